@@ -1,0 +1,193 @@
+#include "app/AppDelegate.h"
+
+#include "app/CaptureRequest.h"
+#include "app/Log.h"
+#include "app/Preferences.h"
+#include "app/ScreenChoice.h"
+#include "shortcut/SystemShortcut.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+AppDelegate *theDelegate = nullptr;
+
+// The platform offers no screen-recording permission on X11: a grab is possible whenever we
+// are an X11 client. Elsewhere (Wayland) only the fallback tool can grab.
+bool screenRecordingGranted()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+} // namespace
+
+AppDelegate *delegate()
+{
+    return theDelegate;
+}
+
+AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
+    : QObject(parent), commandLine_(std::move(commandLine))
+{
+    if (!theDelegate)
+        theDelegate = this;
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (theDelegate == this)
+        theDelegate = nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // 1. The self-check runs one capture and nothing else.
+    if (commandLine_.mode == CommandLine::Mode::selftest) {
+        std::fputs("tessel: the self-check is not available in this build yet\n", stderr);
+        QCoreApplication::exit(1);
+        return;
+    }
+
+    // 2. The once-only flag of the system screenshot shortcut.
+    SystemShortcut::restoreIfTakenOver(Preferences::standard());
+
+    // 9. Capture requests from other processes (tessel --capture).
+    listenForCaptureRequests();
+
+    // 10. The ready line.
+    appLog(QStringLiteral("ready, screen recording granted=") +
+           (screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+void AppDelegate::listenForCaptureRequests()
+{
+    auto *listener = new CaptureRequestListener(this);
+    QPointer<AppDelegate> self(this);
+    listener->onRequest = [self] {
+        if (self)
+            self->startCapture();
+    };
+}
+
+void AppDelegate::captureFromMenu()
+{
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(200, this, [self] {
+        if (self)
+            self->startCapture();
+    });
+}
+
+void AppDelegate::startCapture(OverlayCallback then)
+{
+    if (capturing)
+        return;
+    if (overlay) {
+        // A trigger while an overlay is open: dismiss it, then capture afresh a moment later.
+        overlay->dismiss();
+        overlay.reset();
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(150, this, [self, then] {
+            if (self)
+                self->startCapture(then);
+        });
+        return;
+    }
+
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return;
+    QList<QRectF> frames;
+    for (QScreen *s : screens)
+        frames.append(QRectF(s->geometry()));
+    const int mainIndex = int(screens.indexOf(QGuiApplication::primaryScreen()));
+    const int chosen = chooseScreen(QPointF(QCursor::pos()), frames, mainIndex);
+    if (chosen < 0)
+        return;
+
+    const ScreenInfo target = ScreenInfo::from(screens[chosen]);
+    const ScreenInfo primary = ScreenInfo::from(screens.first());
+
+    capturing = true;
+    QElapsedTimer started;
+    started.start();
+
+    QPointer<AppDelegate> self(this);
+    auto grab = backend_.grab;
+    QThreadPool::globalInstance()->start([self, grab, target, primary, started, then] {
+        QImage image = grab ? grab(target) : QImage();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, image = std::move(image), target, primary, started, then]() mutable {
+                if (self)
+                    self->finishCapture(std::move(image), target, primary, started, then, false);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppDelegate::finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
+                                OverlayCallback then, bool fallbackTried)
+{
+    if (image.isNull() && !fallbackTried) {
+        QPointer<AppDelegate> self(this);
+        auto fallback = backend_.fallback;
+        QThreadPool::globalInstance()->start([self, fallback, target, primary, started, then] {
+            QImage image = fallback ? fallback(target, primary) : QImage();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, image = std::move(image), target, primary, started, then]() mutable {
+                    if (self)
+                        self->finishCapture(std::move(image), target, primary, started, then, true);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+
+    capturing = false;
+    if (image.isNull()) {
+        if (backend_.explainPermission)
+            backend_.explainPermission();
+        return;
+    }
+
+    // The screen may have gone while the grab ran; fall back to the primary screen then.
+    QScreen *screen = nullptr;
+    for (QScreen *s : QGuiApplication::screens())
+        if (s->name() == target.name)
+            screen = s;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    showOverlay(image, screen, started, then);
+}
+
+void AppDelegate::showOverlay(const QImage &image, QScreen *screen, QElapsedTimer started, OverlayCallback then)
+{
+    if (!backend_.makeOverlay)
+        return;
+    std::unique_ptr<CaptureOverlay> made = backend_.makeOverlay(image, screen);
+    if (!made)
+        return;
+    CaptureOverlay *raw = made.get();
+    QPointer<AppDelegate> self(this);
+    raw->onClose = [self, raw] {
+        // Only the overlay that is current may clear the field.
+        if (self && self->overlay.get() == raw) {
+            // The overlay may still be inside its own call stack: free it on the next turn.
+            CaptureOverlay *released = self->overlay.release();
+            QTimer::singleShot(0, [released] { delete released; });
+        }
+    };
+    overlay = std::move(made);
+    overlay->present();
+    appLog(QStringLiteral("overlay on screen after %1 ms").arg(started.elapsed()));
+    if (then)
+        then(raw);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/CaptureOverlay.h"
+#include "app/CommandLine.h"
+#include "capture/ScreenInfo.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QScreen;
+
+// The services one capture needs. The grabs run off the main thread; everything else on it.
+struct CaptureBackend {
+    // The primary grab of one screen; a null image when it fails.
+    std::function<QImage(const ScreenInfo &target)> grab;
+    // The fallback tool; a null image when it fails.
+    std::function<QImage(const ScreenInfo &target, const ScreenInfo &primary)> fallback;
+    // Shown when both grabs failed.
+    std::function<void()> explainPermission;
+    // Builds the overlay for an image of the target screen.
+    std::function<std::unique_ptr<CaptureOverlay>(const QImage &shot, QScreen *screen)> makeOverlay;
+};
+
+// Owns everything long-lived of the running program and is the one entry point of a capture.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    using OverlayCallback = std::function<void(CaptureOverlay *)>;
+
+    explicit AppDelegate(CommandLine commandLine, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence; runs once when the event loop starts.
+    void applicationDidFinishLaunching();
+
+    // Takes a capture of the screen under the pointer and puts an overlay on it.
+    void startCapture(OverlayCallback then = {});
+    // The capture menu command: a capture 0.2 s later, so the menu has closed first.
+    void captureFromMenu();
+
+    void setCaptureBackend(CaptureBackend backend) { backend_ = std::move(backend); }
+    const CaptureBackend &captureBackend() const { return backend_; }
+
+    bool isCapturing() const { return capturing; }
+    CaptureOverlay *currentOverlay() const { return overlay.get(); }
+
+private:
+    void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
+                       OverlayCallback then, bool fallbackTried);
+    void showOverlay(const QImage &image, QScreen *screen, QElapsedTimer started, OverlayCallback then);
+    void listenForCaptureRequests();
+
+    CommandLine commandLine_;
+    CaptureBackend backend_;
+
+    std::unique_ptr<CaptureOverlay> overlay;
+    bool capturing = false;
+    bool hotkeyFailed = false;
+};
+
+// The program's delegate while it runs (null before start and in tests that make their own).
+AppDelegate *delegate();

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+// What the application delegate needs of the overlay of one capture.
+class CaptureOverlay {
+public:
+    virtual ~CaptureOverlay() = default;
+    // Shows the overlay window before it returns.
+    virtual void present() = 0;
+    // The overlay's own cancel: hide the window, close it, then call onClose.
+    virtual void dismiss() = 0;
+
+    // Called exactly once, after the window has closed.
+    std::function<void()> onClose;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The program's switches. Parsing is pure so it can be tested without starting anything.
+struct CommandLine {
+    enum class Mode { run, capture, selftest, help, version, usageError };
+    Mode mode = Mode::run;
+    // The word after the first "--show", when one follows it.
+    std::optional<QString> show;
+    QString error;
+
+    // args is the whole argument list, program path first.
+    static CommandLine parse(const QStringList &args);
+    static QString usage();
+};

@@ -1,0 +1,200 @@
+#include "app/Preferences.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+Preferences &Preferences::standard()
+{
+    static Preferences store(QString{});
+    return store;
+}
+
+Preferences::Preferences(const QString &iniPath)
+    : settings_(iniPath.isEmpty()
+                    ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                  QStringLiteral("Tessel"), QStringLiteral("Tessel"))
+                    : std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+}
+
+Preferences::~Preferences() = default;
+
+QString Preferences::filePath() const
+{
+    std::lock_guard guard(lock_);
+    return settings_->fileName();
+}
+
+QVariant Preferences::raw(const char *key) const
+{
+    std::lock_guard guard(lock_);
+    return settings_->value(QLatin1String(key));
+}
+
+void Preferences::put(const char *key, const QVariant &value)
+{
+    std::lock_guard guard(lock_);
+    settings_->setValue(QLatin1String(key), value);
+    settings_->sync();
+}
+
+bool Preferences::contains(const char *key) const
+{
+    std::lock_guard guard(lock_);
+    return settings_->contains(QLatin1String(key));
+}
+
+void Preferences::remove(const char *key)
+{
+    std::lock_guard guard(lock_);
+    settings_->remove(QLatin1String(key));
+    settings_->sync();
+}
+
+void Preferences::sync()
+{
+    std::lock_guard guard(lock_);
+    settings_->sync();
+}
+
+std::optional<qint64> Preferences::integer(const char *key) const
+{
+    const QVariant v = raw(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::QString: {
+        // INI files hold every scalar as text: accept whole decimal numbers only.
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok, 10);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void Preferences::setInteger(const char *key, qint64 value)
+{
+    put(key, value);
+}
+
+std::optional<bool> Preferences::boolean(const char *key) const
+{
+    const QVariant v = raw(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        if (s == QLatin1String("true"))
+            return true;
+        if (s == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+void Preferences::setBoolean(const char *key, bool value)
+{
+    put(key, value);
+}
+
+std::optional<QString> Preferences::string(const char *key) const
+{
+    const QVariant v = raw(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+void Preferences::setString(const char *key, const QString &value)
+{
+    put(key, value);
+}
+
+QStringList Preferences::stringList(const char *key) const
+{
+    const QVariant v = raw(key);
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    // QSettings reads a one-element list back as a plain string.
+    if (v.typeId() == QMetaType::QString && !v.toString().isEmpty())
+        return {v.toString()};
+    return {};
+}
+
+void Preferences::setStringList(const char *key, const QStringList &value)
+{
+    put(key, value);
+}
+
+std::optional<QByteArray> Preferences::data(const char *key) const
+{
+    const QVariant v = raw(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return std::nullopt;
+}
+
+void Preferences::setData(const char *key, const QByteArray &value)
+{
+    put(key, value);
+}
+
+std::optional<QDateTime> Preferences::date(const char *key) const
+{
+    const QVariant v = raw(key);
+    if (v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid())
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QString) {
+        const QDateTime d = QDateTime::fromString(v.toString().trimmed(), Qt::ISODate);
+        if (d.isValid())
+            return d;
+    }
+    return std::nullopt;
+}
+
+void Preferences::setDate(const char *key, const QDateTime &value)
+{
+    put(key, value.toUTC().toString(Qt::ISODate));
+}
+
+std::optional<QUrl> Preferences::folderUrl(const char *key) const
+{
+    const std::optional<QString> s = string(key);
+    if (!s || s->isEmpty())
+        return std::nullopt;
+    if (QDir::isAbsolutePath(*s))
+        return QUrl::fromLocalFile(*s);
+    const QUrl url(*s, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
+        return std::nullopt;
+    return url;
+}
+
+void Preferences::setFolderUrl(const char *key, const QUrl &folder)
+{
+    put(key, folder.toString(QUrl::FullyEncoded));
+}
+
+QString defaultOutputDir()
+{
+    static const QString dir = [] {
+        QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        if (pictures.isEmpty())
+            pictures = QDir::homePath() + QStringLiteral("/Pictures");
+        return QDir::cleanPath(pictures + QStringLiteral("/Annotated"));
+    }();
+    return dir;
+}
+
+QString outputDir(const Preferences &prefs)
+{
+    if (const std::optional<QUrl> url = prefs.folderUrl(PrefKey::outputDir))
+        return QDir::cleanPath(url->toLocalFile());
+    return defaultOutputDir();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The mark model. All geometry is in image coordinates: points of the captured region,
+// origin at its top-left corner, y downward.
+
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+enum class Tool : int { pen = 0, highlight = 1, rect = 2, ellipse = 3, arrow = 4, text = 5, number = 6, blur = 7 };
+
+inline constexpr std::array<Tool, 8> allTools = {Tool::pen,  Tool::highlight, Tool::rect,   Tool::ellipse,
+                                                 Tool::arrow, Tool::text,      Tool::number, Tool::blur};
+
+// A tool from its raw value 0-7; anything else is no tool.
+std::optional<Tool> toolFromRaw(int raw);
+constexpr int rawValue(Tool t) { return static_cast<int>(t); }
+// The lower-case key letter that picks the tool: p h r o a t n b.
+char toolLetter(Tool t);
+
+// One mark. For a text mark `text` is the trimmed, non-empty note; empty otherwise.
+struct Annotation {
+    Tool tool = Tool::arrow;
+    QList<QPointF> points;
+    QColor color;
+    QString text;
+
+    bool operator==(const Annotation &) const = default;
+};
+
+namespace Palette {
+// Red (the default), orange, yellow, green, blue, black.
+const QList<QColor> &colors();
+} // namespace Palette
+
+// One entry of the drawing order: the mark and, for a number mark, the number it shows.
+struct PlacedMark {
+    const Annotation *mark;
+    int number; // 1-based among number marks; 0 for every other kind
+};
+
+// Finished marks in order, then the mark in progress; reordered stably so blur marks come
+// first. Number marks are numbered 1, 2, ... in that order, so blur marks never count and
+// removing a mark renumbers the ones after it.
+std::vector<PlacedMark> drawingOrder(const QList<Annotation> &marks, const Annotation *current = nullptr);

@@ -1,0 +1,19 @@
+#pragma once
+
+// A value snapshot of one screen, taken on the main thread and safe to hand to the grab
+// thread. `geometry` is in Qt's global space (device-independent pixels, top-left origin,
+// y down); `nativeGeometry` is the same screen in X root-window device pixels.
+
+#include <QRect>
+#include <QString>
+
+class QScreen;
+
+struct ScreenInfo {
+    QString name;
+    QRect geometry;
+    QRect nativeGeometry;
+    qreal devicePixelRatio = 1.0;
+
+    static ScreenInfo from(const QScreen *screen);
+};

@@ -1,0 +1,10 @@
+#include "shortcut/SystemShortcut.h"
+
+#include "app/Preferences.h"
+
+void SystemShortcut::restoreIfTakenOver(Preferences &prefs)
+{
+    if (prefs.boolean(PrefKey::systemShortcutRestored).value_or(false))
+        return;
+    prefs.setBoolean(PrefKey::systemShortcutRestored, true);
+}

@@ -1,0 +1,96 @@
+#include "app/Preferences.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreferencesTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("Tessel.conf")); }
+    void writeFile(const QByteArray &text)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+TEST_F(PreferencesTest, ValuesRoundTripWithTheirTypes)
+{
+    {
+        Preferences p(path());
+        p.setInteger(PrefKey::hotkeyCode, 4294967295LL);
+        p.setBoolean(PrefKey::systemShortcutRestored, true);
+        p.setString(PrefKey::legalSeenVersion, QStringLiteral("1.0"));
+        p.setStringList(PrefKey::noticesRead, {QStringLiteral("a")});
+        p.setData(PrefKey::noticesCache, QByteArray("[{\"id\":\"x\"}]\n\0z", 15));
+        p.setDate(PrefKey::noticesLastCheck, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+        p.setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(QStringLiteral("/tmp/Ảnh chụp")));
+    }
+    Preferences p(path());
+    EXPECT_EQ(p.integer(PrefKey::hotkeyCode), 4294967295LL);
+    EXPECT_EQ(p.boolean(PrefKey::systemShortcutRestored), true);
+    EXPECT_EQ(p.string(PrefKey::legalSeenVersion), QStringLiteral("1.0"));
+    EXPECT_EQ(p.stringList(PrefKey::noticesRead), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(p.data(PrefKey::noticesCache), QByteArray("[{\"id\":\"x\"}]\n\0z", 15));
+    EXPECT_EQ(p.date(PrefKey::noticesLastCheck), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC));
+    EXPECT_EQ(p.folderUrl(PrefKey::saveAsDir)->toLocalFile(), QStringLiteral("/tmp/Ảnh chụp"));
+
+    // The file stays readable: the folder is a file URL, the date an ISO 8601 string.
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("file:///tmp/"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("2026-03-04T05:06:07Z"))) << text.toStdString();
+}
+
+TEST_F(PreferencesTest, WrongTypesReadAsAbsentAndOutputDirFallsBack)
+{
+    writeFile("[General]\n"
+              "hotkey.code=abc\n"
+              "hotkey.mods=12x\n"
+              "outputDir=42\n"
+              "systemShortcutRestored=maybe\n"
+              "notices.lastCheck=yesterday\n"
+              "saveAs.dir=https://example.com/folder\n");
+    Preferences p(path());
+    EXPECT_TRUE(p.contains(PrefKey::hotkeyCode));
+    EXPECT_EQ(p.integer(PrefKey::hotkeyCode), std::nullopt);
+    EXPECT_EQ(p.integer(PrefKey::hotkeyMods), std::nullopt);
+    EXPECT_EQ(p.boolean(PrefKey::systemShortcutRestored), std::nullopt);
+    EXPECT_EQ(p.date(PrefKey::noticesLastCheck), std::nullopt);
+    EXPECT_EQ(p.folderUrl(PrefKey::saveAsDir), std::nullopt);
+    EXPECT_EQ(p.data(PrefKey::noticesCache), std::nullopt);
+    EXPECT_EQ(outputDir(p), defaultOutputDir());
+}
+
+TEST_F(PreferencesTest, CorruptOrUnreadableFileGivesDefaults)
+{
+    writeFile(QByteArray("\xff\xfe[[[General\n=\n\0\0garbage", 26));
+    {
+        Preferences p(path());
+        EXPECT_EQ(p.integer(PrefKey::hotkeyCode), std::nullopt);
+        EXPECT_EQ(outputDir(p), defaultOutputDir());
+    }
+    QFile::setPermissions(path(), QFileDevice::Permissions());
+    Preferences p(path());
+    EXPECT_EQ(outputDir(p), defaultOutputDir());
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(PreferencesTest, OutputDirDefaultsToAnnotatedInPicturesAndKeepsADeletedFolder)
+{
+    Preferences p(path());
+    EXPECT_EQ(outputDir(p), QDir::homePath() + QStringLiteral("/Pictures/Annotated"));
+
+    const QString gone = dir.filePath(QStringLiteral("deleted/later"));
+    p.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(gone));
+    EXPECT_EQ(outputDir(p), gone);
+    EXPECT_FALSE(QDir(gone).exists()); // reading never creates it
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    isolateUserFolders();
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
