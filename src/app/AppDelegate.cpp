@@ -55,12 +55,26 @@ void AppDelegate::applicationDidFinishLaunching()
     // 2. The once-only flag of the system screenshot shortcut.
     SystemShortcut::restoreIfTakenOver(Preferences::standard());
 
+    // 3. The tray icon and its menu.
+
+    // 4-6. The global shortcut: action, registration, the shortcut window on failure.
+
+    // 7. The capture item's title.
+
+    // 8. The window switch (--show donate | --show WORD).
+
     // 9. Capture requests from other processes (tessel --capture).
     listenForCaptureRequests();
 
     // 10. The ready line.
     appLog(QStringLiteral("ready, screen recording granted=") +
            (screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
+
+    // 11. Screen grab warm-up.
+
+    // 12. Notices.
+
+    // 13. The terms notice, 1.5 s after launch when due.
 }
 
 void AppDelegate::listenForCaptureRequests()

@@ -58,8 +58,18 @@ private:
     CommandLine commandLine_;
     CaptureBackend backend_;
 
+    // Tray icon and menu.
+
+    // Global shortcut.
+
+    // The current capture.
     std::unique_ptr<CaptureOverlay> overlay;
     bool capturing = false;
+
+    // Windows, each created on first use and kept for the run.
+
+    // Notices.
+
     bool hotkeyFailed = false;
 };
 
