@@ -1,5 +1,7 @@
 #include "windows/DonateStyle.h"
 
+#include "windows/Brand.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -36,8 +38,7 @@ QFont tabularFont(qreal size, QFont::Weight weight)
 void makeSecondary(QWidget *widget)
 {
     QPalette pal = widget->palette();
-    QColor c = pal.color(QPalette::WindowText);
-    c.setAlphaF(0.55);
+    const QColor c = Brand::secondaryLabel(pal);
     pal.setColor(QPalette::WindowText, c);
     pal.setColor(QPalette::Text, c);
     widget->setPalette(pal);

@@ -11,6 +11,6 @@ namespace DonateStyle {
 QFont font(qreal size, QFont::Weight weight = QFont::Normal);
 // The font with digits of equal width, so the amount does not jitter as it changes.
 QFont tabularFont(qreal size, QFont::Weight weight);
-// Gives the widget's text the secondary label colour: the label colour at reduced opacity.
+// Gives the widget's text the secondary label colour of the brand.
 void makeSecondary(QWidget *widget);
 } // namespace DonateStyle

@@ -1,5 +1,6 @@
 #include "windows/DonateWindowController.h"
 
+#include "windows/Credit.h"
 #include "windows/DonateStyle.h"
 #include "windows/DonateView.h"
 
@@ -32,8 +33,11 @@ DonateWindowController::DonateWindowController()
     const QRect wrapped = QFontMetrics(thanks->font())
                               .boundingRect(QRect(0, 0, thanksMaxWidth, 10000),
                                             Qt::TextWordWrap | Qt::AlignCenter, thanks->text());
-    thanks->setFixedWidth(std::min(thanksMaxWidth, wrapped.width() + 1));
+    // The layouts ask for size hints, not heights for a width: fix both so no line is cut.
+    const int width = std::min(thanksMaxWidth, wrapped.width() + 1);
+    thanks->setFixedSize(width, thanks->heightForWidth(width));
     view_->addArrangedWidget(thanks);
+    view_->addArrangedWidget(Credit::label());
 
     auto *layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);

@@ -162,15 +162,20 @@ TEST(DonateViewTest, CopyAccountPutsOnlyTheNumberOnTheClipboard)
     EXPECT_FALSE(data->hasHtml());
 }
 
-TEST(DonateViewTest, QrIsDrawnWithoutSmoothingAndStaysReadable)
+class DonateQrDrawing : public testing::TestWithParam<bool> {};
+
+TEST_P(DonateQrDrawing, DrawnWithoutSmoothingAndReadable)
 {
-    DonateView view(240, false);
+    const bool inMenu = GetParam();
+    const qreal side = inMenu ? 180 : 240;
+    DonateView view(side, inMenu);
+    QTest::mouseClick(view.chips()->segment(1), Qt::LeftButton);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QPixmap shot = view.qrView()->grab();
     const QImage image = shot.toImage().convertToFormat(QImage::Format_Grayscale8);
     const qreal dpr = shot.devicePixelRatio();
-    EXPECT_EQ(image.size(), QSize(qRound(240 * dpr), qRound(240 * dpr)));
+    EXPECT_EQ(image.size(), QSize(qRound(side * dpr), qRound(side * dpr)));
     // Away from the rounded corners every pixel is pure black or white: no filtered edges.
     const int corner = qCeil(10 * dpr);
     int grey = 0;
@@ -180,8 +185,11 @@ TEST(DonateViewTest, QrIsDrawnWithoutSmoothingAndStaysReadable)
             grey += row[x] != 0 && row[x] != 255;
     }
     EXPECT_EQ(grey, 0) << "at pixel ratio " << dpr;
-    EXPECT_EQ(decodeQr(image), Donate::payload(50000));
+    EXPECT_EQ(decodeQr(image), Donate::payload(100000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Variants, DonateQrDrawing, testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Menu180" : "Window240"; });
 
 TEST(DonateViewTest, NoCodeLeavesTheRestWorking)
 {
@@ -294,14 +302,19 @@ TEST(DonateWindowTest, TitledClosableFittedAndKeepsItsAmountWhenClosed)
     ASSERT_NE(thanks, nullptr);
     EXPECT_TRUE(thanks->wordWrap());
     EXPECT_LE(thanks->width(), 290);
-    EXPECT_GT(thanks->heightForWidth(thanks->width()), thanks->fontMetrics().height()) << "wraps to lines";
+    EXPECT_GT(thanks->height(), 2 * thanks->fontMetrics().height()) << "wraps to lines";
 
     controller.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     EXPECT_EQ(window->size(), window->sizeHint());
+    // Every wrapped line has room.
+    EXPECT_GE(thanks->height(), thanks->heightForWidth(thanks->width()));
     EXPECT_GE(window->width(), 240 + 32);
-    // The thank-you line sits below the panel's own items.
+    // The thank-you line and then the credit close the window, below the panel's own items.
     EXPECT_GT(thanks->y(), view->copyButton()->y());
+    const QWidget *credit = view->findChild<QWidget *>(QStringLiteral("creditButton"));
+    ASSERT_NE(credit, nullptr);
+    EXPECT_GT(credit->mapTo(view, QPoint()).y(), thanks->y() + thanks->height() - 1);
 
     clickChip(*view, 2);
     window->close();
