@@ -50,7 +50,8 @@ void check(const QString &text)
     // Only amounts the window would use reach the payload: the minimum applies there.
     const QString charged = QString::number(std::max(*value, Donate::minimumAmount));
     const QString payload = Donate::payload(std::max(*value, Donate::minimumAmount));
-    require(payload.contains(QStringLiteral("54%1%2").arg(charged.size(), 2, 10, QLatin1Char('0')).arg(charged)));
+    require(
+        payload.contains(QStringLiteral("54%1%2").arg(charged.size(), 2, 10, QLatin1Char('0')).arg(charged)));
     const QString head = payload.left(payload.size() - 4);
     require(head.endsWith(QStringLiteral("6304")));
     require(payload.right(4).toUInt(nullptr, 16) == Donate::crc16(head));

@@ -14,8 +14,12 @@ namespace {
 constexpr qsizetype maxValueBytes = 99;
 
 // The configured account must fit; configure checks the same sums and names the value.
-constexpr qsizetype bytes(const char *s) { return qsizetype(std::char_traits<char>::length(s)); }
-constexpr qsizetype accountGroupBytes = 4 + bytes(build::donateBankBin) + 4 + bytes(build::donateAccountNumber);
+constexpr qsizetype bytes(const char *s)
+{
+    return qsizetype(std::char_traits<char>::length(s));
+}
+constexpr qsizetype accountGroupBytes =
+    4 + bytes(build::donateBankBin) + 4 + bytes(build::donateAccountNumber);
 constexpr qsizetype merchantBytes = 4 + 10 + 4 + accountGroupBytes + 4 + 8;
 constexpr qsizetype additionalBytes = 4 + bytes(build::donateTransferNote);
 static_assert(merchantBytes <= maxValueBytes && additionalBytes <= maxValueBytes,
@@ -74,7 +78,8 @@ QString payload(qint64 amount, const DonationAccount &account)
     Elements beneficiary;
     beneficiary.add("00", account.bankBin).add("01", account.accountNumber);
     Elements merchant;
-    merchant.add("00", QByteArrayLiteral("A000000727")) // the scheme's identifier
+    merchant
+        .add("00", QByteArrayLiteral("A000000727")) // the scheme's identifier
         .add("01", beneficiary)
         .add("02", QByteArrayLiteral("QRIBFTTA")); // transfer to an account
     Elements additional;
@@ -155,8 +160,8 @@ std::optional<qint64> parseAmount(QStringView text)
 QrModules encodeQr(const QByteArray &data)
 {
     QrModules modules;
-    QRcode *code = QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()),
-                                     0, QR_ECLEVEL_M);
+    QRcode *code = QRcode_encodeData(
+        int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0, QR_ECLEVEL_M);
     if (!code)
         return modules;
     modules.size = code->width;

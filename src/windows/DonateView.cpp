@@ -78,8 +78,8 @@ DonateView::DonateView(qreal side, bool inMenu, const DonationAccount &account, 
 
     accountLabel_ = new QLabel(this);
     accountLabel_->setTextFormat(Qt::PlainText);
-    accountLabel_->setText(account_.bankName + QStringLiteral(" · ") + account_.accountNumber + QLatin1Char('\n') +
-                           account_.accountHolder);
+    accountLabel_->setText(account_.bankName + QStringLiteral(" · ") + account_.accountNumber +
+                           QLatin1Char('\n') + account_.accountHolder);
     accountLabel_->setAlignment(Qt::AlignCenter);
     accountLabel_->setFont(DonateStyle::font(12));
     accountLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -23,8 +23,9 @@ DonateWindowController::DonateWindowController()
     window_->resize(340, 520);
 
     view_ = new DonateView(240, false);
-    auto *thanks = new QLabel(QStringLiteral("Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ "
-                                             "Orvane nhẹ, nhanh và cập nhật đều."));
+    auto *thanks =
+        new QLabel(QStringLiteral("Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ "
+                                  "Orvane nhẹ, nhanh và cập nhật đều."));
     thanks->setFont(DonateStyle::font(11));
     DonateStyle::makeSecondary(thanks);
     thanks->setAlignment(Qt::AlignCenter);

@@ -23,8 +23,8 @@ std::optional<QString> decodeQr(const QImage &image)
 QImage screenshotRoot(const QString &savePath)
 {
     QProcess import;
-    import.start(QStringLiteral("import"), {QStringLiteral("-silent"), QStringLiteral("-window"),
-                                            QStringLiteral("root"), savePath});
+    import.start(QStringLiteral("import"),
+                 {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"), savePath});
     if (!import.waitForFinished(15000) || import.exitCode() != 0)
         return {};
     return QImage(savePath);

@@ -22,7 +22,8 @@ QString artifact(const QString &name)
 {
     // Kept in the build folder so a person can look at what the test saw.
     const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
-    return QStringLiteral(TESSEL_ARTIFACTS "/") + name + QStringLiteral("-x") + scale + QStringLiteral(".png");
+    return QStringLiteral(TESSEL_ARTIFACTS "/") + name + QStringLiteral("-x") + scale +
+           QStringLiteral(".png");
 }
 
 // Takes screenshots, running the event loop between them, until one holds a readable code.
@@ -47,7 +48,7 @@ TEST(DonateScreenTest, ShowDonateOpensTheWindowWithAReadableCode)
     const std::optional<QString> text = readScreen(artifact(QStringLiteral("donate-show")));
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                               QStringLiteral("--name"), QStringLiteral("^Ủng hộ Darvik$")});
+                                              QStringLiteral("--name"), QStringLiteral("^Ủng hộ Darvik$")});
     xdotool.waitForFinished(5000);
     const QByteArray windows = xdotool.readAllStandardOutput().trimmed();
     tessel.terminate();

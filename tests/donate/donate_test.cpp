@@ -101,8 +101,8 @@ TEST_P(DonatePayloadAmounts, StartsWithFormatAndDynamicAndEndsWithMatchingChecks
 }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, DonatePayloadAmounts,
-                         testing::Values(std::numeric_limits<qint64>::min(), -1, 0, 20000, 49999, 50000, 50001,
-                                         100000, 500000, 1234567, std::numeric_limits<qint64>::max()));
+                         testing::Values(std::numeric_limits<qint64>::min(), -1, 0, 20000, 49999, 50000,
+                                         50001, 100000, 500000, 1234567, std::numeric_limits<qint64>::max()));
 
 TEST(DonatePayload, BelowTheMinimumIsTheMinimum)
 {
@@ -192,25 +192,28 @@ TEST_P(DonateParseAmount, KeepsNumeralsAndReadsAsciiDigits)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DonateParseAmount,
-    testing::Values(
-        ParseCase{"Plain", u"150000", 150000}, ParseCase{"DotGroups", u"150.000", 150000},
-        ParseCase{"SpaceGroups", u"150 000", 150000}, ParseCase{"NoBreakSpace", u"150\u00A0000", 150000},
-        ParseCase{"WithDong", u"200.000đ", 200000}, ParseCase{"SignDropped", u"-20000", 20000},
-        ParseCase{"LeadingZeros", u"00050000", 50000}, ParseCase{"Zero", u"0", 0},
-        ParseCase{"Letters", u"abc", std::nullopt}, ParseCase{"Empty", u"", std::nullopt},
-        ParseCase{"OnlySeparators", u" . , ", std::nullopt},
-        ParseCase{"Int64Max", u"9223372036854775807", std::numeric_limits<qint64>::max()},
-        ParseCase{"BeyondInt64", u"9223372036854775808", std::nullopt},
-        ParseCase{"FarBeyond", u"99999999999999999999999", std::nullopt},
-        // Numbers of other scripts and kinds are kept, then refused as not ASCII digits.
-        ParseCase{"ArabicIndic", u"\u0661\u0665\u0660\u0660\u0660\u0660", std::nullopt},
-        ParseCase{"MixedWithArabicIndic", u"15\u0660000", std::nullopt},
-        ParseCase{"Fullwidth", u"\uFF11\uFF15\uFF10\uFF10\uFF10\uFF10", std::nullopt},
-        ParseCase{"VulgarFraction", u"150000\u00BD", std::nullopt},
-        ParseCase{"Superscript", u"5\u2070\u2070\u2070\u2070", std::nullopt},
-        ParseCase{"RomanNumeral", u"\u216B", std::nullopt},
-        ParseCase{"MathBoldOutsideBmp", u"\U0001D7CF50000", std::nullopt},
-        ParseCase{"LoneSurrogateIgnored", u"15\xD800" "0000", 150000}),
+    testing::Values(ParseCase{"Plain", u"150000", 150000}, ParseCase{"DotGroups", u"150.000", 150000},
+                    ParseCase{"SpaceGroups", u"150 000", 150000},
+                    ParseCase{"NoBreakSpace", u"150\u00A0000", 150000},
+                    ParseCase{"WithDong", u"200.000đ", 200000}, ParseCase{"SignDropped", u"-20000", 20000},
+                    ParseCase{"LeadingZeros", u"00050000", 50000}, ParseCase{"Zero", u"0", 0},
+                    ParseCase{"Letters", u"abc", std::nullopt}, ParseCase{"Empty", u"", std::nullopt},
+                    ParseCase{"OnlySeparators", u" . , ", std::nullopt},
+                    ParseCase{"Int64Max", u"9223372036854775807", std::numeric_limits<qint64>::max()},
+                    ParseCase{"BeyondInt64", u"9223372036854775808", std::nullopt},
+                    ParseCase{"FarBeyond", u"99999999999999999999999", std::nullopt},
+                    // Numbers of other scripts and kinds are kept, then refused as not ASCII digits.
+                    ParseCase{"ArabicIndic", u"\u0661\u0665\u0660\u0660\u0660\u0660", std::nullopt},
+                    ParseCase{"MixedWithArabicIndic", u"15\u0660000", std::nullopt},
+                    ParseCase{"Fullwidth", u"\uFF11\uFF15\uFF10\uFF10\uFF10\uFF10", std::nullopt},
+                    ParseCase{"VulgarFraction", u"150000\u00BD", std::nullopt},
+                    ParseCase{"Superscript", u"5\u2070\u2070\u2070\u2070", std::nullopt},
+                    ParseCase{"RomanNumeral", u"\u216B", std::nullopt},
+                    ParseCase{"MathBoldOutsideBmp", u"\U0001D7CF50000", std::nullopt},
+                    ParseCase{"LoneSurrogateIgnored",
+                              u"15\xD800"
+                              "0000",
+                              150000}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DonateQr, ImageIsTwoPixelsPerPointAndDecodesToThePayload)
@@ -241,7 +244,8 @@ TEST(DonateQr, ModulesAreSolidBlocksWithAQuietZone)
             ASSERT_TRUE(row[x] == 0 || row[x] == 255);
             const int mx = (2 * x + 1) * total / (2 * pixels) - Donate::quietZone;
             const int my = (2 * y + 1) * total / (2 * pixels) - Donate::quietZone;
-            const bool dark = mx >= 0 && my >= 0 && mx < modules.size && my < modules.size && modules.isDark(mx, my);
+            const bool dark =
+                mx >= 0 && my >= 0 && mx < modules.size && my < modules.size && modules.isDark(mx, my);
             ASSERT_EQ(row[x] == 0, dark) << x << "," << y;
         }
     }

@@ -293,8 +293,9 @@ TEST(DonateWindowTest, TitledClosableFittedAndKeepsItsAmountWhenClosed)
     EXPECT_FALSE(view->inMenu());
     ASSERT_NE(view->custom(), nullptr);
 
-    const QString thanksText = QStringLiteral("Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ "
-                                              "Orvane nhẹ, nhanh và cập nhật đều.");
+    const QString thanksText =
+        QStringLiteral("Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ "
+                       "Orvane nhẹ, nhanh và cập nhật đều.");
     QLabel *thanks = nullptr;
     for (QLabel *l : view->findChildren<QLabel *>())
         if (l->text() == thanksText)
