@@ -4,7 +4,8 @@
 # A longer run of one target: BUILD_DIR/fuzz/NAME -max_total_time=3600 fuzz/corpus/NAME
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$1"
+# Each target runs inside its own work folder, so the build folder must be absolute.
+build=$(cd "$1" && pwd)
 seconds="${2:-20}"
 jobs=$(nproc)
 shopt -s nullglob

@@ -1,5 +1,7 @@
 #include "app/Preferences.h"
 
+#include "app/IniFormat.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -12,9 +14,9 @@ Preferences &Preferences::standard()
 
 Preferences::Preferences(const QString &iniPath)
     : settings_(iniPath.isEmpty()
-                    ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                    ? std::make_unique<QSettings>(IniFormat::format(), QSettings::UserScope,
                                                   QStringLiteral("Tessel"), QStringLiteral("Tessel"))
-                    : std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+                    : std::make_unique<QSettings>(iniPath, IniFormat::format()))
 {
 }
 
