@@ -21,9 +21,6 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUI
   -DTESSEL_SANITIZE=ON -DTESSEL_FUZZ=ON -DTESSEL_TEST_HOOKS=ON -DTESSEL_BENCH=OFF >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 echo "== tests under sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L "unit|e2e" "$@"
+"$root/scripts/run-sanitized-tests.sh" "$root/build-asan" -L "unit|e2e" "$@"
 echo "== fuzz (short runs)"
 "$root/scripts/run-fuzzers.sh" "$root/build-asan" "${TESSEL_FUZZ_SECONDS:-20}"
