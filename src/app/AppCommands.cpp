@@ -6,6 +6,8 @@
 #include "app/ShortcutText.h"
 #include "app/StatusMenu.h"
 #include "windows/AboutDialog.h"
+#include "windows/DonateMenu.h"
+#include "windows/DonateWindowController.h"
 #include "windows/LegalNoticeWindowController.h"
 #include "windows/SettingsWindowController.h"
 #include "windows/WindowPlacement.h"
@@ -28,10 +30,20 @@ void AppDelegate::setupStatusItem()
     actions.openAbout = weak(&AppDelegate::openAbout);
     actions.openSettings = weak(&AppDelegate::openSettings);
     // openShortcut (the shortcut window) and openNotices (the notices window) are wired
-    // where those windows are created; the notices title arrives through setNoticesTitle
-    // and the donation view through setDonateView.
+    // where those windows are created; the notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
+    // The panel's button asks for the window from inside the menu's event: show it on the
+    // next turn, once the menus have closed.
+    statusItem->setDonateMenu(makeDonateMenu([self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    self->donateWindow()->show();
+            },
+            Qt::QueuedConnection);
+    }));
 }
 
 void AppDelegate::updateCaptureTitle()
@@ -61,9 +73,14 @@ void AppDelegate::openSettings()
 SettingsWindowController &AppDelegate::settingsWindow()
 {
     if (!settingsWindow_) {
-        // shortcut, donate and notices open the windows of those features once they are
-        // created here; until then their buttons do nothing.
+        // shortcut and notices open the windows of those features once they are created
+        // here; until then their buttons do nothing.
+        QPointer<AppDelegate> self(this);
         SettingsWindowController::Actions actions;
+        actions.donate = [self] {
+            if (self)
+                self->donateWindow()->show();
+        };
         settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(actions));
     }
     return *settingsWindow_;
@@ -74,7 +91,7 @@ void AppDelegate::showWindowFromCommandLine()
     if (!commandLine_.show)
         return;
     if (*commandLine_.show == QLatin1String("donate")) {
-        // The donation window opens here once it is part of the program.
+        donateWindow()->show();
         return;
     }
     SettingsWindowController &window = settingsWindow();

@@ -7,6 +7,7 @@
 #include "app/StatusMenu.h"
 #include "shortcut/SystemShortcut.h"
 #include "windows/AboutDialog.h"
+#include "windows/DonateWindowController.h"
 #include "windows/Legal.h"
 #include "windows/LegalNoticeWindowController.h"
 #include "windows/SettingsWindowController.h"
@@ -90,6 +91,13 @@ void AppDelegate::applicationDidFinishLaunching()
                 self->showLegalNotice();
         });
     }
+}
+
+DonateWindowController *AppDelegate::donateWindow()
+{
+    if (!donateWindow_)
+        donateWindow_ = std::make_unique<DonateWindowController>();
+    return donateWindow_.get();
 }
 
 void AppDelegate::listenForCaptureRequests()

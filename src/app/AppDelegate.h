@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class DonateWindowController;
 class QScreen;
 class AboutDialog;
 class LegalNoticeWindowController;
@@ -58,6 +59,9 @@ public:
     SettingsWindowController &settingsWindow();
     LegalNoticeWindowController *legalNotice() const { return legalWindow.get(); }
 
+    // The donation window, created on first use and kept for the run.
+    DonateWindowController *donateWindow();
+
 private:
     void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
                        OverlayCallback then, bool fallbackTried);
@@ -87,6 +91,7 @@ private:
     bool capturing = false;
 
     // Windows, each created on first use and kept for the run.
+    std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
 

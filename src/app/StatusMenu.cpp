@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSystemTrayIcon>
-#include <QWidgetAction>
 
 StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     : QObject(parent), actions_(std::move(actions)), login_(login)
@@ -20,8 +19,8 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     addItem(QStringLiteral("Mở thư mục ảnh đã lưu"), actions_.openFolder);
     menu_->addSeparator();
 
-    donateMenu_ = new QMenu(QStringLiteral("Ủng hộ Darvik"), menu_);
-    donateItem = menu_->addMenu(donateMenu_);
+    // Holds the place of the donation submenu until it is given.
+    donateItem = menu_->addAction(QStringLiteral("Ủng hộ Darvik"));
     donateItem->setVisible(false);
     noticesItem = addItem(QString(), actions_.openNotices);
     noticesItem->setVisible(false);
@@ -115,14 +114,13 @@ void StatusMenu::setNoticesTitle(const QString &title, const QString &accessible
     noticesItem->setVisible(!title.isEmpty());
 }
 
-void StatusMenu::setDonateView(QWidget *view)
+void StatusMenu::setDonateMenu(QMenu *submenu)
 {
-    donateMenu_->clear();
-    view->adjustSize();
-    auto *holder = new QWidgetAction(donateMenu_);
-    holder->setDefaultWidget(view);
-    donateMenu_->addAction(holder);
-    donateItem->setVisible(true);
+    submenu->setParent(menu_, submenu->windowFlags());
+    QAction *placed = menu_->insertMenu(donateItem, submenu);
+    menu_->removeAction(donateItem);
+    delete donateItem;
+    donateItem = placed;
 }
 
 QIcon StatusMenu::icon()

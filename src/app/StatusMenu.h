@@ -53,9 +53,9 @@ public:
     // The notices item's title and its accessible text (the notice center keeps them
     // current). The item stays hidden until a title is given.
     void setNoticesTitle(const QString &title, const QString &accessibleTitle);
-    // The content of the donation submenu; the item stays hidden until it is given. The
-    // menu takes ownership of the view.
-    void setDonateView(QWidget *view);
+    // The donation submenu, "Ủng hộ Darvik", put in its place as item 4 (hidden until then).
+    // The menu takes ownership of it.
+    void setDonateMenu(QMenu *submenu);
 
     // The tray's face: the theme's viewfinder or camera icon, else the program's own.
     static QIcon icon();
@@ -66,6 +66,5 @@ private:
     Actions actions_;
     LoginItem &login_;
     QMenu *menu_ = nullptr;
-    QMenu *donateMenu_ = nullptr;
     QSystemTrayIcon *tray_ = nullptr;
 };

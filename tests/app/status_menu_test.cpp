@@ -4,12 +4,10 @@
 #include "LogLines.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
-#include <QWidgetAction>
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
@@ -73,6 +71,7 @@ protected:
 TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
 {
     menu->setNoticesTitle(QStringLiteral("Thông báo (2)"), QStringLiteral("Thông báo, 2 chưa đọc"));
+    menu->setDonateMenu(new QMenu(QStringLiteral("Ủng hộ Darvik")));
     QStringList rows;
     for (QAction *a : menu->menu()->actions()) {
         QString r = a->isSeparator() ? QStringLiteral("---") : a->text();
@@ -166,14 +165,13 @@ TEST_F(StatusMenuTest, HooksRevealTheNoticesAndDonationItems)
     EXPECT_TRUE(menu->noticesItem->isVisible());
     EXPECT_EQ(menu->noticesItem->text(), QStringLiteral("Notices (1)"));
 
-    auto *view = new QLabel(QStringLiteral("donate"));
-    menu->setDonateView(view);
+    auto *sub = new QMenu(QStringLiteral("Ủng hộ Darvik"));
+    sub->addAction(QStringLiteral("panel"));
+    menu->setDonateMenu(sub);
     EXPECT_TRUE(menu->donateItem->isVisible());
-    QMenu *sub = menu->donateItem->menu();
-    ASSERT_EQ(sub->actions().size(), 1);
-    auto *holder = qobject_cast<QWidgetAction *>(sub->actions()[0]);
-    ASSERT_TRUE(holder);
-    EXPECT_EQ(holder->defaultWidget(), view);
+    EXPECT_EQ(menu->donateItem->menu(), sub);
+    EXPECT_EQ(menu->menu()->actions().size(), 12);
+    EXPECT_EQ(menu->menu()->actions().indexOf(menu->donateItem), 3) << "in the place of item 4";
 }
 
 TEST_F(StatusMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)

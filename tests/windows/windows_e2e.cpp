@@ -256,6 +256,7 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
     const QStringList expected{QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2)"),
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
+                               QStringLiteral("Ủng hộ Darvik"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
                                QStringLiteral("Phím tắt…"),
