@@ -54,7 +54,8 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     menuWillOpen();
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        appLog(QStringLiteral("tray: no system tray on this desktop; use the shortcut or 'tessel --capture'"));
+        appLog(
+            QStringLiteral("tray: no system tray on this desktop; use the shortcut or 'tessel --capture'"));
         return;
     }
     tray_ = new QSystemTrayIcon(icon(), this);
@@ -87,7 +88,8 @@ QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &
 QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed)
 {
     if (hotkeyFailed)
-        return QStringLiteral("Chụp và ghi chú  (") + display + QStringLiteral(" bị app khác dùng, vào Phím tắt…)");
+        return QStringLiteral("Chụp và ghi chú  (") + display +
+               QStringLiteral(" bị app khác dùng, vào Phím tắt…)");
     return QStringLiteral("Chụp và ghi chú  (") + display + QStringLiteral(")");
 }
 

@@ -14,7 +14,8 @@ QString XdgAutostartLoginItem::dir() const
 {
     if (!autostartDir_.isEmpty())
         return autostartDir_;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart");
 }
 
 QString XdgAutostartLoginItem::program() const

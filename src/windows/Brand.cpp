@@ -106,7 +106,8 @@ QString credits(const QString &product, const QString &page, const std::optional
         body += plain(QStringLiteral(" · "));
         body += linked(QStringLiteral("Quyền riêng tư"), privacy);
     }
-    const qreal points = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? systemFont(11).pointSizeF() : 11;
+    const qreal points =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? systemFont(11).pointSizeF() : 11;
     return QStringLiteral("<div align=\"center\" style=\"font-size:%1pt; color:%2;\">%3</div>")
         .arg(QString::number(points, 'f', 1), colour, body);
 }

@@ -57,9 +57,8 @@ QWidget *label(QWidget *parent)
     auto *blink = new QTimer(caret);
     blink->setObjectName(QStringLiteral("caretTimer"));
     blink->setInterval(caretPeriodMs);
-    QObject::connect(blink, &QTimer::timeout, caret, [opacity] {
-        opacity->setOpacity(opacity->opacity() > 0.5 ? 0.0 : 1.0);
-    });
+    QObject::connect(blink, &QTimer::timeout, caret,
+                     [opacity] { opacity->setOpacity(opacity->opacity() > 0.5 ? 0.0 : 1.0); });
     blink->start();
 
     auto *row = new QHBoxLayout;

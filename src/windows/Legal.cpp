@@ -41,8 +41,9 @@ void acknowledge(Preferences &prefs)
 QString noticeBody()
 {
     return QStringLiteral("Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, phiên bản ") +
-           QLatin1String(termsVersion) + QStringLiteral(", hiệu lực từ ") + QLatin1String(termsEffectiveDate) +
-           QStringLiteral(". Bạn đọc bản đầy đủ tại ") + siteName() + QStringLiteral(".");
+           QLatin1String(termsVersion) + QStringLiteral(", hiệu lực từ ") +
+           QLatin1String(termsEffectiveDate) + QStringLiteral(". Bạn đọc bản đầy đủ tại ") + siteName() +
+           QStringLiteral(".");
 }
 
 } // namespace Legal

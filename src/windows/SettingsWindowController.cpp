@@ -99,9 +99,10 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     stack->addLayout(header);
 
     // 2. What the program does.
-    stack->addWidget(wrapping(QStringLiteral("Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào "
-                                             "chat, email hay tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ."),
-                              QApplication::font(), this));
+    stack->addWidget(
+        wrapping(QStringLiteral("Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào "
+                                "chat, email hay tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ."),
+                 QApplication::font(), this));
 
     // 3-4. The settings.
     stack->addWidget(section(QStringLiteral("Cài đặt")));
@@ -139,13 +140,14 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     // 5-6. Every key of a capture.
     stack->addWidget(section(QStringLiteral("Hướng dẫn nhanh")));
     QLabel *guide = wrapping(
-        QStringLiteral("1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
-                       "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ ⌘ rồi kéo bên trong để dời cả vùng. "
-                       "Mũi tên dời 1px (⇧ 10px), ⌥ + mũi tên đổi kích thước.\n"
-                       "3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
-                       "B làm mờ. Phím 1–6 đổi màu, ⌘Z hoàn tác.\n"
-                       "4. Space hoặc ⌘C: copy vào clipboard và lưu nhanh. Enter: lưu với tên và thư mục tự chọn. "
-                       "Sau đó ⌘V để dán."),
+        QStringLiteral(
+            "1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
+            "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ ⌘ rồi kéo bên trong để dời cả vùng. "
+            "Mũi tên dời 1px (⇧ 10px), ⌥ + mũi tên đổi kích thước.\n"
+            "3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
+            "B làm mờ. Phím 1–6 đổi màu, ⌘Z hoàn tác.\n"
+            "4. Space hoặc ⌘C: copy vào clipboard và lưu nhanh. Enter: lưu với tên và thư mục tự chọn. "
+            "Sau đó ⌘V để dán."),
         uiFont(12), this);
     guide->setObjectName(QStringLiteral("guide"));
     stack->addWidget(guide);
@@ -161,14 +163,17 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     auto *links2 = row(14);
     links2->addWidget(link(QStringLiteral("Các công cụ Orvane · ") + QString::fromUtf8(build::familyShort),
                            Links::family()));
-    links2->addWidget(link(QStringLiteral("Darvik · ") + QString::fromUtf8(build::authorShort), Links::author()));
+    links2->addWidget(
+        link(QStringLiteral("Darvik · ") + QString::fromUtf8(build::authorShort), Links::author()));
     links2->addWidget(link(QStringLiteral("Góp ý, báo lỗi"), Links::mail()));
     links2->addStretch(1);
     stack->addLayout(links2);
 
     auto *links3 = row(14);
-    links3->addWidget(LegalNoticeWindowController::link(QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
-    links3->addWidget(LegalNoticeWindowController::link(QStringLiteral("Quyền riêng tư"), Legal::privacy(), this));
+    links3->addWidget(
+        LegalNoticeWindowController::link(QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
+    links3->addWidget(
+        LegalNoticeWindowController::link(QStringLiteral("Quyền riêng tư"), Legal::privacy(), this));
     noticesButton = plain(QString(), &SettingsWindowController::openNotices);
     noticesButton->setObjectName(QStringLiteral("noticesButton"));
     links3->addWidget(noticesButton);
@@ -195,7 +200,8 @@ QLabel *SettingsWindowController::section(const QString &title)
     return l;
 }
 
-QPushButton *SettingsWindowController::button(const QString &title, void (SettingsWindowController::*action)())
+QPushButton *SettingsWindowController::button(const QString &title,
+                                              void (SettingsWindowController::*action)())
 {
     auto *b = new QPushButton(title, this);
     connect(b, &QPushButton::clicked, this, action);

@@ -100,14 +100,15 @@ TEST_P(ExecValueTest, QuotesThePathSoItReadsBackUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ExecValueTest,
-    testing::Values(ExecCase{"PlainPath", QStringLiteral("/usr/bin/tessel"), QStringLiteral("\"/usr/bin/tessel\"")},
-                    ExecCase{"Spaces", QStringLiteral("/opt/My Apps/tessel"), QStringLiteral("\"/opt/My Apps/tessel\"")},
-                    ExecCase{"QuoteDollarBacktick", QStringLiteral("/o/a\"b$c`d"),
-                             QStringLiteral("\"/o/a\\\\\"b\\\\$c\\\\`d\"")},
-                    ExecCase{"Backslash", QStringLiteral("/o/a\\b"), QStringLiteral("\"/o/a\\\\\\\\b\"")},
-                    ExecCase{"PercentIsNotAFieldCode", QStringLiteral("/o/100%u"), QStringLiteral("\"/o/100%%u\"")},
-                    ExecCase{"Vietnamese", QStringLiteral("/home/tú/ứng dụng/tessel"),
-                             QStringLiteral("\"/home/tú/ứng dụng/tessel\"")}),
+    testing::Values(
+        ExecCase{"PlainPath", QStringLiteral("/usr/bin/tessel"), QStringLiteral("\"/usr/bin/tessel\"")},
+        ExecCase{"Spaces", QStringLiteral("/opt/My Apps/tessel"), QStringLiteral("\"/opt/My Apps/tessel\"")},
+        ExecCase{"QuoteDollarBacktick", QStringLiteral("/o/a\"b$c`d"),
+                 QStringLiteral("\"/o/a\\\\\"b\\\\$c\\\\`d\"")},
+        ExecCase{"Backslash", QStringLiteral("/o/a\\b"), QStringLiteral("\"/o/a\\\\\\\\b\"")},
+        ExecCase{"PercentIsNotAFieldCode", QStringLiteral("/o/100%u"), QStringLiteral("\"/o/100%%u\"")},
+        ExecCase{"Vietnamese", QStringLiteral("/home/tú/ứng dụng/tessel"),
+                 QStringLiteral("\"/home/tú/ứng dụng/tessel\"")}),
     [](const testing::TestParamInfo<ExecCase> &info) { return std::string(info.param.name); });
 
 TEST(ExecValueTest, RefusesALineBreakInThePath)

@@ -33,8 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, CaptureTitleTest,
     testing::Values(CaptureTitleCase{"Registered", QStringLiteral("⌃⇧⌘2"), false,
                                      QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2)")},
-                    CaptureTitleCase{"HeldByAnotherProgram", QStringLiteral("⌃⇧⌘2"), true,
-                                     QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2 bị app khác dùng, vào Phím tắt…)")},
+                    CaptureTitleCase{
+                        "HeldByAnotherProgram", QStringLiteral("⌃⇧⌘2"), true,
+                        QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2 bị app khác dùng, vào Phím tắt…)")},
                     CaptureTitleCase{"OtherShortcut", QStringLiteral("⌥⇧Space"), false,
                                      QStringLiteral("Chụp và ghi chú  (⌥⇧Space)")}),
     [](const testing::TestParamInfo<CaptureTitleCase> &info) { return std::string(info.param.name); });
@@ -76,7 +77,8 @@ TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
     for (QAction *a : menu->menu()->actions()) {
         QString r = a->isSeparator() ? QStringLiteral("---") : a->text();
         if (!a->shortcut().isEmpty())
-            r += QStringLiteral(" [") + a->shortcut().toString(QKeySequence::PortableText) + QStringLiteral("]");
+            r += QStringLiteral(" [") + a->shortcut().toString(QKeySequence::PortableText) +
+                 QStringLiteral("]");
         if (a->isCheckable())
             r += QStringLiteral(" (check)");
         if (a->menu())
@@ -103,16 +105,16 @@ TEST_F(StatusMenuTest, EachItemRunsItsCommand)
 {
     menu->updateCaptureTitle(QStringLiteral("⌃⇧⌘2"), false);
     menu->setNoticesTitle(QStringLiteral("Thông báo"), QStringLiteral("Thông báo"));
-    for (const QString &title : {QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2)"), QStringLiteral("Mở thư mục ảnh đã lưu"),
-                                 QStringLiteral("Thông báo"), QStringLiteral("Giới thiệu Tessel"),
-                                 QStringLiteral("Phím tắt…"), QStringLiteral("Cài đặt nâng cao…"),
-                                 QStringLiteral("Thoát")}) {
+    for (const QString &title :
+         {QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2)"), QStringLiteral("Mở thư mục ảnh đã lưu"),
+          QStringLiteral("Thông báo"), QStringLiteral("Giới thiệu Tessel"), QStringLiteral("Phím tắt…"),
+          QStringLiteral("Cài đặt nâng cao…"), QStringLiteral("Thoát")}) {
         QAction *a = item(title);
         ASSERT_TRUE(a) << title.toStdString();
         a->trigger();
     }
-    EXPECT_EQ(ran, (QStringList{"capture", "openFolder", "openNotices", "openAbout", "openShortcut", "openSettings",
-                                "quit"}));
+    EXPECT_EQ(ran, (QStringList{"capture", "openFolder", "openNotices", "openAbout", "openShortcut",
+                                "openSettings", "quit"}));
 }
 
 TEST_F(StatusMenuTest, KeysAnswerWhileTheMenuIsOpen)

@@ -24,7 +24,8 @@ TEST(AboutDialogTest, ShowsNameVersionAndCreditsWithLiveLinks)
     EXPECT_EQ(credits->textFormat(), Qt::RichText);
     EXPECT_TRUE(credits->openExternalLinks());
     for (const QUrl &u : {Links::product(), Legal::eula(), Legal::privacy(), Links::author()})
-        EXPECT_TRUE(credits->text().contains(QStringLiteral("href=\"") + u.toString(QUrl::FullyEncoded) + QLatin1Char('"')))
+        EXPECT_TRUE(credits->text().contains(QStringLiteral("href=\"") + u.toString(QUrl::FullyEncoded) +
+                                             QLatin1Char('"')))
             << u.toString().toStdString();
 
     // Choosing a link (here from the keyboard: Tab to the first, Return) reaches the desktop.

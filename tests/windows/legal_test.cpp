@@ -32,7 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, LegalDueTest,
                                          DueCase{"SeenNewer", QStringLiteral("2.0"), true},
                                          DueCase{"Empty", QString(), true},
                                          DueCase{"NotExactly", QStringLiteral("1.0 "), true}),
-                         [](const testing::TestParamInfo<DueCase> &info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<DueCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(LegalTest, AcknowledgingStoresTheVersionAndEndsTheNotice)
 {
@@ -45,11 +47,13 @@ TEST(LegalTest, AcknowledgingStoresTheVersionAndEndsTheNotice)
 
 TEST(LegalTest, BodyNamesVersionDateAndSite)
 {
-    EXPECT_EQ(Legal::noticeBody().toStdString(),
-              (QStringLiteral("Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, phiên bản 1.0, hiệu lực "
-                              "từ 03/11/2026. Bạn đọc bản đầy đủ tại ") +
-               Legal::siteName() + QStringLiteral("."))
-                  .toStdString());
+    EXPECT_EQ(
+        Legal::noticeBody().toStdString(),
+        (QStringLiteral(
+             "Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, phiên bản 1.0, hiệu lực "
+             "từ 03/11/2026. Bạn đọc bản đầy đủ tại ") +
+         Legal::siteName() + QStringLiteral("."))
+            .toStdString());
     EXPECT_EQ(Legal::eula().path(), QStringLiteral("/tsel/eula"));
     EXPECT_EQ(Legal::privacy().path(), QStringLiteral("/tsel/privacy"));
 }

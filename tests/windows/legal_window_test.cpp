@@ -41,7 +41,8 @@ TEST_F(LegalWindowTest, ShowsTheNoticeWithoutTakingTheFocus)
 {
     present();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Tessel · Điều khoản mới"));
-    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("heading"))->text(), QStringLiteral("Điều khoản mới"));
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("heading"))->text(),
+              QStringLiteral("Điều khoản mới"));
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("body"))->text(), Legal::noticeBody());
     EXPECT_TRUE(window.testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_FALSE(seen()) << "showing is not acknowledging";
@@ -49,8 +50,8 @@ TEST_F(LegalWindowTest, ShowsTheNoticeWithoutTakingTheFocus)
     QPushButton *eula = buttonTitled(QStringLiteral("Điều khoản sử dụng (EULA)"));
     QPushButton *privacy = buttonTitled(QStringLiteral("Quyền riêng tư"));
     ASSERT_TRUE(eula && privacy);
-    EXPECT_EQ(eula->accessibleName(), QStringLiteral("Điều khoản sử dụng (EULA), mở ") + Legal::eula().host() +
-                                          QStringLiteral(" trong trình duyệt"));
+    EXPECT_EQ(eula->accessibleName(), QStringLiteral("Điều khoản sử dụng (EULA), mở ") +
+                                          Legal::eula().host() + QStringLiteral(" trong trình duyệt"));
     EXPECT_EQ(privacy->toolTip(), Legal::privacy().toString());
     auto *ok = qobject_cast<QPushButton *>(buttonTitled(QStringLiteral("Đã hiểu")));
     ASSERT_TRUE(ok);
@@ -72,7 +73,8 @@ TEST_F(LegalWindowTest, CloseBoxAcknowledges)
 {
     present();
     // What the window system delivers when the user clicks the close box.
-    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window.windowHandle());
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        window.windowHandle());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(seen(), QStringLiteral("1.0"));
     EXPECT_FALSE(Legal::needsNotice(prefs));

@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinksTest, MailAddressAsksForTheProductSubject)
 {
-    EXPECT_EQ(Links::mail().toString(),
-              QStringLiteral("mailto:") + QString::fromUtf8(build::feedbackMail) + QStringLiteral("?subject=Tessel"));
+    EXPECT_EQ(Links::mail().toString(), QStringLiteral("mailto:") + QString::fromUtf8(build::feedbackMail) +
+                                            QStringLiteral("?subject=Tessel"));
     for (const QUrl &u : {Links::product(), Links::family(), Links::author(), Links::mail()})
         EXPECT_TRUE(u.isValid() && !u.isRelative()) << u.toString().toStdString();
 }

@@ -23,7 +23,8 @@ TEST(OpenFolderE2E, OpenButtonAsksTheDesktopToShowTheFolder)
     ASSERT_TRUE(QFile::copy(QStringLiteral(TESSEL_TEST_DATA "/../support/fake-xdg-open"),
                             tmp.filePath(QStringLiteral("bin/xdg-open"))));
     QFile::setPermissions(tmp.filePath(QStringLiteral("bin/xdg-open")),
-                          QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther);
     qputenv("PATH", QFile::encodeName(tmp.filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
 
     FakeLoginItem login;

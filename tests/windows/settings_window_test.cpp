@@ -34,7 +34,8 @@ class AbbreviateHomeTest : public testing::TestWithParam<HomeCase> {};
 TEST_P(AbbreviateHomeTest, WritesTheHomeFolderAsTilde)
 {
     const HomeCase &c = GetParam();
-    EXPECT_EQ(SettingsWindowController::abbreviateHome(c.path, c.home).toStdString(), c.expected.toStdString());
+    EXPECT_EQ(SettingsWindowController::abbreviateHome(c.path, c.home).toStdString(),
+              c.expected.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -42,14 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HomeCase{"Inside", "/home/an/Pictures/Annotated", "/home/an", "~/Pictures/Annotated"},
                     HomeCase{"HomeItself", "/home/an", "/home/an", "~"},
                     HomeCase{"HomeWithTrailingSlash", "/home/an/Pictures", "/home/an/", "~/Pictures"},
-                    HomeCase{"SiblingWithTheSamePrefix", "/home/anna/Pictures", "/home/an", "/home/anna/Pictures"},
+                    HomeCase{"SiblingWithTheSamePrefix", "/home/anna/Pictures", "/home/an",
+                             "/home/anna/Pictures"},
                     HomeCase{"Outside", "/mnt/shots", "/home/an", "/mnt/shots"},
                     HomeCase{"RootHomeIsNotAbbreviated", "/srv/shots", "/", "/srv/shots"}),
     [](const testing::TestParamInfo<HomeCase> &info) { return std::string(info.param.name); });
 
 TEST(SettingsWindowTextTest, VersionLineFallsBackToDev)
 {
-    EXPECT_EQ(SettingsWindowController::versionLine(QStringLiteral("0.1.0")), QStringLiteral("Phiên bản 0.1.0"));
+    EXPECT_EQ(SettingsWindowController::versionLine(QStringLiteral("0.1.0")),
+              QStringLiteral("Phiên bản 0.1.0"));
     EXPECT_EQ(SettingsWindowController::versionLine(QString()), QStringLiteral("Phiên bản dev"));
 }
 
@@ -91,10 +94,11 @@ TEST_F(SettingsWindowTest, ShowsEveryRowWithItsText)
         texts << l->text();
     for (const QString &t :
          {QStringLiteral("Tessel"), QStringLiteral("1 phát chụp, khoanh và dán"), QStringLiteral("CÀI ĐẶT"),
-          QStringLiteral("Phím chụp"), QStringLiteral("Lưu nhanh (Space) vào"), QStringLiteral("HƯỚNG DẪN NHANH"),
-          QStringLiteral("LIÊN KẾT"),
-          QStringLiteral("Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào chat, email hay "
-                         "tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ.")})
+          QStringLiteral("Phím chụp"), QStringLiteral("Lưu nhanh (Space) vào"),
+          QStringLiteral("HƯỚNG DẪN NHANH"), QStringLiteral("LIÊN KẾT"),
+          QStringLiteral(
+              "Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào chat, email hay "
+              "tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ.")})
         EXPECT_TRUE(texts.contains(t)) << t.toStdString();
     auto *guide = window->findChild<QLabel *>(QStringLiteral("guide"));
     ASSERT_TRUE(guide);
@@ -141,8 +145,10 @@ TEST_F(SettingsWindowTest, ButtonsCallTheirActions)
 {
     window->keyButton->click();
     buttonTitled(QStringLiteral("Ủng hộ Darvik"))->click();
-    window->setNoticesTitleSource(
-        [] { return SettingsWindowController::NoticesTitle{QStringLiteral("Thông báo (3)"), QStringLiteral("Thông báo, 3 chưa đọc")}; });
+    window->setNoticesTitleSource([] {
+        return SettingsWindowController::NoticesTitle{QStringLiteral("Thông báo (3)"),
+                                                      QStringLiteral("Thông báo, 3 chưa đọc")};
+    });
     EXPECT_TRUE(window->noticesButton->isVisibleTo(window.get()));
     EXPECT_EQ(window->noticesButton->text(), QStringLiteral("Thông báo (3)"));
     EXPECT_EQ(window->noticesButton->accessibleName(), QStringLiteral("Thông báo, 3 chưa đọc"));

@@ -38,8 +38,9 @@ template <typename Pred> bool waitFor(Pred pred, int ms = 10000)
 QList<quint32> windowsTitled(const QString &title)
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                        QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
     p.waitForFinished(5000);
     QList<quint32> ids;
     for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
@@ -54,7 +55,8 @@ void clickCloseBox(quint32 window)
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     ASSERT_FALSE(xcb_connection_has_error(c));
     auto atom = [c](const char *name) {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
         const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(r);
         return a;
@@ -113,8 +115,9 @@ protected:
         QFile::remove(appLogPath());
         app.start(QStringLiteral(TESSEL_BINARY), args);
         ASSERT_TRUE(app.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([] { return logText().contains(QStringLiteral("ready, screen recording granted=")); }))
-            << logText().toStdString();
+        ASSERT_TRUE(waitFor([] {
+            return logText().contains(QStringLiteral("ready, screen recording granted="));
+        })) << logText().toStdString();
     }
     void stop()
     {
@@ -206,8 +209,7 @@ protected:
     }
     MenuNode layout()
     {
-        const QDBusMessage reply =
-            menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        const QDBusMessage reply = menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
             return {};
         return readNode(qvariant_cast<QDBusArgument>(reply.arguments()[1]));
@@ -219,7 +221,7 @@ protected:
         QString s = n.props.value(QStringLiteral("label")).toString();
         if (n.props.value(QStringLiteral("toggle-type")).toString() == QLatin1String("checkmark"))
             s += n.props.value(QStringLiteral("toggle-state")).toInt() == 1 ? QStringLiteral(" [x]")
-                                                                           : QStringLiteral(" [ ]");
+                                                                            : QStringLiteral(" [ ]");
         if (n.props.contains(QStringLiteral("shortcut")))
             s += QStringLiteral(" (key)");
         return s;
@@ -241,8 +243,9 @@ protected:
     }
     void click(int id)
     {
-        menuCall(QStringLiteral("Event"), {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)),
-                                           QVariant::fromValue(uint(0))});
+        menuCall(QStringLiteral("Event"),
+                 {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)),
+                  QVariant::fromValue(uint(0))});
     }
 };
 
@@ -267,15 +270,16 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
     EXPECT_EQ(visibleItems(), expected);
 
     // Switched on elsewhere: the mark follows when the menu next opens.
-    const QString autostart =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
+    const QString autostart = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                              QStringLiteral("/autostart");
     QDir().mkpath(autostart);
     QFile entry(autostart + QStringLiteral("/tessel.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nType=Application\nExec=tessel\n");
     entry.close();
     menuCall(QStringLiteral("AboutToShow"), {0});
-    EXPECT_TRUE(waitFor([this] { return visibleItems().contains(QStringLiteral("Mở khi đăng nhập [x]")); }, 3000))
+    EXPECT_TRUE(
+        waitFor([this] { return visibleItems().contains(QStringLiteral("Mở khi đăng nhập [x]")); }, 3000))
         << visibleItems().join(QLatin1Char('|')).toStdString();
 
     // The item switches it off again: the entry goes.
