@@ -8,15 +8,14 @@
 
 Preferences &Preferences::standard()
 {
-    static Preferences store(QString{});
+    // The file is named explicitly so it sits at $XDG_CONFIG_HOME/Tessel/Tessel.conf.
+    static Preferences store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Tessel/Tessel.conf"));
     return store;
 }
 
 Preferences::Preferences(const QString &iniPath)
-    : settings_(iniPath.isEmpty()
-                    ? std::make_unique<QSettings>(IniFormat::format(), QSettings::UserScope,
-                                                  QStringLiteral("Tessel"), QStringLiteral("Tessel"))
-                    : std::make_unique<QSettings>(iniPath, IniFormat::format()))
+    : settings_(std::make_unique<QSettings>(iniPath, IniFormat::format()))
 {
 }
 

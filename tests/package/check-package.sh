@@ -20,8 +20,6 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 # Every shared library the binary needs must come from a package named in Depends.
 for soname in $(readelf -d "$root/usr/bin/tessel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  # awk reads to the end: an early exit would kill ldconfig with SIGPIPE, which pipefail turns
-  # into a silent failure of the whole check.
   path=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found { print $NF; found = 1 }')
   [ -n "$path" ] || fail "$soname not found on this system"
   # With merged /usr a library may be registered under either of its two paths.
