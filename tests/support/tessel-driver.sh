@@ -1,0 +1,112 @@
+# Helpers for tests that drive the real program on an X server with real input (xdotool).
+# Source it inside an X session (tests/support/xvfb-session.sh): tessel_start BINARY, then
+# tessel_capture, tessel_select, tessel_marks, tessel_wait_closed, tessel_stop.
+# Every helper fails with a line on stderr instead of waiting for ever.
+
+TESSEL_LOG="${XDG_STATE_HOME:-$HOME/.local/state}/Tessel/Tessel.log"
+
+tessel_fail() {
+  echo "FAIL: $*" >&2
+  if [ -f "$TESSEL_LOG" ]; then
+    echo "--- last log lines:" >&2
+    tail -n 8 "$TESSEL_LOG" >&2
+  fi
+  exit 1
+}
+
+# Lines of the log that contain TEXT.
+tessel_log_count() {
+  [ -f "$TESSEL_LOG" ] || { echo 0; return; }
+  grep -c -F -- "$1" "$TESSEL_LOG" || true
+}
+
+# Waits until the log holds more than COUNT lines with TEXT; false after SECONDS.
+tessel_wait_log() {
+  local text=$1 count=$2 seconds=${3:-10} i
+  for ((i = 0; i < seconds * 100; i++)); do
+    [ "$(tessel_log_count "$text")" -gt "$count" ] && return 0
+    sleep 0.01
+  done
+  return 1
+}
+
+tessel_alive() {
+  kill -0 "$TESSEL_PID" 2>/dev/null
+}
+
+# Starts the program in the background and waits for its ready line.
+tessel_start() {
+  TESSEL_BIN=$1
+  shift
+  "$TESSEL_BIN" "$@" >>"${TESSEL_STDERR:-/dev/null}" 2>&1 &
+  TESSEL_PID=$!
+  tessel_wait_log "ready, screen recording granted=" 0 20 || tessel_fail "no ready line within 20 s"
+}
+
+# One capture through the cross-process request; waits for the overlay's log line and for its
+# window to be on screen.
+tessel_capture() {
+  local before
+  before=$(tessel_log_count "overlay on screen after ")
+  "$TESSEL_BIN" --capture || tessel_fail "tessel --capture failed"
+  tessel_wait_log "overlay on screen after " "$before" 10 ||
+    tessel_fail "no overlay within 10 s of 'tessel --capture' (is the overlay in this build?)"
+  tessel_wait_window 1 || tessel_fail "the overlay window is not visible"
+}
+
+# Visible windows of the program.
+tessel_windows() {
+  xdotool search --onlyvisible --class '^tessel$' 2>/dev/null | wc -l
+}
+
+# Waits until the program shows (1) or does not show (0) a window.
+tessel_wait_window() {
+  local want=$1 i n
+  for ((i = 0; i < 1000; i++)); do
+    n=$(tessel_windows)
+    if [ "$want" = 1 ] && [ "$n" -gt 0 ]; then return 0; fi
+    if [ "$want" = 0 ] && [ "$n" -eq 0 ]; then return 0; fi
+    sleep 0.01
+  done
+  return 1
+}
+
+tessel_wait_closed() {
+  tessel_wait_window 0 || tessel_fail "the overlay did not close"
+}
+
+# Drags out a selection from X1,Y1 to X2,Y2 (screen pixels).
+tessel_select() {
+  xdotool mousemove "$1" "$2" mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) \
+    mousemove "$3" "$4" mouseup 1
+}
+
+# COUNT arrows (the tool a new selection starts with) inside the selection at X,Y.
+tessel_marks() {
+  local count=$1 x=$2 y=$3 args=() k
+  for ((k = 0; k < count; k++)); do
+    args+=(mousemove $((x + 10 + k * 12)) $((y + 10)) mousedown 1
+           mousemove $((x + 15 + k * 12)) $((y + 40)) mousemove $((x + 20 + k * 12)) $((y + 80)) mouseup 1)
+  done
+  xdotool "${args[@]}"
+}
+
+# Resident memory in kB, open descriptors, and SHM segments the program created.
+tessel_rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$TESSEL_PID/status"; }
+tessel_fds() { ls "/proc/$TESSEL_PID/fd" | wc -l; }
+tessel_shm() { ipcs -m -p | awk -v p="$TESSEL_PID" '$3 == p' | wc -l; }
+
+# SIGTERM, then the exit status within SECONDS (default 10); fails when it does not end.
+tessel_stop() {
+  local seconds=${1:-10} i
+  kill -TERM "$TESSEL_PID" 2>/dev/null || tessel_fail "the program was gone before the end"
+  for ((i = 0; i < seconds * 100; i++)); do
+    tessel_alive || break
+    sleep 0.01
+  done
+  if tessel_alive; then
+    kill -KILL "$TESSEL_PID"
+    tessel_fail "the program did not end within $seconds s of SIGTERM"
+  fi
+  wait "$TESSEL_PID"
+}
