@@ -22,7 +22,7 @@ warm=10
 [ "$cycles" -ge "$warm" ] || { echo "TESSEL_SOAK_CYCLES must be at least $warm" >&2; exit 2; }
 
 out="$HOME/Pictures/Annotated"
-files() { find "$out" -maxdepth 1 -name '*.png' 2>/dev/null | wc -l; }
+files() { { find "$out" -maxdepth 1 -name '*.png' 2>/dev/null || true; } | wc -l; }
 
 tessel_start "$binary"
 started=$(date +%s.%N)
