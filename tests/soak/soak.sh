@@ -24,6 +24,7 @@ warm=10
 out="$HOME/Pictures/Annotated"
 files() { { find "$out" -maxdepth 1 -name '*.png' 2>/dev/null || true; } | wc -l; }
 
+tessel_seed_terms_seen
 tessel_start "$binary"
 started=$(date +%s.%N)
 

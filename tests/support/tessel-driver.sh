@@ -7,6 +7,10 @@ TESSEL_LOG="${XDG_STATE_HOME:-$HOME/.local/state}/Tessel/Tessel.log"
 
 tessel_fail() {
   echo "FAIL: $*" >&2
+  # What the screen showed, for a look afterwards.
+  if [ -n "${TESSEL_FAIL_SHOT:-}" ]; then
+    import -window root "$TESSEL_FAIL_SHOT" 2>/dev/null && echo "screen: $TESSEL_FAIL_SHOT" >&2
+  fi
   if [ -f "$TESSEL_LOG" ]; then
     echo "--- last log lines:" >&2
     tail -n 8 "$TESSEL_LOG" >&2
@@ -32,6 +36,19 @@ tessel_wait_log() {
 
 tessel_alive() {
   kill -0 "$TESSEL_PID" 2>/dev/null
+}
+
+# Marks the current terms as seen, so their notice does not open over the overlay 1.5 s after
+# start (without a window manager it would take the keyboard). Keeps other preferences.
+tessel_seed_terms_seen() {
+  local here version conf
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  version=$(sed -n 's/.*termsVersion = "\(.*\)";.*/\1/p' "$here/../../src/windows/Legal.h")
+  [ -n "$version" ] || tessel_fail "termsVersion not found in src/windows/Legal.h"
+  conf="${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
+  mkdir -p "$(dirname "$conf")"
+  [ -f "$conf" ] || printf '[General]\n' >"$conf"
+  printf 'legal.seenVersion=%s\n' "$version" >>"$conf"
 }
 
 # Starts the program in the background and waits for its ready line.
