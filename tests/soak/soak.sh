@@ -41,7 +41,7 @@ for ((n = 1; n <= cycles; n++)); do
   [ "$(files)" -eq $((before + 1)) ] || tessel_fail "export cycle $n left $(($(files) - before)) files instead of 1"
   tessel_alive || tessel_fail "the program died in export cycle $n"
   if [ "$n" -eq "$warm" ]; then
-    rss_warm=$(tessel_rss); fds_warm=$(tessel_fds); shm_warm=$(tessel_shm)
+    rss_warm=$(tessel_rss); fds_warm=$(tessel_fds); shm_warm=$(tessel_shm); fd_list_warm=$(tessel_fd_list); threads_warm=$(tessel_threads)
   fi
 done
 export_done=$(date +%s.%N)
@@ -56,7 +56,7 @@ all_done=$(date +%s.%N)
 
 # Settle: anything deferred to the next turns of the event loop has run.
 sleep 1
-rss_end=$(tessel_rss); fds_end=$(tessel_fds); shm_end=$(tessel_shm)
+rss_end=$(tessel_rss); fds_end=$(tessel_fds); shm_end=$(tessel_shm); fd_list_end=$(tessel_fd_list); threads_end=$(tessel_threads)
 written=$(files)
 
 rc=0
@@ -67,7 +67,8 @@ echo "soak: $cycles capture-select-ten-marks-export cycles in $(awk -v a="$start
      "$esc_cycles capture-Esc cycles in $(awk -v a="$export_done" -v b="$all_done" 'BEGIN { printf "%.1f", b - a }') s"
 echo "soak: files written $written (expected $cycles)"
 echo "soak: RSS after $warm cycles ${rss_warm} kB, after all ${rss_end} kB ($growth %)"
-echo "soak: open descriptors after $warm cycles $fds_warm, after all $fds_end"
+echo "soak: open descriptors after $warm cycles $fds_warm, after all $fds_end" \
+     "(threads $threads_warm and $threads_end)"
 echo "soak: SHM segments after $warm cycles $shm_warm, after all $shm_end"
 echo "soak: exit status after SIGTERM $rc"
 
@@ -76,7 +77,13 @@ status=0
 if [ "$check_rss" = 1 ] && [ "$rss_end" -gt $((rss_warm * 110 / 100)) ]; then
   echo "FAIL: resident memory grew by more than 10 %" >&2; status=1
 fi
-[ "$fds_end" -le "$fds_warm" ] || { echo "FAIL: open descriptors grew" >&2; status=1; }
+# Every Qt thread holds one eventfd of its event dispatcher; the grab's thread pool starts and
+# retires threads as it likes (up to one per core), so descriptors are compared per thread.
+if [ $((fds_end - threads_end)) -gt $((fds_warm - threads_warm)) ]; then
+  echo "FAIL: open descriptors grew beyond the threads; after $warm cycles (<) and at the end (>):" >&2
+  diff <(echo "$fd_list_warm") <(echo "$fd_list_end") >&2 || true
+  status=1
+fi
 [ "$shm_end" -le "$shm_warm" ] || { echo "FAIL: SHM segments grew" >&2; status=1; }
 [ "$rc" -eq 0 ] || { echo "FAIL: exit status $rc after SIGTERM" >&2; status=1; }
 exit $status

@@ -98,12 +98,13 @@ tessel_select() {
     mousemove "$3" "$4" mouseup 1
 }
 
-# COUNT arrows (the tool a new selection starts with) inside the selection at X,Y.
+# COUNT arrows (the tool a new selection starts with) inside the selection whose top-left
+# corner is X,Y, well clear of its resize handles.
 tessel_marks() {
   local count=$1 x=$2 y=$3 args=() k
   for ((k = 0; k < count; k++)); do
-    args+=(mousemove $((x + 10 + k * 12)) $((y + 10)) mousedown 1
-           mousemove $((x + 15 + k * 12)) $((y + 40)) mousemove $((x + 20 + k * 12)) $((y + 80)) mouseup 1)
+    args+=(mousemove $((x + 50 + k * 25)) $((y + 50)) mousedown 1
+           mousemove $((x + 55 + k * 25)) $((y + 90)) mousemove $((x + 60 + k * 25)) $((y + 150)) mouseup 1)
   done
   xdotool "${args[@]}"
 }
@@ -111,6 +112,12 @@ tessel_marks() {
 # Resident memory in kB, open descriptors, and SHM segments the program created.
 tessel_rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$TESSEL_PID/status"; }
 tessel_fds() { ls "/proc/$TESSEL_PID/fd" | wc -l; }
+tessel_threads() { ls "/proc/$TESSEL_PID/task" | wc -l; }
+# What each open descriptor is, one per line, sorted (to show what a leak holds).
+tessel_fd_list() {
+  local fd
+  for fd in /proc/"$TESSEL_PID"/fd/*; do readlink "$fd" || true; done | sed 's/[0-9]\+/N/g' | sort
+}
 tessel_shm() { ipcs -m -p | awk -v p="$TESSEL_PID" '$3 == p' | wc -l; }
 
 # SIGTERM, then the exit status within SECONDS (default 10); fails when it does not end.
