@@ -51,11 +51,12 @@ tessel_seed_terms_seen() {
   printf 'legal.seenVersion=%s\n' "$version" >>"$conf"
 }
 
-# Starts the program in the background and waits for its ready line.
+# Starts the program in the background and waits for its ready line. TESSEL_START_ENV, an
+# array of NAME=VALUE, changes the program's environment only.
 tessel_start() {
   TESSEL_BIN=$1
   shift
-  "$TESSEL_BIN" "$@" >>"${TESSEL_STDERR:-/dev/null}" 2>&1 &
+  env ${TESSEL_START_ENV[@]+"${TESSEL_START_ENV[@]}"} "$TESSEL_BIN" "$@" >>"${TESSEL_STDERR:-/dev/null}" 2>&1 &
   TESSEL_PID=$!
   tessel_wait_log "ready, screen recording granted=" 0 20 || tessel_fail "no ready line within 20 s"
 }
