@@ -80,8 +80,10 @@ output_readonly | disk_full)
   out="$HOME/mnt/Annotated"
   mkdir -p "$HOME/mnt"
   if [ "$case_name" = output_readonly ]; then
+    # The folder exists and cannot be written to.
+    mount -t tmpfs -o size=1m tessel-ro "$HOME/mnt"
     mkdir -p "$out"
-    mount -t tmpfs -o ro,size=1m tessel-ro "$HOME/mnt"
+    mount -o remount,ro "$HOME/mnt"
   else
     mount -t tmpfs -o size=256k tessel-full "$HOME/mnt"
     mkdir -p "$out"
@@ -109,12 +111,12 @@ log_unwritable)
   "$binary" >>"$TESSEL_STDERR" 2>&1 &
   TESSEL_PID=$!
   TESSEL_BIN=$binary
-  # No ready line can be written: wait for the capture listener instead.
-  for ((i = 0; i < 200; i++)); do
-    "$binary" --capture 2>/dev/null && break
-    sleep 0.05
+  # No ready line can be written: ask until the program is listening.
+  for ((i = 0; i < 40; i++)); do
+    "$binary" --capture 2>/dev/null || true
+    for ((j = 0; j < 50; j++)); do [ "$(tessel_windows)" -gt 0 ] && break 2; sleep 0.01; done
   done
-  expect tessel_wait_window\ 1 "the overlay opened without a log"
+  expect "tessel_wait_window 1" "the overlay opened without a log"
   tessel_select 200 150 600 450
   tessel_marks 2 200 150
   xdotool key space
@@ -152,7 +154,8 @@ x_server_gone)
   # An X server of our own, so this case can take it away.
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$HOME/display" 2>/dev/null &
   xvfb=$!
-  for ((i = 0; i < 500 && ! -s "$HOME/display"; i++)); do sleep 0.01; done
+  trap 'kill -KILL $xvfb 2>/dev/null || true' EXIT
+  for ((i = 0; i < 500; i++)); do [ -s "$HOME/display" ] && break; sleep 0.01; done
   export DISPLAY=":$(cat "$HOME/display")"
   unset XAUTHORITY
   tessel_start "$binary"
