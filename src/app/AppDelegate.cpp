@@ -4,7 +4,11 @@
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
+#include "shortcut/KeyboardLayout.h"
+#include "shortcut/Shortcut.h"
+#include "shortcut/ShortcutWindowController.h"
 #include "shortcut/SystemShortcut.h"
+#include "shortcut/X11HotKeyGrabber.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -31,8 +35,10 @@ AppDelegate *delegate()
 }
 
 AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
-    : QObject(parent), commandLine_(std::move(commandLine))
+    : QObject(parent), commandLine_(std::move(commandLine)), hotkeys(X11HotKeyGrabber::forApplication())
 {
+    // Shortcut names follow the keyboard layout of the session.
+    KeyboardLayout::installForApplication();
     if (!theDelegate)
         theDelegate = this;
 }
@@ -58,8 +64,20 @@ void AppDelegate::applicationDidFinishLaunching()
     // 3. The tray icon and its menu.
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
+    QPointer<AppDelegate> self(this);
+    hotkeys.action = [self] {
+        if (self)
+            self->startCapture();
+    };
+    hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved());
+    if (hotkeyFailed)
+        QTimer::singleShot(1000, this, [self] {
+            if (self)
+                self->shortcutWindow().show();
+        });
 
     // 7. The capture item's title.
+    updateCaptureTitle();
 
     // 8. The window switch (--show donate | --show WORD).
 
@@ -75,6 +93,25 @@ void AppDelegate::applicationDidFinishLaunching()
     // 12. Notices.
 
     // 13. The terms notice, 1.5 s after launch when due.
+}
+
+ShortcutWindowController &AppDelegate::shortcutWindow()
+{
+    if (!shortcutWindow_) {
+        QPointer<AppDelegate> self(this);
+        shortcutWindow_ = std::make_unique<ShortcutWindowController>(hotkeys, [self] {
+            if (!self)
+                return;
+            self->hotkeyFailed = false;
+            self->updateCaptureTitle();
+        });
+    }
+    return *shortcutWindow_;
+}
+
+void AppDelegate::updateCaptureTitle()
+{
+    // The tray menu's capture item is not built yet; its title goes here with it.
 }
 
 void AppDelegate::listenForCaptureRequests()

@@ -3,6 +3,7 @@
 #include "app/CaptureOverlay.h"
 #include "app/CommandLine.h"
 #include "capture/ScreenInfo.h"
+#include "shortcut/HotKeyCenter.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class QScreen;
+class ShortcutWindowController;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
 struct CaptureBackend {
@@ -59,8 +61,14 @@ private:
     CaptureBackend backend_;
 
     // Tray icon and menu.
+    // Sets the capture item's title from the saved shortcut and hotkeyFailed.
+    void updateCaptureTitle();
 
     // Global shortcut.
+    HotKeyCenter hotkeys;
+    // Created on first use; registers through `hotkeys`.
+    ShortcutWindowController &shortcutWindow();
+    std::unique_ptr<ShortcutWindowController> shortcutWindow_;
 
     // The current capture.
     std::unique_ptr<CaptureOverlay> overlay;

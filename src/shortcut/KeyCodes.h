@@ -5,6 +5,7 @@
 #include <optional>
 
 class QKeyEvent;
+class QString;
 
 // Key codes in the model (the shortcut, the canvas keys, the self-check) are position-based
 // virtual key codes of the classic layout-independent table: 0 is the key labelled A on an
@@ -30,6 +31,9 @@ std::optional<uint32_t> fromX11(uint32_t x11Code);
 std::optional<uint32_t> fromEvent(const QKeyEvent &event);
 // The virtual key code of a Qt key as it sits on a US layout.
 std::optional<uint32_t> fromQtKey(int qtKey, bool keypad);
+// The character on the key's cap on a US keyboard, unshifted ("a", "2", "/"); empty for
+// keys that show none (arrows, Escape, function keys...).
+QString usLabel(uint32_t virtualCode);
 // True for the modifier keys themselves (Shift, Control, Alt, Super, Caps Lock...).
 bool isModifierKey(int qtKey);
 
