@@ -10,9 +10,14 @@
 
 namespace {
 
+QString usName(uint32_t code)
+{
+    return KeyCodes::usLabel(code);
+}
+
 Shortcut::KeyTranslator &installedTranslator()
 {
-    static Shortcut::KeyTranslator translator = [](uint32_t code) { return KeyCodes::usLabel(code); };
+    static Shortcut::KeyTranslator translator = usName;
     return translator;
 }
 
@@ -143,7 +148,7 @@ QString Shortcut::keyName(uint32_t code, const KeyTranslator &translator)
 
 void Shortcut::setKeyTranslator(KeyTranslator translator)
 {
-    installedTranslator() = std::move(translator);
+    installedTranslator() = translator ? std::move(translator) : usName;
 }
 
 uint32_t Shortcut::modsFromQt(Qt::KeyboardModifiers modifiers)

@@ -50,7 +50,8 @@ struct Shortcut {
     static QString keyName(uint32_t code);
 
     // What the key of a virtual key code shows under the keyboard layout; empty when it
-    // shows nothing. Installed by the platform; the default names keys as on a US keyboard.
+    // shows nothing. Installed by the platform; the default (and an empty translator) names
+    // keys as they are printed on a US keyboard.
     using KeyTranslator = std::function<QString(uint32_t code)>;
     static void setKeyTranslator(KeyTranslator translator);
     static QString keyName(uint32_t code, const KeyTranslator &translator);

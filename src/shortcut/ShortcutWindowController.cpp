@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QString recordingTitle = QStringLiteral("Bấm tổ hợp phím mới… (Esc để huỷ)");
@@ -44,7 +46,6 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     windowWidget = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint);
     windowWidget->setWindowTitle(QStringLiteral("Tessel · Phím tắt"));
-    windowWidget->setFixedSize(400, 210);
     windowWidget->installEventFilter(this);
 
     auto *stack = new QVBoxLayout(windowWidget);
@@ -85,6 +86,12 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     message_->setMaximumWidth(360);
     stack->addWidget(message_);
     stack->addStretch();
+
+    // 400 wide, unless the row does not fit while it asks for a key: no text gets cut off.
+    recordButton_->setText(recordingTitle);
+    const int rowWidth = recordButton_->sizeHint().width() + std::max(0, row->spacing()) +
+                         resetButton_->sizeHint().width();
+    windowWidget->setFixedSize(std::max(400, rowWidth + 40), 210);
 
     refresh();
 }

@@ -1,6 +1,7 @@
 #include "shortcut/KeyCodes.h"
 
 #include <QKeyEvent>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -33,7 +34,18 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyCodesTest,
                                          KeyCase{"Left", 123, 113}, KeyCase{"Right", 124, 114},
                                          KeyCase{"Down", 125, 116}, KeyCase{"Up", 126, 111},
                                          KeyCase{"F1", 122, 67}, KeyCase{"F5", 96, 71},
-                                         KeyCase{"F12", 111, 96}, KeyCase{"Tab", 48, 23}),
+                                         KeyCase{"F12", 111, 96}, KeyCase{"Tab", 48, 23},
+                                         KeyCase{"F13", 105, 191}, KeyCase{"F20", 90, 198},
+                                         KeyCase{"Minus", 27, 20}, KeyCase{"Grave", 50, 49},
+                                         KeyCase{"Backslash", 42, 51}, KeyCase{"Slash", 44, 61},
+                                         KeyCase{"LessGreater", 10, 94}, KeyCase{"Insert", 114, 118},
+                                         KeyCase{"Home", 115, 110}, KeyCase{"PageDown", 121, 117},
+                                         KeyCase{"Menu", 110, 135}, KeyCase{"KP_0", 82, 90},
+                                         KeyCase{"KP_7", 89, 79}, KeyCase{"KP_Divide", 75, 106},
+                                         KeyCase{"KP_Decimal", 65, 91}, KeyCase{"KP_Equal", 81, 125},
+                                         KeyCase{"KP_Separator", 95, 129}, KeyCase{"NumLockIsClear", 71, 77},
+                                         KeyCase{"Yen", 93, 132}, KeyCase{"Ro", 94, 97},
+                                         KeyCase{"SuperL", 55, 133}),
                          [](const testing::TestParamInfo<KeyCase> &i) { return std::string(i.param.name); });
 
 TEST(KeyCodesTableTest, TheTableIsOneToOne)
@@ -59,9 +71,36 @@ TEST(KeyCodesEventTest, EventsWithoutANativeCodeMapThroughTheirQtKey)
     EXPECT_EQ(KeyCodes::fromEvent(enter), 76u);
     const QKeyEvent keypad5(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier, QStringLiteral("5"));
     EXPECT_EQ(KeyCodes::fromEvent(keypad5), 87u);
+    // With Num Lock off the keypad sends navigation keys: still the keypad's positions.
+    const QKeyEvent keypadHome(QEvent::KeyPress, Qt::Key_Home, Qt::KeypadModifier);
+    EXPECT_EQ(KeyCodes::fromEvent(keypadHome), 89u);
+    const QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    EXPECT_EQ(KeyCodes::fromEvent(home), 115u);
+    const QKeyEvent keypadDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::KeypadModifier);
+    EXPECT_EQ(KeyCodes::fromEvent(keypadDelete), 65u);
     // A native code wins over the Qt key (a non-US layout names the key differently).
     const QKeyEvent native(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, 38, 0, 0, QStringLiteral("q"));
     EXPECT_EQ(KeyCodes::fromEvent(native), 0u);
 }
 
 } // namespace
+
+TEST(KeyCodesLabelTest, UsLabelsAreTheUnshiftedCaps)
+{
+    EXPECT_EQ(KeyCodes::usLabel(KeyCodes::a), QStringLiteral("a"));
+    EXPECT_EQ(KeyCodes::usLabel(KeyCodes::two), QStringLiteral("2"));
+    EXPECT_EQ(KeyCodes::usLabel(KeyCodes::quote), QStringLiteral("'"));
+    EXPECT_EQ(KeyCodes::usLabel(KeyCodes::backslash), QStringLiteral("\\"));
+    EXPECT_EQ(KeyCodes::usLabel(83), QStringLiteral("1")); // keypad 1
+    EXPECT_EQ(KeyCodes::usLabel(KeyCodes::escape), QString());
+    EXPECT_EQ(KeyCodes::usLabel(KeyCodes::left), QString());
+    // Every letter and digit key has a label, and the labels of the main block are unique.
+    std::set<QString> seen;
+    for (uint32_t vk = 0; vk <= 50; ++vk) {
+        const QString label = KeyCodes::usLabel(vk);
+        if (vk == 36 || vk == 48 || vk == 49)
+            continue; // Return, Tab and Space show no character
+        ASSERT_FALSE(label.isEmpty()) << vk;
+        EXPECT_TRUE(seen.insert(label).second) << label.toStdString();
+    }
+}

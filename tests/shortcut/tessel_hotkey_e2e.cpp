@@ -1,0 +1,66 @@
+// The real program on the test's X server: its hotkey at launch, and the shortcut window
+// that opens when another client holds the combination.
+#include "HotKeyHolder.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int defaultMask = xControl | xShift | xSuper;
+
+bool shortcutWindowShown()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Tessel .* Ph")});
+    return p.waitForFinished(5000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+}
+
+class TesselHotKeyTest : public testing::Test {
+protected:
+    QProcess app;
+
+    void SetUp() override { QFile::remove(appLogPath()); }
+    void TearDown() override
+    {
+        app.terminate();
+        if (!app.waitForFinished(3000))
+            app.kill();
+        app.waitForFinished(1000);
+    }
+    bool launch()
+    {
+        app.start(QStringLiteral(TESSEL_BINARY), {});
+        return app.waitForStarted(5000) &&
+               waitUntil([] { return logText().contains(QStringLiteral("ready, screen recording granted=")); }, 10000);
+    }
+};
+
+TEST_F(TesselHotKeyTest, HoldsTheDefaultShortcutInEveryLockStateAfterLaunch)
+{
+    ASSERT_TRUE(launch()) << logText().toStdString();
+    HotKeyHolder other(xKey2, defaultMask);
+    EXPECT_EQ(other.statuses, QStringLiteral("10 10 10 10"));
+    EXPECT_FALSE(logText().contains(QStringLiteral(" hotkey "))) << logText().toStdString();
+    settle(1500);
+    EXPECT_FALSE(shortcutWindowShown());
+}
+
+TEST_F(TesselHotKeyTest, AShortcutHeldElsewhereOpensTheShortcutWindowASecondAfterLaunch)
+{
+    HotKeyHolder other(xKey2, defaultMask);
+    ASSERT_EQ(other.statuses, QStringLiteral("0 0 0 0"));
+    ASSERT_TRUE(launch()) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral(" hotkey ⌃⇧⌘2 failed (10)\n"))) << logText().toStdString();
+    // Not at once: the window follows a second later.
+    EXPECT_FALSE(shortcutWindowShown());
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(waitUntil(shortcutWindowShown, 5000));
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+} // namespace
