@@ -108,14 +108,10 @@ QString KeyboardLayout::keyText(uint32_t virtualCode) const
     if (!connection || xcb_connection_has_error(connection))
         return keyText(nullptr, virtualCode);
     // The keymap is read afresh each time because the user may switch layouts while the
-    // program runs; the extension is set up once per connection.
-    static xcb_connection_t *setUp = nullptr;
-    if (setUp != connection) {
-        if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
-            return keyText(nullptr, virtualCode);
-        setUp = connection;
-    }
+    // program runs; naming a key is rare enough for the few round trips.
+    if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+        return keyText(nullptr, virtualCode);
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
     if (device < 0)
         return keyText(nullptr, virtualCode);

@@ -42,7 +42,7 @@ protected:
     {
         const int before = fired;
         EXPECT_TRUE(xdotool({QStringLiteral("key"), keys}));
-        waitUntil([&] { return fired > before; }, 1500);
+        waitUntil([&] { return fired > before; }, 800);
         settle(150);
         return fired - before;
     }
