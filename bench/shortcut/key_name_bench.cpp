@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
-
 namespace {
 
 void BM_UsLabel(benchmark::State &state)

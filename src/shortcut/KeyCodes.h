@@ -13,14 +13,14 @@ class QString;
 // from X11 key codes (evdev code + 8), so both name the same physical keys.
 namespace KeyCodes {
 
-inline constexpr uint32_t a = 0, s = 1, d = 2, f = 3, h = 4, g = 5, z = 6, x = 7, c = 8, v = 9, b = 11, q = 12,
-                          w = 13, e = 14, r = 15, y = 16, t = 17, one = 18, two = 19, three = 20, four = 21,
-                          six = 22, five = 23, equal = 24, nine = 25, seven = 26, minus = 27, eight = 28,
-                          zero = 29, rightBracket = 30, o = 31, u = 32, leftBracket = 33, i = 34, p = 35,
-                          returnKey = 36, l = 37, j = 38, quote = 39, k = 40, semicolon = 41, backslash = 42,
-                          comma = 43, slash = 44, n = 45, m = 46, period = 47, tab = 48, space = 49,
-                          grave = 50, deleteKey = 51, escape = 53, keypadEnter = 76, forwardDelete = 117,
-                          left = 123, right = 124, down = 125, up = 126;
+inline constexpr uint32_t a = 0, s = 1, d = 2, f = 3, h = 4, g = 5, z = 6, x = 7, c = 8, v = 9, b = 11,
+                          q = 12, w = 13, e = 14, r = 15, y = 16, t = 17, one = 18, two = 19, three = 20,
+                          four = 21, six = 22, five = 23, equal = 24, nine = 25, seven = 26, minus = 27,
+                          eight = 28, zero = 29, rightBracket = 30, o = 31, u = 32, leftBracket = 33, i = 34,
+                          p = 35, returnKey = 36, l = 37, j = 38, quote = 39, k = 40, semicolon = 41,
+                          backslash = 42, comma = 43, slash = 44, n = 45, m = 46, period = 47, tab = 48,
+                          space = 49, grave = 50, deleteKey = 51, escape = 53, keypadEnter = 76,
+                          forwardDelete = 117, left = 123, right = 124, down = 125, up = 126;
 
 // X11 key code of a virtual key code; nothing for codes without a physical key here.
 std::optional<uint32_t> toX11(uint32_t virtualCode);

@@ -110,7 +110,8 @@ QString KeyboardLayout::keyText(uint32_t virtualCode) const
     // The keymap is read afresh each time because the user may switch layouts while the
     // program runs; naming a key is rare enough for the few round trips.
     if (!xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr,
+                                     nullptr))
         return keyText(nullptr, virtualCode);
     const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
     if (device < 0)
@@ -125,5 +126,6 @@ QString KeyboardLayout::keyText(uint32_t virtualCode) const
 
 void KeyboardLayout::installForApplication()
 {
-    Shortcut::setKeyTranslator([](uint32_t code) { return KeyboardLayout(X11Session::connection()).keyText(code); });
+    Shortcut::setKeyTranslator(
+        [](uint32_t code) { return KeyboardLayout(X11Session::connection()).keyText(code); });
 }

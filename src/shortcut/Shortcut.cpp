@@ -83,8 +83,8 @@ QString Shortcut::display() const
 
 bool Shortcut::hasEnoughModifiers() const
 {
-    const int count = ((mods & control) != 0) + ((mods & option) != 0) + ((mods & shift) != 0) +
-                      ((mods & command) != 0);
+    const int count =
+        ((mods & control) != 0) + ((mods & option) != 0) + ((mods & shift) != 0) + ((mods & command) != 0);
     return (mods & (command | control)) != 0 && count >= 2;
 }
 
@@ -92,7 +92,8 @@ std::optional<QString> Shortcut::problem() const
 {
     for (const Shortcut &r : reserved)
         if (*this == r)
-            return QStringLiteral("Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.");
+            return QStringLiteral(
+                "Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.");
     if (!hasEnoughModifiers())
         return QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃.");
     return std::nullopt;

@@ -14,9 +14,9 @@ class QKeyEvent;
 // The one global capture shortcut: a position-based virtual key code (see KeyCodes) and a
 // modifier mask in the classic event-manager bit layout below.
 struct Shortcut {
-    static constexpr uint32_t command = 0x100; // ⌘, Super on Linux
-    static constexpr uint32_t shift = 0x200;   // ⇧
-    static constexpr uint32_t option = 0x800;  // ⌥, Alt
+    static constexpr uint32_t command = 0x100;  // ⌘, Super on Linux
+    static constexpr uint32_t shift = 0x200;    // ⇧
+    static constexpr uint32_t option = 0x800;   // ⌥, Alt
     static constexpr uint32_t control = 0x1000; // ⌃
 
     uint32_t code = 19; // the "2" key

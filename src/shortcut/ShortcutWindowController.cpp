@@ -70,9 +70,9 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     row->addStretch();
     stack->addLayout(row);
 
-    auto *hint = new QLabel(QStringLiteral(
-        "Khuyến nghị: không dùng phím chụp có sẵn của macOS (⇧⌘3, ⇧⌘4, ⇧⌘5, ⌃⇧⌘3, ⌃⇧⌘4). "
-        "Giữ chúng cho macOS để không bị chụp hai lần hay lỗi phím."));
+    auto *hint = new QLabel(
+        QStringLiteral("Khuyến nghị: không dùng phím chụp có sẵn của macOS (⇧⌘3, ⇧⌘4, ⇧⌘5, ⌃⇧⌘3, ⌃⇧⌘4). "
+                       "Giữ chúng cho macOS để không bị chụp hai lần hay lỗi phím."));
     hint->setWordWrap(true);
     hint->setMaximumWidth(360);
     hint->setFont(pixelFont(11, false));
@@ -89,8 +89,8 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
 
     // 400 wide, unless the row does not fit while it asks for a key: no text gets cut off.
     recordButton_->setText(recordingTitle);
-    const int rowWidth = recordButton_->sizeHint().width() + std::max(0, row->spacing()) +
-                         resetButton_->sizeHint().width();
+    const int rowWidth =
+        recordButton_->sizeHint().width() + std::max(0, row->spacing()) + resetButton_->sizeHint().width();
     windowWidget->setFixedSize(std::max(400, rowWidth + 40), 210);
 
     refresh();
@@ -114,7 +114,8 @@ QColor ShortcutWindowController::green()
 
 void ShortcutWindowController::refresh()
 {
-    recordButton_->setText(QStringLiteral("  ") + Shortcut::saved(prefs).display() + QStringLiteral("  ·  Đổi…"));
+    recordButton_->setText(QStringLiteral("  ") + Shortcut::saved(prefs).display() +
+                           QStringLiteral("  ·  Đổi…"));
 }
 
 void ShortcutWindowController::showMessage(const QString &text, const QColor &colour)
@@ -218,7 +219,8 @@ void ShortcutWindowController::recorded(const QKeyEvent &event)
     }
     if (hotkeys.registerShortcut(*candidate)) {
         candidate->store(prefs);
-        showMessage(QStringLiteral("Đã đổi phím tắt thành ") + candidate->display() + QStringLiteral("."), green());
+        showMessage(QStringLiteral("Đã đổi phím tắt thành ") + candidate->display() + QStringLiteral("."),
+                    green());
         refresh();
         if (onChange)
             onChange();

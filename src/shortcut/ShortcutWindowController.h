@@ -22,9 +22,10 @@ class QPushButton;
 class ShortcutWindowController : public QObject {
     Q_OBJECT
 public:
+    ShortcutWindowController(HotKeyCenter &hotkeys, std::function<void()> onChange, Preferences &prefs,
+                             QObject *parent = nullptr);
     ShortcutWindowController(HotKeyCenter &hotkeys, std::function<void()> onChange,
-                             Preferences &prefs, QObject *parent = nullptr);
-    ShortcutWindowController(HotKeyCenter &hotkeys, std::function<void()> onChange, QObject *parent = nullptr);
+                             QObject *parent = nullptr);
     ~ShortcutWindowController() override;
 
     // Refreshes the button, clears the message, centres the window and brings it to the front.

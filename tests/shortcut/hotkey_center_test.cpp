@@ -12,7 +12,8 @@ constexpr Shortcut ctrlOptK{40, Shortcut::control | Shortcut::option};
 class HotKeyCenterTest : public testing::Test {
 protected:
     FakeHotKeyGrabber *grabber = new FakeHotKeyGrabber;
-    std::unique_ptr<HotKeyCenter> center = std::make_unique<HotKeyCenter>(std::unique_ptr<HotKeyGrabber>(grabber));
+    std::unique_ptr<HotKeyCenter> center =
+        std::make_unique<HotKeyCenter>(std::unique_ptr<HotKeyGrabber>(grabber));
     int fired = 0;
 
     void SetUp() override
@@ -49,7 +50,8 @@ TEST_F(HotKeyCenterTest, ATakenCombinationFailsWithOneLogLineAndLeavesNothingReg
 // from every application.
 TEST_F(HotKeyCenterTest, ACombinationWithoutCtrlOrCmdIsNeverGrabbed)
 {
-    for (const Shortcut s : {Shortcut{19, 0}, Shortcut{19, Shortcut::shift}, Shortcut{19, Shortcut::command}}) {
+    for (const Shortcut s :
+         {Shortcut{19, 0}, Shortcut{19, Shortcut::shift}, Shortcut{19, Shortcut::command}}) {
         EXPECT_FALSE(center->registerShortcut(s));
         EXPECT_EQ(center->registered(), std::nullopt);
     }

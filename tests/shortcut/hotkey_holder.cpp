@@ -30,8 +30,9 @@ int main(int argc, char **argv)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     bool first = true;
     for (const uint16_t v : variants) {
-        xcb_generic_error_t *e = xcb_request_check(
-            c, xcb_grab_key_checked(c, 1, root, modifiers | v, key, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        xcb_generic_error_t *e =
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, modifiers | v, key, XCB_GRAB_MODE_ASYNC,
+                                                      XCB_GRAB_MODE_ASYNC));
         std::printf("%s%d", first ? "" : " ", e ? e->error_code : 0);
         first = false;
         std::free(e);

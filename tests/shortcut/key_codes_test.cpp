@@ -24,29 +24,24 @@ TEST_P(KeyCodesTest, VirtualAndX11CodesNameTheSamePhysicalKey)
 }
 
 // X11 key codes as Xvfb and evdev keyboards report them (xev).
-INSTANTIATE_TEST_SUITE_P(Keys, KeyCodesTest,
-                         testing::Values(KeyCase{"A", 0, 38}, KeyCase{"Z", 6, 52}, KeyCase{"two", 19, 11},
-                                         KeyCase{"four", 21, 13}, KeyCase{"five", 23, 14},
-                                         KeyCase{"six", 22, 15}, KeyCase{"zero", 29, 19},
-                                         KeyCase{"Return", 36, 36}, KeyCase{"Space", 49, 65},
-                                         KeyCase{"Escape", 53, 9}, KeyCase{"BackSpace", 51, 22},
-                                         KeyCase{"Delete", 117, 119}, KeyCase{"KP_Enter", 76, 104},
-                                         KeyCase{"Left", 123, 113}, KeyCase{"Right", 124, 114},
-                                         KeyCase{"Down", 125, 116}, KeyCase{"Up", 126, 111},
-                                         KeyCase{"F1", 122, 67}, KeyCase{"F5", 96, 71},
-                                         KeyCase{"F12", 111, 96}, KeyCase{"Tab", 48, 23},
-                                         KeyCase{"F13", 105, 191}, KeyCase{"F20", 90, 198},
-                                         KeyCase{"Minus", 27, 20}, KeyCase{"Grave", 50, 49},
-                                         KeyCase{"Backslash", 42, 51}, KeyCase{"Slash", 44, 61},
-                                         KeyCase{"LessGreater", 10, 94}, KeyCase{"Insert", 114, 118},
-                                         KeyCase{"Home", 115, 110}, KeyCase{"PageDown", 121, 117},
-                                         KeyCase{"Menu", 110, 135}, KeyCase{"KP_0", 82, 90},
-                                         KeyCase{"KP_7", 89, 79}, KeyCase{"KP_Divide", 75, 106},
-                                         KeyCase{"KP_Decimal", 65, 91}, KeyCase{"KP_Equal", 81, 125},
-                                         KeyCase{"KP_Separator", 95, 129}, KeyCase{"NumLockIsClear", 71, 77},
-                                         KeyCase{"Yen", 93, 132}, KeyCase{"Ro", 94, 97},
-                                         KeyCase{"SuperL", 55, 133}),
-                         [](const testing::TestParamInfo<KeyCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyCodesTest,
+    testing::Values(KeyCase{"A", 0, 38}, KeyCase{"Z", 6, 52}, KeyCase{"two", 19, 11}, KeyCase{"four", 21, 13},
+                    KeyCase{"five", 23, 14}, KeyCase{"six", 22, 15}, KeyCase{"zero", 29, 19},
+                    KeyCase{"Return", 36, 36}, KeyCase{"Space", 49, 65}, KeyCase{"Escape", 53, 9},
+                    KeyCase{"BackSpace", 51, 22}, KeyCase{"Delete", 117, 119}, KeyCase{"KP_Enter", 76, 104},
+                    KeyCase{"Left", 123, 113}, KeyCase{"Right", 124, 114}, KeyCase{"Down", 125, 116},
+                    KeyCase{"Up", 126, 111}, KeyCase{"F1", 122, 67}, KeyCase{"F5", 96, 71},
+                    KeyCase{"F12", 111, 96}, KeyCase{"Tab", 48, 23}, KeyCase{"F13", 105, 191},
+                    KeyCase{"F20", 90, 198}, KeyCase{"Minus", 27, 20}, KeyCase{"Grave", 50, 49},
+                    KeyCase{"Backslash", 42, 51}, KeyCase{"Slash", 44, 61}, KeyCase{"LessGreater", 10, 94},
+                    KeyCase{"Insert", 114, 118}, KeyCase{"Home", 115, 110}, KeyCase{"PageDown", 121, 117},
+                    KeyCase{"Menu", 110, 135}, KeyCase{"KP_0", 82, 90}, KeyCase{"KP_7", 89, 79},
+                    KeyCase{"KP_Divide", 75, 106}, KeyCase{"KP_Decimal", 65, 91},
+                    KeyCase{"KP_Equal", 81, 125}, KeyCase{"KP_Separator", 95, 129},
+                    KeyCase{"NumLockIsClear", 71, 77}, KeyCase{"Yen", 93, 132}, KeyCase{"Ro", 94, 97},
+                    KeyCase{"SuperL", 55, 133}),
+    [](const testing::TestParamInfo<KeyCase> &i) { return std::string(i.param.name); });
 
 TEST(KeyCodesTableTest, TheTableIsOneToOne)
 {

@@ -44,18 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LayoutCase{"UsLetter", "us", k, "k"}, LayoutCase{"UsDigit", "us", two, "2"},
                     LayoutCase{"UsPunctuation", "us", leftBracket, "["},
                     // Russian first: the US layout behind it names the keys.
-                    LayoutCase{"RussianUsLetter", "ru,us", a, "a"}, LayoutCase{"RussianUsDigit", "ru,us", two, "2"},
+                    LayoutCase{"RussianUsLetter", "ru,us", a, "a"},
+                    LayoutCase{"RussianUsDigit", "ru,us", two, "2"},
                     LayoutCase{"RussianUsSemicolon", "ru,us", semicolon, ";"},
                     LayoutCase{"UsRussianLetter", "us,ru", a, "a"},
                     // No Latin layout at all: the keys as printed on a US keyboard.
                     LayoutCase{"RussianOnlyLetter", "ru", a, "a"}, LayoutCase{"GreekLetter", "gr", a, "a"},
                     LayoutCase{"GreekDigit", "gr", two, "2"}, LayoutCase{"GreekComma", "gr", comma, ","},
                     // Vietnamese puts letters on the digit row; the key is still the "2" key.
-                    LayoutCase{"VietnameseDigit", "vn", two, "2"}, LayoutCase{"VietnameseZero", "vn", zero, "0"},
+                    LayoutCase{"VietnameseDigit", "vn", two, "2"},
+                    LayoutCase{"VietnameseZero", "vn", zero, "0"},
                     LayoutCase{"VietnameseLetter", "vn", a, "a"},
                     LayoutCase{"VietnameseBracketKey", "vn", leftBracket, "ư"},
                     // Layout-dependent letters come from the layout.
-                    LayoutCase{"FrenchAPosition", "fr", a, "q"}, LayoutCase{"FrenchSemicolonPosition", "fr", semicolon, "m"},
+                    LayoutCase{"FrenchAPosition", "fr", a, "q"},
+                    LayoutCase{"FrenchSemicolonPosition", "fr", semicolon, "m"},
                     LayoutCase{"FrenchDigit", "fr", two, "2"}, LayoutCase{"GermanY", "de", y, "z"},
                     LayoutCase{"GermanSharpS", "de", minus, "ß"},
                     // A dead key at the first level: the next printable level.
@@ -72,7 +75,8 @@ TEST(KeyboardLayoutNameTest, WithoutAConnectionKeysAreNamedAsOnAUsKeyboard)
     const KeyboardLayout none(nullptr);
     EXPECT_EQ(none.keyText(a), QStringLiteral("a"));
     EXPECT_EQ(none.keyText(left), QString());
-    EXPECT_EQ(Shortcut::keyName(k, [&none](uint32_t code) { return none.keyText(code); }), QStringLiteral("K"));
+    EXPECT_EQ(Shortcut::keyName(k, [&none](uint32_t code) { return none.keyText(code); }),
+              QStringLiteral("K"));
 }
 
 } // namespace

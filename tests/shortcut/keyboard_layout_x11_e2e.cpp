@@ -25,7 +25,8 @@ public:
     explicit LayoutServer(const QString &symbols)
     {
         for (const char *part : {"keycodes", "types", "compat", "symbols", "geometry"})
-            QFile::link(systemXkb + QLatin1Char('/') + QLatin1String(part), dir.filePath(QLatin1String(part)));
+            QFile::link(systemXkb + QLatin1Char('/') + QLatin1String(part),
+                        dir.filePath(QLatin1String(part)));
         QDir(dir.path()).mkdir(QStringLiteral("rules"));
         QFile rules(systemXkb + QStringLiteral("/rules/evdev"));
         if (!rules.open(QIODevice::ReadOnly))
@@ -44,10 +45,10 @@ public:
         edited.write(lines.join(QLatin1Char('\n')).toUtf8());
         edited.close();
 
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-xkbdir"), dir.path(), QStringLiteral("-screen"),
-                                              QStringLiteral("0"), QStringLiteral("64x64x24"),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-xkbdir"),
+                      dir.path(), QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("64x64x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QByteArray out;
         while (!out.contains('\n') && server.waitForReadyRead(5000))
             out += server.readAllStandardOutput();
@@ -119,10 +120,14 @@ using namespace KeyCodes;
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, KeyboardLayoutX11Test,
-    testing::Values(ServerCase{"RussianThenUs", "pc+ru+us:2+inet(evdev)", "Cyrillic_ef", {{a, "a"}, {two, "2"}, {semicolon, ";"}}},
-                    ServerCase{"Greek", "pc+gr+inet(evdev)", "Greek_alpha", {{a, "a"}, {two, "2"}, {left, ""}}},
-                    ServerCase{"Vietnamese", "pc+vn+inet(evdev)", "a", {{a, "a"}, {two, "2"}, {leftBracket, "ư"}}},
-                    ServerCase{"French", "pc+fr+inet(evdev)", "q", {{a, "q"}, {two, "2"}, {semicolon, "m"}}}),
+    testing::Values(
+        ServerCase{"RussianThenUs",
+                   "pc+ru+us:2+inet(evdev)",
+                   "Cyrillic_ef",
+                   {{a, "a"}, {two, "2"}, {semicolon, ";"}}},
+        ServerCase{"Greek", "pc+gr+inet(evdev)", "Greek_alpha", {{a, "a"}, {two, "2"}, {left, ""}}},
+        ServerCase{"Vietnamese", "pc+vn+inet(evdev)", "a", {{a, "a"}, {two, "2"}, {leftBracket, "ư"}}},
+        ServerCase{"French", "pc+fr+inet(evdev)", "q", {{a, "q"}, {two, "2"}, {semicolon, "m"}}}),
     [](const testing::TestParamInfo<ServerCase> &i) { return std::string(i.param.name); });
 
 } // namespace

@@ -156,9 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyNameTest, TheFixedTableNamesTheFunctionKeysAndWhitespace)
 {
-    const std::pair<uint32_t, const char *> fixed[] = {
-        {49, "Space"}, {36, "↩"},  {48, "⇥"},   {122, "F1"},  {120, "F2"},  {99, "F3"},  {118, "F4"}, {96, "F5"},
-        {97, "F6"},    {98, "F7"}, {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"}};
+    const std::pair<uint32_t, const char *> fixed[] = {{49, "Space"}, {36, "↩"},    {48, "⇥"},   {122, "F1"},
+                                                       {120, "F2"},   {99, "F3"},   {118, "F4"}, {96, "F5"},
+                                                       {97, "F6"},    {98, "F7"},   {100, "F8"}, {101, "F9"},
+                                                       {109, "F10"},  {103, "F11"}, {111, "F12"}};
     int asked = 0;
     const Shortcut::KeyTranslator counting = [&asked](uint32_t) {
         ++asked;
@@ -229,14 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
     Shortcut, FromEventTest,
     testing::Values(
         // X11 reports caps lock in the native state only; Qt adds no flag for it.
-        EventCase{"CapsLockAndCmdShift", Qt::Key_Dollar, Qt::ShiftModifier | Qt::MetaModifier, 13, 0x1 | 0x2 | 0x40,
-                  Shortcut{21, 0x300}},
-        EventCase{"CtrlAltK", Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45, 0x4 | 0x8, Shortcut{40, ctrl | opt}},
+        EventCase{"CapsLockAndCmdShift", Qt::Key_Dollar, Qt::ShiftModifier | Qt::MetaModifier, 13,
+                  0x1 | 0x2 | 0x40, Shortcut{21, 0x300}},
+        EventCase{"CtrlAltK", Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45, 0x4 | 0x8,
+                  Shortcut{40, ctrl | opt}},
         EventCase{"KeypadAndGroupFlagsDropped", Qt::Key_1,
                   Qt::ControlModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier, 87, 0x4 | 0x10,
                   Shortcut{83, ctrl}},
-        EventCase{"AllFour", Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier,
-                  71, 0x4 | 0x8 | 0x1 | 0x40, Shortcut{96, ctrl | opt | shift | cmd}},
+        EventCase{"AllFour", Qt::Key_F5,
+                  Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier, 71,
+                  0x4 | 0x8 | 0x1 | 0x40, Shortcut{96, ctrl | opt | shift | cmd}},
         EventCase{"SynthesizedWithoutNativeCode", Qt::Key_4, Qt::ShiftModifier | Qt::MetaModifier, 0, 0,
                   Shortcut{21, shift | cmd}},
         EventCase{"KeyWithoutVirtualCode", Qt::Key_LaunchMail, Qt::ControlModifier, 0, 0, std::nullopt}),

@@ -44,7 +44,8 @@ protected:
         ctrlOptJ.store(prefs);
         hotkeys.action = [this] { ++fired; };
         ASSERT_TRUE(hotkeys.registerShortcut(Shortcut::saved(prefs)));
-        window = std::make_unique<ShortcutWindowController>(hotkeys, [this] { ++changes; }, prefs);
+        window = std::make_unique<ShortcutWindowController>(
+            hotkeys, [this] { ++changes; }, prefs);
         window->show();
     }
 
@@ -84,27 +85,28 @@ TEST_F(ShortcutWindowTest, BuildsTheWindowWithItsTexts)
     for (const QLabel *l : w->findChildren<QLabel *>())
         labels << l->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("Phím tắt chụp màn hình")));
-    EXPECT_TRUE(labels.contains(QStringLiteral(
-        "Khuyến nghị: không dùng phím chụp có sẵn của macOS (⇧⌘3, ⇧⌘4, ⇧⌘5, ⌃⇧⌘3, ⌃⇧⌘4). "
-        "Giữ chúng cho macOS để không bị chụp hai lần hay lỗi phím.")));
+    EXPECT_TRUE(labels.contains(
+        QStringLiteral("Khuyến nghị: không dùng phím chụp có sẵn của macOS (⇧⌘3, ⇧⌘4, ⇧⌘5, ⌃⇧⌘3, ⌃⇧⌘4). "
+                       "Giữ chúng cho macOS để không bị chụp hai lần hay lỗi phím.")));
 }
 
 // One row of each outcome: what the user does, and what the window, the preferences and the
 // hotkey center show afterwards.
 struct OutcomeCase {
     const char *name;
-    bool reset;           // the reset button; otherwise record and press key + modifiers
+    bool reset; // the reset button; otherwise record and press key + modifiers
     int key;
     Qt::KeyboardModifiers modifiers;
     std::optional<Shortcut> takenElsewhere;
-    const char *message;  // null: the message stays as it was
+    const char *message; // null: the message stays as it was
     QColor colour;
     Shortcut stored;
     std::optional<Shortcut> registered;
     int changes;
 };
 
-class ShortcutWindowOutcomeTest : public ShortcutWindowTest, public testing::WithParamInterface<OutcomeCase> {};
+class ShortcutWindowOutcomeTest : public ShortcutWindowTest,
+                                  public testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(ShortcutWindowOutcomeTest, ShowsStoresAndRegistersAsTheTableSays)
 {
@@ -144,21 +146,60 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, ShortcutWindowOutcomeTest,
     testing::Values(
         OutcomeCase{"Escape", false, Qt::Key_Escape, Qt::NoModifier, {}, nullptr, {}, ctrlOptJ, ctrlOptJ, 0},
-        OutcomeCase{"EscapeWithModifiers", false, Qt::Key_Escape, ctrlAlt, {}, nullptr, {}, ctrlOptJ, ctrlOptJ, 0},
-        OutcomeCase{"ReservedCombination", false, Qt::Key_4, Qt::ShiftModifier | Qt::MetaModifier, {},
-                    "Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.", red, ctrlOptJ,
-                    ctrlOptJ, 0},
-        OutcomeCase{"TooFewModifiers", false, Qt::Key_K, Qt::MetaModifier, {},
-                    "Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃.", red, ctrlOptJ, ctrlOptJ, 0},
+        OutcomeCase{
+            "EscapeWithModifiers", false, Qt::Key_Escape, ctrlAlt, {}, nullptr, {}, ctrlOptJ, ctrlOptJ, 0},
+        OutcomeCase{"ReservedCombination",
+                    false,
+                    Qt::Key_4,
+                    Qt::ShiftModifier | Qt::MetaModifier,
+                    {},
+                    "Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.",
+                    red,
+                    ctrlOptJ,
+                    ctrlOptJ,
+                    0},
+        OutcomeCase{"TooFewModifiers",
+                    false,
+                    Qt::Key_K,
+                    Qt::MetaModifier,
+                    {},
+                    "Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃.",
+                    red,
+                    ctrlOptJ,
+                    ctrlOptJ,
+                    0},
         OutcomeCase{"TakenElsewhere", false, Qt::Key_K, ctrlAlt, ctrlOptK,
                     "⌃⌥K đang được ứng dụng khác dùng. Chọn tổ hợp khác.", red, ctrlOptJ, ctrlOptJ, 0},
-        OutcomeCase{"Accepted", false, Qt::Key_K, ctrlAlt, {}, "Đã đổi phím tắt thành ⌃⌥K.", green, ctrlOptK,
-                    ctrlOptK, 1},
-        OutcomeCase{"ResetDefaultFree", true, 0, {}, {}, "Đã về mặc định ⌃⇧⌘2.", green,
-                    Shortcut::defaultShortcut(), Shortcut::defaultShortcut(), 1},
-        OutcomeCase{"ResetDefaultTaken", true, 0, {}, Shortcut::defaultShortcut(),
-                    "⌃⇧⌘2 đang được ứng dụng khác dùng. Chọn tổ hợp khác.", red, Shortcut::defaultShortcut(),
-                    std::nullopt, 1}),
+        OutcomeCase{"Accepted",
+                    false,
+                    Qt::Key_K,
+                    ctrlAlt,
+                    {},
+                    "Đã đổi phím tắt thành ⌃⌥K.",
+                    green,
+                    ctrlOptK,
+                    ctrlOptK,
+                    1},
+        OutcomeCase{"ResetDefaultFree",
+                    true,
+                    0,
+                    {},
+                    {},
+                    "Đã về mặc định ⌃⇧⌘2.",
+                    green,
+                    Shortcut::defaultShortcut(),
+                    Shortcut::defaultShortcut(),
+                    1},
+        OutcomeCase{"ResetDefaultTaken",
+                    true,
+                    0,
+                    {},
+                    Shortcut::defaultShortcut(),
+                    "⌃⇧⌘2 đang được ứng dụng khác dùng. Chọn tổ hợp khác.",
+                    red,
+                    Shortcut::defaultShortcut(),
+                    std::nullopt,
+                    1}),
     [](const testing::TestParamInfo<OutcomeCase> &i) { return std::string(i.param.name); });
 
 TEST_F(ShortcutWindowTest, ResetWhileRecordingStopsRecording)

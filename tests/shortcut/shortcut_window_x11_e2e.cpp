@@ -32,7 +32,8 @@ protected:
         KeyboardLayout::installForApplication();
         hotkeys.action = [this] { ++fired; };
         ASSERT_TRUE(hotkeys.registerShortcut(Shortcut::saved(prefs)));
-        window = std::make_unique<ShortcutWindowController>(hotkeys, [this] { ++changes; }, prefs);
+        window = std::make_unique<ShortcutWindowController>(
+            hotkeys, [this] { ++changes; }, prefs);
         window->show();
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window->window(); }))
             << "the window must take the keyboard focus";
@@ -98,7 +99,8 @@ TEST_F(ShortcutWindowX11Test, ACombinationHeldByAnotherClientIsReportedAndTheOld
     HotKeyHolder other(xKeyJ, xControl | xMod1, {xNumLock});
     ASSERT_EQ(other.statuses, QStringLiteral("0"));
     record(QStringLiteral("ctrl+alt+j"));
-    EXPECT_EQ(window->message()->text(), QStringLiteral("⌃⌥J đang được ứng dụng khác dùng. Chọn tổ hợp khác."));
+    EXPECT_EQ(window->message()->text(),
+              QStringLiteral("⌃⌥J đang được ứng dụng khác dùng. Chọn tổ hợp khác."));
     EXPECT_EQ(messageColour(), ShortcutWindowController::red());
     EXPECT_EQ(Shortcut::saved(prefs), Shortcut::defaultShortcut());
     EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);

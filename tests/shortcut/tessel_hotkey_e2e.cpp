@@ -14,8 +14,8 @@ constexpr int defaultMask = xControl | xShift | xSuper;
 bool shortcutWindowShown()
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("^Tessel .* Ph")});
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^Tessel .* Ph")});
     return p.waitForFinished(5000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
@@ -35,7 +35,9 @@ protected:
     {
         app.start(QStringLiteral(TESSEL_BINARY), {});
         return app.waitForStarted(5000) &&
-               waitUntil([] { return logText().contains(QStringLiteral("ready, screen recording granted=")); }, 10000);
+               waitUntil(
+                   [] { return logText().contains(QStringLiteral("ready, screen recording granted=")); },
+                   10000);
     }
 };
 
