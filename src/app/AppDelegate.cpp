@@ -4,11 +4,17 @@
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
+#include "app/StatusMenu.h"
 #include "shortcut/KeyboardLayout.h"
 #include "shortcut/Shortcut.h"
 #include "shortcut/ShortcutWindowController.h"
 #include "shortcut/SystemShortcut.h"
 #include "shortcut/X11HotKeyGrabber.h"
+#include "windows/AboutDialog.h"
+#include "windows/DonateWindowController.h"
+#include "windows/Legal.h"
+#include "windows/LegalNoticeWindowController.h"
+#include "windows/SettingsWindowController.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -62,6 +68,7 @@ void AppDelegate::applicationDidFinishLaunching()
     SystemShortcut::restoreIfTakenOver(Preferences::standard());
 
     // 3. The tray icon and its menu.
+    setupStatusItem();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
     QPointer<AppDelegate> self(this);
@@ -80,6 +87,7 @@ void AppDelegate::applicationDidFinishLaunching()
     updateCaptureTitle();
 
     // 8. The window switch (--show donate | --show WORD).
+    showWindowFromCommandLine();
 
     // 9. Capture requests from other processes (tessel --capture).
     listenForCaptureRequests();
@@ -93,6 +101,20 @@ void AppDelegate::applicationDidFinishLaunching()
     // 12. Notices.
 
     // 13. The terms notice, 1.5 s after launch when due.
+    if (Legal::needsNotice()) {
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(1500, this, [self] {
+            if (self)
+                self->showLegalNotice();
+        });
+    }
+}
+
+DonateWindowController *AppDelegate::donateWindow()
+{
+    if (!donateWindow_)
+        donateWindow_ = std::make_unique<DonateWindowController>();
+    return donateWindow_.get();
 }
 
 ShortcutWindowController &AppDelegate::shortcutWindow()
@@ -107,11 +129,6 @@ ShortcutWindowController &AppDelegate::shortcutWindow()
         });
     }
     return *shortcutWindow_;
-}
-
-void AppDelegate::updateCaptureTitle()
-{
-    // The tray menu's capture item is not built yet; its title goes here with it.
 }
 
 void AppDelegate::listenForCaptureRequests()

@@ -13,8 +13,13 @@
 #include <functional>
 #include <memory>
 
+class DonateWindowController;
 class QScreen;
+class AboutDialog;
+class LegalNoticeWindowController;
+class SettingsWindowController;
 class ShortcutWindowController;
+class StatusMenu;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
 struct CaptureBackend {
@@ -51,6 +56,14 @@ public:
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
+    // The tray menu and the settings window, created on first use and kept for the run.
+    StatusMenu *statusMenu() const { return statusItem.get(); }
+    SettingsWindowController &settingsWindow();
+    LegalNoticeWindowController *legalNotice() const { return legalWindow.get(); }
+
+    // The donation window, created on first use and kept for the run.
+    DonateWindowController *donateWindow();
+
 private:
     void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
                        OverlayCallback then, bool fallbackTried);
@@ -61,8 +74,17 @@ private:
     CaptureBackend backend_;
 
     // Tray icon and menu.
-    // Sets the capture item's title from the saved shortcut and hotkeyFailed.
+    void setupStatusItem();
     void updateCaptureTitle();
+    void openFolder();
+    void openAbout();
+    void openSettings();
+    void showWindowFromCommandLine();
+    void showLegalNotice();
+    std::unique_ptr<StatusMenu> statusItem;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::unique_ptr<AboutDialog> aboutDialog;
+    std::unique_ptr<LegalNoticeWindowController> legalWindow;
 
     // Global shortcut.
     HotKeyCenter hotkeys;
@@ -75,6 +97,7 @@ private:
     bool capturing = false;
 
     // Windows, each created on first use and kept for the run.
+    std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
 
