@@ -3,7 +3,6 @@
 #include "HotKeyHolder.h"
 #include "TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -16,20 +15,6 @@ bool shortcutWindowShown()
     QProcess p;
     p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                         QStringLiteral("--name"), QStringLiteral("^Tessel .* Ph")});
-    return p.waitForFinished(5000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
-}
-
-int overlaysShown()
-{
-    return int(logText().count(QStringLiteral(" overlay on screen after ")));
-}
-
-// The overlay: a window named "Tessel" over the whole screen.
-bool overlayShown()
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QStringLiteral("^Tessel$")});
     return p.waitForFinished(5000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
@@ -73,37 +58,42 @@ TEST_F(TesselHotKeyTest, AShortcutHeldElsewhereOpensTheShortcutWindowASecondAfte
     EXPECT_TRUE(logText().contains(QStringLiteral(" hotkey ⌃⇧⌘2 failed (10)\n"))) << logText().toStdString();
     // Not at once: the window follows a second later.
     EXPECT_FALSE(shortcutWindowShown());
-    QElapsedTimer t;
-    t.start();
     EXPECT_TRUE(waitUntil(shortcutWindowShown, 5000));
     EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+#ifdef TESSEL_HAS_OVERLAY
+int overlaysShown()
+{
+    return int(logText().count(QStringLiteral(" overlay on screen after ")));
+}
+
+// The overlay: a window named "Tessel" over the whole screen.
+bool overlayShown()
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                        QStringLiteral("--name"), QStringLiteral("^Tessel$")});
+    return p.waitForFinished(5000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
 }
 
 TEST_F(TesselHotKeyTest, TheShortcutOpensTheOverlayWithNumLockOnToo)
 {
     ASSERT_TRUE(launch()) << logText().toStdString();
-    // A capture request shows whether this build puts an overlay on screen at all.
-    QProcess request;
-    request.start(QStringLiteral(TESSEL_BINARY), {QStringLiteral("--capture")});
-    ASSERT_TRUE(request.waitForFinished(5000));
-    if (!waitUntil([] { return overlaysShown() == 1; }, 3000))
-        GTEST_SKIP() << "this build opens no capture overlay";
-    ASSERT_TRUE(waitUntil(overlayShown));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    ASSERT_TRUE(waitUntil([] { return !overlayShown(); }));
-
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+2")}));
-    EXPECT_TRUE(waitUntil([] { return overlaysShown() == 2; }, 5000)) << logText().toStdString();
+    EXPECT_TRUE(waitUntil([] { return overlaysShown() == 1; }, 5000)) << logText().toStdString();
     EXPECT_TRUE(waitUntil(overlayShown));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(waitUntil([] { return !overlayShown(); }));
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+2")}));
-    EXPECT_TRUE(waitUntil([] { return overlaysShown() == 3; }, 5000)) << logText().toStdString();
+    EXPECT_TRUE(waitUntil([] { return overlaysShown() == 2; }, 5000)) << logText().toStdString();
     EXPECT_TRUE(waitUntil(overlayShown));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
 }
+
+#endif
 
 } // namespace
