@@ -68,13 +68,24 @@ int overlaysShown()
     return int(logText().count(QStringLiteral(" overlay on screen after ")));
 }
 
-// The overlay: a window named "Tessel" over the whole screen.
+// The overlay: a mapped window of the program over the whole screen.
 bool overlayShown()
 {
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), QStringLiteral("^Tessel$")});
-    return p.waitForFinished(5000) && p.exitCode() == 0 && !p.readAllStandardOutput().trimmed().isEmpty();
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--class"), QStringLiteral("tessel")});
+    if (!search.waitForFinished(5000))
+        return false;
+    for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {
+        if (id.trimmed().isEmpty())
+            continue;
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("getwindowgeometry"), QString::fromUtf8(id.trimmed())});
+        if (geometry.waitForFinished(5000) && geometry.readAllStandardOutput().contains("Geometry: 1440x900"))
+            return true;
+    }
+    return false;
 }
 
 TEST_F(TesselHotKeyTest, TheShortcutOpensTheOverlayWithNumLockOnToo)
