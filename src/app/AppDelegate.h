@@ -8,10 +8,14 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
+class NoticeCenter;
+class NoticesWindowController;
+class QAction;
 class QScreen;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
@@ -49,6 +53,20 @@ public:
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
+    // The shared notice center, made on first use with the user's preferences.
+    NoticeCenter &notices();
+    // Puts another center in place before first use (tests: a local fetch and preferences).
+    void setNotices(std::unique_ptr<NoticeCenter> center);
+    // Follows the center's changes with the menu title, refreshes now and every hour.
+    void startNotices();
+    // Sets the notices menu item's title and accessibility text from the unread count. The
+    // tray menu hands its item in once (it is kept weakly as noticesItem); later calls
+    // without one update the kept item.
+    void updateNoticesTitle(QAction *item = nullptr);
+    // The notices window, made on first use; openNotices shows it (the menu action).
+    NoticesWindowController &noticesWindow();
+    void openNotices();
+
 private:
     void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
                        OverlayCallback then, bool fallbackTried);
@@ -69,6 +87,11 @@ private:
     // Windows, each created on first use and kept for the run.
 
     // Notices.
+    std::unique_ptr<NoticeCenter> notices_;
+    QPointer<QAction> noticesItem;
+    QMetaObject::Connection noticesWatch;
+    QTimer noticesTimer;
+    std::unique_ptr<NoticesWindowController> noticesWindow_;
 
     bool hotkeyFailed = false;
 };
