@@ -57,7 +57,6 @@ public:
         }
         return !tooLarge_;
     }
-    void discard() { body_.clear(); }
     bool tooLarge() const { return tooLarge_; }
     QByteArray take() { return std::move(body_); }
 
@@ -110,8 +109,6 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
                 reply->abort();
         });
 #endif
-        // A body sent with a redirect is not the feed's.
-        QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&reader] { reader.discard(); });
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer whole;
         whole.setSingleShot(true);
