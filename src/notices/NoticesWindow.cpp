@@ -102,11 +102,10 @@ bool NoticesView::isOpenableLink(const QString &link)
 
 void NoticesView::rebuild()
 {
-    if (content_) {
-        layout_->removeWidget(content_);
-        content_->deleteLater();
-        content_ = nullptr;
-    }
+    // Rebuilds run from the event loop (a queued signal), never inside the old content's
+    // own handlers, so it can go at once.
+    delete content_;
+    content_ = nullptr;
     if (center_.notices().isEmpty()) {
         QLabel *empty = plainLabel(isVi(lang_) ? QStringLiteral("Chưa có thông báo nào.")
                                                : QStringLiteral("No notices yet."),

@@ -4,6 +4,9 @@
 #include "notices/AppNotice.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QList>
 #include <QString>
 
@@ -42,6 +45,18 @@ inline QStringList ids(const QList<AppNotice> &list)
 inline QByteArray feed(const char *noticesArray)
 {
     return QByteArray(R"({"version": 1, "notices": )") + noticesArray + "}";
+}
+
+// Runs the event loop until pred holds or the time is up.
+template <typename Pred> bool waitFor(Pred pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return pred();
 }
 
 // Readable failure messages for Qt strings.
