@@ -29,7 +29,8 @@ QByteArray reason(int status)
 
 } // namespace
 
-LocalHttpServer::LocalHttpServer(std::optional<QSslConfiguration> tls)
+LocalHttpServer::LocalHttpServer(std::optional<QSslConfiguration> tls, const QHostAddress &address)
+    : address_(address)
 {
     if (tls) {
         auto *ssl = new QSslServer;
@@ -39,7 +40,7 @@ LocalHttpServer::LocalHttpServer(std::optional<QSslConfiguration> tls)
     } else {
         server_ = std::make_unique<QTcpServer>();
     }
-    server_->listen(QHostAddress::LocalHost, 0);
+    server_->listen(address_, 0);
     // pendingConnectionAvailable fires for TLS sockets only once they are encrypted.
     connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *socket = server_->nextPendingConnection())
@@ -52,8 +53,8 @@ LocalHttpServer::~LocalHttpServer() = default;
 QUrl LocalHttpServer::url(const QByteArray &path) const
 {
     const bool tls = qobject_cast<QSslServer *>(server_.get()) != nullptr;
-    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
-                    .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+    return QUrl(QStringLiteral("%1://%2:%3%4")
+                    .arg(tls ? QStringLiteral("https") : QStringLiteral("http"), address_.toString())
                     .arg(server_->serverPort())
                     .arg(QString::fromLatin1(path)));
 }

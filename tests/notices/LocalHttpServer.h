@@ -3,6 +3,7 @@
 // thread that creates it and answers while that thread runs its event loop.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -37,8 +38,10 @@ struct Route {
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:
-    // With a TLS configuration the server speaks HTTPS.
-    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt);
+    // With a TLS configuration the server speaks HTTPS. It listens on 127.0.0.1 unless
+    // another address of this machine is given.
+    explicit LocalHttpServer(std::optional<QSslConfiguration> tls = std::nullopt,
+                             const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
     ~LocalHttpServer() override;
 
     void route(const QByteArray &path, Route r) { routes_[path] = std::move(r); }
@@ -63,4 +66,5 @@ private:
     bool endlessLeft_ = false;
     int connections_ = 0;
     int handshakes_ = 0;
+    QHostAddress address_;
 };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QNetworkInterface>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -244,5 +245,28 @@ TEST(DownloadTest, RunsOnTheCallingThreadToo)
     server.route("/notices.json", answer(200, feedBody));
     EXPECT_EQ(NoticeCenter::download(server.url("/notices.json")), feedBody);
 }
+
+#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
+TEST(DownloadTest, TestBuildsOnlyDownloadFromLoopback)
+{
+    // Another address of this very machine: the traffic stays here either way.
+    QHostAddress own;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            own = a;
+    if (own.isNull())
+        GTEST_SKIP() << "this machine has no address besides loopback";
+    LocalHttpServer server(std::nullopt, own);
+    server.route("/notices.json", answer(200, feedBody));
+    server.route("/away", answer(302, {}, {{"Location", server.url("/notices.json").toEncoded()}}));
+    LocalHttpServer loopback;
+    loopback.route("/away", answer(302, {}, {{"Location", server.url("/notices.json").toEncoded()}}));
+
+    EXPECT_FALSE(downloadOffMainThread(server.url("/notices.json")).has_value());
+    EXPECT_FALSE(downloadOffMainThread(loopback.url("/away")).has_value());
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_EQ(loopback.requests().size(), 1);
+}
+#endif
 
 } // namespace
