@@ -4,11 +4,16 @@
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
+#include "app/StatusMenu.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
 #include "shortcut/SystemShortcut.h"
+#include "windows/AboutDialog.h"
+#include "windows/DonateWindowController.h"
+#include "windows/Legal.h"
+#include "windows/LegalNoticeWindowController.h"
+#include "windows/SettingsWindowController.h"
 
-#include <QAction>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -59,12 +64,15 @@ void AppDelegate::applicationDidFinishLaunching()
     SystemShortcut::restoreIfTakenOver(Preferences::standard());
 
     // 3. The tray icon and its menu.
+    setupStatusItem();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
 
     // 7. The capture item's title.
+    updateCaptureTitle();
 
     // 8. The window switch (--show donate | --show WORD).
+    showWindowFromCommandLine();
 
     // 9. Capture requests from other processes (tessel --capture).
     listenForCaptureRequests();
@@ -79,6 +87,20 @@ void AppDelegate::applicationDidFinishLaunching()
     startNotices();
 
     // 13. The terms notice, 1.5 s after launch when due.
+    if (Legal::needsNotice()) {
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(1500, this, [self] {
+            if (self)
+                self->showLegalNotice();
+        });
+    }
+}
+
+DonateWindowController *AppDelegate::donateWindow()
+{
+    if (!donateWindow_)
+        donateWindow_ = std::make_unique<DonateWindowController>();
+    return donateWindow_.get();
 }
 
 void AppDelegate::listenForCaptureRequests()
@@ -243,18 +265,13 @@ void AppDelegate::startNotices()
     noticesTimer.start();
 }
 
-void AppDelegate::updateNoticesTitle(QAction *item)
+void AppDelegate::updateNoticesTitle()
 {
-    if (item)
-        noticesItem = item;
-    if (noticesItem) {
-        const QString lang = noticeLanguage();
-        noticesItem->setText(notices().menuTitle(lang));
-        // Qt gives a menu item no accessible name of its own (assistive tools read its
-        // text); the fuller phrase travels as its tooltip.
-        noticesItem->setToolTip(notices().accessibilityTitle(lang));
-    }
-    // The settings window's notices link refreshes here too once that window exists.
+    const QString lang = noticeLanguage();
+    if (statusItem)
+        statusItem->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
+    // The settings window is made here on first use, as its link takes the same title.
+    settingsWindow().refreshNotices();
 }
 
 NoticesWindowController &AppDelegate::noticesWindow()

@@ -13,10 +13,14 @@
 #include <functional>
 #include <memory>
 
+class DonateWindowController;
 class NoticeCenter;
 class NoticesWindowController;
-class QAction;
 class QScreen;
+class AboutDialog;
+class LegalNoticeWindowController;
+class SettingsWindowController;
+class StatusMenu;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
 struct CaptureBackend {
@@ -53,16 +57,23 @@ public:
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
+    // The tray menu and the settings window, created on first use and kept for the run.
+    StatusMenu *statusMenu() const { return statusItem.get(); }
+    SettingsWindowController &settingsWindow();
+    LegalNoticeWindowController *legalNotice() const { return legalWindow.get(); }
+
+    // The donation window, created on first use and kept for the run.
+    DonateWindowController *donateWindow();
+
     // The shared notice center, made on first use with the user's preferences.
     NoticeCenter &notices();
     // Puts another center in place before first use (tests: a local fetch and preferences).
     void setNotices(std::unique_ptr<NoticeCenter> center);
     // Follows the center's changes with the menu title, refreshes now and every hour.
     void startNotices();
-    // Sets the notices menu item's title and accessibility text from the unread count. The
-    // tray menu hands its item in once (it is kept weakly as noticesItem); later calls
-    // without one update the kept item.
-    void updateNoticesTitle(QAction *item = nullptr);
+    // The tray menu's notices item and the settings window's notices link follow the
+    // unread count.
+    void updateNoticesTitle();
     // The notices window, made on first use; openNotices shows it (the menu action).
     NoticesWindowController &noticesWindow();
     void openNotices();
@@ -77,6 +88,17 @@ private:
     CaptureBackend backend_;
 
     // Tray icon and menu.
+    void setupStatusItem();
+    void updateCaptureTitle();
+    void openFolder();
+    void openAbout();
+    void openSettings();
+    void showWindowFromCommandLine();
+    void showLegalNotice();
+    std::unique_ptr<StatusMenu> statusItem;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::unique_ptr<AboutDialog> aboutDialog;
+    std::unique_ptr<LegalNoticeWindowController> legalWindow;
 
     // Global shortcut.
 
@@ -85,10 +107,10 @@ private:
     bool capturing = false;
 
     // Windows, each created on first use and kept for the run.
+    std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
     std::unique_ptr<NoticeCenter> notices_;
-    QPointer<QAction> noticesItem;
     QMetaObject::Connection noticesWatch;
     QTimer noticesTimer;
     std::unique_ptr<NoticesWindowController> noticesWindow_;

@@ -3,10 +3,11 @@
 #include "notices/NoticeBadge.h"
 #include "notices/NoticeCenter.h"
 #include "windows/Brand.h"
+#include "windows/Links.h"
+#include "windows/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,41 +23,19 @@ bool isVi(const QString &lang)
     return lang == QLatin1String("vi");
 }
 
-// The brand accent for the current appearance: cobalt on light windows, the lighter
-// cobalt on dark ones.
-QColor accentFor(const QPalette &palette)
+// The named text styles in the program's design points (the desktop's UI font stands for 13).
+QFont styled(qreal points, QFont::Weight weight = QFont::Normal)
 {
-    return palette.color(QPalette::Window).lightness() < 128 ? Brand::cobaltOnDark() : Brand::cobalt();
+    return Brand::systemFont(points, weight);
 }
-
-// The named text styles, relative to the application font (13 pt on the reference desktop).
-enum class TextStyle { smallestCaption, caption, callout, headline };
-
-QFont styled(QFont font, TextStyle style, QFont::Weight weight = QFont::Normal)
-{
-    const qreal base = font.pointSizeF() > 0 ? font.pointSizeF() : 10.0;
-    switch (style) {
-    case TextStyle::smallestCaption:
-        font.setPointSizeF(base * 10.0 / 13.0);
-        break;
-    case TextStyle::caption:
-        font.setPointSizeF(base * 10.0 / 13.0);
-        break;
-    case TextStyle::callout:
-        font.setPointSizeF(base * 12.0 / 13.0);
-        break;
-    case TextStyle::headline:
-        font.setPointSizeF(base);
-        weight = QFont::Bold;
-        break;
-    }
-    font.setWeight(weight);
-    return font;
-}
+constexpr qreal smallestCaption = 10;
+constexpr qreal caption = 10;
+constexpr qreal callout = 12;
+constexpr qreal headline = 13;
 
 QColor secondaryColour(const QWidget *w)
 {
-    return w->palette().color(QPalette::PlaceholderText);
+    return Brand::secondaryLabel(w->palette());
 }
 
 // Every feed text goes through here: plain text only, never markup.
@@ -169,7 +148,7 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
         const QString text = vi ? QStringLiteral("Mới") : QStringLiteral("New");
         auto *badge = new NoticeBadge(text, NoticeBadge::Look::filled, Brand::cobalt(), row);
         badge->setObjectName(QStringLiteral("newBadge"));
-        badge->setFont(styled(font(), TextStyle::smallestCaption, QFont::Bold));
+        badge->setFont(styled(smallestCaption, QFont::Bold));
         header->addWidget(badge);
         spoken << text;
     }
@@ -177,13 +156,13 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
         const QString text = vi ? QStringLiteral("Quan trọng") : QStringLiteral("Important");
         auto *badge = new NoticeBadge(text, NoticeBadge::Look::outlined, accent_, row);
         badge->setObjectName(QStringLiteral("importantBadge"));
-        badge->setFont(styled(font(), TextStyle::smallestCaption, QFont::DemiBold));
+        badge->setFont(styled(smallestCaption, QFont::DemiBold));
         header->addWidget(badge);
         spoken << text;
     }
     QLabel *dateLabel = plainLabel(date, row);
     dateLabel->setObjectName(QStringLiteral("date"));
-    dateLabel->setFont(styled(font(), TextStyle::caption));
+    dateLabel->setFont(styled(caption));
     setTextColour(dateLabel, secondaryColour(this));
     header->addWidget(dateLabel);
     header->addStretch(1);
@@ -191,7 +170,7 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
 
     QLabel *titleLabel = plainLabel(title, row);
     titleLabel->setObjectName(QStringLiteral("title"));
-    titleLabel->setFont(styled(font(), TextStyle::headline));
+    titleLabel->setFont(styled(headline, QFont::DemiBold));
     titleLabel->setWordWrap(true);
     lines->addWidget(titleLabel);
     spoken << title;
@@ -202,7 +181,7 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
     if (!body.isEmpty()) {
         QLabel *bodyLabel = plainLabel(body, row);
         bodyLabel->setObjectName(QStringLiteral("body"));
-        bodyLabel->setFont(styled(font(), TextStyle::callout));
+        bodyLabel->setFont(styled(callout));
         bodyLabel->setWordWrap(true);
         bodyLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setTextColour(bodyLabel, secondaryColour(this));
@@ -216,16 +195,21 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
         button->setObjectName(QStringLiteral("link"));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        // The encoded form holds no markup, so the tooltip cannot turn into rich text.
-        button->setToolTip(url.toString(QUrl::FullyEncoded));
+        // The button carries its address as every link button does; the encoded form holds
+        // no markup, so the tooltip cannot turn into rich text.
+        const QString address = url.toString(QUrl::FullyEncoded);
+        button->setProperty(Links::urlProperty, address);
+        button->setToolTip(address);
         button->setAccessibleName((vi ? QStringLiteral("Mở liên kết") : QStringLiteral("Open link")) +
                                   QStringLiteral(": ") + title);
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                                   .arg(accent_.name()));
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(button, &QPushButton::clicked, this, [open = open_, url] {
+        connect(button, &QPushButton::clicked, this, [open = open_, url, button] {
             if (open)
                 open(url);
+            else
+                Links::openFrom(button);
         });
         lines->addWidget(button);
     }
@@ -237,7 +221,7 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
 // --- NoticesWindowController ---
 
 NoticesWindowController::NoticesWindowController(NoticeCenter &center, QObject *parent)
-    : QObject(parent), center_(center), open_([](const QUrl &url) { QDesktopServices::openUrl(url); })
+    : QObject(parent), center_(center)
 {
     // Titled, closable, resizable; no minimise button. Closing only hides it.
     window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -261,25 +245,24 @@ void NoticesWindowController::show()
 
     if (view_)
         delete view_.data();
-    view_ = new NoticesView(center_, fresh, accentFor(window_->palette()), lang, open_, window_.get());
+    view_ = new NoticesView(center_, fresh, Brand::accent(window_->palette()), lang, open_, window_.get());
     window_->layout()->addWidget(view_);
 
     // The badges come from fresh, so they stay while the menu title loses its count.
     center_.markRead(unread);
 
+    // Centred when it comes on screen; a window already showing keeps its place and size.
     if (!window_->isVisible()) {
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         if (screen) {
-            QRect frame(QPoint(0, 0), window_->size());
+            QRect frame = window_->frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
             window_->move(frame.topLeft());
         }
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringToFront(window_.get());
 
     center_.refreshIfDue(center_.now(), false);
 }

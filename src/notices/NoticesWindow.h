@@ -15,7 +15,8 @@ class NoticeCenter;
 struct AppNotice;
 class QVBoxLayout;
 
-// Opens an https link of a notice; by default in the desktop's browser.
+// Opens an https link of a notice; without one the shared link opener sends it to the
+// desktop's browser.
 using NoticeLinkOpener = std::function<void(const QUrl &)>;
 
 // The list of notices, newest first, with their badges, dates, titles, bodies and links.
@@ -60,7 +61,7 @@ public:
     QWidget *window() const { return window_.get(); }
     NoticesView *view() const { return view_; }
 
-    // Replaces the browser opener (tests).
+    // Replaces the shared link opener (tests).
     void setLinkOpener(NoticeLinkOpener open) { open_ = std::move(open); }
 
     static inline const QString appName = QStringLiteral("Tessel");

@@ -1,17 +1,22 @@
-// Under Xvfb, in the session's language: the tray item's title follows the unread count,
-// and opening the window badges the unread notices and drops the count.
+// Under Xvfb, in the session's language: the tray item's and the settings link's titles
+// follow the unread count, and opening the window badges the unread notices and drops the
+// count.
 #include "NoticeSamples.h"
 
 #include "app/AppDelegate.h"
 #include "app/Preferences.h"
+#include "app/StatusMenu.h"
 #include "notices/NoticeBadge.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
+#include "windows/Legal.h"
+#include "windows/SettingsWindowController.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
@@ -45,6 +50,9 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
     prefs.setData(PrefKey::noticesCache, NoticeCenter::encodeCache({update, tip, old}));
     prefs.setStringList(PrefKey::noticesRead, {QStringLiteral("n2")});
 
+    // The terms notice has been seen: this session is about notices only.
+    prefs.setString(PrefKey::legalSeenVersion, QString::fromLatin1(Legal::termsVersion));
+
     std::atomic<int> fetches{0};
     AppDelegate app(CommandLine{});
     app.setNotices(std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, prefs, [&](const QUrl &url) {
@@ -54,18 +62,22 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
     }));
     QSignalSpy refreshed(&app.notices(), &NoticeCenter::refreshDone);
 
-    QAction item;
-    app.updateNoticesTitle(&item);
-    app.startNotices();
+    // The whole launch sequence: tray menu, settings window's link and notices included.
+    app.applicationDidFinishLaunching();
+    ASSERT_TRUE(app.statusMenu());
+    QAction *item = app.statusMenu()->noticesItem;
+    QPushButton *link = app.settingsWindow().noticesButton;
     const QString counted = vi ? QStringLiteral("Thông báo (2)") : QStringLiteral("Notices (2)");
     const QString bare = vi ? QStringLiteral("Thông báo") : QStringLiteral("Notices");
-    EXPECT_EQ(item.text(), counted);
-    EXPECT_EQ(item.toolTip(), vi ? QStringLiteral("Thông báo, 2 chưa đọc") : QStringLiteral("Notices, 2 unread"));
-    // The settings window's link shows the same title.
-    EXPECT_EQ(app.notices().menuTitle(noticeLanguage()), counted);
+    const QString spoken = vi ? QStringLiteral("Thông báo, 2 chưa đọc") : QStringLiteral("Notices, 2 unread");
+    EXPECT_EQ(item->text(), counted);
+    EXPECT_TRUE(item->isVisible());
+    EXPECT_EQ(item->toolTip(), spoken);
+    EXPECT_EQ(link->text(), counted);
+    EXPECT_EQ(link->accessibleName(), spoken);
     ASSERT_TRUE(waitFor([&] { return refreshed.count() >= 1; }));
     EXPECT_EQ(fetches, 1);
-    EXPECT_EQ(item.text(), counted) << "a failed download keeps the list";
+    EXPECT_EQ(item->text(), counted) << "a failed download keeps the list";
 
     app.openNotices();
     QWidget *window = app.noticesWindow().window();
@@ -77,9 +89,10 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
     EXPECT_EQ(badges, QStringList(2, vi ? QStringLiteral("Mới") : QStringLiteral("New")));
 
     // The titles lose the count on the next turn of the event loop.
-    EXPECT_TRUE(waitFor([&] { return item.text() == bare; })) << item.text().toStdString();
-    EXPECT_EQ(item.toolTip(), bare);
-    EXPECT_EQ(app.notices().menuTitle(noticeLanguage()), bare);
+    EXPECT_TRUE(waitFor([&] { return item->text() == bare; })) << item->text().toStdString();
+    EXPECT_EQ(item->toolTip(), bare);
+    EXPECT_EQ(link->text(), bare);
+    EXPECT_EQ(link->accessibleName(), bare);
     // The opening's refresh (it may have ended already): inside the day, no download.
     ASSERT_TRUE(waitFor([&] { return refreshed.count() >= 2; }));
     EXPECT_EQ(fetches, 1);

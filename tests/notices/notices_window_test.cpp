@@ -6,6 +6,7 @@
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
 #include "windows/Brand.h"
+#include "windows/Links.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -137,6 +138,7 @@ TEST_F(NoticesWindowTest, RowShowsBadgesDateTitleBodyAndLinkInVietnamese)
     ASSERT_TRUE(link);
     EXPECT_EQ(link->text(), QStringLiteral("Xem chi tiết"));
     EXPECT_EQ(link->toolTip(), QStringLiteral("https://orvane.example/en"));
+    EXPECT_EQ(link->property(Links::urlProperty).toString(), QStringLiteral("https://orvane.example/en"));
     EXPECT_EQ(link->accessibleName(), QStringLiteral("Mở liên kết: Bản cập nhật 1.2"));
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://orvane.example/en"))});
