@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!notices)
         return 0;
     for (const AppNotice &n : *notices) {
-        if (n.id.isEmpty() || (n.title.value(QStringLiteral("vi")).isEmpty() &&
-                               n.title.value(QStringLiteral("en")).isEmpty()))
+        if (n.id.isEmpty() ||
+            (n.title.value(QStringLiteral("vi")).isEmpty() && n.title.value(QStringLiteral("en")).isEmpty()))
             std::abort();
         for (const char *lang : {"vi", "en"}) {
             const QString l = QLatin1String(lang);

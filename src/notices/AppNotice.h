@@ -9,11 +9,11 @@ using LanguageMap = QMap<QString, QString>;
 
 // One notice of the maker's feed. A plain value: equal when every field is equal.
 struct AppNotice {
-    QString id;          // never empty; read state and list identity use it
-    QString date;        // "yyyy-MM-dd" as published (not enforced); may be empty
+    QString id;           // never empty; read state and list identity use it
+    QString date;         // "yyyy-MM-dd" as published (not enforced); may be empty
     QStringList products; // product keys, in feed order
     bool important = false;
-    LanguageMap title;   // holds a non-empty "vi" or "en" entry when read from a feed
+    LanguageMap title; // holds a non-empty "vi" or "en" entry when read from a feed
     LanguageMap body;
     LanguageMap url;
 

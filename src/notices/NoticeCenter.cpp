@@ -135,7 +135,8 @@ void NoticeCenter::markRead(const QStringList &ids)
 
 QString NoticeCenter::menuTitle(const QString &lang) const
 {
-    const QString base = lang == QLatin1String("vi") ? QStringLiteral("Thông báo") : QStringLiteral("Notices");
+    const QString base =
+        lang == QLatin1String("vi") ? QStringLiteral("Thông báo") : QStringLiteral("Notices");
     const int n = unreadCount();
     return n == 0 ? base : base + QStringLiteral(" (%1)").arg(n);
 }
@@ -147,5 +148,6 @@ QString NoticeCenter::accessibilityTitle(const QString &lang) const
     const int n = unreadCount();
     if (n == 0)
         return base;
-    return base + QStringLiteral(", %1 ").arg(n) + (vi ? QStringLiteral("chưa đọc") : QStringLiteral("unread"));
+    return base + QStringLiteral(", %1 ").arg(n) +
+           (vi ? QStringLiteral("chưa đọc") : QStringLiteral("unread"));
 }

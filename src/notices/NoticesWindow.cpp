@@ -86,9 +86,8 @@ void NoticesView::rebuild()
     delete content_;
     content_ = nullptr;
     if (center_.notices().isEmpty()) {
-        QLabel *empty = plainLabel(isVi(lang_) ? QStringLiteral("Chưa có thông báo nào.")
-                                               : QStringLiteral("No notices yet."),
-                                   this);
+        QLabel *empty = plainLabel(
+            isVi(lang_) ? QStringLiteral("Chưa có thông báo nào.") : QStringLiteral("No notices yet."), this);
         empty->setObjectName(QStringLiteral("emptyText"));
         empty->setAlignment(Qt::AlignCenter);
         setTextColour(empty, secondaryColour(this));
@@ -103,7 +102,8 @@ QWidget *NoticesView::makeList()
 {
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("noticeList"));
-    scroll->setAccessibleName(isVi(lang_) ? QStringLiteral("Danh sách thông báo") : QStringLiteral("Notices"));
+    scroll->setAccessibleName(isVi(lang_) ? QStringLiteral("Danh sách thông báo")
+                                          : QStringLiteral("Notices"));
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -191,7 +191,8 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
     const QString link = AppNotice::pick(notice.url, lang_);
     if (isOpenableLink(link)) {
         const QUrl url(link, QUrl::StrictMode);
-        auto *button = new QPushButton(vi ? QStringLiteral("Xem chi tiết") : QStringLiteral("Read more"), row);
+        auto *button =
+            new QPushButton(vi ? QStringLiteral("Xem chi tiết") : QStringLiteral("Read more"), row);
         button->setObjectName(QStringLiteral("link"));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
@@ -202,8 +203,9 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
         button->setToolTip(address);
         button->setAccessibleName((vi ? QStringLiteral("Mở liên kết") : QStringLiteral("Open link")) +
                                   QStringLiteral(": ") + title);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
-                                  .arg(accent_.name()));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+                .arg(accent_.name()));
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(button, &QPushButton::clicked, this, [open = open_, url, button] {
             if (open)
@@ -224,8 +226,9 @@ NoticesWindowController::NoticesWindowController(NoticeCenter &center, QObject *
     : QObject(parent), center_(center)
 {
     // Titled, closable, resizable; no minimise button. Closing only hides it.
-    window_ = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                     Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    window_ =
+        std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                               Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
     window_->setObjectName(QStringLiteral("noticesWindow"));
     auto *layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);

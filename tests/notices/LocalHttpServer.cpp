@@ -78,7 +78,8 @@ void LocalHttpServer::serve(QTcpSocket *socket)
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         requests_.append(request);
         answer(socket, request);
@@ -132,8 +133,8 @@ void LocalHttpServer::answer(QTcpSocket *socket, const ServedRequest &request)
         auto feedMore = [this, socket, block] {
             // Keep at most two blocks queued: the client's reading paces the server.
             // A ceiling stops a client that never stops reading.
-            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 2 * block.size() &&
-                   endlessSent_ < 64LL * 1024 * 1024) {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 2 * block.size() && endlessSent_ < 64LL * 1024 * 1024) {
                 socket->write(block);
                 endlessSent_ += block.size();
             }

@@ -6,9 +6,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QList>
 #include <QString>
+#include <QThread>
 
 #include <ostream>
 
@@ -74,6 +74,7 @@ inline std::ostream &operator<<(std::ostream &os, const AppNotice &n)
         return parts.join(QLatin1Char(',')).toStdString();
     };
     return os << "{id=" << n.id.toStdString() << " date=" << n.date.toStdString()
-              << " products=" << n.products.join(QLatin1Char(',')).toStdString() << " important=" << n.important
-              << " title={" << map(n.title) << "} body={" << map(n.body) << "} url={" << map(n.url) << "}}";
+              << " products=" << n.products.join(QLatin1Char(',')).toStdString()
+              << " important=" << n.important << " title={" << map(n.title) << "} body={" << map(n.body)
+              << "} url={" << map(n.url) << "}}";
 }

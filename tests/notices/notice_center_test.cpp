@@ -56,13 +56,15 @@ struct FakeFeed {
 class NoticeCenterTest : public testing::Test {
 protected:
     QTemporaryDir dir;
-    std::unique_ptr<Preferences> prefs = std::make_unique<Preferences>(dir.filePath(QStringLiteral("Tessel.conf")));
+    std::unique_ptr<Preferences> prefs =
+        std::make_unique<Preferences>(dir.filePath(QStringLiteral("Tessel.conf")));
     FakeFeed server;
 
     std::unique_ptr<NoticeCenter> makeCenter()
     {
         server.prefs = prefs.get();
-        return std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, *prefs, server.fetch(), [] { return t0; });
+        return std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, *prefs, server.fetch(),
+                                              [] { return t0; });
     }
 
     // Runs one refresh to its end.
@@ -152,7 +154,8 @@ TEST_F(NoticeCenterTest, ValidFeedIsFilteredPublishedOnTheMainThreadAndCached)
 
     EXPECT_EQ(changed.count(), 1);
     EXPECT_TRUE(publishedOnMain);
-    EXPECT_EQ(ids(center->notices()), (QStringList{QStringLiteral("new"), QStringLiteral("mid"), QStringLiteral("old")}));
+    EXPECT_EQ(ids(center->notices()),
+              (QStringList{QStringLiteral("new"), QStringLiteral("mid"), QStringLiteral("old")}));
     EXPECT_EQ(server.checkTimeSeen, t0) << "the check time is stored before the download";
     const std::optional<QByteArray> cache = prefs->data(PrefKey::noticesCache);
     ASSERT_TRUE(cache);
@@ -233,7 +236,8 @@ TEST_F(NoticeCenterTest, UnreadCountTitlesAndMarkingRead)
     center->markRead({QStringLiteral("n3"), QStringLiteral("stranger")});
     EXPECT_EQ(changed.count(), 1);
     // The stranger is not listed and the notice that left the feed loses its mark.
-    EXPECT_EQ(prefs->stringList(PrefKey::noticesRead), (QStringList{QStringLiteral("n2"), QStringLiteral("n3")}));
+    EXPECT_EQ(prefs->stringList(PrefKey::noticesRead),
+              (QStringList{QStringLiteral("n2"), QStringLiteral("n3")}));
     EXPECT_EQ(center->menuTitle(QStringLiteral("vi")), QStringLiteral("Thông báo (1)"));
 
     center->markRead({QStringLiteral("n1")});
@@ -302,8 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LanguageCase{"BritishEnglish", {QStringLiteral("en-GB")}, "en"},
                     LanguageCase{"French", {QStringLiteral("fr")}, "en"},
                     LanguageCase{"VietnameseSecond", {QStringLiteral("fr"), QStringLiteral("vi")}, "en"},
-                    LanguageCase{"CLocale", {QStringLiteral("C")}, "en"},
-                    LanguageCase{"Empty", {}, "en"}),
+                    LanguageCase{"CLocale", {QStringLiteral("C")}, "en"}, LanguageCase{"Empty", {}, "en"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

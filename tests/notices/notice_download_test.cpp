@@ -67,7 +67,8 @@ TEST_P(DownloadStatusTest, OnlyStatus200IsAFeed)
 INSTANTIATE_TEST_SUITE_P(Statuses, DownloadStatusTest,
                          testing::Values(StatusCase{"Ok", 200, true}, StatusCase{"NoContent", 204, false},
                                          StatusCase{"NotModified", 304, false},
-                                         StatusCase{"NotFound", 404, false}, StatusCase{"ServerError", 500, false},
+                                         StatusCase{"NotFound", 404, false},
+                                         StatusCase{"ServerError", 500, false},
                                          StatusCase{"Partial", 206, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
@@ -97,14 +98,13 @@ TEST_P(DownloadSizeTest, BodiesOverTheCapAreRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, DownloadSizeTest,
-    testing::Values(SizeCase{"ExactlyTheCap", Route::Kind::answer, 262'144, true},
-                    SizeCase{"OneByteOver", Route::Kind::answer, 262'145, false},
-                    SizeCase{"ChunkedAtTheCap", Route::Kind::chunked, 262'144, true},
-                    SizeCase{"ChunkedOneByteOver", Route::Kind::chunked, 262'145, false},
-                    SizeCase{"Empty", Route::Kind::answer, 0, true}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, DownloadSizeTest,
+                         testing::Values(SizeCase{"ExactlyTheCap", Route::Kind::answer, 262'144, true},
+                                         SizeCase{"OneByteOver", Route::Kind::answer, 262'145, false},
+                                         SizeCase{"ChunkedAtTheCap", Route::Kind::chunked, 262'144, true},
+                                         SizeCase{"ChunkedOneByteOver", Route::Kind::chunked, 262'145, false},
+                                         SizeCase{"Empty", Route::Kind::answer, 0, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DownloadTest, AnEndlessBodyIsStoppedWhileItStreams)
 {
@@ -148,7 +148,8 @@ TEST(DownloadTest, FollowsRedirectsWithoutSendingCookiesBack)
     ASSERT_EQ(server.requests().size(), 3);
     EXPECT_EQ(server.requests()[1].path, "/notices.json");
     for (const ServedRequest &r : server.requests()) {
-        EXPECT_FALSE(r.headers.contains("cookie")) << r.path.toStdString() << ": " << r.headers.value("cookie").toStdString();
+        EXPECT_FALSE(r.headers.contains("cookie"))
+            << r.path.toStdString() << ": " << r.headers.value("cookie").toStdString();
         // Headers travel with the redirected request too.
         EXPECT_EQ(r.headers.value("user-agent"), "Orvane-notices");
         EXPECT_EQ(r.headers.value("accept"), "application/json");

@@ -80,7 +80,8 @@ const QList<ParseCase> &parseCases()
              QList<AppNotice>{notice(QStringLiteral("a"), QStringLiteral("d1")),
                               notice(QStringLiteral("b"), QStringLiteral("d2"))}},
             {"TitleStringFillsBothLanguages", feed(R"([{"id": "a", "date": "", "title": "Xin chào"}])"),
-             QList<AppNotice>{withProducts(notice(QStringLiteral("a"), QString(), QStringLiteral("Xin chào")), {})}},
+             QList<AppNotice>{
+                 withProducts(notice(QStringLiteral("a"), QString(), QStringLiteral("Xin chào")), {})}},
             {"TitleOnlyEnglish", feed(R"([{"id": "e", "date": "", "title": {"en": "Hello", "vi": 3}}])"),
              QList<AppNotice>{onlyEn}},
             {"ProductsKeepStringsInOrder",
@@ -92,12 +93,13 @@ const QList<ParseCase> &parseCases()
             {"LevelIsCaseSensitive",
              feed(R"([{"id": "a", "date": "", "title": "T", "products": ["tsel"], "level": "Important"},
                       {"id": "b", "date": "", "title": "T", "products": ["tsel"], "level": true}])"),
-             QList<AppNotice>{notice(QStringLiteral("a"), QString()), notice(QStringLiteral("b"), QString())}},
+             QList<AppNotice>{notice(QStringLiteral("a"), QString()),
+                              notice(QStringLiteral("b"), QString())}},
             {"BodyAndUrlOfOtherTypesAreEmpty",
-             feed(R"([{"id": "a", "date": "", "title": "T", "products": ["tsel"], "body": 3, "url": ["x"]}])"),
+             feed(
+                 R"([{"id": "a", "date": "", "title": "T", "products": ["tsel"], "body": 3, "url": ["x"]}])"),
              QList<AppNotice>{notice(QStringLiteral("a"), QString())}},
-            {"DuplicateIdsBothKept",
-             feed(R"([{"id": "a", "date": "1", "title": "T", "products": ["tsel"]},
+            {"DuplicateIdsBothKept", feed(R"([{"id": "a", "date": "1", "title": "T", "products": ["tsel"]},
                       {"id": "a", "date": "2", "title": "T", "products": ["tsel"]}])"),
              QList<AppNotice>{notice(QStringLiteral("a"), QStringLiteral("1")),
                               notice(QStringLiteral("a"), QStringLiteral("2"))}},
@@ -143,12 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, PickTest,
     testing::Values(PickCase{"RequestedLanguage", texts(QStringLiteral("Chào"), QStringLiteral("Hi")),
                              QStringLiteral("vi"), QStringLiteral("Chào")},
-                    PickCase{"EmptyViFallsBackToEn", texts(QString(), QStringLiteral("Hi")), QStringLiteral("vi"),
-                             QStringLiteral("Hi")},
-                    PickCase{"EmptyEnFallsBackToVi", texts(QStringLiteral("Chào"), QString()), QStringLiteral("en"),
-                             QStringLiteral("Chào")},
+                    PickCase{"EmptyViFallsBackToEn", texts(QString(), QStringLiteral("Hi")),
+                             QStringLiteral("vi"), QStringLiteral("Hi")},
+                    PickCase{"EmptyEnFallsBackToVi", texts(QStringLiteral("Chào"), QString()),
+                             QStringLiteral("en"), QStringLiteral("Chào")},
                     PickCase{"BothEmpty", texts(QString(), QString()), QStringLiteral("vi"), QString()},
-                    PickCase{"OnlyEnglishForVi", {{QStringLiteral("en"), QStringLiteral("Hi")}}, QStringLiteral("vi"),
+                    PickCase{"OnlyEnglishForVi",
+                             {{QStringLiteral("en"), QStringLiteral("Hi")}},
+                             QStringLiteral("vi"),
                              QStringLiteral("Hi")},
                     PickCase{"OtherCodeFallsBackToVi", texts(QStringLiteral("Chào"), QStringLiteral("Hi")),
                              QStringLiteral("fr"), QStringLiteral("Chào")},
@@ -180,8 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"Slashes", QStringLiteral("2026/03/11"), QStringLiteral("2026/03/11"),
                              QStringLiteral("2026/03/11")},
                     DateCase{"Empty", QString(), QString(), QString()},
-                    DateCase{"EmptyPiecesDropped", QStringLiteral("-2026--03-11-"), QStringLiteral("11/03/2026"),
-                             QStringLiteral("-2026--03-11-")},
+                    DateCase{"EmptyPiecesDropped", QStringLiteral("-2026--03-11-"),
+                             QStringLiteral("11/03/2026"), QStringLiteral("-2026--03-11-")},
                     DateCase{"PiecesNeedNotBeNumbers", QStringLiteral("a-b-c"), QStringLiteral("c/b/a"),
                              QStringLiteral("a-b-c")},
                     DateCase{"TwoPieces", QStringLiteral("2026-03"), QStringLiteral("2026-03"),
@@ -197,16 +201,19 @@ TEST(FilterTest, KeepsThisProductNewestFirstAndStable)
     const QString tsel = QStringLiteral("tsel");
     const QList<AppNotice> list = {
         notice(QStringLiteral("A"), QStringLiteral("2026-01-05")),
-        notice(QStringLiteral("other"), QStringLiteral("2026-12-31"), QStringLiteral("T"), {QStringLiteral("x")}),
+        notice(QStringLiteral("other"), QStringLiteral("2026-12-31"), QStringLiteral("T"),
+               {QStringLiteral("x")}),
         notice(QStringLiteral("B"), QStringLiteral("2026-03-01")),
         notice(QStringLiteral("none"), QStringLiteral("2026-12-31"), QStringLiteral("T"), {}),
         notice(QStringLiteral("undated"), QString()),
-        notice(QStringLiteral("upper"), QStringLiteral("2026-12-31"), QStringLiteral("T"), {QStringLiteral("TSEL")}),
+        notice(QStringLiteral("upper"), QStringLiteral("2026-12-31"), QStringLiteral("T"),
+               {QStringLiteral("TSEL")}),
         notice(QStringLiteral("C"), QStringLiteral("2026-03-01"), QStringLiteral("T"),
                {QStringLiteral("x"), QStringLiteral("tsel")}),
     };
     EXPECT_EQ(ids(NoticeCenter::filter(list, tsel)),
-              (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A"), QStringLiteral("undated")}));
+              (QStringList{QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("A"),
+                           QStringLiteral("undated")}));
     EXPECT_TRUE(NoticeCenter::filter({}, tsel).isEmpty());
 }
 
@@ -252,26 +259,32 @@ TEST_P(DamagedCacheTest, IsUnreadableAsAWhole)
     EXPECT_FALSE(NoticeCenter::decodeCache(GetParam().data).has_value());
 }
 
-#define GOOD R"({"id": "g", "date": "", "products": [], "important": false, "title": {}, "body": {}, "url": {}})"
+#define GOOD                                                                                                 \
+    R"({"id": "g", "date": "", "products": [], "important": false, "title": {}, "body": {}, "url": {}})"
 
 INSTANTIATE_TEST_SUITE_P(
     Cache, DamagedCacheTest,
     testing::Values(
         CacheCase{"NotJson", "[{"}, CacheCase{"Object", R"({"notices": []})"},
-        CacheCase{"FeedForm", feed("[]")},
-        CacheCase{"NonObjectElement", "[" GOOD ", 1]"},
+        CacheCase{"FeedForm", feed("[]")}, CacheCase{"NonObjectElement", "[" GOOD ", 1]"},
         CacheCase{"MissingImportant",
-                  "[" GOOD R"(, {"id": "a", "date": "", "products": [], "title": {}, "body": {}, "url": {}}])"},
+                  "[" GOOD
+                  R"(, {"id": "a", "date": "", "products": [], "title": {}, "body": {}, "url": {}}])"},
         CacheCase{"ImportantAsString", R"([{"id": "a", "date": "", "products": [], "important": "true",
                                            "title": {}, "body": {}, "url": {}}])"},
-        CacheCase{"MissingId", R"([{"date": "", "products": [], "important": false, "title": {}, "body": {}, "url": {}}])"},
+        CacheCase{
+            "MissingId",
+            R"([{"date": "", "products": [], "important": false, "title": {}, "body": {}, "url": {}}])"},
         CacheCase{"DateNumber", R"([{"id": "a", "date": 1, "products": [], "important": false, "title": {},
                                     "body": {}, "url": {}}])"},
-        CacheCase{"ProductsWithNumber", R"([{"id": "a", "date": "", "products": ["tsel", 1], "important": false,
+        CacheCase{"ProductsWithNumber",
+                  R"([{"id": "a", "date": "", "products": ["tsel", 1], "important": false,
                                             "title": {}, "body": {}, "url": {}}])"},
-        CacheCase{"TitleAsString", R"([{"id": "a", "date": "", "products": [], "important": false, "title": "T",
+        CacheCase{"TitleAsString",
+                  R"([{"id": "a", "date": "", "products": [], "important": false, "title": "T",
                                        "body": {}, "url": {}}])"},
-        CacheCase{"BodyWithNumber", R"([{"id": "a", "date": "", "products": [], "important": false, "title": {},
+        CacheCase{"BodyWithNumber",
+                  R"([{"id": "a", "date": "", "products": [], "important": false, "title": {},
                                         "body": {"vi": 1}, "url": {}}])"},
         CacheCase{"MissingUrl", R"([{"id": "a", "date": "", "products": [], "important": false, "title": {},
                                     "body": {}}])"}),

@@ -36,15 +36,17 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
     Preferences &prefs = Preferences::standard();
     AppNotice update = notice(QStringLiteral("n3"), QStringLiteral("2026-03-11"));
     update.title = texts(QStringLiteral("Bản cập nhật 1.2"), QStringLiteral("Update 1.2"));
-    update.body = texts(QStringLiteral("Sửa lỗi chụp trên màn hình thứ hai, thêm công cụ làm mờ và cho phép "
-                                       "chỉnh kích thước vùng chọn bằng phím mũi tên trong khi ghi chú. "
-                                       "Cảm ơn mọi người đã gửi góp ý."),
-                        QStringLiteral("Fixes capture on a second screen, adds the blur tool and lets the arrow "
-                                       "keys resize the selection while annotating. Thanks for the feedback."));
+    update.body =
+        texts(QStringLiteral("Sửa lỗi chụp trên màn hình thứ hai, thêm công cụ làm mờ và cho phép "
+                             "chỉnh kích thước vùng chọn bằng phím mũi tên trong khi ghi chú. "
+                             "Cảm ơn mọi người đã gửi góp ý."),
+              QStringLiteral("Fixes capture on a second screen, adds the blur tool and lets the arrow "
+                             "keys resize the selection while annotating. Thanks for the feedback."));
     update.important = true;
     update.url = both(QStringLiteral("https://orvane.example/tsel/1.2"));
     AppNotice tip = notice(QStringLiteral("n2"), QStringLiteral("2026-03-02"));
-    tip.title = texts(QStringLiteral("Mẹo: giữ Ctrl để di chuyển vùng chọn"), QStringLiteral("Tip: hold Ctrl to move"));
+    tip.title = texts(QStringLiteral("Mẹo: giữ Ctrl để di chuyển vùng chọn"),
+                      QStringLiteral("Tip: hold Ctrl to move"));
     AppNotice old = notice(QStringLiteral("n1"), QStringLiteral("2026-01-05"));
     old.title = texts(QStringLiteral("Chào mừng"), QStringLiteral("Welcome"));
     prefs.setData(PrefKey::noticesCache, NoticeCenter::encodeCache({update, tip, old}));

@@ -90,7 +90,8 @@ TEST_F(NoticesWindowTest, FeedTextIsPlainTextEverywhere)
     }
     // The literal characters take the room of the characters, not of an image.
     QLabel *title = view.findChild<QLabel *>(QStringLiteral("title"));
-    EXPECT_GE(title->sizeHint().width(), title->fontMetrics().horizontalAdvance(QStringLiteral("<img src=x>")));
+    EXPECT_GE(title->sizeHint().width(),
+              title->fontMetrics().horizontalAdvance(QStringLiteral("<img src=x>")));
     // Markup in a link is no valid URL: no button, so no tooltip that could render it.
     EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("link")));
 }
@@ -157,11 +158,14 @@ TEST_F(NoticesWindowTest, EnglishTexts)
     auto c = center({a});
     NoticesView view(*c, {QStringLiteral("a")}, Brand::cobalt(), QStringLiteral("en"), {});
     EXPECT_EQ(shown<NoticeBadge>(&view, QStringLiteral("newBadge")), QStringList{QStringLiteral("New")});
-    EXPECT_EQ(shown<NoticeBadge>(&view, QStringLiteral("importantBadge")), QStringList{QStringLiteral("Important")});
+    EXPECT_EQ(shown<NoticeBadge>(&view, QStringLiteral("importantBadge")),
+              QStringList{QStringLiteral("Important")});
     EXPECT_EQ(shown<QLabel>(&view, QStringLiteral("date")), QStringList{QStringLiteral("2026-03-11")});
     EXPECT_EQ(shown<QPushButton>(&view, QStringLiteral("link")), QStringList{QStringLiteral("Read more")});
-    EXPECT_EQ(view.findChild<QPushButton *>(QStringLiteral("link"))->accessibleName(), QStringLiteral("Open link: T"));
-    EXPECT_EQ(view.findChild<QScrollArea *>(QStringLiteral("noticeList"))->accessibleName(), QStringLiteral("Notices"));
+    EXPECT_EQ(view.findChild<QPushButton *>(QStringLiteral("link"))->accessibleName(),
+              QStringLiteral("Open link: T"));
+    EXPECT_EQ(view.findChild<QScrollArea *>(QStringLiteral("noticeList"))->accessibleName(),
+              QStringLiteral("Notices"));
 }
 
 struct LinkCase {
@@ -200,8 +204,10 @@ TEST_F(NoticesWindowTest, EmptyListShowsOnlyTheEmptyText)
     auto c = center({});
     NoticesView vi(*c, {}, Brand::cobalt(), QStringLiteral("vi"), {});
     NoticesView en(*c, {}, Brand::cobalt(), QStringLiteral("en"), {});
-    EXPECT_EQ(shown<QLabel>(&vi, QStringLiteral("emptyText")), QStringList{QStringLiteral("Chưa có thông báo nào.")});
-    EXPECT_EQ(shown<QLabel>(&en, QStringLiteral("emptyText")), QStringList{QStringLiteral("No notices yet.")});
+    EXPECT_EQ(shown<QLabel>(&vi, QStringLiteral("emptyText")),
+              QStringList{QStringLiteral("Chưa có thông báo nào.")});
+    EXPECT_EQ(shown<QLabel>(&en, QStringLiteral("emptyText")),
+              QStringList{QStringLiteral("No notices yet.")});
     EXPECT_EQ(vi.findChild<QLabel *>(QStringLiteral("emptyText"))->alignment(), Qt::AlignCenter);
     EXPECT_FALSE(vi.findChild<QScrollArea *>());
 }
@@ -273,7 +279,8 @@ TEST_F(NoticesWindowTest, MinimumSizeAndCentringOnlyWhenNotOnScreen)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     // The content is centred; the frame (if the platform draws one) may shift it by its width.
     const QSize frame = w->frameGeometry().size() - w->size();
-    EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(), frame.width() + frame.height() + 2);
+    EXPECT_LE((w->geometry().center() - screen.center()).manhattanLength(),
+              frame.width() + frame.height() + 2);
 
     w->resize(100, 100);
     EXPECT_GE(w->width(), 420);
