@@ -5,6 +5,7 @@
 #include "app/OutputFolder.h"
 #include "app/ShortcutText.h"
 #include "app/StatusMenu.h"
+#include "notices/NoticeCenter.h"
 #include "shortcut/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateMenu.h"
@@ -30,12 +31,12 @@ void AppDelegate::setupStatusItem()
     actions.openFolder = weak(&AppDelegate::openFolder);
     actions.openAbout = weak(&AppDelegate::openAbout);
     actions.openSettings = weak(&AppDelegate::openSettings);
+    actions.openNotices = weak(&AppDelegate::openNotices);
     actions.openShortcut = [self] {
         if (self)
             self->shortcutWindow().show();
     };
-    // openNotices (the notices window) is wired where that window is created; the notices
-    // title arrives through setNoticesTitle.
+    // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
     // The panel's button asks for the window from inside the menu's event: show it on the
@@ -78,8 +79,6 @@ void AppDelegate::openSettings()
 SettingsWindowController &AppDelegate::settingsWindow()
 {
     if (!settingsWindow_) {
-        // notices opens the notices window once it is created here; until then its button
-        // does nothing.
         QPointer<AppDelegate> self(this);
         SettingsWindowController::Actions actions;
         actions.shortcut = [self] {
@@ -90,7 +89,18 @@ SettingsWindowController &AppDelegate::settingsWindow()
             if (self)
                 self->donateWindow()->show();
         };
+        actions.notices = [self] {
+            if (self)
+                self->openNotices();
+        };
         settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(actions));
+        settingsWindow_->setNoticesTitleSource([self] {
+            if (!self)
+                return SettingsWindowController::NoticesTitle{};
+            const QString lang = noticeLanguage();
+            return SettingsWindowController::NoticesTitle{self->notices().menuTitle(lang),
+                                                          self->notices().accessibilityTitle(lang)};
+        });
     }
     return *settingsWindow_;
 }
