@@ -7,7 +7,11 @@
 #include "app/StatusMenu.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
+#include "shortcut/KeyboardLayout.h"
+#include "shortcut/Shortcut.h"
+#include "shortcut/ShortcutWindowController.h"
 #include "shortcut/SystemShortcut.h"
+#include "shortcut/X11HotKeyGrabber.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
 #include "windows/Legal.h"
@@ -39,8 +43,10 @@ AppDelegate *delegate()
 }
 
 AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
-    : QObject(parent), commandLine_(std::move(commandLine))
+    : QObject(parent), commandLine_(std::move(commandLine)), hotkeys(X11HotKeyGrabber::forApplication())
 {
+    // Shortcut names follow the keyboard layout of the session.
+    KeyboardLayout::installForApplication();
     if (!theDelegate)
         theDelegate = this;
 }
@@ -67,6 +73,17 @@ void AppDelegate::applicationDidFinishLaunching()
     setupStatusItem();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
+    QPointer<AppDelegate> self(this);
+    hotkeys.action = [self] {
+        if (self)
+            self->startCapture();
+    };
+    hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved());
+    if (hotkeyFailed)
+        QTimer::singleShot(1000, this, [self] {
+            if (self)
+                self->shortcutWindow().show();
+        });
 
     // 7. The capture item's title.
     updateCaptureTitle();
@@ -101,6 +118,20 @@ DonateWindowController *AppDelegate::donateWindow()
     if (!donateWindow_)
         donateWindow_ = std::make_unique<DonateWindowController>();
     return donateWindow_.get();
+}
+
+ShortcutWindowController &AppDelegate::shortcutWindow()
+{
+    if (!shortcutWindow_) {
+        QPointer<AppDelegate> self(this);
+        shortcutWindow_ = std::make_unique<ShortcutWindowController>(hotkeys, [self] {
+            if (!self)
+                return;
+            self->hotkeyFailed = false;
+            self->updateCaptureTitle();
+        });
+    }
+    return *shortcutWindow_;
 }
 
 void AppDelegate::listenForCaptureRequests()
