@@ -4,6 +4,9 @@
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
+#include "capture/FallbackGrab.h"
+#include "capture/PermissionAlert.h"
+#include "capture/ScreenGrab.h"
 #include "shortcut/SystemShortcut.h"
 
 #include <QCursor>
@@ -35,6 +38,11 @@ AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
 {
     if (!theDelegate)
         theDelegate = this;
+    backend_.grab = [](const ScreenInfo &target) { return ScreenGrab::capture(target); };
+    backend_.fallback = [](const ScreenInfo &target, const ScreenInfo &primary) {
+        return FallbackGrab::screencapture(target, primary);
+    };
+    backend_.explainPermission = [] { explainPermission(); };
 }
 
 AppDelegate::~AppDelegate()
@@ -71,6 +79,8 @@ void AppDelegate::applicationDidFinishLaunching()
            (screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
 
     // 11. Screen grab warm-up.
+    // X11 has no screen-recording permission to ask for; the warm-up runs in any case.
+    ScreenGrab::warmUp();
 
     // 12. Notices.
 
