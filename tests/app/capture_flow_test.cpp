@@ -1,0 +1,123 @@
+#include "app/AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSemaphore>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+struct FakeOverlay : CaptureOverlay {
+    int *presented;
+    int *dismissed;
+    FakeOverlay(int *p, int *d) : presented(p), dismissed(d) {}
+    void present() override { ++*presented; }
+    void dismiss() override
+    {
+        ++*dismissed;
+        if (onClose)
+            onClose();
+    }
+};
+
+// Waits, running the event loop, until pred holds or the time is up.
+template <typename Pred> bool waitFor(Pred pred, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return pred();
+}
+
+class CaptureFlowTest : public testing::Test {
+protected:
+    AppDelegate app{CommandLine{}};
+    std::atomic<int> grabs{0};
+    int fallbacks = 0, alerts = 0, presented = 0, dismissed = 0, made = 0;
+    QSemaphore releaseGrab{0};
+    bool blockGrab = false;
+    QImage shot = QImage(8, 8, QImage::Format_RGB32);
+
+    void SetUp() override
+    {
+        shot.fill(Qt::white);
+        CaptureBackend b;
+        b.grab = [this](const ScreenInfo &) {
+            ++grabs;
+            if (blockGrab)
+                releaseGrab.acquire();
+            return shot;
+        };
+        b.fallback = [this](const ScreenInfo &, const ScreenInfo &) {
+            ++fallbacks;
+            return QImage();
+        };
+        b.explainPermission = [this] { ++alerts; };
+        b.makeOverlay = [this](const QImage &, QScreen *) -> std::unique_ptr<CaptureOverlay> {
+            ++made;
+            return std::make_unique<FakeOverlay>(&presented, &dismissed);
+        };
+        app.setCaptureBackend(b);
+    }
+};
+
+TEST_F(CaptureFlowTest, ASecondTriggerWhileGrabbingIsDropped)
+{
+    blockGrab = true;
+    app.startCapture();
+    EXPECT_TRUE(app.isCapturing());
+    app.startCapture();
+    releaseGrab.release();
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    EXPECT_EQ(grabs, 1);
+    EXPECT_FALSE(app.isCapturing());
+    EXPECT_NE(app.currentOverlay(), nullptr);
+}
+
+TEST_F(CaptureFlowTest, ATriggerWhileAnOverlayIsOpenDismissesItAndRetriesWithTheNewCallback)
+{
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+
+    CaptureOverlay *handed = nullptr;
+    QElapsedTimer sinceTrigger;
+    sinceTrigger.start();
+    app.startCapture([&](CaptureOverlay *o) { handed = o; });
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_EQ(app.currentOverlay(), nullptr); // gone at once
+    ASSERT_TRUE(waitFor([&] { return handed != nullptr; }));
+    EXPECT_GE(sinceTrigger.elapsed(), 140); // the retry waits about 0.15 s
+    EXPECT_EQ(presented, 2);
+    EXPECT_EQ(handed, app.currentOverlay());
+}
+
+TEST_F(CaptureFlowTest, ClosingTheOverlayReturnsToIdle)
+{
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    app.currentOverlay()->dismiss();
+    EXPECT_EQ(app.currentOverlay(), nullptr);
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return presented == 2; }));
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(CaptureFlowTest, BothGrabsFailingShowsTheAlertOnceAndNoOverlay)
+{
+    shot = QImage();
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return alerts == 1; }));
+    EXPECT_EQ(fallbacks, 1);
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(app.isCapturing());
+}
+
+} // namespace

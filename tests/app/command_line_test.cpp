@@ -1,0 +1,51 @@
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case {
+    const char *name;
+    QStringList args;
+    CommandLine::Mode mode;
+    std::optional<QString> show;
+};
+
+class CommandLineTest : public testing::TestWithParam<Case> {};
+
+TEST_P(CommandLineTest, ParsesTheSwitches)
+{
+    const Case &c = GetParam();
+    QStringList args = {QStringLiteral("/usr/bin/tessel")};
+    args += c.args;
+    const CommandLine cl = CommandLine::parse(args);
+    EXPECT_EQ(cl.mode, c.mode);
+    EXPECT_EQ(cl.show, c.show);
+}
+
+using M = CommandLine::Mode;
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandLineTest,
+    testing::Values(Case{"nothing", {}, M::run, std::nullopt},
+                    Case{"selftest", {"--selftest"}, M::selftest, std::nullopt},
+                    Case{"selftest_ignores_show", {"--show", "donate", "--selftest"}, M::selftest, std::nullopt},
+                    Case{"capture", {"--capture"}, M::capture, std::nullopt},
+                    Case{"show_donate", {"--show", "donate"}, M::run, QString("donate")},
+                    Case{"show_other_word", {"--show", "anything"}, M::run, QString("anything")},
+                    Case{"show_last_does_nothing", {"--show"}, M::run, std::nullopt},
+                    Case{"first_show_counts", {"--show", "donate", "--show", "x"}, M::run, QString("donate")},
+                    Case{"qt_platform_option", {"-platform", "offscreen"}, M::run, std::nullopt},
+                    Case{"help", {"--help"}, M::help, std::nullopt},
+                    Case{"version", {"--version"}, M::version, std::nullopt},
+                    Case{"unknown_switch", {"--frobnicate"}, M::usageError, std::nullopt},
+                    Case{"stray_word", {"capture"}, M::usageError, std::nullopt}),
+    [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
+{
+    const CommandLine cl = CommandLine::parse({QStringLiteral("tessel"), QStringLiteral("--nope")});
+    EXPECT_TRUE(cl.error.contains(QStringLiteral("--nope")));
+    EXPECT_TRUE(CommandLine::usage().contains(QStringLiteral("--capture")));
+}
+
+} // namespace
