@@ -55,9 +55,11 @@ void getImage(benchmark::State &state, Size size)
 {
     xcb_connection_t *c = connection();
     for (auto _ : state) {
-        xcb_get_image_reply_t *reply = xcb_get_image_reply(
-            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), 0, 0, uint16_t(size.width), uint16_t(size.height), ~0u),
-            nullptr);
+        xcb_get_image_reply_t *reply =
+            xcb_get_image_reply(c,
+                                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), 0, 0,
+                                              uint16_t(size.width), uint16_t(size.height), ~0u),
+                                nullptr);
         benchmark::DoNotOptimize(reply);
         std::free(reply);
     }
@@ -74,7 +76,8 @@ void freshShm(benchmark::State &state, Size size)
         xcb_shm_attach(c, seg, uint32_t(id), 0);
         std::free(xcb_shm_get_image_reply(c,
                                           xcb_shm_get_image(c, root(), 0, 0, uint16_t(size.width),
-                                                            uint16_t(size.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
+                                                            uint16_t(size.height), ~0u,
+                                                            XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
                                           nullptr));
         benchmark::DoNotOptimize(static_cast<char *>(data)[bytes - 1]);
         xcb_shm_detach(c, seg);
@@ -96,7 +99,8 @@ void reusedShm(benchmark::State &state, Size size)
     for (auto _ : state) {
         std::free(xcb_shm_get_image_reply(c,
                                           xcb_shm_get_image(c, root(), 0, 0, uint16_t(size.width),
-                                                            uint16_t(size.height), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
+                                                            uint16_t(size.height), ~0u,
+                                                            XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
                                           nullptr));
         benchmark::DoNotOptimize(static_cast<char *>(data)[bytes - 1]);
     }
@@ -127,11 +131,21 @@ int main(int argc, char **argv)
     for (const Size &s : sizes) {
         const std::string tag = "/" + std::to_string(s.width) + "x" + std::to_string(s.height);
         // The server does the work in another process: wall time is what counts.
-        benchmark::RegisterBenchmark(("capture" + tag).c_str(), capture, s)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("get_image" + tag).c_str(), getImage, s)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("reused_shm" + tag).c_str(), reusedShm, s)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("fresh_shm" + tag).c_str(), freshShm, s)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("memcpy" + tag).c_str(), copy, s)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("capture" + tag).c_str(), capture, s)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("get_image" + tag).c_str(), getImage, s)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("reused_shm" + tag).c_str(), reusedShm, s)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("fresh_shm" + tag).c_str(), freshShm, s)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("memcpy" + tag).c_str(), copy, s)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

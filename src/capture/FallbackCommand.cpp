@@ -10,16 +10,24 @@ QRect FallbackCommand::region(const QRectF &target)
 
 QString FallbackCommand::grimGeometry(const QRect &region)
 {
-    return QStringLiteral("%1,%2 %3x%4").arg(region.x()).arg(region.y()).arg(region.width()).arg(region.height());
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(region.x())
+        .arg(region.y())
+        .arg(region.width())
+        .arg(region.height());
 }
 
 QString FallbackCommand::importCrop(const QRect &region)
 {
-    auto offset = [](int v) { return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(qAbs(v)); };
-    return QStringLiteral("%1x%2").arg(region.width()).arg(region.height()) + offset(region.x()) + offset(region.y());
+    auto offset = [](int v) {
+        return (v < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(qAbs(v));
+    };
+    return QStringLiteral("%1x%2").arg(region.width()).arg(region.height()) + offset(region.x()) +
+           offset(region.y());
 }
 
-FallbackCommand FallbackCommand::make(Tool tool, const QString &program, const QRect &region, const QString &file)
+FallbackCommand FallbackCommand::make(Tool tool, const QString &program, const QRect &region,
+                                      const QString &file)
 {
     FallbackCommand command;
     command.program = program;
@@ -28,8 +36,12 @@ FallbackCommand FallbackCommand::make(Tool tool, const QString &program, const Q
         command.arguments = {QStringLiteral("-g"), grimGeometry(region), file};
         break;
     case Tool::import:
-        command.arguments = {QStringLiteral("-silent"), QStringLiteral("-window"), QStringLiteral("root"),
-                             QStringLiteral("-crop"),   importCrop(region),      QStringLiteral("+repage"),
+        command.arguments = {QStringLiteral("-silent"),
+                             QStringLiteral("-window"),
+                             QStringLiteral("root"),
+                             QStringLiteral("-crop"),
+                             importCrop(region),
+                             QStringLiteral("+repage"),
                              file};
         break;
     }
@@ -38,5 +50,6 @@ FallbackCommand FallbackCommand::make(Tool tool, const QString &program, const Q
 
 QString FallbackCommand::temporaryFile(const QString &folder, const QUuid &id)
 {
-    return folder + QStringLiteral("/tsel-") + id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
+    return folder + QStringLiteral("/tsel-") + id.toString(QUuid::WithoutBraces).toUpper() +
+           QStringLiteral(".png");
 }

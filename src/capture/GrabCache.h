@@ -22,8 +22,7 @@
 //
 // Connection and Segment are opaque here, so the rules can be tested without a server;
 // a Segment keeps its own connection alive for as long as it needs it.
-template <typename Connection, typename Segment>
-class GrabCache {
+template <typename Connection, typename Segment> class GrabCache {
     struct Screen {
         QRect rect;
         std::vector<std::unique_ptr<Segment>> idle;
@@ -102,8 +101,7 @@ public:
 
     // The cached connection, or a new one from open() (a null result is not kept). Opening
     // runs outside the lock, so the main thread's clear() never waits for a connect.
-    template <typename Open>
-    std::shared_ptr<Connection> connection(Open &&open)
+    template <typename Open> std::shared_ptr<Connection> connection(Open &&open)
     {
         quint64 generation;
         {
@@ -125,8 +123,7 @@ public:
 
     // An idle segment of the screen `name` at `rect`, or a new one from make() (which may
     // return null). A changed rectangle drops the screen's old segments.
-    template <typename Make>
-    Lease lease(const QString &name, const QRect &rect, Make &&make)
+    template <typename Make> Lease lease(const QString &name, const QRect &rect, Make &&make)
     {
         std::vector<std::unique_ptr<Segment>> doomed; // destroyed after the lock is released
         quint64 generation;

@@ -48,9 +48,10 @@ void run(const QString &currentDesktop, const std::function<void(const SettingsC
 
 void explainPermission()
 {
-    PermissionAlert::run(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), [](const PermissionAlert::SettingsCommand &c) {
-        // Only a tool that is installed; otherwise the button just closes the alert.
-        if (!QStandardPaths::findExecutable(c.program).isEmpty())
-            QProcess::startDetached(c.program, c.arguments);
-    });
+    PermissionAlert::run(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                         [](const PermissionAlert::SettingsCommand &c) {
+                             // Only a tool that is installed; otherwise the button just closes the alert.
+                             if (!QStandardPaths::findExecutable(c.program).isEmpty())
+                                 QProcess::startDetached(c.program, c.arguments);
+                         });
 }

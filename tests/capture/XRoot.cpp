@@ -61,11 +61,20 @@ bool paint(const QImage &pattern, const QString &display)
     if (!x.ok())
         return false;
     xcb_screen_t *screen = x.screen();
-    if (pattern.size() != QSize(screen->width_in_pixels, screen->height_in_pixels) || screen->root_depth != 24)
+    if (pattern.size() != QSize(screen->width_in_pixels, screen->height_in_pixels) ||
+        screen->root_depth != 24)
         return false;
-    const QImage rgb = pattern.convertToFormat(QImage::Format_RGB32);
+    // The server keeps what it is given in the fourth byte; real drawing leaves zero there,
+    // so the pattern goes up with zero too and a grab must set it itself.
+    QImage rgb = pattern.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(rgb.scanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            line[x] &= 0x00ffffffu;
+    }
     const xcb_pixmap_t pixmap = xcb_generate_id(x.c);
-    xcb_create_pixmap(x.c, screen->root_depth, pixmap, screen->root, uint16_t(rgb.width()), uint16_t(rgb.height()));
+    xcb_create_pixmap(x.c, screen->root_depth, pixmap, screen->root, uint16_t(rgb.width()),
+                      uint16_t(rgb.height()));
     const xcb_gcontext_t gc = xcb_generate_id(x.c);
     xcb_create_gc(x.c, gc, pixmap, 0, nullptr);
     // Strips that fit one request, whose length limit is counted in 4-byte units.
@@ -74,7 +83,8 @@ bool paint(const QImage &pattern, const QString &display)
     for (int y = 0; y < rgb.height(); y += rowsPerStrip) {
         const int rows = qMin(rowsPerStrip, rgb.height() - y);
         xcb_put_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, uint16_t(rgb.width()), uint16_t(rows), 0,
-                      int16_t(y), 0, screen->root_depth, uint32_t(rgb.bytesPerLine() * rows), rgb.constScanLine(y));
+                      int16_t(y), 0, screen->root_depth, uint32_t(rgb.bytesPerLine() * rows),
+                      rgb.constScanLine(y));
     }
     const uint32_t background = pixmap;
     xcb_change_window_attributes(x.c, screen->root, XCB_CW_BACK_PIXMAP, &background);
@@ -97,8 +107,8 @@ bool warpPointer(QPoint to, const QString &display)
 
 QImage import(const QString &display)
 {
-    const QString file =
-        QDir::tempPath() + QStringLiteral("/xroot-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png";
+    const QString file = QDir::tempPath() + QStringLiteral("/xroot-") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + ".png";
     QStringList args;
     if (!display.isEmpty())
         args << QStringLiteral("-display") << display;
@@ -135,7 +145,7 @@ QString startServer(const QStringList &arguments)
     auto *server = new QProcess;
     server->setProcessChannelMode(QProcess::SeparateChannels);
     server->start(QStringLiteral("Xvfb"), QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                       QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
+                                                      QStringLiteral("-nolisten"), QStringLiteral("tcp")} +
                                               arguments);
     if (!server->waitForStarted(5000)) {
         delete server;

@@ -1,10 +1,9 @@
-// The capture chain of the delegate with fake grabbers: primary grab, then the fallback,
-// then the permission alert, and the one-capture-at-a-time rule.
+// The capture chain of the delegate with fake grabbers: primary grab, then the fallback, then
+// the permission alert. The one-capture-at-a-time rules are in tests/app/capture_flow_test.cpp.
 #include "app/AppDelegate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -36,13 +35,11 @@ public:
     void present() override { ++presented; }
     void dismiss() override
     {
-        ++dismissed;
         if (onClose)
             onClose();
     }
     QImage image;
     int presented = 0;
-    int dismissed = 0;
 };
 
 // A delegate whose grabbers and alert are fakes that count their calls.
@@ -53,8 +50,6 @@ protected:
         CaptureBackend backend;
         backend.grab = [this](const ScreenInfo &) {
             ++grabs;
-            if (holdGrab)
-                release.acquire();
             return grabGives;
         };
         backend.fallback = [this](const ScreenInfo &, const ScreenInfo &) {
@@ -83,8 +78,6 @@ protected:
     AppDelegate appDelegate{CommandLine{}};
     QImage grabGives;
     QImage fallbackGives;
-    bool holdGrab = false;
-    QSemaphore release;
     std::atomic<int> grabs{0};
     std::atomic<int> fallbacks{0};
     int alerts = 0;
@@ -141,43 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Chain, CaptureChainPaths,
                          testing::Values(ChainCase{"primary_image", true, true, 0, 0, qRgb(255, 0, 0)},
                                          ChainCase{"fallback_image", false, true, 1, 0, qRgb(0, 0, 255)},
                                          ChainCase{"neither", false, false, 1, 1, 0}),
-                         [](const testing::TestParamInfo<ChainCase> &i) { return std::string(i.param.name); });
-
-TEST_F(CaptureChainTest, ASecondTriggerWhileGrabbingIsIgnored)
-{
-    grabGives = solid(Qt::green);
-    holdGrab = true;
-    appDelegate.startCapture();
-    waitFor([this] { return grabs == 1; });
-    appDelegate.startCapture();
-    appDelegate.startCapture();
-    EXPECT_TRUE(appDelegate.isCapturing());
-    release.release();
-    waitFor([this] { return !appDelegate.isCapturing(); });
-    // Nothing was queued behind the first capture either.
-    waitFor([] { return false; }, 300);
-    EXPECT_EQ(grabs, 1);
-    EXPECT_EQ(overlays.size(), 1u);
-}
-
-TEST_F(CaptureChainTest, ATriggerWhileAnOverlayIsOpenReplacesItAMomentLater)
-{
-    grabGives = solid(Qt::red);
-    captureAndWait();
-    ASSERT_EQ(overlays.size(), 1u);
-    FakeOverlay *first = overlays[0];
-
-    CaptureOverlay *handed = nullptr;
-    QElapsedTimer clock;
-    clock.start();
-    appDelegate.startCapture([&](CaptureOverlay *o) { handed = o; });
-    EXPECT_EQ(first->dismissed, 1);
-    EXPECT_EQ(appDelegate.currentOverlay(), nullptr);
-    waitFor([&] { return handed != nullptr; });
-    EXPECT_GE(clock.elapsed(), 150);
-    ASSERT_EQ(overlays.size(), 2u);
-    EXPECT_EQ(handed, overlays[1]);
-    EXPECT_EQ(grabs, 2);
-}
+                         [](const testing::TestParamInfo<ChainCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

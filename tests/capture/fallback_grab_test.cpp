@@ -84,8 +84,10 @@ TEST_F(FallbackGrabTest, OnX11RunsImportOverTheScreensDevicePixelsAndDeletesItsF
 
     const QStringList args = recordedArguments();
     ASSERT_EQ(args.size(), 7);
-    EXPECT_EQ(args.mid(0, 6), QStringList({"-silent", "-window", "root", "-crop", "1280x1024+1440+0", "+repage"}));
-    const QRegularExpression name(QStringLiteral("^tsel-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"));
+    EXPECT_EQ(args.mid(0, 6),
+              QStringList({"-silent", "-window", "root", "-crop", "1280x1024+1440+0", "+repage"}));
+    const QRegularExpression name(
+        QStringLiteral("^tsel-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.png$"));
     EXPECT_EQ(QFileInfo(args[6]).absolutePath(), QDir(temp.path()).absolutePath());
     EXPECT_TRUE(name.match(QFileInfo(args[6]).fileName()).hasMatch()) << args[6].toStdString();
     EXPECT_FALSE(QFile::exists(args[6]));
@@ -111,7 +113,8 @@ TEST_F(FallbackGrabTest, AToolThatWritesNothingGivesNothingAndLeavesNoFile)
 
 TEST_F(FallbackGrabTest, AToolThatCannotStartIsLoggedWithItsError)
 {
-    const FallbackGrab::Programs missing{QStringLiteral("/nonexistent/grim"), QStringLiteral("/nonexistent/import")};
+    const FallbackGrab::Programs missing{QStringLiteral("/nonexistent/grim"),
+                                         QStringLiteral("/nonexistent/import")};
     const qsizetype before = logText().size();
     EXPECT_TRUE(FallbackGrab::screencapture(target, primary, missing).isNull());
     const QString logged = logText().mid(before);

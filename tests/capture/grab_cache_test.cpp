@@ -166,8 +166,8 @@ TEST_F(GrabCacheTest, ConcurrentGrabsNeverShareASegment)
         grabbers.emplace_back([&, t] {
             const QString name = t % 2 ? QStringLiteral("LEFT") : QStringLiteral("RIGHT");
             for (int i = 0; i < 3000; ++i) {
-                Cache::Lease l =
-                    cache.lease(name, QRect(0, 0, 10, 10), [&] { return std::make_unique<FakeSegment>(++counter); });
+                Cache::Lease l = cache.lease(name, QRect(0, 0, 10, 10),
+                                             [&] { return std::make_unique<FakeSegment>(++counter); });
                 if (l.get()->inUse.exchange(true))
                     ++shared;
                 l.get()->inUse = false;

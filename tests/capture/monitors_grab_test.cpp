@@ -45,8 +45,8 @@ bool setRightMonitor(int height)
     const int mm = (height * 254 + 480) / 960;
     return QProcess::execute(QStringLiteral("xrandr"), {"--delmonitor", "RIGHT"}) == 0 &&
            QProcess::execute(QStringLiteral("xrandr"),
-                             {"--setmonitor", "RIGHT", QStringLiteral("1280/339x%1/%2+1440+0").arg(height).arg(mm),
-                              "none"}) == 0;
+                             {"--setmonitor", "RIGHT",
+                              QStringLiteral("1280/339x%1/%2+1440+0").arg(height).arg(mm), "none"}) == 0;
 }
 
 class MonitorsGrabTest : public testing::Test {
@@ -65,7 +65,8 @@ protected:
 
 TEST_F(MonitorsGrabTest, NativeRectanglesAreTheMonitorsOwn)
 {
-    const qreal factor = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
+    const qreal factor =
+        qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
     const ScreenInfo left = ScreenInfo::from(screenNamed("LEFT"));
     const ScreenInfo right = ScreenInfo::from(screenNamed("RIGHT"));
     EXPECT_EQ(left.nativeGeometry, leftNative);
@@ -121,7 +122,8 @@ TEST_F(MonitorsGrabTest, ScreenChangeSignalsEmptyTheCache)
     ScreenGrab::Counters before = ScreenGrab::counters();
     emit left->geometryChanged(left->geometry());
     EXPECT_EQ(ScreenGrab::counters().clears - before.clears, 1);
-    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(ScreenInfo::from(left)), pattern.copy(leftNative)), 0);
+    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(ScreenInfo::from(left)), pattern.copy(leftNative)),
+              0);
     EXPECT_EQ(ScreenGrab::counters().connections - before.connections, 1);
 
     before = ScreenGrab::counters();

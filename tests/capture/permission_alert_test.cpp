@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Desktops, PrivacySettingsTest,
                                          DesktopCase{"ubuntu_gnome_list", "ubuntu:GNOME", true},
                                          DesktopCase{"kde", "KDE", false}, DesktopCase{"xfce", "XFCE", false},
                                          DesktopCase{"none", "", false}),
-                         [](const testing::TestParamInfo<DesktopCase> &i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<DesktopCase> &i) {
+                             return std::string(i.param.name);
+                         });
 
 struct ClickCase {
     const char *name;
@@ -85,15 +87,17 @@ TEST_P(PermissionAlertClicks, OnlyTheFirstButtonOpensKnownSettings)
     });
     poll.start(10);
     int launches = 0;
-    PermissionAlert::run(QString::fromUtf8(c.desktop), [&](const PermissionAlert::SettingsCommand &) { ++launches; });
+    PermissionAlert::run(QString::fromUtf8(c.desktop),
+                         [&](const PermissionAlert::SettingsCommand &) { ++launches; });
     EXPECT_TRUE(shown);
     EXPECT_EQ(launches, c.launches);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clicks, PermissionAlertClicks,
-                         testing::Values(ClickCase{"open_on_gnome", "GNOME", "Mở System Settings", 1},
-                                         ClickCase{"later_on_gnome", "GNOME", "Để sau", 0},
-                                         ClickCase{"open_elsewhere_only_closes", "XFCE", "Mở System Settings", 0}),
-                         [](const testing::TestParamInfo<ClickCase> &i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, PermissionAlertClicks,
+    testing::Values(ClickCase{"open_on_gnome", "GNOME", "Mở System Settings", 1},
+                    ClickCase{"later_on_gnome", "GNOME", "Để sau", 0},
+                    ClickCase{"open_elsewhere_only_closes", "XFCE", "Mở System Settings", 0}),
+    [](const testing::TestParamInfo<ClickCase> &i) { return std::string(i.param.name); });
 
 } // namespace

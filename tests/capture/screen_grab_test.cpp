@@ -62,6 +62,7 @@ protected:
     void SetUp() override
     {
         ScreenGrab::setSharedMemoryAllowed(true);
+        ScreenGrab::setCompositeAllowed(true);
         ScreenGrab::forgetDisplays();
         screen = ScreenInfo::from(QGuiApplication::primaryScreen());
         pattern = XRoot::noise(screen.nativeGeometry.size(), 1);
@@ -69,23 +70,88 @@ protected:
         // The pointer sits on the screen, so a grab that took the cursor would differ.
         ASSERT_TRUE(XRoot::warpPointer(screen.nativeGeometry.center()));
     }
-    void TearDown() override { ScreenGrab::setSharedMemoryAllowed(true); }
+    void TearDown() override
+    {
+        ScreenGrab::setSharedMemoryAllowed(true);
+        ScreenGrab::setCompositeAllowed(true);
+    }
 
     ScreenInfo screen;
     QImage pattern;
 };
 
-TEST_F(ScreenGrabTest, GrabIsTheRootWindowPixelForPixel)
+// The three ways of the grab, each switched on alone.
+struct PathCase {
+    const char *name;
+    bool sharedMemory;
+    bool composite;
+    int ScreenGrab::Counters::*counter;
+    const char *failure; // the log line's error text for a rectangle past the root window
+};
+
+class GrabPaths : public ScreenGrabTest, public testing::WithParamInterface<PathCase> {
+protected:
+    void SetUp() override
+    {
+        ScreenGrabTest::SetUp();
+        ScreenGrab::setSharedMemoryAllowed(GetParam().sharedMemory);
+        ScreenGrab::setCompositeAllowed(GetParam().composite);
+    }
+};
+
+qint64 notOpaque(const QImage &image)
 {
+    qint64 count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            count += (line[x] >> 24) != 0xff;
+    }
+    return count;
+}
+
+TEST_P(GrabPaths, GrabIsTheRootWindowPixelForPixel)
+{
+    const ScreenGrab::Counters before = ScreenGrab::counters();
     const QImage shot = ScreenGrab::capture(screen);
     ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(ScreenGrab::counters().*GetParam().counter - before.*GetParam().counter, 1);
     EXPECT_EQ(shot.size(), screen.nativeGeometry.size());
     QPoint at;
     EXPECT_EQ(XRoot::differingPixels(shot, pattern, &at), 0) << "first at " << at.x() << "," << at.y();
     EXPECT_EQ(XRoot::differingPixels(shot, XRoot::import()), 0);
     EXPECT_EQ(shot.devicePixelRatio(), screen.devicePixelRatio);
     EXPECT_EQ(shot.deviceIndependentSize(), QSizeF(screen.geometry.size()));
+    // Format_RGB32 promises 0xff in the fourth byte; painted onto an image with alpha, a
+    // pixel without it would turn transparent.
+    EXPECT_EQ(notOpaque(shot), 0);
 }
+
+TEST_P(GrabPaths, AFailedCaptureIsLoggedEmptiesTheCacheAndTheNextOneConnectsAgain)
+{
+    ASSERT_FALSE(ScreenGrab::capture(screen).isNull());
+    ScreenInfo outside = screen;
+    outside.nativeGeometry = QRect(0, 0, 5000, 5000); // larger than the root window
+    const ScreenGrab::Counters before = ScreenGrab::counters();
+    EXPECT_TRUE(ScreenGrab::capture(outside).isNull());
+    const QString line =
+        QStringLiteral("ScreenCaptureKit capture failed: ") + QLatin1String(GetParam().failure);
+    EXPECT_TRUE(logText().contains(line)) << logText().toStdString();
+    EXPECT_EQ(ScreenGrab::counters().clears - before.clears, 1);
+
+    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(screen), pattern), 0);
+    EXPECT_EQ(ScreenGrab::counters().connections - before.connections, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, GrabPaths,
+    testing::Values(PathCase{"composite", true, true, &ScreenGrab::Counters::compositeGrabs,
+                             "the screen reaches past the root window"},
+                    PathCase{"shm_get_image", true, false, &ScreenGrab::Counters::sharedGrabs,
+                             "X BadMatch in ShmGetImage"},
+                    PathCase{"plain_get_image", false, true, &ScreenGrab::Counters::plainGrabs,
+                             "X BadMatch in GetImage"}),
+    [](const testing::TestParamInfo<PathCase> &i) { return std::string(i.param.name); });
 
 TEST_F(ScreenGrabTest, ScaledScreenGivesItsPointsTimesTheRatio)
 {
@@ -114,7 +180,7 @@ TEST_F(ScreenGrabTest, WarmUpLeavesOneSegmentPerScreenAndCapturesReuseIt)
     const ScreenGrab::Counters after = ScreenGrab::counters();
     EXPECT_EQ(after.segments, warm.segments);
     EXPECT_EQ(after.connections, warm.connections);
-    EXPECT_EQ(after.sharedGrabs - warm.sharedGrabs, 3);
+    EXPECT_EQ(after.compositeGrabs - warm.compositeGrabs, 3);
 }
 
 TEST_F(ScreenGrabTest, AnImageStillHeldNeverChangesUnderItsHolder)
@@ -128,20 +194,10 @@ TEST_F(ScreenGrabTest, AnImageStillHeldNeverChangesUnderItsHolder)
     EXPECT_EQ(XRoot::differingPixels(second, other), 0);
 }
 
-TEST_F(ScreenGrabTest, PlainPathWhenSharedMemoryIsSwitchedOff)
-{
-    ScreenGrab::setSharedMemoryAllowed(false);
-    const ScreenGrab::Counters before = ScreenGrab::counters();
-    const QImage shot = ScreenGrab::capture(screen);
-    EXPECT_EQ(XRoot::differingPixels(shot, pattern), 0);
-    EXPECT_EQ(shot.deviceIndependentSize(), QSizeF(screen.geometry.size()));
-    EXPECT_EQ(ScreenGrab::counters().plainGrabs - before.plainGrabs, 1);
-    EXPECT_EQ(ScreenGrab::counters().sharedGrabs, before.sharedGrabs);
-}
-
 TEST_F(ScreenGrabTest, PlainPathOnAServerWithoutSharedMemory)
 {
-    const QString bare = XRoot::startServer({"-noreset", "-extension", "MIT-SHM", "-screen", "0", "640x480x24"});
+    const QString bare =
+        XRoot::startServer({"-noreset", "-extension", "MIT-SHM", "-screen", "0", "640x480x24"});
     ASSERT_FALSE(bare.isEmpty());
     struct Stop {
         QString d;
@@ -159,21 +215,6 @@ TEST_F(ScreenGrabTest, PlainPathOnAServerWithoutSharedMemory)
     EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(small), there), 0);
     EXPECT_EQ(ScreenGrab::counters().plainGrabs - before.plainGrabs, 1);
     EXPECT_EQ(ScreenGrab::counters().segments, before.segments);
-}
-
-TEST_F(ScreenGrabTest, AFailedCaptureEmptiesTheCacheAndTheNextOneConnectsAgain)
-{
-    ASSERT_FALSE(ScreenGrab::capture(screen).isNull());
-    ScreenInfo outside = screen;
-    outside.nativeGeometry = QRect(0, 0, 5000, 5000); // larger than the root window
-    const ScreenGrab::Counters before = ScreenGrab::counters();
-    EXPECT_TRUE(ScreenGrab::capture(outside).isNull());
-    EXPECT_TRUE(logText().contains(QStringLiteral("ScreenCaptureKit capture failed: X BadMatch in ShmGetImage")))
-        << logText().toStdString();
-    EXPECT_EQ(ScreenGrab::counters().clears - before.clears, 1);
-
-    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(screen), pattern), 0);
-    EXPECT_EQ(ScreenGrab::counters().connections - before.connections, 1);
 }
 
 TEST_F(ScreenGrabTest, FallbackToolGivesTheSameScreen)
@@ -217,7 +258,9 @@ TEST_F(ScreenGrabTest, TheDelegateShowsTheGrabTakenOffTheMainThread)
         return fallback(t, p);
     };
     QImage shown;
-    backend.makeOverlay = [&](const QImage &shot, QScreen *) { return std::make_unique<RecordingOverlay>(&shown, shot); };
+    backend.makeOverlay = [&](const QImage &shot, QScreen *) {
+        return std::make_unique<RecordingOverlay>(&shown, shot);
+    };
     appDelegate.setCaptureBackend(backend);
 
     appDelegate.startCapture();
