@@ -118,18 +118,19 @@ QImage wrapSegment(Cache::Lease lease)
 }
 
 // Render copies the screen into the segment's ARGB pixmap with alpha set: one pass, in the
-// server. The root's geometry is asked in the same round trip, since Render, unlike GetImage,
-// would silently fill a rectangle that reaches past the root window.
+// server. The root's geometry is asked right behind it, since Render, unlike GetImage, would
+// silently fill a rectangle that reaches past the root window; its reply also tells that the
+// composite is done, so the whole grab is one round trip.
 QImage grabComposited(XDisplay &display, Cache::Lease lease, const QRect &rect, QString *error)
 {
     xcb_connection_t *c = display.c;
     ShmSegment *segment = lease.get();
-    const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, display.root);
     const xcb_void_cookie_t composite = xcb_render_composite_checked(
         c, XCB_RENDER_PICT_OP_SRC, display.rootPicture, XCB_NONE, segment->picture, int16_t(rect.x()),
         int16_t(rect.y()), 0, 0, 0, 0, uint16_t(rect.width()), uint16_t(rect.height()));
-    xcb_generic_error_t *xerror = xcb_request_check(c, composite);
+    const xcb_get_geometry_cookie_t geometry = xcb_get_geometry(c, display.root);
     xcb_get_geometry_reply_t *root = xcb_get_geometry_reply(c, geometry, nullptr);
+    xcb_generic_error_t *xerror = xcb_request_check(c, composite);
     const bool inside = root && QRect(0, 0, root->width, root->height).contains(rect);
     std::free(root);
     if (xerror || !inside) {
