@@ -1,7 +1,8 @@
 // The screen grab against its floors, in one run on one X server (see bench/README.md):
 // capture = ScreenGrab::capture (reused shared-memory segment, image handed out without a copy),
-// get_image = one plain GetImage of the same rectangle, reused_shm = the bare shared-memory
-// request into one kept segment, fresh_shm = a new segment per grab,
+// get_image = one plain GetImage of the same rectangle, reused_shm = ShmGetImage into one kept
+// segment, shm_alpha = that plus the pass setting each pixel's fourth byte (the grab's second
+// path), fresh_shm = a new segment per grab,
 // memcpy = a copy of the same number of bytes between two buffers already in memory.
 #include "capture/ScreenGrab.h"
 
@@ -87,22 +88,34 @@ void freshShm(benchmark::State &state, Size size)
     }
 }
 
-// The same request ScreenGrab::capture sends, into one kept segment, without the cache around it.
-void reusedShm(benchmark::State &state, Size size)
+// ShmGetImage into one kept segment, the request of the grab's second path without the cache
+// around it; with `alpha`, also the pass that path makes to set the fourth byte of each pixel.
+void reusedShm(benchmark::State &state, Size size, bool alpha)
 {
     xcb_connection_t *c = connection();
-    const size_t bytes = size_t(size.width) * size_t(size.height) * 4;
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    void *data = shmat(id, nullptr, 0);
+    const size_t pixels = size_t(size.width) * size_t(size.height);
+    const int id = shmget(IPC_PRIVATE, pixels * 4, IPC_CREAT | 0600);
+    auto *data = static_cast<quint32 *>(shmat(id, nullptr, 0));
     const xcb_shm_seg_t seg = xcb_generate_id(c);
     xcb_shm_attach(c, seg, uint32_t(id), 0);
+    using Block = quint32 __attribute__((vector_size(64)));
+    Block opaque;
+    for (int i = 0; i < 16; ++i)
+        opaque[i] = 0xff000000u;
     for (auto _ : state) {
         std::free(xcb_shm_get_image_reply(c,
                                           xcb_shm_get_image(c, root(), 0, 0, uint16_t(size.width),
                                                             uint16_t(size.height), ~0u,
                                                             XCB_IMAGE_FORMAT_Z_PIXMAP, seg, 0),
                                           nullptr));
-        benchmark::DoNotOptimize(static_cast<char *>(data)[bytes - 1]);
+        if (alpha)
+            for (size_t i = 0; i + 16 <= pixels; i += 16) {
+                Block b;
+                std::memcpy(&b, data + i, sizeof b);
+                b |= opaque;
+                std::memcpy(data + i, &b, sizeof b);
+            }
+        benchmark::DoNotOptimize(data[pixels - 1]);
     }
     xcb_shm_detach(c, seg);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
@@ -137,7 +150,10 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark(("get_image" + tag).c_str(), getImage, s)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("reused_shm" + tag).c_str(), reusedShm, s)
+        benchmark::RegisterBenchmark(("reused_shm" + tag).c_str(), reusedShm, s, false)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("shm_alpha" + tag).c_str(), reusedShm, s, true)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("fresh_shm" + tag).c_str(), freshShm, s)

@@ -21,7 +21,7 @@ for f in pathlib.Path(sys.argv[1]).glob("*.json"):
 print("\nmedian ms, and ratio to memcpy of the same bytes")
 for size in ("1440x900", "3840x2160"):
     floor = median[f"memcpy/{size}"]
-    for kind in ("capture", "reused_shm", "get_image", "fresh_shm", "memcpy"):
+    for kind in ("capture", "reused_shm", "shm_alpha", "get_image", "fresh_shm", "memcpy"):
         t = median[f"{kind}/{size}"]
         print(f"  {size:>9}  {kind:<10} {t:8.3f} ms  {t / floor:5.2f}x")
 PY
