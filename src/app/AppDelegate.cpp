@@ -5,6 +5,9 @@
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
 #include "app/StatusMenu.h"
+#include "capture/FallbackGrab.h"
+#include "capture/PermissionAlert.h"
+#include "capture/ScreenGrab.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
 #include "shortcut/KeyboardLayout.h"
@@ -49,6 +52,11 @@ AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
     KeyboardLayout::installForApplication();
     if (!theDelegate)
         theDelegate = this;
+    backend_.grab = [](const ScreenInfo &target) { return ScreenGrab::capture(target); };
+    backend_.fallback = [](const ScreenInfo &target, const ScreenInfo &primary) {
+        return FallbackGrab::screencapture(target, primary);
+    };
+    backend_.explainPermission = [] { explainPermission(); };
 }
 
 AppDelegate::~AppDelegate()
@@ -99,6 +107,8 @@ void AppDelegate::applicationDidFinishLaunching()
            (screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
 
     // 11. Screen grab warm-up.
+    // X11 has no screen-recording permission to ask for; the warm-up runs in any case.
+    ScreenGrab::warmUp();
 
     // 12. Notices.
     startNotices();
