@@ -104,24 +104,25 @@ QFont CanvasRenderer::markFont(qreal size, QFont::Weight weight, const QPaintDev
     return f;
 }
 
-void CanvasRenderer::drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color)
+CanvasRenderer::ArrowGeometry CanvasRenderer::arrowGeometry(QPointF tail, QPointF tip)
 {
     const qreal theta = std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
-    const QPointF shaftEnd(tip.x() - arrowShaftEnd * std::cos(theta), tip.y() - arrowShaftEnd * std::sin(theta));
+    auto back = [&](qreal length, qreal angle) {
+        return QPointF(tip.x() - length * std::cos(angle), tip.y() - length * std::sin(angle));
+    };
+    return ArrowGeometry{back(arrowShaftEnd, theta),
+                         {tip, back(arrowHeadLength, theta - arrowHeadAngle), back(arrowHeadLength, theta + arrowHeadAngle)}};
+}
+
+void CanvasRenderer::drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color)
+{
+    const ArrowGeometry g = arrowGeometry(tail, tip);
     painter.setPen(roundPen(color, arrowShaftWidth));
     painter.setBrush(Qt::NoBrush);
-    painter.drawLine(tail, shaftEnd);
-
-    const QPointF head[3] = {
-        tip,
-        QPointF(tip.x() - arrowHeadLength * std::cos(theta - arrowHeadAngle),
-                tip.y() - arrowHeadLength * std::sin(theta - arrowHeadAngle)),
-        QPointF(tip.x() - arrowHeadLength * std::cos(theta + arrowHeadAngle),
-                tip.y() - arrowHeadLength * std::sin(theta + arrowHeadAngle)),
-    };
+    painter.drawLine(tail, g.shaftEnd);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawPolygon(head, 3);
+    painter.drawPolygon(g.head.data(), int(g.head.size()));
 }
 
 void CanvasRenderer::pixelate(QPainter &painter, const QImage &image, const QRectF &box)
@@ -306,7 +307,7 @@ void CanvasRenderer::drawContent(QPainter &painter, const QImage &base, const QL
     painter.restore();
 }
 
-QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks)
+QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks, const Annotation *current)
 {
     if (base.isNull())
         return QImage();
@@ -318,14 +319,15 @@ QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks
     QPainter painter(&out);
     if (!painter.isActive())
         return QImage();
-    drawContent(painter, base, marks);
+    drawContent(painter, base, marks, current);
     painter.end();
     return out;
 }
 
-std::optional<QByteArray> CanvasRenderer::renderPNG(const QImage &base, const QList<Annotation> &marks)
+std::optional<QByteArray> CanvasRenderer::renderPNG(const QImage &base, const QList<Annotation> &marks,
+                                                    const Annotation *current)
 {
-    const QImage image = render(base, marks);
+    const QImage image = render(base, marks, current);
     if (image.isNull())
         return std::nullopt;
     return PngEncoder::encode(image);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRectF>
 
+#include <array>
 #include <numbers>
 #include <optional>
 
@@ -58,6 +59,15 @@ void drawContent(QPainter &painter, const QImage &base, const QList<Annotation> 
 // A mark with the wrong number of points draws nothing.
 void drawMark(QPainter &painter, const Annotation &mark, int number, const QImage &base);
 
+// The arrow's shape: the shaft runs from the tail to shaftEnd, 14.4 before the tip; the head
+// is the triangle tip, then the corners 18 back from it at pi/7 either side of the shaft.
+// With tail == tip the head points towards +x.
+struct ArrowGeometry {
+    QPointF shaftEnd;
+    std::array<QPointF, 3> head;
+};
+ArrowGeometry arrowGeometry(QPointF tail, QPointF tip);
+
 // Paints an arrow from tail to tip with `color`: a round-capped shaft ending 14.4 before the
 // tip and a filled head 18 long, pi/7 either side of the shaft.
 void drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color);
@@ -70,11 +80,13 @@ void pixelate(QPainter &painter, const QImage &image, const QRectF &box);
 // Text is measured for `device`. Used to repaint only what a change touches.
 QRectF markBounds(const Annotation &mark, int number, const QPaintDevice *device);
 
-// The image with its marks at the image's full pixel size and device pixel ratio: RGB when
-// the image is opaque, premultiplied ARGB otherwise. Null when it cannot be made.
-QImage render(const QImage &base, const QList<Annotation> &marks);
+// The image with its marks (and the mark in progress, if any) at the image's full pixel size
+// and device pixel ratio: RGB when the image is opaque, premultiplied ARGB otherwise. Null
+// when it cannot be made.
+QImage render(const QImage &base, const QList<Annotation> &marks, const Annotation *current = nullptr);
 
 // render() encoded as PNG; absent when rendering or encoding fails.
-std::optional<QByteArray> renderPNG(const QImage &base, const QList<Annotation> &marks);
+std::optional<QByteArray> renderPNG(const QImage &base, const QList<Annotation> &marks,
+                                    const Annotation *current = nullptr);
 
 } // namespace CanvasRenderer
