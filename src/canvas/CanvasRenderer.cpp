@@ -421,6 +421,9 @@ QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks
 std::optional<QByteArray> CanvasRenderer::renderPNG(const QImage &base, const QList<Annotation> &marks,
                                                     const Annotation *current)
 {
+    // Nothing to draw: the capture's own pixels are the picture, without a full-size copy.
+    if (marks.isEmpty() && !current)
+        return base.isNull() ? std::nullopt : PngEncoder::encode(base);
     const QImage image = render(base, marks, current);
     if (image.isNull())
         return std::nullopt;
