@@ -8,11 +8,19 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
+class DonateWindowController;
+class NoticeCenter;
+class NoticesWindowController;
 class QScreen;
+class AboutDialog;
+class LegalNoticeWindowController;
+class SettingsWindowController;
+class StatusMenu;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
 struct CaptureBackend {
@@ -49,6 +57,27 @@ public:
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
+    // The tray menu and the settings window, created on first use and kept for the run.
+    StatusMenu *statusMenu() const { return statusItem.get(); }
+    SettingsWindowController &settingsWindow();
+    LegalNoticeWindowController *legalNotice() const { return legalWindow.get(); }
+
+    // The donation window, created on first use and kept for the run.
+    DonateWindowController *donateWindow();
+
+    // The shared notice center, made on first use with the user's preferences.
+    NoticeCenter &notices();
+    // Puts another center in place before first use (tests: a local fetch and preferences).
+    void setNotices(std::unique_ptr<NoticeCenter> center);
+    // Follows the center's changes with the menu title, refreshes now and every hour.
+    void startNotices();
+    // The tray menu's notices item and the settings window's notices link follow the
+    // unread count.
+    void updateNoticesTitle();
+    // The notices window, made on first use; openNotices shows it (the menu action).
+    NoticesWindowController &noticesWindow();
+    void openNotices();
+
 private:
     void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
                        OverlayCallback then, bool fallbackTried);
@@ -59,6 +88,17 @@ private:
     CaptureBackend backend_;
 
     // Tray icon and menu.
+    void setupStatusItem();
+    void updateCaptureTitle();
+    void openFolder();
+    void openAbout();
+    void openSettings();
+    void showWindowFromCommandLine();
+    void showLegalNotice();
+    std::unique_ptr<StatusMenu> statusItem;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::unique_ptr<AboutDialog> aboutDialog;
+    std::unique_ptr<LegalNoticeWindowController> legalWindow;
 
     // Global shortcut.
 
@@ -67,8 +107,13 @@ private:
     bool capturing = false;
 
     // Windows, each created on first use and kept for the run.
+    std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
+    std::unique_ptr<NoticeCenter> notices_;
+    QMetaObject::Connection noticesWatch;
+    QTimer noticesTimer;
+    std::unique_ptr<NoticesWindowController> noticesWindow_;
 
     bool hotkeyFailed = false;
 };
