@@ -16,8 +16,10 @@ for bin in "$build"/fuzz/*_fuzz; do
   corpus="$root/fuzz/corpus/$name"
   work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-fuzz-$name-XXXXXX")
   [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
-  ( cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-        -print_final_stats=1 "$work" >"$work.log" 2>&1; echo $? >"$work.status" ) &
+  # The status is written whatever the fuzzer did: under set -e a failing last command would
+  # end the subshell before it, and a crash would go unreported.
+  ( rc=0; cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -print_final_stats=1 "$work" >"$work.log" 2>&1 || rc=$?; echo "$rc" >"$work.status" ) &
   pids+=($!); names+=("$name:$work")
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.5; done
 done
@@ -25,7 +27,7 @@ wait
 status=0
 for entry in "${names[@]+"${names[@]}"}"; do
   name=${entry%%:*}; work=${entry#*:}
-  rc=$(cat "$work.status")
+  rc=$(cat "$work.status" 2>/dev/null || echo "no status")
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work.log" | grep -o '[0-9]*$' || echo '?')
   if [ "$rc" = 0 ]; then
     echo "fuzz ok   $name: $runs runs in ${seconds}s"

@@ -69,9 +69,19 @@ std::optional<qint64> Preferences::integer(const char *key) const
     case QMetaType::ULongLong:
         return v.toLongLong();
     case QMetaType::QString: {
-        // INI files hold every scalar as text: accept whole decimal numbers only.
+        // INI files hold every scalar as text: accept whole decimal numbers only. The
+        // characters are checked first: toLongLong stops at an embedded NUL, so "12\0x"
+        // would read as 12.
+        const QString text = v.toString().trimmed();
+        const qsizetype start =
+            text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (text.size() == start)
+            return std::nullopt;
+        for (qsizetype i = start; i < text.size(); ++i)
+            if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+                return std::nullopt;
         bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok, 10);
+        const qint64 n = text.toLongLong(&ok, 10);
         return ok ? std::optional<qint64>(n) : std::nullopt;
     }
     default:

@@ -129,4 +129,21 @@ TEST_F(IniFormatFile, HandWrittenFileWithCommentsSectionsAndBlanks)
     EXPECT_FALSE(prefs.contains(PrefKey::hotkeyMods)); // it belongs to another group
 }
 
+TEST_F(IniFormatFile, IntegersAreWholeDecimalNumbersOnly)
+{
+    // An escaped NUL ends the number for QString::toLongLong, which then reads "12\0x" as 12.
+    writeFile("[General]\n"
+              "a=12\\0x\n"
+              "b=\" +19 \"\n"
+              "c=-7\n"
+              "d=0x13\n"
+              "e=+\n");
+    Preferences prefs(path());
+    EXPECT_EQ(prefs.integer("a"), std::nullopt);
+    EXPECT_EQ(prefs.integer("b"), 19);
+    EXPECT_EQ(prefs.integer("c"), -7);
+    EXPECT_EQ(prefs.integer("d"), std::nullopt);
+    EXPECT_EQ(prefs.integer("e"), std::nullopt);
+}
+
 } // namespace
