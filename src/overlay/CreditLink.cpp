@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 QFont creditFont(const QFont &base)
@@ -36,7 +38,9 @@ CreditLink::CreditLink(const QString &handle, QWidget *parent) : QAbstractButton
 QSize CreditLink::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(slashRun() + handleRun()) + 2, fm.height()};
+    // The underscore of "by_" reaches below the font's descent in some fonts (DejaVu).
+    const int inkBottom = fm.ascent() + fm.boundingRect(slashRun() + handleRun()).bottom() + 1;
+    return {fm.horizontalAdvance(slashRun() + handleRun()) + 2, std::max(fm.height(), inkBottom)};
 }
 
 void CreditLink::paintEvent(QPaintEvent *)
@@ -44,7 +48,7 @@ void CreditLink::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setFont(font());
     const QFontMetrics fm(font());
-    const int baseline = (height() - fm.height()) / 2 + fm.ascent();
+    const int baseline = fm.ascent();
     // Right-aligned: the link ends at the panel's right inset.
     int x = width() - 1 - fm.horizontalAdvance(slashRun() + handleRun());
     QColor slash = Brand::cobaltOnDark();
