@@ -33,7 +33,7 @@ std::optional<QByteArray> Exporter::renderToClipboard(std::optional<QByteArray> 
     return png;
 }
 
-std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, const Close &close)
+std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Close close)
 {
     const std::optional<QByteArray> data = renderToClipboard(std::move(png));
     if (!data)
@@ -53,39 +53,44 @@ std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, cons
 
     // The picture is on the clipboard whatever happened to the file: confirm and go.
     s_.sounds->play(Sound::pop);
+    // Last: closing may destroy the overlay that owns this exporter.
     if (close)
         close();
     return saved;
 }
 
-std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, const Close &close)
+std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close close)
 {
     const std::optional<QByteArray> data = renderToClipboard(std::move(png));
     if (!data)
         return std::nullopt;
+
+    // Closing may destroy the overlay that owns this exporter: from here on only copies.
+    const Services s = s_;
+    const QString name = defaultName();
+    QString start;
+    if (const std::optional<QUrl> remembered = s.prefs->folderUrl(PrefKey::saveAsDir))
+        start = remembered->toLocalFile();
+    else
+        start = outputDir(*s.prefs);
+
     // The overlay sits above every window; it goes before the dialog opens.
     if (close)
         close();
 
-    QString start;
-    if (const std::optional<QUrl> remembered = s_.prefs->folderUrl(PrefKey::saveAsDir))
-        start = remembered->toLocalFile();
-    else
-        start = outputDir(*s_.prefs);
-
-    const std::optional<QString> chosen = s_.askSavePath ? s_.askSavePath(start, defaultName()) : std::nullopt;
+    const std::optional<QString> chosen = s.askSavePath ? s.askSavePath(start, name) : std::nullopt;
     if (!chosen || chosen->isEmpty())
         return std::nullopt;
 
-    const ImageFile::Outcome outcome = ImageFile::replace(*chosen, *data, *s_.files);
+    const ImageFile::Outcome outcome = ImageFile::replace(*chosen, *data, *s.files);
     if (!outcome.ok()) {
-        s_.log(QStringLiteral("save as failed: ") + outcome.error);
-        s_.sounds->play(Sound::beep);
+        s.log(QStringLiteral("save as failed: ") + outcome.error);
+        s.sounds->play(Sound::beep);
         return std::nullopt;
     }
     // The folder the user picked, even when the file there is a link to somewhere else.
-    s_.prefs->setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(QFileInfo(*chosen).absolutePath()));
-    s_.sounds->play(Sound::pop);
+    s.prefs->setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(QFileInfo(*chosen).absolutePath()));
+    s.sounds->play(Sound::pop);
     return outcome.path;
 }
 

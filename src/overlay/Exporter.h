@@ -19,7 +19,8 @@
 //     exporter.exportImage(canvas ? canvas->renderPNG() : std::nullopt, [this] { close(); });
 //
 // Everything runs on the main thread. Failures never reach the caller: they are logged,
-// and the user hears the beep where a save could not happen.
+// and the user hears the beep where a save could not happen. close() may destroy the
+// overlay and this exporter with it: nothing of the exporter is used after it.
 class Exporter {
 public:
     using Close = std::function<void()>;
@@ -51,14 +52,14 @@ public:
     // replacing a file), then "Pop" and close() — also when the folder or the file could
     // not be made, after the log line "save failed: …". Without data only the beep: the
     // overlay stays open. Returns the file written.
-    std::optional<QString> exportImage(std::optional<QByteArray> png, const Close &close);
+    std::optional<QString> exportImage(std::optional<QByteArray> png, Close close);
 
     // Save as (Return): clipboard, close() at once, then the save dialog in the folder of
     // "saveAs.dir" (else the output folder) with defaultName(), PNG only. A successful
     // write remembers the chosen folder under "saveAs.dir" and plays "Pop"; a failed one
     // logs "save as failed: …" and beeps; a cancelled dialog changes nothing. Without data
     // only the beep, and close() is not called. Returns the file written.
-    std::optional<QString> saveAs(std::optional<QByteArray> png, const Close &close);
+    std::optional<QString> saveAs(std::optional<QByteArray> png, Close close);
 
     // The suggested file name for now: merrow-yyMMdd-HHmmss.png.
     QString defaultName() const;

@@ -249,6 +249,23 @@ TEST_F(ExporterTest, SaveAsClosesFirstWritesAndRemembersTheFolder)
     EXPECT_EQ(dialogStart, chosenDir);
 }
 
+// The overlay that owns the exporter goes away when it closes, before the dialog runs.
+TEST_F(ExporterTest, SaveAsOutlivesTheOverlayThatOwnsIt)
+{
+    const QString chosenDir = home.path() + QStringLiteral("/Desktop");
+    QDir().mkpath(chosenDir);
+    dialogAnswer = chosenDir + QStringLiteral("/bug.png");
+    auto owned = std::make_unique<Exporter>(exporter());
+    Exporter *raw = owned.get();
+
+    const std::optional<QString> saved = raw->saveAs(png, [&] { owned.reset(); });
+
+    EXPECT_EQ(saved, dialogAnswer);
+    EXPECT_EQ(dialogName, QStringLiteral("merrow-250314-093005.png"));
+    EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir), QUrl::fromLocalFile(chosenDir));
+    EXPECT_EQ(journal, (Journal{"dialog", "pop"}));
+}
+
 TEST_F(ExporterTest, CancelledSaveAsChangesNothing)
 {
     const QString remembered = home.path() + QStringLiteral("/Documents");
