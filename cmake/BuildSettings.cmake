@@ -26,25 +26,29 @@ if(NOT TESSEL_NOTICES_URL MATCHES "^https://")
   message(FATAL_ERROR "TESSEL_NOTICES_URL must be an https:// address, got '${TESSEL_NOTICES_URL}'")
 endif()
 
-# Every payload element value must stay below 100 UTF-8 bytes (two-digit lengths).
-# The account group nests the BIN and the number: 00 LL BIN 01 LL NUMBER.
+# Every payload element value must stay below 100 UTF-8 bytes (two-digit lengths); a value
+# that does not fit is refused here, never cut. string(LENGTH) counts bytes. The groups that
+# hold the settings are 38 = 00 10 A000000727, 01 LL {00 06 BIN, 01 LL NUMBER}, 02 08 QRIBFTTA
+# and 62 = 08 LL NOTE; each of them contains the values inside it, so they are the limits.
 string(LENGTH "${TESSEL_DONATE_BANK_BIN}" _bin_len)
 string(LENGTH "${TESSEL_DONATE_ACCOUNT_NUMBER}" _acc_len)
-string(LENGTH "${TESSEL_DONATE_TRANSFER_NOTE}" _note_len) # string(LENGTH) counts bytes
+string(LENGTH "${TESSEL_DONATE_TRANSFER_NOTE}" _note_len)
 if(NOT TESSEL_DONATE_BANK_BIN MATCHES "^[0-9][0-9][0-9][0-9][0-9][0-9]$")
   message(FATAL_ERROR "TESSEL_DONATE_BANK_BIN must be six digits, got '${TESSEL_DONATE_BANK_BIN}'")
 endif()
 math(EXPR _account_group "4 + ${_bin_len} + 4 + ${_acc_len}")
 math(EXPR _merchant "4 + 10 + 4 + ${_account_group} + 4 + 8")
 math(EXPR _additional "4 + ${_note_len}")
-foreach(_pair "account group:${_account_group}" "merchant account information:${_merchant}"
-              "account number:${_acc_len}" "transfer note:${_note_len}" "additional data:${_additional}")
-  string(REPLACE ":" ";" _p "${_pair}")
-  list(GET _p 0 _what)
-  list(GET _p 1 _n)
-  if(_n GREATER_EQUAL 100)
-    message(FATAL_ERROR "Donation ${_what} would be ${_n} bytes in the VietQR payload; it must stay below 100")
-  endif()
-endforeach()
+if(_merchant GREATER_EQUAL 100)
+  math(EXPR _acc_max "${_acc_len} - (${_merchant} - 99)")
+  message(FATAL_ERROR "TESSEL_DONATE_ACCOUNT_NUMBER is ${_acc_len} bytes: the VietQR merchant account "
+    "group holding it would be ${_merchant} bytes, over the 99 that two-digit lengths allow. "
+    "Use at most ${_acc_max} bytes.")
+endif()
+if(_additional GREATER_EQUAL 100)
+  message(FATAL_ERROR "TESSEL_DONATE_TRANSFER_NOTE is ${_note_len} bytes in UTF-8: the VietQR additional "
+    "data group holding it would be ${_additional} bytes, over the 99 that two-digit lengths allow. "
+    "Use at most 95 bytes (letters with Vietnamese marks take 2 or 3 bytes each).")
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/BuildSettings.h @ONLY)

@@ -5,6 +5,7 @@
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
 #include "shortcut/SystemShortcut.h"
+#include "windows/DonateWindowController.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -62,6 +63,8 @@ void AppDelegate::applicationDidFinishLaunching()
     // 7. The capture item's title.
 
     // 8. The window switch (--show donate | --show WORD).
+    if (commandLine_.show == QLatin1String("donate"))
+        donateWindow()->show();
 
     // 9. Capture requests from other processes (tessel --capture).
     listenForCaptureRequests();
@@ -75,6 +78,13 @@ void AppDelegate::applicationDidFinishLaunching()
     // 12. Notices.
 
     // 13. The terms notice, 1.5 s after launch when due.
+}
+
+DonateWindowController *AppDelegate::donateWindow()
+{
+    if (!donateWindow_)
+        donateWindow_ = std::make_unique<DonateWindowController>();
+    return donateWindow_.get();
 }
 
 void AppDelegate::listenForCaptureRequests()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class DonateWindowController;
 class QScreen;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
@@ -49,6 +50,9 @@ public:
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
+    // The donation window, created on first use and kept for the run.
+    DonateWindowController *donateWindow();
+
 private:
     void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
                        OverlayCallback then, bool fallbackTried);
@@ -67,6 +71,7 @@ private:
     bool capturing = false;
 
     // Windows, each created on first use and kept for the run.
+    std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
 

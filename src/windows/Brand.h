@@ -1,9 +1,46 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
+#include <QUrl>
 
-// The brand colours shared by the overlay's guides, the toolbar and the windows.
+#include <optional>
+
+class QPalette;
+
+// The brand colours shared by the overlay's guides, the toolbar and the windows, and the
+// credits text of the About dialog.
 namespace Brand {
 inline QColor cobalt() { return QColor(0x2B, 0x3B, 0xFF); }       // 2B3BFF
 inline QColor cobaltOnDark() { return QColor(0x8C, 0x97, 0xFF); } // 8C97FF
+
+// Whether a palette draws light content on a dark window.
+bool isDark(const QPalette &palette);
+// cobaltOnDark on a dark palette, cobalt otherwise.
+QColor accent(const QPalette &palette);
+// The accent for the application's current palette, asked each time so a theme change
+// shows at the next paint; cobalt when there is no application object to ask.
+QColor accent();
+// The dimmed text colour of secondary labels: the text colour half-way into the window colour.
+QColor secondaryLabel(const QPalette &palette);
+
+// The maker's three lines at the top of the credits and the address the author line links to.
+struct MakerLines {
+    QString tagline;
+    QString brand;
+    QString author;
+    QString authorUrl;
+    // The lines as set for this build.
+    static MakerLines fromBuild();
+};
+
+// The credits of the About dialog as rich text for a QLabel: the maker's lines, the product
+// page without its "https://" and, when both are given, the terms and privacy links. Every
+// piece of text is escaped; an address that does not parse as an absolute URL leaves its
+// piece as plain text. `product` is accepted for the callers' symmetry and not shown.
+QString credits(const QString &product, const QString &page, const std::optional<QUrl> &eula,
+                const std::optional<QUrl> &privacy, const MakerLines &lines = MakerLines::fromBuild());
+
+// An address from text when it parses strictly as an absolute URL.
+std::optional<QUrl> parseAddress(const QString &text);
 } // namespace Brand

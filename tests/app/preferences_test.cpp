@@ -70,7 +70,8 @@ TEST_F(PreferencesTest, WrongTypesReadAsAbsentAndOutputDirFallsBack)
 
 TEST_F(PreferencesTest, CorruptOrUnreadableFileGivesDefaults)
 {
-    writeFile(QByteArray("\xff\xfe[[[General\n=\n\0\0garbage", 26));
+    static const char garbage[] = "\xff\xfe[[[General\n=\n\0\0garbage";
+    writeFile(QByteArray(garbage, sizeof garbage - 1));
     {
         Preferences p(path());
         EXPECT_EQ(p.integer(PrefKey::hotkeyCode), std::nullopt);

@@ -1,0 +1,34 @@
+# Where a desktop finds the program, and the Debian package (cpack -G DEB).
+include(GNUInstallDirs)
+
+install(TARGETS tessel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/tessel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/icons/tessel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES data/icons/tessel-symbolic.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
+install(FILES data/org.merrow.tessel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Man pages ship compressed.
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tessel.1.gz
+  COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/data/tessel.1 > ${CMAKE_CURRENT_BINARY_DIR}/tessel.1.gz
+  DEPENDS data/tessel.1 VERBATIM)
+add_custom_target(tessel_manpage ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/tessel.1.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tessel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tessel)
+set(CPACK_PACKAGE_VENDOR "Orvane")
+set(CPACK_PACKAGE_CONTACT "Orvane <${TESSEL_FEEDBACK_MAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Capture a region of the screen and mark it up in place")
+set(CPACK_PACKAGE_DESCRIPTION "A tray-resident screenshot and annotation tool: a global shortcut freezes
+ the screen, you drag out a region and mark it up with arrows, boxes, text, numbered markers
+ and pixelating boxes, then copy it to the clipboard and quick-save it as PNG.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# Library dependencies come from dpkg-shlibdeps; the rest are loaded at run time.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "grim")
+include(CPack)

@@ -1,0 +1,2 @@
+# The free amount field's parser of the donation window.
+tessel_add_fuzzer(donate_amount_fuzz donate_amount_fuzz.cpp)

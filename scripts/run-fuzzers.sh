@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target of a fuzz build for a bounded time on its seed corpus.
+#   scripts/run-fuzzers.sh BUILD_DIR [SECONDS]     (default 20 s each)
+# A longer run of one target: BUILD_DIR/fuzz/NAME -max_total_time=3600 fuzz/corpus/NAME
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$1"
+seconds="${2:-20}"
+jobs=$(nproc)
+shopt -s nullglob
+pids=()
+names=()
+for bin in "$build"/fuzz/*_fuzz; do
+  name=$(basename "$bin")
+  corpus="$root/fuzz/corpus/$name"
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-fuzz-$name-XXXXXX")
+  [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
+  ( cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -print_final_stats=1 "$work" >"$work.log" 2>&1; echo $? >"$work.status" ) &
+  pids+=($!); names+=("$name:$work")
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.5; done
+done
+wait
+status=0
+for entry in "${names[@]+"${names[@]}"}"; do
+  name=${entry%%:*}; work=${entry#*:}
+  rc=$(cat "$work.status")
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work.log" | grep -o '[0-9]*$' || echo '?')
+  if [ "$rc" = 0 ]; then
+    echo "fuzz ok   $name: $runs runs in ${seconds}s"
+  else
+    echo "fuzz FAIL $name (status $rc):"; tail -n 40 "$work.log"; status=1
+  fi
+  rm -rf "$work" "$work.log" "$work.status"
+done
+[ ${#names[@]} -eq 0 ] && echo "no fuzz targets built"
+exit $status

@@ -1,0 +1,90 @@
+#include "windows/Brand.h"
+
+#include "BuildSettings.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace Brand {
+
+bool isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
+}
+
+QColor accent(const QPalette &palette)
+{
+    return isDark(palette) ? cobaltOnDark() : cobalt();
+}
+
+QColor accent()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return cobalt();
+    return accent(QGuiApplication::palette());
+}
+
+QColor secondaryLabel(const QPalette &palette)
+{
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Active, QPalette::Window);
+    return QColor((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                  (text.blue() + window.blue()) / 2);
+}
+
+MakerLines MakerLines::fromBuild()
+{
+    return {QString::fromUtf8(build::creditTagline), QString::fromUtf8(build::creditBrand),
+            QString::fromUtf8(build::creditAuthor), QString::fromUtf8(build::authorUrl)};
+}
+
+std::optional<QUrl> parseAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+namespace {
+
+// Rich text that QLabel shows as written: escaped text, and line breaks as <br>.
+QString plain(const QString &text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+}
+
+QString linked(const QString &text, const std::optional<QUrl> &url)
+{
+    if (!url || !url->isValid() || url->isRelative())
+        return plain(text);
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+        .arg(url->toString(QUrl::FullyEncoded).toHtmlEscaped(), plain(text));
+}
+
+} // namespace
+
+QString credits(const QString &product, const QString &page, const std::optional<QUrl> &eula,
+                const std::optional<QUrl> &privacy, const MakerLines &lines)
+{
+    Q_UNUSED(product);
+    const QString colour = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                               ? secondaryLabel(QGuiApplication::palette()).name()
+                               : QStringLiteral("#808080");
+    QString body;
+    body += plain(lines.tagline + QStringLiteral("\n\n"));
+    body += plain(lines.brand + QStringLiteral("\n"));
+    body += linked(lines.author, parseAddress(lines.authorUrl));
+    // The line breaks stay outside the link so only the address itself is clickable.
+    body += plain(QStringLiteral("\n\n"));
+    body += linked(QString(page).remove(QStringLiteral("https://")), parseAddress(page));
+    if (eula && privacy) {
+        body += plain(QStringLiteral("\n"));
+        body += linked(QStringLiteral("Điều khoản (EULA)"), eula);
+        body += plain(QStringLiteral(" · "));
+        body += linked(QStringLiteral("Quyền riêng tư"), privacy);
+    }
+    return QStringLiteral("<div align=\"center\" style=\"font-size:11pt; color:%1;\">%2</div>").arg(colour, body);
+}
+
+} // namespace Brand

@@ -1,0 +1,18 @@
+#include "windows/DonateMenu.h"
+
+#include "windows/DonateView.h"
+
+#include <QMenu>
+#include <QWidgetAction>
+
+QMenu *makeDonateMenu(std::function<void()> onOpenWindow, QWidget *parent)
+{
+    auto *menu = new QMenu(QStringLiteral("Ủng hộ Darvik"), parent);
+    auto *view = new DonateView(180, true);
+    view->adjustSize();
+    view->onOpenWindow = std::move(onOpenWindow);
+    auto *item = new QWidgetAction(menu);
+    item->setDefaultWidget(view);
+    menu->addAction(item);
+    return menu;
+}
