@@ -1,0 +1,14 @@
+#pragma once
+
+// Where the annotation toolbar goes. Every value is in overlay space: points, origin at the
+// bottom-left corner of the captured screen, y upward (a rectangle's y() is its bottom edge).
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+// The toolbar's bottom-left corner for a selection: 8 points below it with the right edges
+// aligned; above it when there is no room below; inside it, 8 points above its bottom edge,
+// when there is no room above either. It keeps 4 points from the left and right edges of the
+// bounds, and from the top and bottom edges whenever it sits outside the selection.
+QPointF toolbarOrigin(const QRectF &selection, const QSizeF &size, const QRectF &bounds);
