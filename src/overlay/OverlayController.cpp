@@ -1,12 +1,16 @@
 #include "overlay/OverlayController.h"
 
 #include "app/Log.h"
+#include "canvas/CanvasView.h"
+#include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/SelectionGeometry.h"
+#include "overlay/ToolbarPlacement.h"
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
 
@@ -19,8 +23,8 @@ QString flag(bool b)
 }
 } // namespace
 
-OverlayController::OverlayController(const QImage &screenshot, QScreen *screen)
-    : window_(std::make_unique<OverlayWindow>(screen)), shot_(screenshot)
+OverlayController::OverlayController(const QImage &screenshot, QScreen *screen, Exporter::Services exportServices)
+    : window_(std::make_unique<OverlayWindow>(screen)), shot_(screenshot), exporter(std::move(exportServices))
 {
     const QSize points = screen ? screen->geometry().size() : screenshot.deviceIndependentSize().toSize();
     // The frozen image is point-sized through its pixel ratio, whatever the grab set.
@@ -35,8 +39,8 @@ OverlayController::OverlayController(const QImage &screenshot, QScreen *screen)
             self->beginAnnotating(r);
     };
     backdrop_->onResizeBegin = [self] {
-        if (!self)
-            return;
+        if (self)
+            self->hideForAdjusting();
     };
     backdrop_->onResize = [self](QRectF r) {
         if (self)
@@ -96,6 +100,47 @@ QImage OverlayController::crop(const QRectF &r) const
     return cut;
 }
 
+CanvasView *OverlayController::canvas() const
+{
+    return canvas_;
+}
+
+AnnotationToolbar *OverlayController::toolbar() const
+{
+    return toolbar_;
+}
+
+std::optional<QRectF> OverlayController::canvasFrame() const
+{
+    if (!canvas_)
+        return std::nullopt;
+    return backdrop_->toOverlay(QRectF(canvas_->geometry()));
+}
+
+QRectF OverlayController::toolbarFrame() const
+{
+    return toolbar_ ? backdrop_->toOverlay(QRectF(toolbar_->geometry())) : QRectF();
+}
+
+void OverlayController::setCanvasFrame(const QRectF &r)
+{
+    canvas_->setGeometry(backdrop_->toView(r).toAlignedRect());
+}
+
+QPointF OverlayController::toolbarOrigin(const QRectF &selection, QSizeF size) const
+{
+    return ::toolbarOrigin(selection, size, backdrop_->bounds());
+}
+
+void OverlayController::placeToolbar(const QRectF &selection)
+{
+    if (!toolbar_)
+        return;
+    const QSizeF size = toolbar_->size();
+    const QRectF frame(toolbarOrigin(selection, size), size);
+    toolbar_->move(backdrop_->toView(frame).topLeft().toPoint());
+}
+
 void OverlayController::beginAnnotating(const QRectF &rect)
 {
     const QRectF r = normalized(rect, backdrop_->bounds());
@@ -111,18 +156,194 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     backdrop_->setSelection(r);
     backdrop_->refreshGuides();
     backdrop_->resetCursorRects();
+
+    QPointer<OverlayController> self(this);
+    auto *canvas = new CanvasView(image, backdrop_);
+    canvas_ = canvas;
+    setCanvasFrame(r);
+    canvas->onExport = [self] {
+        if (self)
+            self->exportImage();
+    };
+    canvas->onSaveAs = [self] {
+        if (self)
+            self->saveAs();
+    };
+    canvas->onCancel = [self] {
+        if (self)
+            self->close();
+    };
+    canvas->onSelectTool = [self](Tool t) {
+        if (self)
+            self->select(t);
+    };
+    canvas->onSelectColor = [self](int index) {
+        if (self)
+            self->selectColor(index);
+    };
+    canvas->onNudge = [self](double dx, double dy, bool resize) {
+        if (self)
+            self->nudge(dx, dy, resize);
+    };
+    canvas->show(); // above the guides, which came first
+
+    toolbar_ = makeToolbar();
+    placeToolbar(r);
+    toolbar_->show();
+
+    // Every capture starts with the arrow and the first colour.
+    select(Tool::arrow);
+    selectColor(0);
+    canvas->setFocus(Qt::OtherFocusReason);
+}
+
+AnnotationToolbar *OverlayController::makeToolbar()
+{
+    auto *bar = new AnnotationToolbar(backdrop_);
+    QPointer<OverlayController> self(this);
+    bar->onTool = [self](int raw) {
+        if (!self)
+            return;
+        if (const std::optional<Tool> t = toolFromRaw(raw))
+            self->select(*t);
+        if (self->canvas_)
+            self->canvas_->setFocus(Qt::OtherFocusReason);
+    };
+    bar->onColor = [self](int index) {
+        if (!self)
+            return;
+        self->selectColor(index);
+        if (self->canvas_)
+            self->canvas_->setFocus(Qt::OtherFocusReason);
+    };
+    bar->onUndo = [self] {
+        if (self)
+            self->undoAction();
+    };
+    bar->onCancel = [self] {
+        if (self)
+            self->cancelAction();
+    };
+    bar->onCopy = [self] {
+        if (self)
+            self->exportImage();
+    };
+    bar->onSave = [self] {
+        if (self)
+            self->saveAs();
+    };
+    bar->onCredit = [self] {
+        if (self)
+            self->close();
+    };
+    bar->adjustSize();
+    return bar;
+}
+
+void OverlayController::hideForAdjusting()
+{
+    if (canvas_)
+        canvas_->hide();
+    if (toolbar_)
+        toolbar_->hide();
+}
+
+void OverlayController::showCanvasAgain()
+{
+    if (toolbar_) {
+        toolbar_->show();
+        toolbar_->raise();
+    }
+    if (canvas_) {
+        canvas_->show();
+        canvas_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void OverlayController::resizeSelection(const QRectF &rect)
 {
-    Q_UNUSED(rect);
+    if (!canvas_)
+        return;
+    const QRectF old = *canvasFrame();
+    const QRectF r = normalized(rect, backdrop_->bounds());
+    const QImage image = isUsable(r, minimumResize) ? crop(r) : QImage();
+    if (!image.isNull()) {
+        canvas_->reframe(image, reframeShift(old, r));
+        setCanvasFrame(r);
+        backdrop_->setSelection(r);
+        placeToolbar(r);
+    } else {
+        // Too small, or nothing to crop: the canvas keeps its image, frame and marks.
+        backdrop_->setSelection(old);
+    }
+    backdrop_->refreshGuides();
+    backdrop_->resetCursorRects();
+    showCanvasAgain();
 }
 
 void OverlayController::nudge(qreal dx, qreal dy, bool resize)
 {
-    Q_UNUSED(dx);
-    Q_UNUSED(dy);
-    Q_UNUSED(resize);
+    if (!canvas_)
+        return;
+    resizeSelection(nudged(*canvasFrame(), dx, dy, resize, backdrop_->bounds()));
+}
+
+void OverlayController::select(Tool tool)
+{
+    if (canvas_) {
+        canvas_->commitText();
+        canvas_->setTool(tool); // the cursor follows the tool
+    }
+    if (toolbar_)
+        toolbar_->setTool(rawValue(tool));
+}
+
+void OverlayController::selectColor(int index)
+{
+    if (index < 0 || index >= Palette::colors().size())
+        return;
+    if (canvas_)
+        canvas_->setColor(Palette::colors()[index]);
+    if (toolbar_)
+        toolbar_->setColor(index);
+}
+
+void OverlayController::undoAction()
+{
+    if (!canvas_)
+        return;
+    canvas_->undo();
+    canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QByteArray> OverlayController::renderCanvas()
+{
+    return canvas_ ? canvas_->renderPNG() : std::nullopt;
+}
+
+void OverlayController::exportImage()
+{
+    QPointer<OverlayController> self(this);
+    exporter.exportImage(renderCanvas(), [self] {
+        if (self)
+            self->close();
+    });
+}
+
+void OverlayController::saveAs()
+{
+    // The save dialog runs its own event loop, in which the closed overlay is freed. It
+    // must not run inside the canvas's key handler, whose widget would be gone on return:
+    // the picture is rendered now and the rest follows on the next turn.
+    const std::optional<QByteArray> png = renderCanvas();
+    QPointer<OverlayController> self(this);
+    QTimer::singleShot(0, [self, png] {
+        if (self)
+            self->exporter.saveAs(png, [self] {
+                if (self)
+                    self->close();
+            });
+    });
 }
 
 void OverlayController::close()
