@@ -68,7 +68,9 @@ void OverlayWindow::orderOut()
 
 bool OverlayWindow::isKey() const
 {
-    return isVisible() && isActiveWindow();
+    // With the grab every key comes to this window, before the focus change has even
+    // arrived from the server.
+    return isVisible() && (isActiveWindow() || keyboardHeld);
 }
 
 void OverlayWindow::grabKeyboardNow()

@@ -150,7 +150,8 @@ protected:
     {
         overlay->present();
         ASSERT_TRUE(waitFor([&] { return overlay->window()->windowHandle()->isExposed(); }));
-        ASSERT_TRUE(waitFor([&] { return overlay->window()->isKey(); }));
+        ASSERT_TRUE(overlay->window()->isKey());
+        ASSERT_TRUE(waitFor([&] { return overlay->window()->isActiveWindow(); }));
         settle();
     }
 
