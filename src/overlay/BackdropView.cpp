@@ -117,6 +117,11 @@ void BackdropView::apply(const SelectionTracker::Step &step)
             onCancel();
         break;
     case SelectionTracker::Report::resizeBegin:
+        // The press may have come from the canvas, which hides now; hiding the widget a
+        // press went to makes Qt drop the rest of that drag. The backdrop holds the pointer
+        // itself until the button goes up.
+        if (isVisible())
+            grabMouse();
         if (onResizeBegin)
             onResizeBegin();
         break;
@@ -141,6 +146,8 @@ void BackdropView::mouseDraggedTo(QPointF p)
 
 void BackdropView::mouseUpAt(QPointF)
 {
+    if (mouseGrabber() == this)
+        releaseMouse();
     apply(tracker.release());
 }
 
@@ -176,6 +183,12 @@ void BackdropView::paintEvent(QPaintEvent *event)
     const QRect r = event->rect();
     const qreal dpr = image.devicePixelRatio();
     painter.drawImage(QRectF(r), image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+}
+
+void BackdropView::hideEvent(QHideEvent *)
+{
+    if (mouseGrabber() == this)
+        releaseMouse();
 }
 
 void BackdropView::resizeEvent(QResizeEvent *)

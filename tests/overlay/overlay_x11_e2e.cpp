@@ -242,8 +242,10 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
     };
     const QPointF before = onScreen(p0);
 
-    // The bottom-left corner out by (50, 30) in two steps.
-    drag({s.topLeft(), s.topLeft() - QPointF(25, 15), s.topLeft() - QPointF(50, 30)});
+    // The bottom-left corner out by (50, 30) in two steps, grabbed 3 points inside the
+    // canvas: the canvas declines the press and hides, the backdrop gets the drag.
+    const QPointF grab = s.topLeft() + QPointF(3, 3);
+    drag({grab, grab - QPointF(25, 15), grab - QPointF(50, 30)});
     ASSERT_TRUE(waitFor([&] { return overlay->canvasFrame()->size() == QSizeF(750, 480); }))
         << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());
     EXPECT_EQ(overlay->canvasFrame(), QRectF(s.x() - 50, s.y() - 30, 750, 480));
@@ -253,6 +255,15 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
     EXPECT_EQ(onScreen(p1), before);
     EXPECT_EQ(overlay->canvas()->image().size(), (QSizeF(750, 480) * dpr).toSize());
     EXPECT_EQ(overlay->window()->focusWidget(), overlay->canvas());
+
+    // The top-right corner in by (100, 40), grabbed from inside too.
+    const QPointF tr = QPointF(s.right(), s.bottom()) - QPointF(4, 4);
+    drag({tr, tr - QPointF(50, 20), tr - QPointF(100, 40)});
+    ASSERT_TRUE(waitFor([&] { return overlay->canvasFrame()->size() == QSizeF(650, 440); }))
+        << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());
+    EXPECT_EQ(overlay->canvas()->annotations()[0].points[0], p0 + QPointF(50, -40));
+    EXPECT_EQ(onScreen(overlay->canvas()->annotations()[0].points[0]), before);
+    EXPECT_TRUE(overlay->canvas()->isVisible());
     screenshot(QStringLiteral("overlay-annotated.png"));
 }
 
