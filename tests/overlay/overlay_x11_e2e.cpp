@@ -267,6 +267,22 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
     screenshot(QStringLiteral("overlay-annotated.png"));
 }
 
+TEST_F(OverlayOnX11, ControlDragInsideTheCanvasMovesTheSelection)
+{
+    presentAndWait();
+    openCanvas();
+    const QRectF f = *overlay->canvasFrame();
+    QStringList args{QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("mousemove")};
+    args << rootPos(f.center()) << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("mousemove")
+         << rootPos(f.center() + QPointF(-20, 10)) << QStringLiteral("mousemove") << rootPos(f.center() + QPointF(-40, 20))
+         << QStringLiteral("mouseup") << QStringLiteral("1") << QStringLiteral("keyup") << QStringLiteral("ctrl");
+    ASSERT_TRUE(xdotool(args));
+    ASSERT_TRUE(waitFor([&] { return overlay->canvasFrame() == f.translated(-40, 20); }))
+        << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());
+    EXPECT_TRUE(overlay->canvas()->isVisible());
+    EXPECT_EQ(overlay->canvas()->annotations().size(), 0); // the drag made no mark
+}
+
 TEST_F(OverlayOnX11, EscapeClosesAndTheKeyboardGoesBack)
 {
     OtherClient other;
