@@ -8,12 +8,14 @@
 #include "canvas/Annotation.h"
 
 #include <QImage>
-#include <QLineEdit> // textField() converts a QPointer<QLineEdit> inline
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+
 
 // Placing the canvas: make it a child of the selection backdrop with geometry equal to the
 // selection. Presses it declines (see acceptsPress) are ignored by the canvas, and Qt then
