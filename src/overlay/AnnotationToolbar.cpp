@@ -4,6 +4,7 @@
 #include "canvas/Annotation.h"
 #include "overlay/CreditLink.h"
 #include "overlay/ToolbarIcons.h"
+#include "windows/Brand.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -220,9 +221,8 @@ void AnnotationToolbar::openSite()
 {
     // The root of the maker's site; an address that does not parse opens nothing, and the
     // overlay closes all the same.
-    const QUrl url(QString::fromUtf8(build::makerHomeUrl), QUrl::StrictMode);
-    if (url.isValid() && !url.isRelative() && openUrl)
-        openUrl(url);
+    if (const std::optional<QUrl> url = Brand::parseAddress(QString::fromUtf8(build::makerHomeUrl)); url && openUrl)
+        openUrl(*url);
     if (onCredit)
         onCredit();
 }
