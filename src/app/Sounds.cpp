@@ -116,7 +116,8 @@ public:
     {
         std::unique_lock guard(q_->lock);
         const unsigned long long target = q_->asked;
-        return q_->done.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return q_->handed >= target; });
+        return q_->done.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return q_->handed >= target; });
     }
 
 private:
