@@ -4,8 +4,13 @@
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
+#include "app/StatusMenu.h"
 #include "shortcut/SystemShortcut.h"
+#include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
+#include "windows/Legal.h"
+#include "windows/LegalNoticeWindowController.h"
+#include "windows/SettingsWindowController.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -57,14 +62,15 @@ void AppDelegate::applicationDidFinishLaunching()
     SystemShortcut::restoreIfTakenOver(Preferences::standard());
 
     // 3. The tray icon and its menu.
+    setupStatusItem();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
 
     // 7. The capture item's title.
+    updateCaptureTitle();
 
     // 8. The window switch (--show donate | --show WORD).
-    if (commandLine_.show == QLatin1String("donate"))
-        donateWindow()->show();
+    showWindowFromCommandLine();
 
     // 9. Capture requests from other processes (tessel --capture).
     listenForCaptureRequests();
@@ -78,6 +84,13 @@ void AppDelegate::applicationDidFinishLaunching()
     // 12. Notices.
 
     // 13. The terms notice, 1.5 s after launch when due.
+    if (Legal::needsNotice()) {
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(1500, this, [self] {
+            if (self)
+                self->showLegalNotice();
+        });
+    }
 }
 
 DonateWindowController *AppDelegate::donateWindow()

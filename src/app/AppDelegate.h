@@ -14,6 +14,10 @@
 
 class DonateWindowController;
 class QScreen;
+class AboutDialog;
+class LegalNoticeWindowController;
+class SettingsWindowController;
+class StatusMenu;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
 struct CaptureBackend {
@@ -50,6 +54,11 @@ public:
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
+    // The tray menu and the settings window, created on first use and kept for the run.
+    StatusMenu *statusMenu() const { return statusItem.get(); }
+    SettingsWindowController &settingsWindow();
+    LegalNoticeWindowController *legalNotice() const { return legalWindow.get(); }
+
     // The donation window, created on first use and kept for the run.
     DonateWindowController *donateWindow();
 
@@ -63,6 +72,17 @@ private:
     CaptureBackend backend_;
 
     // Tray icon and menu.
+    void setupStatusItem();
+    void updateCaptureTitle();
+    void openFolder();
+    void openAbout();
+    void openSettings();
+    void showWindowFromCommandLine();
+    void showLegalNotice();
+    std::unique_ptr<StatusMenu> statusItem;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::unique_ptr<AboutDialog> aboutDialog;
+    std::unique_ptr<LegalNoticeWindowController> legalWindow;
 
     // Global shortcut.
 

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 
@@ -30,6 +31,27 @@ QColor secondaryLabel(const QPalette &palette)
     const QColor window = palette.color(QPalette::Active, QPalette::Window);
     return QColor((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
                   (text.blue() + window.blue()) / 2);
+}
+
+namespace {
+QFont scaled(QFont font, qreal points, QFont::Weight weight)
+{
+    const QFont base = QGuiApplication::font();
+    const qreal basePoints = base.pointSizeF() > 0 ? base.pointSizeF() : base.pixelSize() * 0.75;
+    font.setPointSizeF(qMax<qreal>(1.0, basePoints * points / 13.0));
+    font.setWeight(weight);
+    return font;
+}
+} // namespace
+
+QFont systemFont(qreal points, QFont::Weight weight)
+{
+    return scaled(QGuiApplication::font(), points, weight);
+}
+
+QFont monospacedFont(qreal points, QFont::Weight weight)
+{
+    return scaled(QFontDatabase::systemFont(QFontDatabase::FixedFont), points, weight);
 }
 
 MakerLines MakerLines::fromBuild()
@@ -84,7 +106,10 @@ QString credits(const QString &product, const QString &page, const std::optional
         body += plain(QStringLiteral(" · "));
         body += linked(QStringLiteral("Quyền riêng tư"), privacy);
     }
-    return QStringLiteral("<div align=\"center\" style=\"font-size:11pt; color:%1;\">%2</div>").arg(colour, body);
+    const qreal points =
+        qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? systemFont(11).pointSizeF() : 11;
+    return QStringLiteral("<div align=\"center\" style=\"font-size:%1pt; color:%2;\">%3</div>")
+        .arg(QString::number(points, 'f', 1), colour, body);
 }
 
 } // namespace Brand

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QUrl>
 
@@ -23,6 +24,13 @@ QColor accent(const QPalette &palette);
 QColor accent();
 // The dimmed text colour of secondary labels: the text colour half-way into the window colour.
 QColor secondaryLabel(const QPalette &palette);
+
+// The application's UI font at a size given in the program's design points, where the
+// desktop's own UI font stands for 13 points: the windows keep their proportions and follow
+// the size the user chose for the desktop.
+QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal);
+// The same scaled to a monospaced face.
+QFont monospacedFont(qreal points, QFont::Weight weight = QFont::Normal);
 
 // The maker's three lines at the top of the credits and the address the author line links to.
 struct MakerLines {

@@ -4,8 +4,6 @@
 #include "windows/Brand.h"
 #include "windows/Links.h"
 
-#include <QApplication>
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,10 +28,7 @@ QWidget *label(QWidget *parent)
     auto *credit = new QPushButton(box);
     credit->setObjectName(QStringLiteral("creditButton"));
     credit->setText(QStringLiteral("Tessel · Orvane"));
-    QFont creditFont = QApplication::font();
-    creditFont.setPointSizeF(11);
-    creditFont.setWeight(QFont::Medium);
-    credit->setFont(creditFont);
+    credit->setFont(Brand::systemFont(11, QFont::Medium));
     credit->setCursor(Qt::PointingHandCursor);
     credit->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0px; "
                                          "color: %1; }")
@@ -41,9 +36,7 @@ QWidget *label(QWidget *parent)
     credit->setProperty(Links::urlProperty, Links::author().toString(QUrl::FullyEncoded));
     QObject::connect(credit, &QPushButton::clicked, &Links::shared(), &Links::open);
 
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(10);
-    mono.setWeight(QFont::Normal);
+    const QFont mono = Brand::monospacedFont(10);
     const QString colour = QStringLiteral("color: %1;").arg(tint().name());
 
     auto *handle = new QLabel(QStringLiteral("/by_") + QString::fromUtf8(build::makerHandle), box);
@@ -64,9 +57,8 @@ QWidget *label(QWidget *parent)
     auto *blink = new QTimer(caret);
     blink->setObjectName(QStringLiteral("caretTimer"));
     blink->setInterval(caretPeriodMs);
-    QObject::connect(blink, &QTimer::timeout, caret, [opacity] {
-        opacity->setOpacity(opacity->opacity() > 0.5 ? 0.0 : 1.0);
-    });
+    QObject::connect(blink, &QTimer::timeout, caret,
+                     [opacity] { opacity->setOpacity(opacity->opacity() > 0.5 ? 0.0 : 1.0); });
     blink->start();
 
     auto *row = new QHBoxLayout;

@@ -3,7 +3,6 @@
 #include "BuildSettings.h"
 #include "windows/Brand.h"
 
-#include <QApplication>
 #include <QDesktopServices>
 #include <QPalette>
 #include <QPushButton>
@@ -54,9 +53,7 @@ QUrl Links::mail()
 void Links::styleAsLink(QAbstractButton *button, const QString &title)
 {
     button->setText(title);
-    QFont font = QApplication::font();
-    font.setPointSizeF(12);
-    button->setFont(font);
+    button->setFont(Brand::systemFont(12));
     button->setCursor(Qt::PointingHandCursor);
     const QColor link = button->palette().color(QPalette::Link);
     // A style sheet is the one way to drop the bevel of a push button in every style.

@@ -46,8 +46,8 @@ struct CreditsCase {
     std::string expected;
 };
 
-const Brand::MakerLines maker{QStringLiteral("Nhỏ mà có võ."), QStringLiteral("Orvane"), QStringLiteral("by Darvik"),
-                              QStringLiteral("https://darvik.example/about")};
+const Brand::MakerLines maker{QStringLiteral("Nhỏ mà có võ."), QStringLiteral("Orvane"),
+                              QStringLiteral("by Darvik"), QStringLiteral("https://darvik.example/about")};
 const QUrl eula(QStringLiteral("https://orvane.example/tsel/eula"));
 const QUrl privacy(QStringLiteral("https://orvane.example/tsel/privacy"));
 
@@ -56,19 +56,21 @@ class CreditsTest : public testing::TestWithParam<CreditsCase> {};
 TEST_P(CreditsTest, ShowsEachPieceWithItsLink)
 {
     const CreditsCase &c = GetParam();
-    EXPECT_EQ(readable(Brand::credits(QStringLiteral("Tessel"), c.page, c.eula, c.privacy, c.lines)), c.expected);
+    EXPECT_EQ(readable(Brand::credits(QStringLiteral("Tessel"), c.page, c.eula, c.privacy, c.lines)),
+              c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, CreditsTest,
     testing::Values(
-        CreditsCase{"PageWithoutSchemeAndTermsLine", maker, QStringLiteral("https://orvane.example/tsel"), eula, privacy,
+        CreditsCase{"PageWithoutSchemeAndTermsLine", maker, QStringLiteral("https://orvane.example/tsel"),
+                    eula, privacy,
                     "Nhỏ mà có võ.\n\nOrvane\n[by Darvik](https://darvik.example/about)\n\n"
                     "[orvane.example/tsel](https://orvane.example/tsel)\n"
                     "[Điều khoản (EULA)](https://orvane.example/tsel/eula) · "
                     "[Quyền riêng tư](https://orvane.example/tsel/privacy)"},
-        CreditsCase{"EulaWithoutPrivacyHasNoTermsLine", maker, QStringLiteral("https://orvane.example/tsel"), eula,
-                    std::nullopt,
+        CreditsCase{"EulaWithoutPrivacyHasNoTermsLine", maker, QStringLiteral("https://orvane.example/tsel"),
+                    eula, std::nullopt,
                     "Nhỏ mà có võ.\n\nOrvane\n[by Darvik](https://darvik.example/about)\n\n"
                     "[orvane.example/tsel](https://orvane.example/tsel)"},
         CreditsCase{"PrivacyWithoutEulaHasNoTermsLine", maker, QStringLiteral("https://orvane.example/tsel"),
@@ -79,27 +81,39 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt, std::nullopt,
                     "Nhỏ mà có võ.\n\nOrvane\n[by Darvik](https://darvik.example/about)\n\n"
                     "[a.example/b](https://a.example/https://b)"},
-        CreditsCase{"PlainHttpKeepsItsScheme", maker, QStringLiteral("http://a.example"), std::nullopt, std::nullopt,
+        CreditsCase{"PlainHttpKeepsItsScheme", maker, QStringLiteral("http://a.example"), std::nullopt,
+                    std::nullopt,
                     "Nhỏ mà có võ.\n\nOrvane\n[by Darvik](https://darvik.example/about)\n\n"
                     "[http://a.example](http://a.example)"},
-        CreditsCase{"UnparsableAddressesStayPlainText",
-                    {QStringLiteral("T"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("not an address")},
-                    QStringLiteral("https://a.example/<x>"), std::nullopt, std::nullopt,
-                    "T\n\nB\nA\n\na.example/<x>"},
-        CreditsCase{"MarkupInTextIsShownNotInterpreted",
-                    {QStringLiteral("<b>Nhanh</b> & \"gọn\""), QStringLiteral("<i>O</i>"),
-                     QStringLiteral("<a href=\"x\">A</a>"), QStringLiteral("https://darvik.example/about")},
-                    QStringLiteral("page<br>"), std::nullopt, std::nullopt,
-                    "<b>Nhanh</b> & \"gọn\"\n\n<i>O</i>\n[<a href=\"x\">A</a>](https://darvik.example/about)\n\n"
-                    "page<br>"},
-        CreditsCase{"EmptyMakerLinesLeaveTheirLineBreaks", {}, QStringLiteral("https://orvane.example"),
-                    std::nullopt, std::nullopt, "\n\n\n\n\n[orvane.example](https://orvane.example)"}),
+        CreditsCase{
+            "UnparsableAddressesStayPlainText",
+            {QStringLiteral("T"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("not an address")},
+            QStringLiteral("https://a.example/<x>"),
+            std::nullopt,
+            std::nullopt,
+            "T\n\nB\nA\n\na.example/<x>"},
+        CreditsCase{
+            "MarkupInTextIsShownNotInterpreted",
+            {QStringLiteral("<b>Nhanh</b> & \"gọn\""), QStringLiteral("<i>O</i>"),
+             QStringLiteral("<a href=\"x\">A</a>"), QStringLiteral("https://darvik.example/about")},
+            QStringLiteral("page<br>"),
+            std::nullopt,
+            std::nullopt,
+            "<b>Nhanh</b> & \"gọn\"\n\n<i>O</i>\n[<a href=\"x\">A</a>](https://darvik.example/about)\n\n"
+            "page<br>"},
+        CreditsCase{"EmptyMakerLinesLeaveTheirLineBreaks",
+                    {},
+                    QStringLiteral("https://orvane.example"),
+                    std::nullopt,
+                    std::nullopt,
+                    "\n\n\n\n\n[orvane.example](https://orvane.example)"}),
     [](const testing::TestParamInfo<CreditsCase> &info) { return std::string(info.param.name); });
 
 TEST(CreditsTest, IsCentred)
 {
     QTextDocument doc;
-    doc.setHtml(Brand::credits(QStringLiteral("Tessel"), QStringLiteral("https://orvane.example"), eula, privacy));
+    doc.setHtml(
+        Brand::credits(QStringLiteral("Tessel"), QStringLiteral("https://orvane.example"), eula, privacy));
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         EXPECT_EQ(b.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
@@ -126,14 +140,13 @@ TEST_P(AccentTest, FollowsTheWindowColour)
     EXPECT_EQ(Brand::accent(paletteWithWindow(c.window, c.text)).name(), c.expected.name());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, AccentTest,
-                         testing::Values(AccentCase{"Dark", QColor(0x1E, 0x1E, 0x1E), Qt::white, QColor(0x8C97FF)},
-                                         AccentCase{"Light", QColor(0xF6, 0xF6, 0xF6), Qt::black, QColor(0x2B3BFF)},
-                                         AccentCase{"MidGreyCountsAsLight", QColor(0x80, 0x80, 0x80), Qt::black,
-                                                    QColor(0x2B3BFF)},
-                                         AccentCase{"DarkSaturatedWindow", QColor(0x10, 0x20, 0x60), Qt::white,
-                                                    QColor(0x8C97FF)}),
-                         [](const testing::TestParamInfo<AccentCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AccentTest,
+    testing::Values(AccentCase{"Dark", QColor(0x1E, 0x1E, 0x1E), Qt::white, QColor(0x8C97FF)},
+                    AccentCase{"Light", QColor(0xF6, 0xF6, 0xF6), Qt::black, QColor(0x2B3BFF)},
+                    AccentCase{"MidGreyCountsAsLight", QColor(0x80, 0x80, 0x80), Qt::black, QColor(0x2B3BFF)},
+                    AccentCase{"DarkSaturatedWindow", QColor(0x10, 0x20, 0x60), Qt::white, QColor(0x8C97FF)}),
+    [](const testing::TestParamInfo<AccentCase> &info) { return std::string(info.param.name); });
 
 TEST(AccentTest, AsksTheApplicationPaletteEachTime)
 {

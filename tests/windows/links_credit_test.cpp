@@ -2,8 +2,8 @@
 #include "windows/Links.h"
 
 #include "BuildSettings.h"
+#include "UrlRecorder.h"
 
-#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -11,28 +11,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include <memory>
 
 namespace {
-
-// Receives what QDesktopServices would hand to the desktop.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-    UrlRecorder()
-    {
-        for (const char *scheme : {"https", "http", "mailto", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "record");
-    }
-    ~UrlRecorder() override
-    {
-        for (const char *scheme : {"https", "http", "mailto", "file"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-public slots:
-    void record(const QUrl &url) { opened.append(url); }
-};
 
 struct OpenCase {
     const char *name;
@@ -73,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinksTest, MailAddressAsksForTheProductSubject)
 {
-    EXPECT_EQ(Links::mail().toString(),
-              QStringLiteral("mailto:") + QString::fromUtf8(build::feedbackMail) + QStringLiteral("?subject=Tessel"));
+    EXPECT_EQ(Links::mail().toString(), QStringLiteral("mailto:") + QString::fromUtf8(build::feedbackMail) +
+                                            QStringLiteral("?subject=Tessel"));
     for (const QUrl &u : {Links::product(), Links::family(), Links::author(), Links::mail()})
         EXPECT_TRUE(u.isValid() && !u.isRelative()) << u.toString().toStdString();
 }
@@ -134,5 +117,3 @@ TEST(CreditTest, CaretBlinksAndItsTimerGoesWithTheLabel)
 }
 
 } // namespace
-
-#include "links_credit_test.moc"

@@ -1,0 +1,107 @@
+// The application delegate's tray menu, its commands and the windows they open.
+#include "app/AppDelegate.h"
+
+#include "app/LoginItem.h"
+#include "app/OutputFolder.h"
+#include "app/ShortcutText.h"
+#include "app/StatusMenu.h"
+#include "windows/AboutDialog.h"
+#include "windows/DonateMenu.h"
+#include "windows/DonateWindowController.h"
+#include "windows/LegalNoticeWindowController.h"
+#include "windows/SettingsWindowController.h"
+#include "windows/WindowPlacement.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+void AppDelegate::setupStatusItem()
+{
+    QPointer<AppDelegate> self(this);
+    auto weak = [self](void (AppDelegate::*command)()) {
+        return [self, command] {
+            if (self)
+                (self.data()->*command)();
+        };
+    };
+    StatusMenu::Actions actions;
+    actions.capture = weak(&AppDelegate::captureFromMenu);
+    actions.openFolder = weak(&AppDelegate::openFolder);
+    actions.openAbout = weak(&AppDelegate::openAbout);
+    actions.openSettings = weak(&AppDelegate::openSettings);
+    // openShortcut (the shortcut window) and openNotices (the notices window) are wired
+    // where those windows are created; the notices title arrives through setNoticesTitle.
+    actions.quit = [] { QCoreApplication::quit(); };
+    statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
+    // The panel's button asks for the window from inside the menu's event: show it on the
+    // next turn, once the menus have closed.
+    statusItem->setDonateMenu(makeDonateMenu([self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self)
+                    self->donateWindow()->show();
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+void AppDelegate::updateCaptureTitle()
+{
+    if (statusItem)
+        statusItem->updateCaptureTitle(savedShortcutDisplay(), hotkeyFailed);
+}
+
+void AppDelegate::openFolder()
+{
+    openOutputFolder();
+}
+
+void AppDelegate::openAbout()
+{
+    if (!aboutDialog)
+        aboutDialog = std::make_unique<AboutDialog>();
+    centreOnScreen(aboutDialog.get());
+    bringToFront(aboutDialog.get());
+}
+
+void AppDelegate::openSettings()
+{
+    settingsWindow().show();
+}
+
+SettingsWindowController &AppDelegate::settingsWindow()
+{
+    if (!settingsWindow_) {
+        // shortcut and notices open the windows of those features once they are created
+        // here; until then their buttons do nothing.
+        QPointer<AppDelegate> self(this);
+        SettingsWindowController::Actions actions;
+        actions.donate = [self] {
+            if (self)
+                self->donateWindow()->show();
+        };
+        settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(actions));
+    }
+    return *settingsWindow_;
+}
+
+void AppDelegate::showWindowFromCommandLine()
+{
+    if (!commandLine_.show)
+        return;
+    if (*commandLine_.show == QLatin1String("donate")) {
+        donateWindow()->show();
+        return;
+    }
+    SettingsWindowController &window = settingsWindow();
+    window.refresh();
+    centreOnScreen(&window);
+    bringToFront(&window);
+}
+
+void AppDelegate::showLegalNotice()
+{
+    legalWindow = std::make_unique<LegalNoticeWindowController>();
+    legalWindow->presentWithoutFocus();
+}

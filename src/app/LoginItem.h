@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// Launch at login for the program itself. The status is read back from the system every
+// time, so a change made elsewhere (a desktop's startup settings) shows at the next read.
+class LoginItem {
+public:
+    virtual ~LoginItem() = default;
+
+    virtual bool isEnabled() const = 0;
+    // Registers (true) or unregisters (false). On failure returns false with the reason.
+    virtual bool setEnabled(bool enabled, QString *error) = 0;
+
+    // The menu's and the settings window's command: unregisters when enabled, registers
+    // otherwise, logs "login item: " + the reason when that fails, and returns the status
+    // read afterwards, so the caller shows the real state also after a failure.
+    bool toggle();
+
+    // The user's own login item (XDG autostart).
+    static LoginItem &system();
+};

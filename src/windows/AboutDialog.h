@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+// The About window: the icon, the name, the version and the credits with working links.
+class AboutDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutDialog(QWidget *parent = nullptr);
+};

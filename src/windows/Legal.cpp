@@ -1,0 +1,49 @@
+#include "windows/Legal.h"
+
+#include "BuildSettings.h"
+#include "app/Preferences.h"
+
+namespace Legal {
+
+QUrl eula()
+{
+    static const QUrl url(QString::fromUtf8(build::eulaUrl));
+    return url;
+}
+
+QUrl privacy()
+{
+    static const QUrl url(QString::fromUtf8(build::privacyUrl));
+    return url;
+}
+
+QString siteName()
+{
+    return QString::fromUtf8(build::siteName);
+}
+
+bool needsNotice(const Preferences &prefs)
+{
+    const std::optional<QString> seen = prefs.string(PrefKey::legalSeenVersion);
+    return !seen || *seen != QLatin1String(termsVersion);
+}
+
+bool needsNotice()
+{
+    return needsNotice(Preferences::standard());
+}
+
+void acknowledge(Preferences &prefs)
+{
+    prefs.setString(PrefKey::legalSeenVersion, QLatin1String(termsVersion));
+}
+
+QString noticeBody()
+{
+    return QStringLiteral("Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, phiên bản ") +
+           QLatin1String(termsVersion) + QStringLiteral(", hiệu lực từ ") +
+           QLatin1String(termsEffectiveDate) + QStringLiteral(". Bạn đọc bản đầy đủ tại ") + siteName() +
+           QStringLiteral(".");
+}
+
+} // namespace Legal

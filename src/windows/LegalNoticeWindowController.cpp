@@ -1,0 +1,102 @@
+#include "windows/LegalNoticeWindowController.h"
+
+#include "app/Preferences.h"
+#include "windows/Brand.h"
+#include "windows/Legal.h"
+#include "windows/Links.h"
+#include "windows/WindowPlacement.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+LegalNoticeWindowController::LegalNoticeWindowController(QWidget *parent)
+    : LegalNoticeWindowController(Preferences::standard(), parent)
+{
+}
+
+LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      prefs_(prefs)
+{
+    setWindowTitle(QStringLiteral("Tessel · Điều khoản mới"));
+    resize(420, 200);
+
+    auto *heading = new QLabel(QStringLiteral("Điều khoản mới"), this);
+    heading->setObjectName(QStringLiteral("heading"));
+    heading->setFont(Brand::systemFont(15, QFont::Bold));
+
+    auto *body = new QLabel(Legal::noticeBody(), this);
+    body->setObjectName(QStringLiteral("body"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    // A fixed height for the width keeps the fixed-size window from cutting the text off.
+    body->setFixedSize(380, body->heightForWidth(380));
+
+    auto *links = new QHBoxLayout;
+    links->setSpacing(16);
+    links->addWidget(link(QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
+    links->addWidget(link(QStringLiteral("Quyền riêng tư"), Legal::privacy(), this));
+    links->addStretch(1);
+
+    auto *ok = new QPushButton(QStringLiteral("Đã hiểu"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    ok->setDefault(true);
+    ok->setAutoDefault(true);
+    connect(ok, &QPushButton::clicked, this, &LegalNoticeWindowController::dismiss);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setSpacing(12);
+    stack->setContentsMargins(20, 18, 20, 18);
+    stack->addWidget(heading, 0, Qt::AlignLeft);
+    stack->addWidget(body, 0, Qt::AlignLeft);
+    stack->addLayout(links);
+    stack->addWidget(ok, 0, Qt::AlignLeft);
+    // The window is as big as its content and cannot be resized.
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QPushButton *LegalNoticeWindowController::link(const QString &title, const QUrl &url, QWidget *parent)
+{
+    QPushButton *b = Links::button(title, url, parent);
+    // Link buttons must not take Return from the default button.
+    b->setAutoDefault(false);
+    b->setAccessibleName(title + QStringLiteral(", mở ") + url.host() + QStringLiteral(" trong trình duyệt"));
+    return b;
+}
+
+void LegalNoticeWindowController::presentWithoutFocus()
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    centreOnScreen(this);
+    show();
+    raise();
+}
+
+void LegalNoticeWindowController::dismiss()
+{
+    close();
+}
+
+void LegalNoticeWindowController::closeEvent(QCloseEvent *event)
+{
+    QDialog::closeEvent(event);
+    if (event->isAccepted())
+        windowWillClose();
+}
+
+void LegalNoticeWindowController::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // A hide by the program (Esc, a close command) counts; one by the window system, such
+    // as a switch of workspace, does not.
+    if (!event->spontaneous())
+        windowWillClose();
+}
+
+void LegalNoticeWindowController::windowWillClose()
+{
+    Legal::acknowledge(prefs_);
+}

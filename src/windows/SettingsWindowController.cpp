@@ -1,0 +1,316 @@
+#include "windows/SettingsWindowController.h"
+
+#include "BuildSettings.h"
+#include "app/LoginItem.h"
+#include "app/OutputFolder.h"
+#include "app/Preferences.h"
+#include "app/ShortcutText.h"
+#include "windows/Brand.h"
+#include "windows/Credit.h"
+#include "windows/ElidedLabel.h"
+#include "windows/Legal.h"
+#include "windows/LegalNoticeWindowController.h"
+#include "windows/Links.h"
+#include "windows/WindowPlacement.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void dim(QWidget *w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, Brand::secondaryLabel(p));
+    w->setPalette(p);
+}
+
+QFont uiFont(qreal points, QFont::Weight weight = QFont::Normal)
+{
+    return Brand::systemFont(points, weight);
+}
+
+// A label that wraps at 470 points. Its height is fixed for that width: the window takes
+// its size from its content, and a label left to find its own height would be cut off.
+QLabel *wrapping(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(font);
+    l->setFixedSize(470, l->heightForWidth(470));
+    return l;
+}
+
+QHBoxLayout *row(int spacing)
+{
+    auto *r = new QHBoxLayout;
+    r->setSpacing(spacing);
+    r->setContentsMargins(0, 0, 0, 0);
+    return r;
+}
+
+} // namespace
+
+SettingsWindowController::SettingsWindowController(Actions actions, QWidget *parent)
+    : SettingsWindowController(std::move(actions), LoginItem::system(), parent)
+{
+}
+
+SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &login, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      actions_(std::move(actions)), login_(login)
+{
+    setWindowTitle(QStringLiteral("Tessel · Cài đặt nâng cao"));
+    resize(520, 640);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setSpacing(12);
+    stack->setContentsMargins(24, 20, 24, 18);
+
+    // 1. Icon, name, headline and version.
+    auto *icon = new QLabel(this);
+    icon->setFixedSize(64, 64);
+    icon->setPixmap(QIcon(QStringLiteral(":/icons/tessel.svg")).pixmap(64, 64));
+    auto *name = new QLabel(QStringLiteral("Tessel"), this);
+    name->setFont(uiFont(20, QFont::Bold));
+    auto *headline = new QLabel(QStringLiteral("1 phát chụp, khoanh và dán"), this);
+    dim(headline);
+    status = new QLabel(this);
+    status->setObjectName(QStringLiteral("status"));
+    status->setFont(uiFont(11));
+    dim(status);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(name);
+    titles->addWidget(headline);
+    titles->addWidget(status);
+    auto *header = row(14);
+    header->addWidget(icon);
+    header->addLayout(titles);
+    header->addStretch(1);
+    stack->addLayout(header);
+
+    // 2. What the program does.
+    stack->addWidget(
+        wrapping(QStringLiteral("Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào "
+                                "chat, email hay tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ."),
+                 QApplication::font(), this));
+
+    // 3-4. The settings.
+    stack->addWidget(section(QStringLiteral("Cài đặt")));
+    auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(10);
+    grid->setColumnStretch(1, 1);
+    auto *keyTitle = new QLabel(QStringLiteral("Phím chụp"), this);
+    keyTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    keyButton = new QPushButton(this);
+    keyButton->setObjectName(QStringLiteral("keyButton"));
+    connect(keyButton, &QPushButton::clicked, this, &SettingsWindowController::changeKey);
+    grid->addWidget(keyTitle, 0, 0, Qt::AlignRight);
+    grid->addWidget(keyButton, 0, 1, Qt::AlignLeft);
+
+    auto *folderTitle = new QLabel(QStringLiteral("Lưu nhanh (Space) vào"), this);
+    folderTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    folderLabel = new ElidedLabel(this);
+    folderLabel->setObjectName(QStringLiteral("folderLabel"));
+    folderLabel->setFont(uiFont(12));
+    dim(folderLabel);
+    auto *folderRow = row(8);
+    folderRow->addWidget(folderLabel, 1);
+    folderRow->addWidget(button(QStringLiteral("Chọn…"), &SettingsWindowController::pickFolder));
+    folderRow->addWidget(button(QStringLiteral("Mở"), &SettingsWindowController::openFolder));
+    grid->addWidget(folderTitle, 1, 0, Qt::AlignRight);
+    grid->addLayout(folderRow, 1, 1);
+
+    loginBox = new QCheckBox(QStringLiteral("Mở Tessel khi đăng nhập"), this);
+    loginBox->setObjectName(QStringLiteral("loginBox"));
+    connect(loginBox, &QCheckBox::clicked, this, &SettingsWindowController::toggleLogin);
+    grid->addWidget(loginBox, 2, 1, Qt::AlignLeft);
+    stack->addLayout(grid);
+
+    // 5-6. Every key of a capture.
+    stack->addWidget(section(QStringLiteral("Hướng dẫn nhanh")));
+    QLabel *guide = wrapping(
+        QStringLiteral(
+            "1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
+            "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ ⌘ rồi kéo bên trong để dời cả vùng. "
+            "Mũi tên dời 1px (⇧ 10px), ⌥ + mũi tên đổi kích thước.\n"
+            "3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
+            "B làm mờ. Phím 1–6 đổi màu, ⌘Z hoàn tác.\n"
+            "4. Space hoặc ⌘C: copy vào clipboard và lưu nhanh. Enter: lưu với tên và thư mục tự chọn. "
+            "Sau đó ⌘V để dán."),
+        uiFont(12), this);
+    guide->setObjectName(QStringLiteral("guide"));
+    stack->addWidget(guide);
+
+    // 7-10. Links.
+    stack->addWidget(section(QStringLiteral("Liên kết")));
+    auto *links1 = row(14);
+    links1->addWidget(link(QStringLiteral("Trang Tessel"), Links::product()));
+    links1->addWidget(plain(QStringLiteral("Ủng hộ Darvik"), &SettingsWindowController::openDonate));
+    links1->addStretch(1);
+    stack->addLayout(links1);
+
+    auto *links2 = row(14);
+    links2->addWidget(link(QStringLiteral("Các công cụ Orvane · ") + QString::fromUtf8(build::familyShort),
+                           Links::family()));
+    links2->addWidget(
+        link(QStringLiteral("Darvik · ") + QString::fromUtf8(build::authorShort), Links::author()));
+    links2->addWidget(link(QStringLiteral("Góp ý, báo lỗi"), Links::mail()));
+    links2->addStretch(1);
+    stack->addLayout(links2);
+
+    auto *links3 = row(14);
+    links3->addWidget(
+        LegalNoticeWindowController::link(QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
+    links3->addWidget(
+        LegalNoticeWindowController::link(QStringLiteral("Quyền riêng tư"), Legal::privacy(), this));
+    noticesButton = plain(QString(), &SettingsWindowController::openNotices);
+    noticesButton->setObjectName(QStringLiteral("noticesButton"));
+    links3->addWidget(noticesButton);
+    links3->addStretch(1);
+    stack->addLayout(links3);
+
+    // 11. The credit, 20 points below the links.
+    stack->addSpacing(20 - stack->spacing());
+    stack->addWidget(Credit::label(this), 0, Qt::AlignHCenter);
+
+    // As tall as its content, and not resizable.
+    stack->setSizeConstraint(QLayout::SetFixedSize);
+    refresh();
+}
+
+QLabel *SettingsWindowController::section(const QString &title)
+{
+    auto *l = new QLabel(title.toUpper(), this);
+    l->setFont(uiFont(11, QFont::DemiBold));
+    // Stacked marks on capitals (Ẫ, Ớ) reach above the font's ascent, where the label would
+    // cut them off: give them room.
+    l->setContentsMargins(0, (l->fontMetrics().height() + 2) / 3, 0, 0);
+    dim(l);
+    return l;
+}
+
+QPushButton *SettingsWindowController::button(const QString &title,
+                                              void (SettingsWindowController::*action)())
+{
+    auto *b = new QPushButton(title, this);
+    connect(b, &QPushButton::clicked, this, action);
+    return b;
+}
+
+QPushButton *SettingsWindowController::plain(const QString &title, void (SettingsWindowController::*action)())
+{
+    auto *b = new QPushButton(this);
+    Links::styleAsLink(b, title);
+    connect(b, &QPushButton::clicked, this, action);
+    return b;
+}
+
+QPushButton *SettingsWindowController::link(const QString &title, const QUrl &url)
+{
+    return Links::button(title, url, this);
+}
+
+QString SettingsWindowController::versionLine(const QString &version)
+{
+    return QStringLiteral("Phiên bản ") + (version.isEmpty() ? QStringLiteral("dev") : version);
+}
+
+QString SettingsWindowController::abbreviateHome(const QString &path, const QString &home)
+{
+    const QString h = QDir::cleanPath(home);
+    if (h.isEmpty() || h == QLatin1String("/"))
+        return path;
+    if (path == h)
+        return QStringLiteral("~");
+    if (path.startsWith(h + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(h.size());
+    return path;
+}
+
+void SettingsWindowController::show()
+{
+    refresh();
+    centreOnScreen(this);
+    bringToFront(this);
+}
+
+void SettingsWindowController::refresh()
+{
+    status->setText(versionLine(QString::fromUtf8(build::version)));
+    keyButton->setText(QStringLiteral("  ") + savedShortcutDisplay() + QStringLiteral("  ·  Đổi…"));
+    folderLabel->setFullText(abbreviateHome(outputDir(), QDir::homePath()));
+    loginBox->setChecked(login_.isEnabled());
+    refreshNotices();
+}
+
+void SettingsWindowController::setNoticesTitleSource(std::function<NoticesTitle()> source)
+{
+    noticesTitle_ = std::move(source);
+    refreshNotices();
+}
+
+void SettingsWindowController::refreshNotices()
+{
+    const NoticesTitle t = noticesTitle_ ? noticesTitle_() : NoticesTitle{};
+    Links::styleAsLink(noticesButton, t.title);
+    noticesButton->setAccessibleName(t.accessibleTitle);
+    noticesButton->setVisible(!t.title.isEmpty());
+}
+
+void SettingsWindowController::changeKey()
+{
+    if (actions_.shortcut)
+        actions_.shortcut();
+}
+
+void SettingsWindowController::pickFolder()
+{
+    QFileDialog chooser(this);
+    chooser.setObjectName(QStringLiteral("folderChooser"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly, true);
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setDirectory(outputDir());
+    chooser.setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục"));
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    const QList<QUrl> chosen = chooser.selectedUrls();
+    if (chosen.isEmpty() || !chosen.first().isLocalFile())
+        return;
+    Preferences::standard().setFolderUrl(PrefKey::outputDir, chosen.first());
+    refresh();
+}
+
+void SettingsWindowController::openFolder()
+{
+    openOutputFolder();
+}
+
+void SettingsWindowController::toggleLogin()
+{
+    login_.toggle();
+    refresh();
+}
+
+void SettingsWindowController::openDonate()
+{
+    if (actions_.donate)
+        actions_.donate();
+}
+
+void SettingsWindowController::openNotices()
+{
+    if (actions_.notices)
+        actions_.notices();
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class ElidedLabel;
+class LoginItem;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+// The one settings window: name and version, a short description, the three settings
+// (capture shortcut, quick-save folder, launch at login), the quick guide and the links.
+// It changes the folder and the login item itself; the shortcut, donation and notices
+// windows it opens through the callbacks it is given. Closing it only hides it.
+class SettingsWindowController : public QWidget {
+    Q_OBJECT
+public:
+    // What the buttons of the other windows do; an absent callback does nothing.
+    struct Actions {
+        std::function<void()> shortcut;
+        std::function<void()> donate;
+        std::function<void()> notices;
+    };
+    // The notices link's title and its accessible text, from the notice center.
+    struct NoticesTitle {
+        QString title;
+        QString accessibleTitle;
+    };
+
+    explicit SettingsWindowController(Actions actions, LoginItem &login, QWidget *parent = nullptr);
+    explicit SettingsWindowController(Actions actions, QWidget *parent = nullptr);
+
+    // refresh, centre, bring to the front with the focus.
+    void show();
+    // Fills every value that can change.
+    void refresh();
+    // Fills the notices link.
+    void refreshNotices();
+
+    // Where the notices link takes its title; until one is set the link is hidden.
+    void setNoticesTitleSource(std::function<NoticesTitle()> source);
+
+    // "Phiên bản " + the version, "dev" when the build has none.
+    static QString versionLine(const QString &version);
+    // path with the home folder written as "~".
+    static QString abbreviateHome(const QString &path, const QString &home);
+
+    // The widgets whose values refresh fills.
+    QPushButton *keyButton = nullptr;
+    ElidedLabel *folderLabel = nullptr;
+    QCheckBox *loginBox = nullptr;
+    QLabel *status = nullptr;
+    QPushButton *noticesButton = nullptr;
+
+public slots:
+    void changeKey();
+    void pickFolder();
+    void openFolder();
+    void toggleLogin();
+    void openDonate();
+    void openNotices();
+
+private:
+    QLabel *section(const QString &title);
+    QPushButton *button(const QString &title, void (SettingsWindowController::*action)());
+    QPushButton *plain(const QString &title, void (SettingsWindowController::*action)());
+    QPushButton *link(const QString &title, const QUrl &url);
+
+    Actions actions_;
+    LoginItem &login_;
+    std::function<NoticesTitle()> noticesTitle_;
+};

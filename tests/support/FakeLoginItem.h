@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/LoginItem.h"
+
+// A login item whose status the test sets, and that can refuse every change.
+class FakeLoginItem : public LoginItem {
+public:
+    bool enabled = false;
+    bool refuse = false;
+    int changes = 0;
+    bool isEnabled() const override { return enabled; }
+    bool setEnabled(bool on, QString *error) override
+    {
+        ++changes;
+        if (refuse) {
+            if (error)
+                *error = QStringLiteral("refused by the test");
+            return false;
+        }
+        enabled = on;
+        return true;
+    }
+};

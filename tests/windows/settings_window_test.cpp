@@ -1,0 +1,258 @@
+#include "windows/SettingsWindowController.h"
+
+#include "BuildSettings.h"
+#include "FakeLoginItem.h"
+#include "LogLines.h"
+#include "UrlRecorder.h"
+#include "app/Preferences.h"
+#include "app/XdgAutostartLoginItem.h"
+#include "windows/ElidedLabel.h"
+#include "windows/Legal.h"
+#include "windows/Links.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+namespace {
+
+struct HomeCase {
+    const char *name;
+    QString path, home, expected;
+};
+
+class AbbreviateHomeTest : public testing::TestWithParam<HomeCase> {};
+
+TEST_P(AbbreviateHomeTest, WritesTheHomeFolderAsTilde)
+{
+    const HomeCase &c = GetParam();
+    EXPECT_EQ(SettingsWindowController::abbreviateHome(c.path, c.home).toStdString(),
+              c.expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AbbreviateHomeTest,
+    testing::Values(HomeCase{"Inside", "/home/an/Pictures/Annotated", "/home/an", "~/Pictures/Annotated"},
+                    HomeCase{"HomeItself", "/home/an", "/home/an", "~"},
+                    HomeCase{"HomeWithTrailingSlash", "/home/an/Pictures", "/home/an/", "~/Pictures"},
+                    HomeCase{"SiblingWithTheSamePrefix", "/home/anna/Pictures", "/home/an",
+                             "/home/anna/Pictures"},
+                    HomeCase{"Outside", "/mnt/shots", "/home/an", "/mnt/shots"},
+                    HomeCase{"RootHomeIsNotAbbreviated", "/srv/shots", "/", "/srv/shots"}),
+    [](const testing::TestParamInfo<HomeCase> &info) { return std::string(info.param.name); });
+
+TEST(SettingsWindowTextTest, VersionLineFallsBackToDev)
+{
+    EXPECT_EQ(SettingsWindowController::versionLine(QStringLiteral("0.1.0")),
+              QStringLiteral("Phiên bản 0.1.0"));
+    EXPECT_EQ(SettingsWindowController::versionLine(QString()), QStringLiteral("Phiên bản dev"));
+}
+
+class SettingsWindowTest : public testing::Test {
+protected:
+    FakeLoginItem login;
+    QStringList ran;
+    std::unique_ptr<SettingsWindowController> window;
+
+    void SetUp() override
+    {
+        Preferences::standard().remove(PrefKey::outputDir);
+        window = std::make_unique<SettingsWindowController>(
+            SettingsWindowController::Actions{[this] { ran << "shortcut"; }, [this] { ran << "donate"; },
+                                              [this] { ran << "notices"; }},
+            login);
+    }
+    void TearDown() override { Preferences::standard().remove(PrefKey::outputDir); }
+
+    QPushButton *buttonTitled(const QString &text)
+    {
+        for (QPushButton *b : window->findChildren<QPushButton *>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+};
+
+TEST_F(SettingsWindowTest, ShowsEveryRowWithItsText)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessel · Cài đặt nâng cao"));
+    EXPECT_EQ(window->status->text(), QStringLiteral("Phiên bản ") + QString::fromUtf8(build::version));
+    EXPECT_EQ(window->keyButton->text().toStdString(), "  ⌃⇧⌘2  ·  Đổi…");
+    EXPECT_EQ(window->folderLabel->fullText(), QStringLiteral("~/Pictures/Annotated"));
+    EXPECT_EQ(window->loginBox->text(), QStringLiteral("Mở Tessel khi đăng nhập"));
+
+    QStringList texts;
+    for (QLabel *l : window->findChildren<QLabel *>())
+        texts << l->text();
+    for (const QString &t :
+         {QStringLiteral("Tessel"), QStringLiteral("1 phát chụp, khoanh và dán"), QStringLiteral("CÀI ĐẶT"),
+          QStringLiteral("Phím chụp"), QStringLiteral("Lưu nhanh (Space) vào"),
+          QStringLiteral("HƯỚNG DẪN NHANH"), QStringLiteral("LIÊN KẾT"),
+          QStringLiteral(
+              "Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào chat, email hay "
+              "tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ.")})
+        EXPECT_TRUE(texts.contains(t)) << t.toStdString();
+    auto *guide = window->findChild<QLabel *>(QStringLiteral("guide"));
+    ASSERT_TRUE(guide);
+    const QStringList lines = guide->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ ⌘")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("Phím 1–6 đổi màu, ⌘Z hoàn tác.")));
+
+    // Each link carries its address; the notices link waits for a title.
+    const QList<std::pair<QString, QUrl>> links{
+        {QStringLiteral("Trang Tessel"), Links::product()},
+        {QStringLiteral("Các công cụ Orvane · ") + QString::fromUtf8(build::familyShort), Links::family()},
+        {QStringLiteral("Darvik · ") + QString::fromUtf8(build::authorShort), Links::author()},
+        {QStringLiteral("Góp ý, báo lỗi"), Links::mail()},
+        {QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula()},
+        {QStringLiteral("Quyền riêng tư"), Legal::privacy()}};
+    for (const auto &[title, url] : links) {
+        QPushButton *b = buttonTitled(title);
+        ASSERT_TRUE(b) << title.toStdString();
+        EXPECT_EQ(b->property(Links::urlProperty).toString(), url.toString());
+        EXPECT_EQ(b->toolTip(), url.toString());
+    }
+    EXPECT_TRUE(buttonTitled(QStringLiteral("Ủng hộ Darvik")));
+    EXPECT_FALSE(window->noticesButton->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("caret")));
+}
+
+TEST_F(SettingsWindowTest, IsAsBigAsItsContentAndTheTextFits)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
+    EXPECT_EQ(window->width(), 518);
+    for (QLabel *l : window->findChildren<QLabel *>()) {
+        if (l->wordWrap()) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
+    }
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(SettingsWindowTest, ButtonsCallTheirActions)
+{
+    window->keyButton->click();
+    buttonTitled(QStringLiteral("Ủng hộ Darvik"))->click();
+    window->setNoticesTitleSource([] {
+        return SettingsWindowController::NoticesTitle{QStringLiteral("Thông báo (3)"),
+                                                      QStringLiteral("Thông báo, 3 chưa đọc")};
+    });
+    EXPECT_TRUE(window->noticesButton->isVisibleTo(window.get()));
+    EXPECT_EQ(window->noticesButton->text(), QStringLiteral("Thông báo (3)"));
+    EXPECT_EQ(window->noticesButton->accessibleName(), QStringLiteral("Thông báo, 3 chưa đọc"));
+    window->noticesButton->click();
+    EXPECT_EQ(ran, (QStringList{"shortcut", "donate", "notices"}));
+}
+
+TEST_F(SettingsWindowTest, LongFolderIsCutInTheMiddle)
+{
+    const QString deep = QDir::homePath() + QStringLiteral("/a-very-long-folder-name-for-screenshots/") +
+                         QStringLiteral("x").repeated(120) + QStringLiteral("/Cuối");
+    Preferences::standard().setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(deep));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->refresh();
+    const QString shown = window->folderLabel->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("~/a-very"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/Cuối"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_EQ(window->width(), 518) << "a long path does not widen the window";
+}
+
+// Answers the folder chooser once it is on screen, from inside its modal loop.
+void answerChooser(const std::function<void(QFileDialog *)> &answer, bool *seen)
+{
+    QTimer::singleShot(50, [answer, seen] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!chooser) {
+            answerChooser(answer, seen);
+            return;
+        }
+        *seen = true;
+        answer(chooser);
+    });
+}
+
+TEST_F(SettingsWindowTest, ChosenFolderIsStoredAndShown)
+{
+    QDir().mkpath(outputDir());
+    QTemporaryDir picked(QDir::homePath() + QStringLiteral("/shots-XXXXXX"));
+    bool seen = false;
+    answerChooser(
+        [&](QFileDialog *chooser) {
+            EXPECT_EQ(chooser->labelText(QFileDialog::Accept), QStringLiteral("Chọn thư mục"));
+            EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+            EXPECT_TRUE(chooser->testOption(QFileDialog::ShowDirsOnly));
+            EXPECT_EQ(chooser->directory().absolutePath(), outputDir()) << "starts in the quick-save folder";
+            // The user goes into the folder and confirms.
+            chooser->setDirectory(picked.path());
+            QMetaObject::invokeMethod(chooser, "accept");
+        },
+        &seen);
+    window->pickFolder();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Preferences::standard().folderUrl(PrefKey::outputDir), QUrl::fromLocalFile(picked.path()));
+    EXPECT_EQ(outputDir(), picked.path());
+    EXPECT_EQ(window->folderLabel->fullText(), QStringLiteral("~/") + QDir(picked.path()).dirName());
+}
+
+TEST_F(SettingsWindowTest, CancelledChooserChangesNothing)
+{
+    bool seen = false;
+    answerChooser([](QFileDialog *chooser) { chooser->reject(); }, &seen);
+    window->pickFolder();
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(Preferences::standard().contains(PrefKey::outputDir));
+    EXPECT_EQ(window->folderLabel->fullText(), QStringLiteral("~/Pictures/Annotated"));
+}
+
+TEST_F(SettingsWindowTest, OpenButtonCreatesTheFolderAndAsksTheDesktopToShowIt)
+{
+    QDir(outputDir()).removeRecursively();
+    UrlRecorder recorder;
+    buttonTitled(QStringLiteral("Mở"))->click();
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(outputDir()));
+    EXPECT_TRUE(QDir(outputDir()).exists());
+}
+
+TEST_F(SettingsWindowTest, LoginBoxFollowsTheRealStatus)
+{
+    window->loginBox->click();
+    EXPECT_TRUE(login.enabled);
+    EXPECT_TRUE(window->loginBox->isChecked());
+
+    login.enabled = false; // switched off elsewhere
+    window->refresh();
+    EXPECT_FALSE(window->loginBox->isChecked());
+}
+
+TEST(SettingsWindowLoginTest, RefusedChangeLeavesTheBoxUncheckedAndLogsOneLine)
+{
+    // The autostart folder cannot be made: a file is in its way.
+    QTemporaryDir tmp;
+    QFile blocker(tmp.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    XdgAutostartLoginItem item(blocker.fileName(), QStringLiteral("/usr/bin/tessel"));
+    SettingsWindowController window({}, item);
+
+    const int before = logLinesStartingWith(QStringLiteral("login item: "));
+    window.loginBox->click();
+    EXPECT_FALSE(window.loginBox->isChecked());
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("login item: ")), before + 1);
+}
+
+} // namespace

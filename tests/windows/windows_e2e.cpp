@@ -1,0 +1,298 @@
+// The real program on the test's virtual X server and session bus: the settings window of
+// --show settings, the terms notice of a first launch, and the tray menu on a tray host.
+#include "LogLines.h"
+#include "QtPrinters.h"
+#include "app/Preferences.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+template <typename Pred> bool waitFor(Pred pred, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (pred())
+            return true;
+        QThread::msleep(25);
+    }
+    return pred();
+}
+
+// The ids of the mapped windows whose title is exactly title.
+QList<quint32> windowsTitled(const QString &title)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+             QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+    p.waitForFinished(5000);
+    QList<quint32> ids;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids << line.trimmed().toUInt();
+    return ids;
+}
+
+// What a window manager sends when the user clicks a window's close box.
+void clickCloseBox(quint32 window)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    auto atom = [c](const char *name) {
+        xcb_intern_atom_reply_t *r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+        return a;
+    };
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = window;
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+    xcb_flush(c);
+    xcb_disconnect(c);
+}
+
+// The program's preferences file, read afresh.
+QString configFile()
+{
+    return Preferences::standard().filePath();
+}
+
+std::optional<QString> storedSeenVersion()
+{
+    Preferences prefs(configFile());
+    prefs.sync();
+    return prefs.string(PrefKey::legalSeenVersion);
+}
+
+const QString settingsTitle = QStringLiteral("Tessel · Cài đặt nâng cao");
+const QString termsTitle = QStringLiteral("Tessel · Điều khoản mới");
+
+class WindowsE2E : public testing::Test {
+protected:
+    QProcess app;
+    QProcess watcher;
+
+    void SetUp() override
+    {
+        QFile::remove(appLogPath());
+        QFile::remove(configFile());
+    }
+    void TearDown() override
+    {
+        for (QProcess *p : {&app, &watcher}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+    void launch(const QStringList &args)
+    {
+        QFile::remove(appLogPath());
+        app.start(QStringLiteral(TESSEL_BINARY), args);
+        ASSERT_TRUE(app.waitForStarted(5000));
+        ASSERT_TRUE(waitFor([] {
+            return logText().contains(QStringLiteral("ready, screen recording granted="));
+        })) << logText().toStdString();
+    }
+    void stop()
+    {
+        app.terminate();
+        app.waitForFinished(5000);
+    }
+};
+
+TEST_F(WindowsE2E, ShowSettingsOpensTheSettingsWindow)
+{
+    launch({QStringLiteral("--show"), QStringLiteral("settings")});
+    EXPECT_TRUE(waitFor([] { return windowsTitled(settingsTitle).size() == 1; }, 5000));
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 1) << "plain Xvfb has no tray host";
+}
+
+TEST_F(WindowsE2E, NoWindowWithoutTheSwitchWord)
+{
+    launch({QStringLiteral("--show")});
+    QThread::msleep(500);
+    EXPECT_TRUE(windowsTitled(settingsTitle).isEmpty());
+}
+
+TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
+{
+    launch({});
+    EXPECT_TRUE(windowsTitled(termsTitle).isEmpty()) << "the notice waits 1.5 s";
+    QList<quint32> ids;
+    ASSERT_TRUE(waitFor([&] { return (ids = windowsTitled(termsTitle)).size() == 1; }, 5000));
+    EXPECT_FALSE(storedSeenVersion());
+
+    clickCloseBox(ids.first());
+    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor([] { return storedSeenVersion() == QStringLiteral("1.0"); }, 3000));
+    EXPECT_EQ(app.state(), QProcess::Running) << "closing the notice does not end the program";
+    stop();
+
+    launch({});
+    QThread::msleep(2500);
+    EXPECT_TRUE(windowsTitled(termsTitle).isEmpty()) << "acknowledged terms are not announced again";
+}
+
+// One node of an exported menu (com.canonical.dbusmenu layout).
+struct MenuNode {
+    int id = 0;
+    QVariantMap props;
+    QList<MenuNode> children;
+};
+
+MenuNode readNode(const QDBusArgument &arg)
+{
+    MenuNode n;
+    arg.beginStructure();
+    arg >> n.id >> n.props;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QDBusVariant child;
+        arg >> child;
+        n.children << readNode(qvariant_cast<QDBusArgument>(child.variant()));
+    }
+    arg.endArray();
+    arg.endStructure();
+    return n;
+}
+
+class TrayE2E : public WindowsE2E {
+protected:
+    QString item; // the tray icon's bus name
+
+    void startTrayHost()
+    {
+        watcher.start(QStringLiteral(FAKE_WATCHER), {});
+        ASSERT_TRUE(watcher.waitForStarted(5000));
+        ASSERT_TRUE(waitFor([this] { return watcher.waitForReadyRead(50) || watcher.canReadLine(); }, 5000));
+        ASSERT_EQ(watcher.readLine().trimmed(), QByteArray("ready"));
+    }
+    void waitForItem()
+    {
+        ASSERT_TRUE(waitFor([this] { return watcher.waitForReadyRead(50) || watcher.canReadLine(); }, 10000));
+        const QByteArray line = watcher.readLine().trimmed();
+        ASSERT_TRUE(line.startsWith("item ")) << line.toStdString();
+        item = QString::fromUtf8(line.mid(5));
+    }
+    QDBusMessage menuCall(const QString &method, const QVariantList &args)
+    {
+        QDBusMessage m = QDBusMessage::createMethodCall(item, QStringLiteral("/MenuBar"),
+                                                        QStringLiteral("com.canonical.dbusmenu"), method);
+        m.setArguments(args);
+        return QDBusConnection::sessionBus().call(m, QDBus::Block, 5000);
+    }
+    MenuNode layout()
+    {
+        const QDBusMessage reply = menuCall(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2)
+            return {};
+        return readNode(qvariant_cast<QDBusArgument>(reply.arguments()[1]));
+    }
+    static QString describe(const MenuNode &n)
+    {
+        if (n.props.value(QStringLiteral("type")).toString() == QLatin1String("separator"))
+            return QStringLiteral("---");
+        QString s = n.props.value(QStringLiteral("label")).toString();
+        if (n.props.value(QStringLiteral("toggle-type")).toString() == QLatin1String("checkmark"))
+            s += n.props.value(QStringLiteral("toggle-state")).toInt() == 1 ? QStringLiteral(" [x]")
+                                                                            : QStringLiteral(" [ ]");
+        if (n.props.contains(QStringLiteral("shortcut")))
+            s += QStringLiteral(" (key)");
+        return s;
+    }
+    QStringList visibleItems()
+    {
+        QStringList rows;
+        for (const MenuNode &n : layout().children)
+            if (n.props.value(QStringLiteral("visible"), true).toBool())
+                rows << describe(n);
+        return rows;
+    }
+    int idOf(const QString &label)
+    {
+        for (const MenuNode &n : layout().children)
+            if (n.props.value(QStringLiteral("label")).toString() == label)
+                return n.id;
+        return -1;
+    }
+    void click(int id)
+    {
+        menuCall(QStringLiteral("Event"),
+                 {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)),
+                  QVariant::fromValue(uint(0))});
+    }
+};
+
+TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
+{
+    startTrayHost();
+    launch({});
+    waitForItem();
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 0) << logText().toStdString();
+
+    const QStringList expected{QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2)"),
+                               QStringLiteral("Mở thư mục ảnh đã lưu"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Ủng hộ Darvik"),
+                               QStringLiteral("Giới thiệu Tessel"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Phím tắt…"),
+                               QStringLiteral("Cài đặt nâng cao… (key)"),
+                               QStringLiteral("Mở khi đăng nhập [ ]"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Thoát (key)")};
+    EXPECT_EQ(visibleItems(), expected);
+
+    // Switched on elsewhere: the mark follows when the menu next opens.
+    const QString autostart = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                              QStringLiteral("/autostart");
+    QDir().mkpath(autostart);
+    QFile entry(autostart + QStringLiteral("/tessel.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nExec=tessel\n");
+    entry.close();
+    menuCall(QStringLiteral("AboutToShow"), {0});
+    EXPECT_TRUE(
+        waitFor([this] { return visibleItems().contains(QStringLiteral("Mở khi đăng nhập [x]")); }, 3000))
+        << visibleItems().join(QLatin1Char('|')).toStdString();
+
+    // The item switches it off again: the entry goes.
+    click(idOf(QStringLiteral("Mở khi đăng nhập")));
+    EXPECT_TRUE(waitFor([&] { return !entry.exists(); }, 3000));
+
+    click(idOf(QStringLiteral("Cài đặt nâng cao…")));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(settingsTitle).size() == 1; }, 5000));
+
+    click(idOf(QStringLiteral("Thoát")));
+    ASSERT_TRUE(app.waitForFinished(5000)) << "Thoát ends the program";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+} // namespace
