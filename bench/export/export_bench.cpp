@@ -40,14 +40,16 @@ QImage screenLike(int w, int h)
     const QRect photo(w / 2, h / 2, w / 3, h / 3);
     p.fillRect(photo, sky);
     for (int i = 0; i < photo.width() * photo.height() / 40; ++i)
-        p.fillRect(QRect(photo.x() + rng.bounded(photo.width()), photo.y() + rng.bounded(photo.height()), 2, 2),
-                   QColor::fromRgb(rng.generate()));
+        p.fillRect(
+            QRect(photo.x() + rng.bounded(photo.width()), photo.y() + rng.bounded(photo.height()), 2, 2),
+            QColor::fromRgb(rng.generate()));
     QFont font;
     font.setPixelSize(14);
     p.setFont(font);
     p.setPen(QColor(30, 30, 30));
     for (int y = 20; y < h; y += 20)
-        p.drawText(12 + (y * 7) % 200, y, QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing — %1").arg(y));
+        p.drawText(12 + (y * 7) % 200, y,
+                   QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing — %1").arg(y));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(0xFF, 0x3B, 0x30), 4));
     p.drawRect(QRect(w / 5, h / 5, w / 4, h / 6));

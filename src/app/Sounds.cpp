@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -32,89 +33,96 @@ const char *soundDescription(Sound sound)
     return "";
 }
 
+// What the caller and the worker share. The worker holds it too, so a worker stuck in the
+// sound server at quit can be let go without touching freed memory.
+struct SoundQueue {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable done;
+    std::deque<Sound> queue;
+    unsigned long long asked = 0;
+    unsigned long long handed = 0;
+    bool stopping = false;
+    bool exited = false;
+};
+
+// Runs on the worker thread; the one canberra context lives and dies here.
+void playLoop(std::shared_ptr<SoundQueue> q)
+{
+    ca_context *context = nullptr;
+    std::unique_lock guard(q->lock);
+    for (;;) {
+        q->wake.wait(guard, [&] { return q->stopping || !q->queue.empty(); });
+        if (q->stopping)
+            break;
+        const Sound sound = q->queue.front();
+        q->queue.pop_front();
+        guard.unlock();
+        if (!context && ca_context_create(&context) == CA_SUCCESS)
+            ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tessel", CA_PROP_APPLICATION_ID,
+                                    "org.merrow.tessel", nullptr);
+        // Without a sound server (or with CANBERRA_DRIVER=null) this fails quickly; the result
+        // is of no use to anyone, so it is not looked at.
+        if (context)
+            ca_context_play(context, 0, CA_PROP_EVENT_ID, soundEventId(sound), CA_PROP_EVENT_DESCRIPTION,
+                            soundDescription(sound), nullptr);
+        guard.lock();
+        ++q->handed;
+        q->done.notify_all();
+    }
+    guard.unlock();
+    if (context)
+        ca_context_destroy(context);
+    guard.lock();
+    q->exited = true;
+    q->done.notify_all();
+}
+
 class CanberraSounds final : public Sounds {
 public:
     ~CanberraSounds() override
     {
-        {
-            std::lock_guard guard(lock_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        if (worker_.joinable())
+        if (!worker_.joinable())
+            return;
+        std::unique_lock guard(q_->lock);
+        q_->stopping = true;
+        q_->wake.notify_all();
+        // Quitting must not hang on a sound server that does not answer.
+        const bool exited = q_->done.wait_for(guard, std::chrono::seconds(1), [&] { return q_->exited; });
+        guard.unlock();
+        if (exited)
             worker_.join();
-        if (context_)
-            ca_context_destroy(context_);
+        else
+            worker_.detach();
     }
 
     void play(Sound sound) override
     {
         {
-            std::lock_guard guard(lock_);
+            std::lock_guard guard(q_->lock);
             // A stuck sound server must not let requests pile up; a sound late by seconds
             // is worth nothing anyway.
-            if (queue_.size() >= 8)
+            if (q_->queue.size() >= 8)
                 return;
-            queue_.push_back(sound);
-            ++asked_;
+            q_->queue.push_back(sound);
+            ++q_->asked;
             if (!worker_.joinable())
-                worker_ = std::thread([this] { run(); });
+                worker_ = std::thread(playLoop, q_);
         }
-        wake_.notify_all();
+        q_->wake.notify_all();
     }
 
     bool flush(int timeoutMs) override
     {
-        std::unique_lock guard(lock_);
-        const unsigned long long target = asked_;
-        return done_.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                              [&] { return handed_ >= target; });
+        std::unique_lock guard(q_->lock);
+        const unsigned long long target = q_->asked;
+        return q_->done.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return q_->handed >= target; });
     }
 
 private:
-    void run()
-    {
-        std::unique_lock guard(lock_);
-        for (;;) {
-            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_)
-                return;
-            const Sound sound = queue_.front();
-            queue_.pop_front();
-            guard.unlock();
-            playNow(sound);
-            guard.lock();
-            ++handed_;
-            done_.notify_all();
-        }
-    }
-
-    // Runs on the worker thread only.
-    void playNow(Sound sound)
-    {
-        if (!context_) {
-            if (ca_context_create(&context_) != CA_SUCCESS) {
-                context_ = nullptr;
-                return;
-            }
-            ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Tessel", CA_PROP_APPLICATION_ID,
-                                    "org.merrow.tessel", nullptr);
-        }
-        // Without a sound server (or with CANBERRA_DRIVER=null) this fails quickly; the
-        // result is of no use to anyone, so it is not looked at.
-        ca_context_play(context_, 0, CA_PROP_EVENT_ID, soundEventId(sound), CA_PROP_EVENT_DESCRIPTION,
-                        soundDescription(sound), nullptr);
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    std::deque<Sound> queue_;
-    unsigned long long asked_ = 0;
-    unsigned long long handed_ = 0;
-    bool stopping_ = false;
-    std::thread worker_;
-    ca_context *context_ = nullptr; // touched by the worker, and by the destructor after join
+    std::shared_ptr<SoundQueue> q_ = std::make_shared<SoundQueue>();
+    std::thread worker_; // started by the first sound
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "canvas/Annotation.h"
 #include "overlay/CreditLink.h"
 #include "overlay/ToolbarIcons.h"
+#include "windows/Brand.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -23,14 +24,10 @@ struct ToolFace {
 
 // In raw-value order: the segment index is the tool's raw value.
 constexpr ToolFace toolFaces[] = {
-    {Tool::pen, "Bút (P)"},
-    {Tool::highlight, "Bút dạ quang (H)"},
-    {Tool::rect, "Khung (R)"},
-    {Tool::ellipse, "Khoanh tròn (O)"},
-    {Tool::arrow, "Mũi tên (A)"},
-    {Tool::text, "Chữ (T)"},
-    {Tool::number, "Đánh số (N)"},
-    {Tool::blur, "Làm mờ, che thông tin (B)"},
+    {Tool::pen, "Bút (P)"},        {Tool::highlight, "Bút dạ quang (H)"},
+    {Tool::rect, "Khung (R)"},     {Tool::ellipse, "Khoanh tròn (O)"},
+    {Tool::arrow, "Mũi tên (A)"},  {Tool::text, "Chữ (T)"},
+    {Tool::number, "Đánh số (N)"}, {Tool::blur, "Làm mờ, che thông tin (B)"},
 };
 
 // The dark HUD look. Segments sit in a faint rounded well; the checked one is lit.
@@ -220,9 +217,9 @@ void AnnotationToolbar::openSite()
 {
     // The root of the maker's site; an address that does not parse opens nothing, and the
     // overlay closes all the same.
-    const QUrl url(QString::fromUtf8(build::makerHomeUrl), QUrl::StrictMode);
-    if (url.isValid() && !url.isRelative() && openUrl)
-        openUrl(url);
+    if (const std::optional<QUrl> url = Brand::parseAddress(QString::fromUtf8(build::makerHomeUrl));
+        url && openUrl)
+        openUrl(*url);
     if (onCredit)
         onCredit();
 }

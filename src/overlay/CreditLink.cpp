@@ -17,7 +17,7 @@ QFont creditFont(const QFont &base)
     return f;
 }
 
-// The secondary label colour on the dark panel.
+// The secondary label colour on the dark panel, which is dark whatever the desktop's palette.
 QColor secondary()
 {
     return QColor(255, 255, 255, 140);

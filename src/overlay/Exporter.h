@@ -26,7 +26,8 @@ public:
     using Close = std::function<void()>;
     // Asks where to save: the folder to start in and the suggested name; the chosen path,
     // or nothing when the user cancelled. The default is a modal QFileDialog.
-    using SavePathDialog = std::function<std::optional<QString>(const QString &startDir, const QString &name)>;
+    using SavePathDialog =
+        std::function<std::optional<QString>(const QString &startDir, const QString &name)>;
 
     // The services export uses; each defaults to the real one, tests replace them.
     struct Services {

@@ -11,4 +11,6 @@
 // aligned; above it when there is no room below; inside it, 8 points above its bottom edge,
 // when there is no room above either. It keeps 4 points from the left and right edges of the
 // bounds, and from the top and bottom edges whenever it sits outside the selection.
+// In the backdrop's widget coordinates (y down) the toolbar's top-left corner is then
+// (origin.x, bounds.height - origin.y - size.height).
 QPointF toolbarOrigin(const QRectF &selection, const QSizeF &size, const QRectF &bounds);

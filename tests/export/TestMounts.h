@@ -34,7 +34,10 @@ public:
     QString path() const { return path_; }
     QString reason() const { return reason_; }
     // How a create in it fails.
-    QString errorText() const { return mount_ ? QStringLiteral("Read-only file system") : QStringLiteral("Permission denied"); }
+    QString errorText() const
+    {
+        return mount_ ? QStringLiteral("Read-only file system") : QStringLiteral("Permission denied");
+    }
 
 private:
     ScratchMount *mount_ = nullptr;

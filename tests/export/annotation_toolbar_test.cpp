@@ -84,8 +84,10 @@ TEST(AnnotationToolbar, ColourChipsAreThePaletteNumberedOneToSix)
 
 TEST(AnnotationToolbar, SwatchIsAnInsetOvalWithALightOutline)
 {
-    const QImage chip =
-        ToolbarIcons::swatch(QColor(0x00, 0x7A, 0xFF)).pixmap(QSize(28, 28)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage chip = ToolbarIcons::swatch(QColor(0x00, 0x7A, 0xFF))
+                            .pixmap(QSize(28, 28))
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(QColor(chip.pixel(14, 14)), QColor(0x00, 0x7A, 0xFF));
     // Corners outside the oval, and the 1-point inset, stay clear.
     EXPECT_EQ(qAlpha(chip.pixel(0, 0)), 0);
@@ -103,7 +105,8 @@ TEST(AnnotationToolbar, ButtonsCarryTheirTitlesTooltipsAndNames)
     EXPECT_EQ(toolbar.cancelButton()->accessibleName(), QStringLiteral("Huỷ"));
     EXPECT_EQ(toolbar.cancelButton()->toolTip(), QStringLiteral("Huỷ (Esc)"));
     EXPECT_EQ(toolbar.copyButton()->text(), QStringLiteral("Copy ␣"));
-    EXPECT_EQ(toolbar.copyButton()->toolTip(), QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc ⌘C)"));
+    EXPECT_EQ(toolbar.copyButton()->toolTip(),
+              QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc ⌘C)"));
     EXPECT_EQ(toolbar.saveButton()->text(), QStringLiteral("Lưu… ↩"));
     EXPECT_EQ(toolbar.saveButton()->toolTip(), QStringLiteral("Lưu với tên và thư mục tự chọn (Enter)"));
     EXPECT_GT(inkedPixels(toolbar.undoButton()->icon()), 12);
@@ -160,7 +163,8 @@ TEST(AnnotationToolbar, ClicksReachTheirCallbacks)
 
     QTest::mouseClick(toolbar.toolGroup()->button(7), Qt::LeftButton);
     QTest::mouseClick(toolbar.colorGroup()->button(3), Qt::LeftButton);
-    for (QToolButton *b : {toolbar.undoButton(), toolbar.cancelButton(), toolbar.copyButton(), toolbar.saveButton()})
+    for (QToolButton *b :
+         {toolbar.undoButton(), toolbar.cancelButton(), toolbar.copyButton(), toolbar.saveButton()})
         QTest::mouseClick(b, Qt::LeftButton);
     QTest::mouseClick(toolbar.creditLink(), Qt::LeftButton);
 
@@ -210,7 +214,8 @@ TEST(AnnotationToolbar, PanelKeepsClicksFromTheBackdropBeneath)
 
     // The gap between the tool picker and the colour picker, and the bottom-left margin.
     const QWidget *tools = toolbar->toolGroup()->buttons().first()->parentWidget();
-    QTest::mouseClick(toolbar, Qt::LeftButton, {}, QPoint(tools->geometry().right() + 3, tools->geometry().center().y()));
+    QTest::mouseClick(toolbar, Qt::LeftButton, {},
+                      QPoint(tools->geometry().right() + 3, tools->geometry().center().y()));
     QTest::mouseClick(toolbar, Qt::LeftButton, {}, QPoint(2, toolbar->height() - 2));
     EXPECT_EQ(backdrop.presses, 0);
 }

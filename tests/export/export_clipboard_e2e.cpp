@@ -27,7 +27,7 @@ QByteArray xclip(const QString &target)
     QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QTimer::singleShot(20'000, &loop, &QEventLoop::quit);
     process.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                           QStringLiteral("-t"), target, QStringLiteral("-o")});
+                                            QStringLiteral("-t"), target, QStringLiteral("-o")});
     loop.exec();
     if (process.state() != QProcess::NotRunning) {
         process.kill();

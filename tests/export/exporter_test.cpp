@@ -103,7 +103,10 @@ public:
     {
         return [this] { journal << "close"; };
     }
-    void setOutputDir(const QString &dir) { prefs.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(dir)); }
+    void setOutputDir(const QString &dir)
+    {
+        prefs.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(dir));
+    }
     QString output() const { return home.path() + QStringLiteral("/Pictures/Annotated"); }
     QByteArray clipboardPng() const
     {
@@ -123,7 +126,8 @@ TEST_F(ExporterTest, QuickSaveCopiesWritesAFileThenPopsAndCloses)
     EXPECT_EQ(readAll(*saved), png);
     EXPECT_EQ(files(output()), QStringList{QStringLiteral("merrow-250314-093005.png")});
     ASSERT_EQ(clipboard.replaced, 1);
-    EXPECT_EQ(clipboard.contents->formats(), (QStringList{QStringLiteral("image/png"), QStringLiteral("image/tiff")}));
+    EXPECT_EQ(clipboard.contents->formats(),
+              (QStringList{QStringLiteral("image/png"), QStringLiteral("image/tiff")}));
     EXPECT_EQ(clipboardPng(), png);
     EXPECT_EQ(journal, (Journal{"pop", "close"}));
 }
@@ -152,8 +156,8 @@ struct SaveFailure {
     const char *name;
     // Prepares the output folder; returns a reason to skip when the machine cannot.
     // Sets the folder and the end of the expected log line.
-    std::function<QString(ExporterTest &, QString &outputDir, QString &error, std::unique_ptr<ScratchMount> &mount,
-                          std::unique_ptr<ReadOnlyFolder> &readOnly)>
+    std::function<QString(ExporterTest &, QString &outputDir, QString &error,
+                          std::unique_ptr<ScratchMount> &mount, std::unique_ptr<ReadOnlyFolder> &readOnly)>
         setup;
 };
 
@@ -185,36 +189,38 @@ TEST_P(QuickSaveFailure, LogsAndStillCopiesPopsAndCloses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuickSaveFailure,
-    testing::Values(
-        SaveFailure{"folderCannotBeCreated",
-                    [](ExporterTest &t, QString &dir, QString &error, auto &, auto &) {
-                        // A plain file where a parent folder should be.
-                        QFile blocker(t.home.path() + QStringLiteral("/Pictures"));
-                        blocker.open(QIODevice::WriteOnly);
-                        dir = t.output();
-                        error = QStringLiteral("Not a directory");
-                        return QString();
-                    }},
-        SaveFailure{"readOnlyFolder",
-                    [](ExporterTest &, QString &dir, QString &error, auto &, std::unique_ptr<ReadOnlyFolder> &ro) {
-                        ro = std::make_unique<ReadOnlyFolder>();
-                        dir = ro->path();
-                        error = ro->errorText();
-                        return ro->reason();
-                    }},
-        SaveFailure{"diskFull",
-                    [](ExporterTest &, QString &dir, QString &error, std::unique_ptr<ScratchMount> &mount, auto &) {
-                        mount = std::make_unique<ScratchMount>(QStringLiteral("size=64k"), false);
-                        dir = mount->path();
-                        error = QStringLiteral("No space left on device");
-                        return mount->reason();
-                    }}),
+    testing::Values(SaveFailure{"folderCannotBeCreated",
+                                [](ExporterTest &t, QString &dir, QString &error, auto &, auto &) {
+                                    // A plain file where a parent folder should be.
+                                    QFile blocker(t.home.path() + QStringLiteral("/Pictures"));
+                                    blocker.open(QIODevice::WriteOnly);
+                                    dir = t.output();
+                                    error = QStringLiteral("Not a directory");
+                                    return QString();
+                                }},
+                    SaveFailure{"readOnlyFolder",
+                                [](ExporterTest &, QString &dir, QString &error, auto &,
+                                   std::unique_ptr<ReadOnlyFolder> &ro) {
+                                    ro = std::make_unique<ReadOnlyFolder>();
+                                    dir = ro->path();
+                                    error = ro->errorText();
+                                    return ro->reason();
+                                }},
+                    SaveFailure{"diskFull",
+                                [](ExporterTest &, QString &dir, QString &error,
+                                   std::unique_ptr<ScratchMount> &mount, auto &) {
+                                    mount = std::make_unique<ScratchMount>(QStringLiteral("size=64k"), false);
+                                    dir = mount->path();
+                                    error = QStringLiteral("No space left on device");
+                                    return mount->reason();
+                                }}),
     [](const testing::TestParamInfo<SaveFailure> &info) { return std::string(info.param.name); });
 
 TEST_F(ExporterTest, NothingToExportBeepsAndKeepsTheOverlayOpen)
 {
     setOutputDir(output());
-    for (const std::optional<QByteArray> &nothing : {std::optional<QByteArray>(), std::optional(QByteArray())}) {
+    for (const std::optional<QByteArray> &nothing :
+         {std::optional<QByteArray>(), std::optional(QByteArray())}) {
         journal.clear();
         EXPECT_EQ(exporter().renderToClipboard(nothing), std::nullopt);
         EXPECT_EQ(exporter().exportImage(nothing, close()), std::nullopt);

@@ -70,12 +70,13 @@ TEST_P(DefaultName, UsesLocalTimeAndAsciiDigits)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DefaultName,
-    testing::Values(NameCase{"morning", QDateTime(QDate(2025, 3, 14), QTime(9, 30, 5)), "merrow-250314-093005.png"},
-                    NameCase{"lateEveningTwentyFourHourClock", QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59)),
-                             "merrow-091231-235959.png"},
-                    // TZ=ICT-7: 02:30:05 UTC is 09:30:05 local, and the name is in local time.
-                    NameCase{"utcTimeShownLocal", QDateTime(QDate(2025, 3, 14), QTime(2, 30, 5), QTimeZone::utc()),
-                             "merrow-250314-093005.png"}),
+    testing::Values(
+        NameCase{"morning", QDateTime(QDate(2025, 3, 14), QTime(9, 30, 5)), "merrow-250314-093005.png"},
+        NameCase{"lateEveningTwentyFourHourClock", QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59)),
+                 "merrow-091231-235959.png"},
+        // TZ=ICT-7: 02:30:05 UTC is 09:30:05 local, and the name is in local time.
+        NameCase{"utcTimeShownLocal", QDateTime(QDate(2025, 3, 14), QTime(2, 30, 5), QTimeZone::utc()),
+                 "merrow-250314-093005.png"}),
     [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
 
 TEST(NumberedName, PutsTheNumberBeforeTheExtension)
@@ -218,7 +219,8 @@ TEST_P(CreateNewFault, LeavesNoPartialFileAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CreateNewFault,
-    testing::Values(FaultCase{"diskFullMidway", FailingOps::Fault::fullAfterFirstChunk, "No space left on device"},
+    testing::Values(FaultCase{"diskFullMidway", FailingOps::Fault::fullAfterFirstChunk,
+                              "No space left on device"},
                     FaultCase{"closeReportsIoError", FailingOps::Fault::closeFails, "Input/output error"}),
     [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
 
@@ -241,7 +243,8 @@ TEST(MakeFolder, FileInTheWayIsAnError)
          {dir.path() + QStringLiteral("/Pictures"), dir.path() + QStringLiteral("/Pictures/Annotated")}) {
         const std::optional<QString> error = ImageFile::makeFolder(target);
         ASSERT_TRUE(error.has_value()) << target.toStdString();
-        EXPECT_TRUE(error->startsWith(QStringLiteral("cannot create folder ") + target)) << error->toStdString();
+        EXPECT_TRUE(error->startsWith(QStringLiteral("cannot create folder ") + target))
+            << error->toStdString();
         EXPECT_TRUE(error->endsWith(QStringLiteral("Not a directory"))) << error->toStdString();
     }
 }
