@@ -68,9 +68,11 @@ void OverlayWindow::orderOut()
 
 bool OverlayWindow::isKey() const
 {
-    // With the grab every key comes to this window, before the focus change has even
-    // arrived from the server.
-    return isVisible() && (isActiveWindow() || keyboardHeld);
+    if (!isVisible())
+        return false;
+    // On X11 the grab is what brings every key here, before the focus change has even
+    // arrived from the server and whatever another window manager does with the focus.
+    return onX11() ? keyboardHeld : isActiveWindow();
 }
 
 void OverlayWindow::grabKeyboardNow()

@@ -24,7 +24,7 @@ public:
     // Hides the window and lets the keyboard go.
     void orderOut();
 
-    // The window gets the keys: it is the active window, or it holds the keyboard grab.
+    // The window gets the keys: on X11 it holds the keyboard grab, elsewhere it is active.
     bool isKey() const;
     // The keyboard is grabbed for this window (X11 only).
     bool holdsKeyboard() const { return keyboardHeld; }

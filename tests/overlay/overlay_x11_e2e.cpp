@@ -12,8 +12,11 @@
 
 #include "Printers.h"
 
+#include "app/Log.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
@@ -71,6 +74,21 @@ public:
     void takeFocus()
     {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, win, XCB_CURRENT_TIME);
+        xcb_aux_sync();
+    }
+
+    // An active grab, as a client with an open menu holds one.
+    bool grabKeyboard()
+    {
+        xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, win, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        free(r);
+        return ok;
+    }
+    void ungrabKeyboard()
+    {
+        xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         xcb_aux_sync();
     }
 
@@ -281,6 +299,44 @@ TEST_F(OverlayOnX11, ControlDragInsideTheCanvasMovesTheSelection)
         << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());
     EXPECT_TRUE(overlay->canvas()->isVisible());
     EXPECT_EQ(overlay->canvas()->annotations().size(), 0); // the drag made no mark
+}
+
+QString logText()
+{
+    QFile f(appLogPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Another program holds the keyboard when the overlay opens: the overlay says so, and its
+// one retry on the next turn takes the keyboard once that program has let go.
+TEST_F(OverlayOnX11, KeyRetryTakesTheKeyboardOnceItIsFree)
+{
+    OtherClient other;
+    ASSERT_TRUE(other.grabKeyboard());
+    const qsizetype logged = logText().size();
+    overlay->present();
+    EXPECT_FALSE(overlay->window()->isKey());
+    other.ungrabKeyboard();
+    ASSERT_TRUE(waitFor([&] { return overlay->window()->isKey(); }, 2000));
+    settle(200);
+    const QString lines = logText().mid(logged);
+    EXPECT_TRUE(lines.contains(QStringLiteral("overlay shown key=false")));
+    EXPECT_EQ(lines.count(QStringLiteral("overlay key retry key=")), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("overlay key retry key=true")));
+}
+
+TEST_F(OverlayOnX11, KeyRetryHappensOnceAndSaysWhenItFailed)
+{
+    OtherClient other;
+    ASSERT_TRUE(other.grabKeyboard());
+    const qsizetype logged = logText().size();
+    overlay->present();
+    settle(300);
+    const QString lines = logText().mid(logged);
+    EXPECT_EQ(lines.count(QStringLiteral("overlay key retry key=")), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("overlay key retry key=false")));
+    EXPECT_FALSE(overlay->window()->holdsKeyboard());
+    other.ungrabKeyboard();
 }
 
 TEST_F(OverlayOnX11, EscapeClosesAndTheKeyboardGoesBack)
