@@ -3,8 +3,8 @@
 //   guide_repaint_bench [--benchmark_filter=...]
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise.
 #include "overlay/BackdropView.h"
-#include "overlay/GuidePainter.h"
 #include "overlay/GuideLayout.h"
+#include "overlay/GuidePainter.h"
 #include "overlay/GuideView.h"
 
 #include <QApplication>
@@ -126,7 +126,8 @@ void BM_WidgetCaretTick(benchmark::State &state)
     view.guides()->repaint();
     if (view.guides()->plate().isEmpty())
         state.SkipWithError("no plate was drawn");
-    const QRect dirty = view.guides()->toView(GuideLayout::caretDirtyRect(view.guides()->plate())).toAlignedRect();
+    const QRect dirty =
+        view.guides()->toView(GuideLayout::caretDirtyRect(view.guides()->plate())).toAlignedRect();
     for (auto _ : state) {
         view.guides()->tick();
         view.guides()->repaint(dirty);
@@ -163,10 +164,12 @@ public:
             if (base == medians.end())
                 continue;
             std::printf("  %dx%d  drawImage %.0f us\n", sizes[i].width(), sizes[i].height(), base->second);
-            for (const char *name : {"BM_GuidePaint", "BM_GuidePaintLiteral", "BM_WidgetRepaint", "BM_WidgetCaretTick"}) {
+            for (const char *name :
+                 {"BM_GuidePaint", "BM_GuidePaintLiteral", "BM_WidgetRepaint", "BM_WidgetCaretTick"}) {
                 const auto m = medians.find(std::string(name) + "/" + arg);
                 if (m != medians.end())
-                    std::printf("    %-20s %8.0f us  %5.2fx\n", name + 3, m->second, m->second / base->second);
+                    std::printf("    %-20s %8.0f us  %5.2fx\n", name + 3, m->second,
+                                m->second / base->second);
             }
         }
     }

@@ -29,7 +29,8 @@ Qt::CursorShape qtCursor(CursorShape shape)
 // repaint is a plain copy.
 QImage forDrawing(const QImage &image)
 {
-    const QImage::Format wanted = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const QImage::Format wanted =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     return image.format() == wanted ? image : image.convertToFormat(wanted);
 }
 

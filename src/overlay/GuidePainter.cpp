@@ -40,7 +40,8 @@ QPen dashedPen(const QColor &colour)
 }
 
 // Draws a one-line text whose box has its bottom-left corner at origin (overlay space).
-void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor &colour, QPointF origin, qreal h)
+void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor &colour, QPointF origin,
+              qreal h)
 {
     const QFontMetricsF m(font);
     p.setFont(font);
@@ -122,7 +123,7 @@ void outline(QPainter &p, const QRectF &hole, const Options &o, qreal dpr)
 QImage dimmed(const QImage &frozen)
 {
     QImage out = frozen.convertToFormat(frozen.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                  : QImage::Format_RGB32);
+                                                                 : QImage::Format_RGB32);
     out.detach();
     QPainter p(&out);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -166,7 +167,8 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
     if (s.handles) {
         const QRectF r = *s.handles;
         using namespace SelectionGeometry;
-        const QPointF corners[] = {{minX(r), minY(r)}, {maxX(r), minY(r)}, {minX(r), maxY(r)}, {maxX(r), maxY(r)}};
+        const QPointF corners[] = {
+            {minX(r), minY(r)}, {maxX(r), minY(r)}, {minX(r), maxY(r)}, {maxX(r), maxY(r)}};
         p.setBrush(Qt::white);
         p.setPen(QPen(st.guide, 1.5));
         for (QPointF c : corners)

@@ -23,7 +23,8 @@ QString flag(bool b)
 }
 } // namespace
 
-OverlayController::OverlayController(const QImage &screenshot, QScreen *screen, Exporter::Services exportServices)
+OverlayController::OverlayController(const QImage &screenshot, QScreen *screen,
+                                     Exporter::Services exportServices)
     : window_(std::make_unique<OverlayWindow>(screen)), shot_(screenshot), exporter(std::move(exportServices))
 {
     const QSize points = screen ? screen->geometry().size() : screenshot.deviceIndependentSize().toSize();

@@ -85,9 +85,9 @@ private:
 
     std::unique_ptr<OverlayWindow> window_;
     QImage shot_;
-    BackdropView *backdrop_ = nullptr;        // owned by the window
-    QPointer<CanvasView> canvas_;             // a child of the backdrop
-    QPointer<AnnotationToolbar> toolbar_;     // a child of the backdrop
+    BackdropView *backdrop_ = nullptr;    // owned by the window
+    QPointer<CanvasView> canvas_;         // a child of the backdrop
+    QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
     Exporter exporter;
     bool closed = false;
 };

@@ -107,7 +107,8 @@ QRectF adjusted(const Edit &e, QPointF p, const QRectF &bounds)
     const qreal right = maxX(e.start) + (e.r ? dx : 0);
     const qreal bottom = minY(e.start) + (e.b ? dy : 0);
     const qreal top = maxY(e.start) + (e.t ? dy : 0);
-    const QRectF live(std::min(left, right), std::min(bottom, top), std::abs(right - left), std::abs(top - bottom));
+    const QRectF live(std::min(left, right), std::min(bottom, top), std::abs(right - left),
+                      std::abs(top - bottom));
     return intersection(live, bounds);
 }
 

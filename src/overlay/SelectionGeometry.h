@@ -16,10 +16,22 @@ namespace SelectionGeometry {
 
 // Edges by their overlay-space meaning. QRectF's top() and bottom() name the minimum and the
 // maximum y, which in this y-up space are the bottom and the top edge on screen.
-inline qreal minX(const QRectF &r) { return r.x(); }
-inline qreal maxX(const QRectF &r) { return r.x() + r.width(); }
-inline qreal minY(const QRectF &r) { return r.y(); }
-inline qreal maxY(const QRectF &r) { return r.y() + r.height(); }
+inline qreal minX(const QRectF &r)
+{
+    return r.x();
+}
+inline qreal maxX(const QRectF &r)
+{
+    return r.x() + r.width();
+}
+inline qreal minY(const QRectF &r)
+{
+    return r.y();
+}
+inline qreal maxY(const QRectF &r)
+{
+    return r.y() + r.height();
+}
 
 // A press within this distance of a corner in both axes grabs with the wider tolerance.
 inline constexpr qreal cornerTolerance = 12;

@@ -22,10 +22,10 @@ public:
     // make the report, refresh the guides.
     struct Step {
         Report report = Report::none;
-        QRectF rect;                  // the rectangle of select and resize
+        QRectF rect; // the rectangle of select and resize
         bool recomputeCursors = false;
         bool refreshGuides = false;
-        bool closedHand = false;      // a move is under way: show the closed hand
+        bool closedHand = false; // a move is under way: show the closed hand
     };
 
     explicit SelectionTracker(const QRectF &bounds) : bounds(bounds) {}

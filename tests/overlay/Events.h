@@ -10,8 +10,8 @@
 
 namespace events {
 
-inline void mouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-                  Qt::KeyboardModifiers mods = Qt::NoModifier)
+inline void mouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button,
+                  Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QMouseEvent e(type, pos, w->mapTo(w->window(), pos), w->mapToGlobal(pos), button, buttons, mods);
     QApplication::sendEvent(w, &e);

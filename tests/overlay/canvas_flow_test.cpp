@@ -149,9 +149,11 @@ TEST_F(CanvasFlow, CornerResizesHideTheCanvasWhileDraggingAndKeepMarksOnScreen)
     const QRectF s = s0();
 
     bool hiddenThroughout = true;
-    auto hidden = [&](int) { hiddenThroughout &= !canvas()->isVisible() && !overlay->toolbar()->isVisible(); };
-    dragAlong({{s.left(), s.top()}, {s.left() - 25, s.top() - 15}, {s.left() - 50, s.top() - 30}}, Qt::NoModifier,
-              hidden);
+    auto hidden = [&](int) {
+        hiddenThroughout &= !canvas()->isVisible() && !overlay->toolbar()->isVisible();
+    };
+    dragAlong({{s.left(), s.top()}, {s.left() - 25, s.top() - 15}, {s.left() - 50, s.top() - 30}},
+              Qt::NoModifier, hidden);
     EXPECT_TRUE(hiddenThroughout);
     EXPECT_EQ(overlay->canvasFrame()->size(), QSizeF(750, 480));
     EXPECT_TRUE(canvas()->isVisible());

@@ -49,8 +49,8 @@ QImage flatWhite(QSize size)
 
 int maxChannelDiff(QRgb a, QRgb b)
 {
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
-                     std::abs(qAlpha(a) - qAlpha(b))});
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
 }
 
 bool near(QRgb actual, QColor expected, int tolerance = 3)
@@ -92,8 +92,8 @@ TEST(GuideDrawing, DimsAroundTheHoleAndOutlinesItHalfAPointOut)
     const QColor dim = over(Qt::black, 0.30);
     EXPECT_TRUE(near(img.pixel(20, 20), dim));
     EXPECT_TRUE(near(img.pixel(470, 290), dim));
-    EXPECT_TRUE(near(img.pixel(150, 200), Qt::white));            // inside the hole
-    EXPECT_TRUE(near(img.pixel(59, 200), over(Qt::white, 0.9, dim))); // outline column left of the hole
+    EXPECT_TRUE(near(img.pixel(150, 200), Qt::white));                 // inside the hole
+    EXPECT_TRUE(near(img.pixel(59, 200), over(Qt::white, 0.9, dim)));  // outline column left of the hole
     EXPECT_TRUE(near(img.pixel(150, 250), over(Qt::white, 0.9, dim))); // and the row under it
 }
 
@@ -166,14 +166,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Shortcuts,
     testing::Values(
         ShortcutCase{"PointerOnly", {.pointer = QPointF(200.3, 150.7)}, 1},
-        ShortcutCase{"Adjusting", {.pointer = QPointF(300, 40), .hole = QRectF(60, 40, 240, 150), .resizing = true}, 1},
-        ShortcutCase{"SettledWithHandles", {.hole = QRectF(60, 50, 200, 120), .handles = QRectF(60, 50, 200, 120)}, 1},
+        ShortcutCase{"Adjusting",
+                     {.pointer = QPointF(300, 40), .hole = QRectF(60, 40, 240, 150), .resizing = true},
+                     1},
+        ShortcutCase{
+            "SettledWithHandles", {.hole = QRectF(60, 50, 200, 120), .handles = QRectF(60, 50, 200, 120)}, 1},
         ShortcutCase{"HoleAtTheScreenEdge", {.hole = QRectF(0, 0, 200, 300)}, 1},
-        ShortcutCase{"FractionalHoleFallsBack", {.pointer = QPointF(80.25, 60.75), .hole = QRectF(10.25, 20.5, 70, 40.25),
-                                               .dragging = true}, 1},
-        ShortcutCase{"DoubleDensity", {.pointer = QPointF(300, 40), .hole = QRectF(60, 40, 240, 150), .resizing = true}, 2},
-        ShortcutCase{"DoubleDensityHalfPoints", {.pointer = QPointF(120.5, 80.5), .hole = QRectF(20.5, 30, 100, 50.5),
-                                               .dragging = true}, 2}),
+        ShortcutCase{
+            "FractionalHoleFallsBack",
+            {.pointer = QPointF(80.25, 60.75), .hole = QRectF(10.25, 20.5, 70, 40.25), .dragging = true},
+            1},
+        ShortcutCase{"DoubleDensity",
+                     {.pointer = QPointF(300, 40), .hole = QRectF(60, 40, 240, 150), .resizing = true},
+                     2},
+        ShortcutCase{"DoubleDensityHalfPoints",
+                     {.pointer = QPointF(120.5, 80.5), .hole = QRectF(20.5, 30, 100, 50.5), .dragging = true},
+                     2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct GoldenCase {
@@ -186,8 +194,10 @@ class Golden : public testing::TestWithParam<GoldenCase> {};
 TEST_P(Golden, MatchesTheReferenceImage)
 {
     const QSize size(480, 300);
-    const QImage actual = render(GetParam().state, size, background(size)).convertToFormat(QImage::Format_RGB32);
-    const QString path = QStringLiteral(TESSEL_TEST_DATA "/golden/guide-%1.png").arg(QString::fromUtf8(GetParam().name));
+    const QImage actual =
+        render(GetParam().state, size, background(size)).convertToFormat(QImage::Format_RGB32);
+    const QString path =
+        QStringLiteral(TESSEL_TEST_DATA "/golden/guide-%1.png").arg(QString::fromUtf8(GetParam().name));
     if (qEnvironmentVariableIsSet("TESSEL_UPDATE_GOLDEN")) {
         QDir().mkpath(QStringLiteral(TESSEL_TEST_DATA "/golden"));
         ASSERT_TRUE(actual.save(path));
@@ -205,7 +215,8 @@ TEST_P(Golden, MatchesTheReferenceImage)
     if (differing > allowed) {
         const QString out = QDir::temp().filePath(QStringLiteral("guide-%1-actual.png").arg(GetParam().name));
         actual.save(out);
-        FAIL() << differing << " pixels differ (allowed " << allowed << "); actual image: " << out.toStdString();
+        FAIL() << differing << " pixels differ (allowed " << allowed
+               << "); actual image: " << out.toStdString();
     }
 }
 
@@ -213,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
     Phases, Golden,
     testing::Values(
         GoldenCase{"before-first-drag", {.pointer = QPointF(200.3, 150.7)}},
-        GoldenCase{"drawing", {.pointer = QPointF(260, 50), .hole = QRectF(60, 50, 200, 120), .dragging = true}},
+        GoldenCase{"drawing",
+                   {.pointer = QPointF(260, 50), .hole = QRectF(60, 50, 200, 120), .dragging = true}},
         GoldenCase{"settled", {.hole = QRectF(60, 50, 200, 120), .handles = QRectF(60, 50, 200, 120)}},
         GoldenCase{"adjusting-bottom-right",
                    {.pointer = QPointF(462, 12), .hole = QRectF(60, 12, 402, 158), .resizing = true}}),

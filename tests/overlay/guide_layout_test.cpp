@@ -24,12 +24,16 @@ TEST_P(Readout, ShowsWhatThePhaseAsksFor)
 INSTANTIATE_TEST_SUITE_P(
     Table, Readout,
     testing::Values(
-        ReadoutCase{"CoordinatesFromTheTopLeft", {.pointer = QPointF(100.3, 200.7)}, QStringLiteral("100  699")},
-        ReadoutCase{"DrawingShowsTheSizeAlone", {.pointer = QPointF(1070, 675), .hole = QRectF(370, 225, 700, 450), .dragging = true},
+        ReadoutCase{
+            "CoordinatesFromTheTopLeft", {.pointer = QPointF(100.3, 200.7)}, QStringLiteral("100  699")},
+        ReadoutCase{"DrawingShowsTheSizeAlone",
+                    {.pointer = QPointF(1070, 675), .hole = QRectF(370, 225, 700, 450), .dragging = true},
                     QStringLiteral("700 \u00D7 450")},
-        ReadoutCase{"AdjustingShowsBoth", {.pointer = QPointF(200, 300), .hole = QRectF(320, 195, 650.7, 440.2), .resizing = true},
+        ReadoutCase{"AdjustingShowsBoth",
+                    {.pointer = QPointF(200, 300), .hole = QRectF(320, 195, 650.7, 440.2), .resizing = true},
                     QStringLiteral("200  600  \u00B7  650 \u00D7 440")},
-        ReadoutCase{"DraggingWithoutAHoleIsCoordinates", {.pointer = QPointF(5, 5), .dragging = true},
+        ReadoutCase{"DraggingWithoutAHoleIsCoordinates",
+                    {.pointer = QPointF(5, 5), .dragging = true},
                     QStringLiteral("5  895")},
         ReadoutCase{"TruncatesTowardZero", {.pointer = QPointF(-0.7, 900.4)}, QStringLiteral("0  0")}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -67,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Plate,
                                          PlateCase{"JustFitsOnTheRight", {1350, 500}, {1364, 448, 72, 34}},
                                          PlateCase{"AboveNearTheBottom", {500, 50}, {514, 64, 72, 34}},
                                          PlateCase{"JustFitsBelow", {500, 56}, {514, 4, 72, 34}},
-                                         PlateCase{"BothInTheBottomRightCorner", {1430, 10}, {1344, 24, 72, 34}}),
+                                         PlateCase{
+                                             "BothInTheBottomRightCorner", {1430, 10}, {1344, 24, 72, 34}}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(GuideLayout, CaretFollowsTheCreditAndItsRedrawIsThePlateGrownByTwo)

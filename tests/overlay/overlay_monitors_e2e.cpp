@@ -45,8 +45,8 @@ xcb_window_t topLevelAt(int x, int y)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t *r =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, root, root, int16_t(x), int16_t(y)), nullptr);
+    xcb_translate_coordinates_reply_t *r = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, root, root, int16_t(x), int16_t(y)), nullptr);
     const xcb_window_t child = r ? r->child : 0;
     free(r);
     xcb_disconnect(c);
@@ -57,7 +57,8 @@ xcb_window_t topLevelAt(int x, int y)
 QRect rootGeometry(WId window)
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
+    xcb_get_geometry_reply_t *g =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window)), nullptr);
     const QRect r = g ? QRect(g->x, g->y, g->width, g->height) : QRect();
     free(g);
     xcb_disconnect(c);
@@ -95,7 +96,8 @@ TEST(OverlayOnTwoMonitors, CoversOnlyItsScreenAndSelectsThere)
     EXPECT_EQ(overlay.window()->geometry(), right->geometry());
     EXPECT_EQ(rootGeometry(overlay.window()->winId()), native);
     EXPECT_EQ(topLevelAt(1440 + 10, 10), xcb_window_t(overlay.window()->winId()));
-    EXPECT_NE(topLevelAt(100, 100), xcb_window_t(overlay.window()->winId())); // the left screen is not covered
+    EXPECT_NE(topLevelAt(100, 100),
+              xcb_window_t(overlay.window()->winId())); // the left screen is not covered
     EXPECT_EQ(overlay.backdrop()->size(), points);
 
     // A drag from (100, 100) to (500, 400) in the right screen's overlay space.
@@ -105,8 +107,9 @@ TEST(OverlayOnTwoMonitors, CoversOnlyItsScreenAndSelectsThere)
                            QString::number(qRound(native.y() + view.y() * dpr))};
     };
     QStringList args = QStringList{QStringLiteral("mousemove")} + root({100, 100});
-    args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("mousemove") << root({300, 250})
-         << QStringLiteral("mousemove") << root({500, 400}) << QStringLiteral("mouseup") << QStringLiteral("1");
+    args << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("mousemove")
+         << root({300, 250}) << QStringLiteral("mousemove") << root({500, 400}) << QStringLiteral("mouseup")
+         << QStringLiteral("1");
     ASSERT_TRUE(xdotool(args));
     ASSERT_TRUE(waitFor([&] { return overlay.canvas() != nullptr; }));
     EXPECT_EQ(overlay.canvasFrame(), QRectF(100, 100, 400, 300));

@@ -16,8 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -81,7 +81,8 @@ public:
     bool grabKeyboard()
     {
         xcb_grab_keyboard_reply_t *r = xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 0, win, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+            c, xcb_grab_keyboard(c, 0, win, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
         const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
         free(r);
         return ok;
@@ -211,9 +212,8 @@ protected:
         if (dir.isEmpty())
             return;
         settle(300);
-        QProcess::execute(QStringLiteral("import"),
-                          {QStringLiteral("-window"), QStringLiteral("root"),
-                           QDir(QString::fromLocal8Bit(dir)).filePath(name)});
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     QDir(QString::fromLocal8Bit(dir)).filePath(name)});
     }
 };
 
@@ -251,7 +251,9 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
     openCanvas();
     const QRectF s = s0();
     // An arrow drawn with the real pointer inside the canvas.
-    drag({{s.left() + 100, s.bottom() - 80}, {s.left() + 200, s.bottom() - 120}, {s.left() + 300, s.bottom() - 160}});
+    drag({{s.left() + 100, s.bottom() - 80},
+          {s.left() + 200, s.bottom() - 120},
+          {s.left() + 300, s.bottom() - 160}});
     ASSERT_TRUE(waitFor([&] { return overlay->canvas()->annotations().size() == 1; }));
     const QPointF p0 = overlay->canvas()->annotations()[0].points[0];
     auto onScreen = [&](QPointF canvasPoint) {
@@ -291,9 +293,10 @@ TEST_F(OverlayOnX11, ControlDragInsideTheCanvasMovesTheSelection)
     openCanvas();
     const QRectF f = *overlay->canvasFrame();
     QStringList args{QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("mousemove")};
-    args << rootPos(f.center()) << QStringLiteral("mousedown") << QStringLiteral("1") << QStringLiteral("mousemove")
-         << rootPos(f.center() + QPointF(-20, 10)) << QStringLiteral("mousemove") << rootPos(f.center() + QPointF(-40, 20))
-         << QStringLiteral("mouseup") << QStringLiteral("1") << QStringLiteral("keyup") << QStringLiteral("ctrl");
+    args << rootPos(f.center()) << QStringLiteral("mousedown") << QStringLiteral("1")
+         << QStringLiteral("mousemove") << rootPos(f.center() + QPointF(-20, 10))
+         << QStringLiteral("mousemove") << rootPos(f.center() + QPointF(-40, 20)) << QStringLiteral("mouseup")
+         << QStringLiteral("1") << QStringLiteral("keyup") << QStringLiteral("ctrl");
     ASSERT_TRUE(xdotool(args));
     ASSERT_TRUE(waitFor([&] { return overlay->canvasFrame() == f.translated(-40, 20); }))
         << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());

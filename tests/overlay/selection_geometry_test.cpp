@@ -35,10 +35,17 @@ TEST_P(Normalize, RoundsOutwardThenClipsToTheScreen)
 INSTANTIATE_TEST_SUITE_P(
     Table, Normalize,
     testing::Values(
-        NormalizeCase{"FractionalEdges", {10.4, 20.6, 100.2, 50.1}, {10, 20, 101, 51}, {10, 20, 101, 51}, true},
-        NormalizeCase{"MostlyOffTheLeftEdgeCloses", {-100, 50, 102.5, 300}, {-100, 50, 103, 300}, {0, 50, 3, 300},
+        NormalizeCase{
+            "FractionalEdges", {10.4, 20.6, 100.2, 50.1}, {10, 20, 101, 51}, {10, 20, 101, 51}, true},
+        NormalizeCase{"MostlyOffTheLeftEdgeCloses",
+                      {-100, 50, 102.5, 300},
+                      {-100, 50, 103, 300},
+                      {0, 50, 3, 300},
                       false},
-        NormalizeCase{"PastTheTopRightCorner", {1400.5, 880, 100, 100}, {1400, 880, 101, 100}, {1400, 880, 40, 20},
+        NormalizeCase{"PastTheTopRightCorner",
+                      {1400.5, 880, 100, 100},
+                      {1400, 880, 101, 100},
+                      {1400, 880, 40, 20},
                       true},
         NormalizeCase{"WholeScreen", {0, 0, 1440, 900}, {0, 0, 1440, 900}, {0, 0, 1440, 900}, true},
         NormalizeCase{"ExactlyFourByFour", {7, 7, 4, 4}, {7, 7, 4, 4}, {7, 7, 4, 4}, true},
@@ -96,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         GrabCase{"CommandOutsideIsNothing", sel, {400, 150}, true, std::nullopt},
         GrabCase{"CommandOnTheFarEdgeGrabsThatEdge", sel, {300, 150}, true, {{false, true, false, false}}},
         GrabCase{"BeyondTheCornerSquare", sel, {87, 87}, false, std::nullopt},
-        GrabCase{"NarrowSelectionBothSides", QRectF(100, 100, 10, 100), {105, 150}, false,
+        GrabCase{"NarrowSelectionBothSides",
+                 QRectF(100, 100, 10, 100),
+                 {105, 150},
+                 false,
                  {{true, true, false, false}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -124,18 +134,29 @@ TEST_P(Adjust, FollowsThePointerFlipsAndClips)
 INSTANTIATE_TEST_SUITE_P(
     Table, Adjust,
     testing::Values(
-        AdjustCase{"RightEdgeIgnoresVerticalMovement", sel, {302, 150}, false, {332, 200}, {100, 100, 230, 100}},
+        AdjustCase{
+            "RightEdgeIgnoresVerticalMovement", sel, {302, 150}, false, {332, 200}, {100, 100, 230, 100}},
         AdjustCase{"LeftEdgePastTheRightTurnsOver", sel, {100, 150}, false, {350, 150}, {300, 100, 50, 100}},
         AdjustCase{"TopEdgeBelowTheBottomTurnsOver", sel, {200, 200}, false, {200, 40}, {100, 40, 200, 60}},
-        AdjustCase{"BottomLeftCorner", {370, 225, 700, 450}, {370, 225}, false, {320, 195}, {320, 195, 750, 480}},
-        AdjustCase{"TopRightCorner", {320, 195, 750, 480}, {1070, 675}, false, {970, 635}, {320, 195, 650, 440}},
-        AdjustCase{"LeftEdgeBeyondTheScreenIsClipped", sel, {100, 150}, false, {-80, 150}, {0, 100, 300, 100}},
-        AdjustCase{"CornerBeyondTheScreenIsClipped", sel, {300, 200}, false, {1600, 1000}, {100, 100, 1340, 800}},
-        AdjustCase{"EdgeOntoItsOppositeLeavesZeroWidth", sel, {100, 150}, false, {300, 150}, {300, 100, 0, 100}},
+        AdjustCase{
+            "BottomLeftCorner", {370, 225, 700, 450}, {370, 225}, false, {320, 195}, {320, 195, 750, 480}},
+        AdjustCase{
+            "TopRightCorner", {320, 195, 750, 480}, {1070, 675}, false, {970, 635}, {320, 195, 650, 440}},
+        AdjustCase{
+            "LeftEdgeBeyondTheScreenIsClipped", sel, {100, 150}, false, {-80, 150}, {0, 100, 300, 100}},
+        AdjustCase{
+            "CornerBeyondTheScreenIsClipped", sel, {300, 200}, false, {1600, 1000}, {100, 100, 1340, 800}},
+        AdjustCase{
+            "EdgeOntoItsOppositeLeavesZeroWidth", sel, {100, 150}, false, {300, 150}, {300, 100, 0, 100}},
         AdjustCase{"CommandMove", sel, {200, 150}, true, {160, 170}, {60, 120, 200, 100}},
         AdjustCase{"MoveStopsFlushWithTheLeftEdge", sel, {200, 150}, true, {50, 150}, {0, 100, 200, 100}},
-        AdjustCase{"MoveStopsFlushWithTheTopRight", sel, {200, 150}, true, {2000, 2000}, {1240, 800, 200, 100}},
-        AdjustCase{"NarrowSelectionMovesSideways", QRectF(100, 100, 10, 100), {105, 150}, false, {145, 180},
+        AdjustCase{
+            "MoveStopsFlushWithTheTopRight", sel, {200, 150}, true, {2000, 2000}, {1240, 800, 200, 100}},
+        AdjustCase{"NarrowSelectionMovesSideways",
+                   QRectF(100, 100, 10, 100),
+                   {105, 150},
+                   false,
+                   {145, 180},
                    {140, 100, 10, 100}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -159,15 +180,16 @@ TEST_P(Nudge, MovesInsideOrResizesFromTheTopLeft)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Nudge,
-    testing::Values(NudgeCase{"Right", sel, 1, 0, false, {101, 100, 200, 100}},
-                    NudgeCase{"ShiftDown", sel, 0, -10, false, {100, 90, 200, 100}},
-                    NudgeCase{"AltRightWidens", sel, 1, 0, true, {100, 100, 201, 100}},
-                    NudgeCase{"AltLeftNarrows", sel, -1, 0, true, {100, 100, 199, 100}},
-                    NudgeCase{"AltDownLowersTheBottom", sel, 0, -1, true, {100, 99, 200, 101}},
-                    NudgeCase{"AltUpRaisesTheBottom", sel, 0, 1, true, {100, 101, 200, 99}},
-                    NudgeCase{"MoveStopsAtTheLeftEdge", {3, 100, 200, 100}, -10, 0, false, {0, 100, 200, 100}},
-                    NudgeCase{"MoveStopsAtTheTopEdge", {100, 795, 200, 100}, 0, 10, false, {100, 800, 200, 100}},
-                    NudgeCase{"ResizeIsNotClamped", {1400, 100, 40, 100}, 10, 0, true, {1400, 100, 50, 100}}),
+    testing::Values(
+        NudgeCase{"Right", sel, 1, 0, false, {101, 100, 200, 100}},
+        NudgeCase{"ShiftDown", sel, 0, -10, false, {100, 90, 200, 100}},
+        NudgeCase{"AltRightWidens", sel, 1, 0, true, {100, 100, 201, 100}},
+        NudgeCase{"AltLeftNarrows", sel, -1, 0, true, {100, 100, 199, 100}},
+        NudgeCase{"AltDownLowersTheBottom", sel, 0, -1, true, {100, 99, 200, 101}},
+        NudgeCase{"AltUpRaisesTheBottom", sel, 0, 1, true, {100, 101, 200, 99}},
+        NudgeCase{"MoveStopsAtTheLeftEdge", {3, 100, 200, 100}, -10, 0, false, {0, 100, 200, 100}},
+        NudgeCase{"MoveStopsAtTheTopEdge", {100, 795, 200, 100}, 0, 10, false, {100, 800, 200, 100}},
+        NudgeCase{"ResizeIsNotClamped", {1400, 100, 40, 100}, 10, 0, true, {1400, 100, 50, 100}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Nudge, RightThenShiftDownThenAltRight)
@@ -201,16 +223,15 @@ TEST_P(Shift, KeepsMarksWhereTheyAreOnScreen)
     EXPECT_EQ(reframeShift(c.old, c.now), c.shift);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Shift,
-                         testing::Values(ShiftCase{"LeftEdgeLeftBy50", sel, {50, 100, 250, 100}, {50, 0}},
-                                         ShiftCase{"TopEdgeDownBy40", sel, {100, 100, 200, 60}, {0, -40}},
-                                         ShiftCase{"BottomAndRightOnly", sel, {100, 70, 260, 130}, {0, 0}},
-                                         ShiftCase{"BottomLeftCorner", {370, 225, 700, 450}, {320, 195, 750, 480},
-                                                   {50, 0}},
-                                         ShiftCase{"TopRightCorner", {320, 195, 750, 480}, {320, 195, 650, 440},
-                                                   {0, -40}},
-                                         ShiftCase{"MovedLeftAndUp", sel, {60, 120, 200, 100}, {40, 20}}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Shift,
+    testing::Values(ShiftCase{"LeftEdgeLeftBy50", sel, {50, 100, 250, 100}, {50, 0}},
+                    ShiftCase{"TopEdgeDownBy40", sel, {100, 100, 200, 60}, {0, -40}},
+                    ShiftCase{"BottomAndRightOnly", sel, {100, 70, 260, 130}, {0, 0}},
+                    ShiftCase{"BottomLeftCorner", {370, 225, 700, 450}, {320, 195, 750, 480}, {50, 0}},
+                    ShiftCase{"TopRightCorner", {320, 195, 750, 480}, {320, 195, 650, 440}, {0, -40}},
+                    ShiftCase{"MovedLeftAndUp", sel, {60, 120, 200, 100}, {40, 20}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Cropping the frozen image ----
 
@@ -256,10 +277,14 @@ TEST(CursorAreas, EdgeStripsThenCornerSquaresInOrder)
 {
     const auto areas = cursorAreas(sel, screen);
     const QList<CursorArea> expected = {
-        {{94, 100, 12, 100}, CursorShape::resizeLeftRight}, {{294, 100, 12, 100}, CursorShape::resizeLeftRight},
-        {{100, 94, 200, 12}, CursorShape::resizeUpDown},    {{100, 194, 200, 12}, CursorShape::resizeUpDown},
-        {{88, 88, 24, 24}, CursorShape::crosshair},         {{288, 88, 24, 24}, CursorShape::crosshair},
-        {{88, 188, 24, 24}, CursorShape::crosshair},        {{288, 188, 24, 24}, CursorShape::crosshair},
+        {{94, 100, 12, 100}, CursorShape::resizeLeftRight},
+        {{294, 100, 12, 100}, CursorShape::resizeLeftRight},
+        {{100, 94, 200, 12}, CursorShape::resizeUpDown},
+        {{100, 194, 200, 12}, CursorShape::resizeUpDown},
+        {{88, 88, 24, 24}, CursorShape::crosshair},
+        {{288, 88, 24, 24}, CursorShape::crosshair},
+        {{88, 188, 24, 24}, CursorShape::crosshair},
+        {{288, 188, 24, 24}, CursorShape::crosshair},
     };
     EXPECT_EQ(areas, expected);
 
