@@ -52,26 +52,23 @@ void BM_Ours(benchmark::State &state)
     state.counters["vsQt"] = double(out.size()) / double(qt[state.range(0)].size());
 }
 
+// The candidates behind the writer's defaults (filter mixed, level 3, automatic strategy,
+// bands by size): fixed filters against the per-row choice, levels 1, 3 and 6, one band
+// against eight. Args: image (0 screenshot, 1 photo), filter, level, strategy (-1 automatic),
+// bands.
 void settings(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"img", "filter", "level", "strategy", "bands"});
     for (int img : {0, 1}) {
-        for (int level : {1, 2, 3, 4, 6}) {
-            b->Args({img, 6, level, -1, 1});
-            b->Args({img, 6, level, Z_DEFAULT_STRATEGY, 1});
-            b->Args({img, 6, level, -1, 8});
-        }
-        b->Args({img, 0, 3, Z_DEFAULT_STRATEGY, 8});
-        b->Args({img, 0, 6, Z_DEFAULT_STRATEGY, 8});
-        continue;
-        for (int filter : {0, 1, 2, 4, 5})
-            for (int level : {1, 2, 3, 4, 6})
+        for (int filter : {int(PngEncoder::Filter::none), int(PngEncoder::Filter::up),
+                           int(PngEncoder::Filter::paeth), int(PngEncoder::Filter::adaptive)})
+            for (int level : {1, 3, 6})
                 b->Args({img, filter, level, Z_DEFAULT_STRATEGY, 1});
-        for (int filter : {1, 2, 5})
-            b->Args({img, filter, 1, Z_RLE, 1});
-        for (int bands : {2, 4, 8})
-            for (int level : {1, 2, 3, 6})
-                b->Args({img, 2, level, Z_DEFAULT_STRATEGY, bands});
+        for (int level : {1, 3, 6}) {
+            b->Args({img, int(PngEncoder::Filter::mixed), level, PngEncoder::automaticStrategy, 1});
+            b->Args({img, int(PngEncoder::Filter::mixed), level, PngEncoder::automaticStrategy, 8});
+        }
+        b->Args({img, int(PngEncoder::Filter::up), 1, Z_RLE, 1});
     }
 }
 

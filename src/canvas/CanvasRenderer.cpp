@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -49,6 +50,79 @@ QRectF labelRect(const QFontMetricsF &fm, QPointF centre, const QString &label)
     return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
 }
 
+// The device's size in device pixels (a QImage counts pixels, a widget points).
+QRect devicePixelRect(const QPaintDevice *device)
+{
+    if (device->devType() == QInternal::Image) {
+        const QImage *img = static_cast<const QImage *>(device);
+        return QRect(0, 0, img->width(), img->height());
+    }
+    const qreal dpr = device->devicePixelRatio();
+    return QRect(0, 0, int(std::ceil(device->width() * dpr)), int(std::ceil(device->height() * dpr)));
+}
+
+// Larger strokes than this (in device pixels) skip the layer below rather than allocate it.
+constexpr qint64 largestHighlightLayer = qint64(4) << 20;
+
+// A highlighter stroke: one translucent layer, never darker where the stroke crosses itself.
+// Qt's raster engine fills a wide translucent outline 5-10 times slower than an opaque one,
+// so the stroke is drawn opaque into a transient layer just its size and blended once at
+// 0.35. The layer sits on whole device pixels whatever the clip, so a partial repaint gives
+// the same pixels as a full one.
+void drawHighlight(QPainter &painter, const QList<QPointF> &points, const QColor &color)
+{
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    const qreal opacity = color.alphaF() * CanvasRenderer::highlightOpacity;
+    const QPen pen = roundPen(opaque, CanvasRenderer::highlightWidth);
+    const qreal dpr = painter.device()->devicePixelRatio();
+    const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+    const qreal reach = CanvasRenderer::highlightWidth / 2 + 1;
+    const QRect layerRect = toPixels.mapRect(pointsBounds(points).adjusted(-reach, -reach, reach, reach))
+                                .toAlignedRect() &
+                            devicePixelRect(painter.device());
+    if (layerRect.isEmpty())
+        return;
+    if (toPixels.type() > QTransform::TxScale || qint64(layerRect.width()) * layerRect.height() > largestHighlightLayer) {
+        QColor translucent = opaque;
+        translucent.setAlphaF(float(opacity));
+        painter.setPen(roundPen(translucent, CanvasRenderer::highlightWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(points.constData(), int(points.size()));
+        return;
+    }
+    QImage layer(layerRect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return;
+    layer.fill(Qt::transparent);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing);
+        lp.setTransform(toPixels * QTransform::fromTranslate(-layerRect.x(), -layerRect.y()));
+        lp.setPen(pen);
+        lp.drawPolyline(points.constData(), int(points.size()));
+    }
+    layer.setDevicePixelRatio(dpr);
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setOpacity(opacity);
+    painter.drawImage(QPointF(layerRect.topLeft()) / dpr, layer);
+    painter.restore();
+}
+
+// Adds one row of pixels to per-column sums, two channels per 32-bit word in 16-bit lanes
+// (red and blue, alpha and green); the caller flushes them before 257 rows.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("tree-vectorize")))
+#endif
+void addRow(const QRgb *line, int n, uint32_t *rb, uint32_t *ag)
+{
+    for (int x = 0; x < n; ++x) {
+        rb[x] += line[x] & 0x00ff00ffu;
+        ag[x] += (line[x] >> 8) & 0x00ff00ffu;
+    }
+}
+
 // Box averages of the pixels in `px` (a rectangle of `image`) into cols x rows blocks.
 QImage blockAverages(const QImage &image, const QRect &px, int cols, int rows)
 {
@@ -58,30 +132,48 @@ QImage blockAverages(const QImage &image, const QRect &px, int cols, int rows)
         source = image.copy(px).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         area = QRect(QPoint(0, 0), px.size());
     }
-    QImage small(cols, rows, QImage::Format_ARGB32_Premultiplied);
+    // An opaque capture gives opaque blocks, which Qt scales much faster than ones with alpha.
+    QImage small(cols, rows, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (small.isNull() || source.isNull())
         return QImage();
+    const int w = area.width();
+    std::vector<int> xs(size_t(cols) + 1);
+    for (int i = 0; i <= cols; ++i)
+        xs[size_t(i)] = int(int64_t(w) * i / cols);
+    // Per-column sums over the rows of one block row, then per-block totals.
+    std::vector<uint32_t> rb(static_cast<size_t>(w)), ag(static_cast<size_t>(w));
+    std::vector<uint64_t> sums(size_t(cols) * 4);
+    auto flush = [&] {
+        for (int i = 0; i < cols; ++i) {
+            uint64_t *sum = &sums[size_t(i) * 4];
+            for (int x = xs[size_t(i)]; x < xs[size_t(i) + 1]; ++x) {
+                sum[0] += rb[size_t(x)] >> 16;     // red
+                sum[1] += rb[size_t(x)] & 0xffffu; // blue
+                sum[2] += ag[size_t(x)] >> 16;     // alpha
+                sum[3] += ag[size_t(x)] & 0xffffu; // green
+            }
+        }
+        std::fill(rb.begin(), rb.end(), 0);
+        std::fill(ag.begin(), ag.end(), 0);
+    };
+    const uchar *bits = source.constBits();
+    const qsizetype bpl = source.bytesPerLine();
     for (int j = 0; j < rows; ++j) {
         const int y0 = area.y() + int(int64_t(area.height()) * j / rows);
         const int y1 = area.y() + int(int64_t(area.height()) * (j + 1) / rows);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            addRow(reinterpret_cast<const QRgb *>(bits + y * bpl) + area.x(), w, rb.data(), ag.data());
+            if ((y - y0) % 256 == 255)
+                flush();
+        }
+        flush();
         QRgb *out = reinterpret_cast<QRgb *>(small.scanLine(j));
         for (int i = 0; i < cols; ++i) {
-            const int x0 = area.x() + int(int64_t(area.width()) * i / cols);
-            const int x1 = area.x() + int(int64_t(area.width()) * (i + 1) / cols);
-            uint64_t a = 0, r = 0, g = 0, b = 0;
-            for (int y = y0; y < y1; ++y) {
-                const QRgb *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-                for (int x = x0; x < x1; ++x) {
-                    const QRgb p = line[x];
-                    a += qAlpha(p);
-                    r += qRed(p);
-                    g += qGreen(p);
-                    b += qBlue(p);
-                }
-            }
-            const uint64_t n = uint64_t(std::max(1, (x1 - x0) * (y1 - y0)));
-            auto avg = [n](uint64_t sum) { return int((sum + n / 2) / n); };
-            out[i] = qRgba(avg(r), avg(g), avg(b), avg(a));
+            const uint64_t n = uint64_t(std::max(1, (xs[size_t(i) + 1] - xs[size_t(i)]) * (y1 - y0)));
+            const uint64_t *sum = &sums[size_t(i) * 4];
+            auto avg = [n](uint64_t total) { return int((total + n / 2) / n); };
+            out[i] = qRgba(avg(sum[0]), avg(sum[3]), avg(sum[1]), avg(sum[2]));
         }
     }
     return small;
@@ -147,7 +239,9 @@ void CanvasRenderer::pixelate(QPainter &painter, const QImage &image, const QRec
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // Copy compositing; for opaque blocks source-over is the same and takes Qt's fast path.
+    painter.setCompositionMode(small.hasAlphaChannel() ? QPainter::CompositionMode_Source
+                                                       : QPainter::CompositionMode_SourceOver);
     painter.setOpacity(1);
     painter.drawImage(r, small, QRectF(0, 0, cols, rows));
     painter.restore();
@@ -158,21 +252,17 @@ void CanvasRenderer::drawMark(QPainter &painter, const Annotation &mark, int num
     const QColor &color = mark.color;
     switch (mark.tool) {
     case Tool::pen:
-    case Tool::highlight: {
         if (!needsOne(mark))
             return;
-        QColor c = color;
-        qreal width = penWidth;
-        if (mark.tool == Tool::highlight) {
-            c.setAlphaF(float(c.alphaF() * highlightOpacity));
-            width = highlightWidth;
-        }
-        painter.setPen(roundPen(c, width));
+        painter.setPen(roundPen(color, penWidth));
         painter.setBrush(Qt::NoBrush);
-        // One polyline, stroked as a whole, so a translucent stroke never darkens where it crosses itself.
         painter.drawPolyline(mark.points.constData(), int(mark.points.size()));
         return;
-    }
+    case Tool::highlight:
+        if (!needsOne(mark))
+            return;
+        drawHighlight(painter, mark.points, color);
+        return;
     case Tool::rect:
         if (!needsTwo(mark))
             return;
@@ -215,10 +305,14 @@ void CanvasRenderer::drawMark(QPainter &painter, const Annotation &mark, int num
         if (!needsOne(mark))
             return;
         const QPointF c = mark.points[0];
-        const qreal r = numberDiameter / 2;
-        painter.setPen(QPen(Qt::white, numberOutline));
+        // The disc with its 2-wide white outline centred on the rim, as two filled circles:
+        // the same shape as a stroked circle, at a third of the cost.
+        const qreal outer = numberDiameter / 2 + numberOutline / 2, inner = numberDiameter / 2 - numberOutline / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(c, outer, outer);
         painter.setBrush(color);
-        painter.drawEllipse(QRectF(c.x() - r, c.y() - r, numberDiameter, numberDiameter));
+        painter.drawEllipse(c, inner, inner);
         const QFont font = markFont(numberSize, QFont::Bold, painter.device());
         const QFontMetricsF fm(font, painter.device());
         const QString label = numberLabel(number);
@@ -327,6 +421,9 @@ QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks
 std::optional<QByteArray> CanvasRenderer::renderPNG(const QImage &base, const QList<Annotation> &marks,
                                                     const Annotation *current)
 {
+    // Nothing to draw: the capture's own pixels are the picture, without a full-size copy.
+    if (marks.isEmpty() && !current)
+        return base.isNull() ? std::nullopt : PngEncoder::encode(base);
     const QImage image = render(base, marks, current);
     if (image.isNull())
         return std::nullopt;

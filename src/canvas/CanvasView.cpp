@@ -135,8 +135,17 @@ void CanvasView::applyTextFieldColors()
 {
     if (!m_textField)
         return;
+    // A style sheet of its own, so one set on the overlay above cannot repaint the field.
+    const QColor &c = m_color;
+    m_textField->setStyleSheet(QStringLiteral("QLineEdit { background-color: rgba(255, 255, 255, %1); color: "
+                                              "rgba(%2, %3, %4, %5); border: none; padding: 0px; }")
+                                   .arg(qRound(0.9 * 255))
+                                   .arg(c.red())
+                                   .arg(c.green())
+                                   .arg(c.blue())
+                                   .arg(c.alpha()));
     QPalette pal = m_textField->palette();
-    pal.setColor(QPalette::Text, m_color);
+    pal.setColor(QPalette::Text, c);
     pal.setColor(QPalette::Base, QColor(255, 255, 255, qRound(0.9 * 255)));
     m_textField->setPalette(pal);
 }

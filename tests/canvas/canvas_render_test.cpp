@@ -334,6 +334,11 @@ TEST(RenderPngTest, PngHoldsExactlyTheRenderedPixels)
     QImage back;
     ASSERT_TRUE(back.loadFromData(*png, "PNG"));
     EXPECT_TRUE(samePixels(back, render(base, marks)));
+
+    const std::optional<QByteArray> plain = CanvasRenderer::renderPNG(base, {});
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(back.loadFromData(*plain, "PNG"));
+    EXPECT_TRUE(samePixels(back, base));
 }
 
 TEST(RenderPngTest, ANullImageGivesNothing)

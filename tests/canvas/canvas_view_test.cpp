@@ -509,14 +509,29 @@ TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
     click({160, 30});
     QApplication::processEvents();
 
+    // What the window shows after the partial repaints, against a full repaint of the widget
+    // (grab paints it whole) and, at one pixel per point, the model rendered from scratch.
     auto onScreen = [&] {
         QApplication::processEvents();
-        return backdrop.screen()->grabWindow(backdrop.winId(), 50, 40, 200, 120).toImage();
-    };
-    auto fromModel = [&] {
-        return CanvasRenderer::render(canvas->image(), canvas->annotations(), canvas->current());
+        const QImage window = backdrop.screen()->grabWindow(backdrop.winId()).toImage();
+        const int d = qRound(canvas->devicePixelRatio());
+        return window.copy(QRect(canvas->pos() * d, canvas->size() * d));
     };
     PaintSpy spy;
+    auto fromModel = [&] {
+        canvas->removeEventFilter(&spy);
+        const QImage whole = canvas->grab().toImage();
+        canvas->installEventFilter(&spy);
+        if (canvas->devicePixelRatio() == 1) {
+            EXPECT_TRUE(samePixels(whole, CanvasRenderer::render(canvas->image(), canvas->annotations(),
+                                                                 canvas->current())));
+        }
+        if (qEnvironmentVariableIsSet("TESSEL_KEEP_OUTPUT")) {
+            whole.save(QStringLiteral("/tmp/canvas-full.png"));
+            onScreen().save(QStringLiteral("/tmp/canvas-partial.png"));
+        }
+        return whole;
+    };
     canvas->installEventFilter(&spy);
 
     struct Step {
