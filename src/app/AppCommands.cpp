@@ -5,6 +5,7 @@
 #include "app/OutputFolder.h"
 #include "app/ShortcutText.h"
 #include "app/StatusMenu.h"
+#include "notices/NoticeCenter.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateMenu.h"
 #include "windows/DonateWindowController.h"
@@ -29,8 +30,9 @@ void AppDelegate::setupStatusItem()
     actions.openFolder = weak(&AppDelegate::openFolder);
     actions.openAbout = weak(&AppDelegate::openAbout);
     actions.openSettings = weak(&AppDelegate::openSettings);
-    // openShortcut (the shortcut window) and openNotices (the notices window) are wired
-    // where those windows are created; the notices title arrives through setNoticesTitle.
+    actions.openNotices = weak(&AppDelegate::openNotices);
+    // openShortcut (the shortcut window) is wired where that window is created; the
+    // notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
     // The panel's button asks for the window from inside the menu's event: show it on the
@@ -73,15 +75,26 @@ void AppDelegate::openSettings()
 SettingsWindowController &AppDelegate::settingsWindow()
 {
     if (!settingsWindow_) {
-        // shortcut and notices open the windows of those features once they are created
-        // here; until then their buttons do nothing.
+        // shortcut opens the window of that feature once it is created here; until then
+        // its button does nothing.
         QPointer<AppDelegate> self(this);
         SettingsWindowController::Actions actions;
         actions.donate = [self] {
             if (self)
                 self->donateWindow()->show();
         };
+        actions.notices = [self] {
+            if (self)
+                self->openNotices();
+        };
         settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(actions));
+        settingsWindow_->setNoticesTitleSource([self] {
+            if (!self)
+                return SettingsWindowController::NoticesTitle{};
+            const QString lang = noticeLanguage();
+            return SettingsWindowController::NoticesTitle{self->notices().menuTitle(lang),
+                                                          self->notices().accessibilityTitle(lang)};
+        });
     }
     return *settingsWindow_;
 }

@@ -5,6 +5,8 @@
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
 #include "app/StatusMenu.h"
+#include "notices/NoticeCenter.h"
+#include "notices/NoticesWindow.h"
 #include "shortcut/SystemShortcut.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
@@ -82,6 +84,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // 11. Screen grab warm-up.
 
     // 12. Notices.
+    startNotices();
 
     // 13. The terms notice, 1.5 s after launch when due.
     if (Legal::needsNotice()) {
@@ -227,4 +230,58 @@ void AppDelegate::showOverlay(const QImage &image, QScreen *screen, QElapsedTime
     appLog(QStringLiteral("overlay on screen after %1 ms").arg(started.elapsed()));
     if (then)
         then(raw);
+}
+
+NoticeCenter &AppDelegate::notices()
+{
+    if (!notices_)
+        notices_ = std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, Preferences::standard());
+    return *notices_;
+}
+
+void AppDelegate::setNotices(std::unique_ptr<NoticeCenter> center)
+{
+    notices_ = std::move(center);
+}
+
+void AppDelegate::startNotices()
+{
+    // The center signals with its new values in place; the title follows on the next turn.
+    QPointer<AppDelegate> self(this);
+    noticesWatch = connect(&notices(), &NoticeCenter::changed, this, [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->updateNoticesTitle();
+        });
+    });
+    updateNoticesTitle();
+    notices().refreshIfDue(notices().now(), false);
+    // Hourly; the center's 24-hour due test decides whether a tick downloads.
+    noticesTimer.setInterval(3600 * 1000);
+    connect(&noticesTimer, &QTimer::timeout, this, [self] {
+        if (self)
+            self->notices().refreshIfDue(self->notices().now(), false);
+    });
+    noticesTimer.start();
+}
+
+void AppDelegate::updateNoticesTitle()
+{
+    const QString lang = noticeLanguage();
+    if (statusItem)
+        statusItem->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
+    // The settings window is made here on first use, as its link takes the same title.
+    settingsWindow().refreshNotices();
+}
+
+NoticesWindowController &AppDelegate::noticesWindow()
+{
+    if (!noticesWindow_)
+        noticesWindow_ = std::make_unique<NoticesWindowController>(notices());
+    return *noticesWindow_;
+}
+
+void AppDelegate::openNotices()
+{
+    noticesWindow().show();
 }

@@ -8,11 +8,14 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class DonateWindowController;
+class NoticeCenter;
+class NoticesWindowController;
 class QScreen;
 class AboutDialog;
 class LegalNoticeWindowController;
@@ -62,6 +65,19 @@ public:
     // The donation window, created on first use and kept for the run.
     DonateWindowController *donateWindow();
 
+    // The shared notice center, made on first use with the user's preferences.
+    NoticeCenter &notices();
+    // Puts another center in place before first use (tests: a local fetch and preferences).
+    void setNotices(std::unique_ptr<NoticeCenter> center);
+    // Follows the center's changes with the menu title, refreshes now and every hour.
+    void startNotices();
+    // The tray menu's notices item and the settings window's notices link follow the
+    // unread count.
+    void updateNoticesTitle();
+    // The notices window, made on first use; openNotices shows it (the menu action).
+    NoticesWindowController &noticesWindow();
+    void openNotices();
+
 private:
     void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
                        OverlayCallback then, bool fallbackTried);
@@ -94,6 +110,10 @@ private:
     std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
+    std::unique_ptr<NoticeCenter> notices_;
+    QMetaObject::Connection noticesWatch;
+    QTimer noticesTimer;
+    std::unique_ptr<NoticesWindowController> noticesWindow_;
 
     bool hotkeyFailed = false;
 };

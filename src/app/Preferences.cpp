@@ -6,15 +6,15 @@
 
 Preferences &Preferences::standard()
 {
-    static Preferences store(QString{});
+    // QSettings' own user path for INI files ends in .ini; the file is named explicitly so it
+    // sits at $XDG_CONFIG_HOME/Tessel/Tessel.conf.
+    static Preferences store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/Tessel/Tessel.conf"));
     return store;
 }
 
 Preferences::Preferences(const QString &iniPath)
-    : settings_(iniPath.isEmpty()
-                    ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                  QStringLiteral("Tessel"), QStringLiteral("Tessel"))
-                    : std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
 }
 

@@ -20,7 +20,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 # Every shared library the binary needs must come from a package named in Depends.
 for soname in $(readelf -d "$root/usr/bin/tessel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-  path=$(ldconfig -p | awk -v s="$soname" '$1 == s { print $NF; exit }')
+  path=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found { print $NF; found = 1 }')
   [ -n "$path" ] || fail "$soname not found on this system"
   # With merged /usr a library may be registered under either of its two paths.
   pkg=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")" || dpkg -S "${path#/usr}") 2>/dev/null \
