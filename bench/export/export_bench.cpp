@@ -5,7 +5,13 @@
 //
 // Run it on a real X server for the real clipboard (X11 selection ownership):
 //   tests/support/xvfb-session.sh --screen 3840x2160x24 -- build/bench/export/export_bench
+#include "canvas/Annotation.h"
 #include "overlay/Exporter.h"
+
+#if TESSEL_BENCH_CANVAS_RENDER
+#include "SampleImages.h"
+#include "canvas/CanvasRenderer.h"
+#endif
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,12 +25,47 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 namespace {
 
-// A screen-like picture: flat panels, lines of text, a photo-like gradient with noise, and
-// a few marks on top.
-QImage screenLike(int w, int h)
+// What one capture holds: the frozen pixels and a few marks on them, in image points.
+struct Capture {
+    QImage image;
+    QList<Annotation> marks;
+};
+
+QList<Annotation> someMarks(int w, int h)
+{
+    const QColor red(0xFF, 0x3B, 0x30);
+    QList<Annotation> marks;
+    marks << Annotation{Tool::rect, {QPointF(w * 0.2, h * 0.2), QPointF(w * 0.45, h * 0.36)}, red, {}};
+    marks << Annotation{Tool::ellipse, {QPointF(w * 0.5, h * 0.12), QPointF(w * 0.7, h * 0.32)}, red, {}};
+    marks << Annotation{Tool::arrow, {QPointF(w * 0.1, h * 0.9), QPointF(w * 0.33, h * 0.66)}, red, {}};
+    Annotation pen{Tool::pen, {}, QColor(0x00, 0x7A, 0xFF), {}};
+    for (int i = 0; i <= 40; ++i)
+        pen.points << QPointF(w * (0.55 + i * 0.008), h * (0.7 + 0.05 * std::sin(i / 4.0)));
+    marks << pen;
+    return marks;
+}
+
+#if TESSEL_BENCH_CANVAS_RENDER
+constexpr const char *renderer = "renderPNG";
+
+Capture capture(int w, int h)
+{
+    return {SampleImages::screenshot(QSize(w, h)), someMarks(w, h)};
+}
+
+std::optional<QByteArray> renderPng(const Capture &c)
+{
+    return CanvasRenderer::renderPNG(c.image, c.marks);
+}
+#else
+constexpr const char *renderer = "QImage PNG (stand-in for renderPNG)";
+
+// A screen-like picture: flat panels, lines of text, a photo-like gradient with noise.
+Capture capture(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QPainter p(&image);
@@ -50,23 +91,33 @@ QImage screenLike(int w, int h)
     for (int y = 20; y < h; y += 20)
         p.drawText(12 + (y * 7) % 200, y,
                    QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing — %1").arg(y));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0xFF, 0x3B, 0x30), 4));
-    p.drawRect(QRect(w / 5, h / 5, w / 4, h / 6));
-    p.drawEllipse(QRect(w / 2, h / 8, w / 5, h / 5));
-    p.drawLine(QPoint(w / 10, h * 9 / 10), QPoint(w / 3, h * 2 / 3));
-    return image;
+    return {image, someMarks(w, h)};
 }
 
-// The canvas's PNG render stands in here as Qt's own PNG encoder.
-QByteArray renderPng(const QImage &image)
+// The marks drawn with plain strokes, then Qt's own PNG encoder.
+std::optional<QByteArray> renderPng(const Capture &c)
 {
+    QImage out = c.image.copy();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Annotation &m : c.marks) {
+        p.setPen(QPen(m.color, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (m.tool == Tool::ellipse)
+            p.drawEllipse(QRectF(m.points[0], m.points[1]));
+        else if (m.tool == Tool::rect)
+            p.drawRect(QRectF(m.points[0], m.points[1]));
+        else
+            p.drawPolyline(m.points);
+    }
+    p.end();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    if (!out.save(&buffer, "PNG"))
+        return std::nullopt;
     return png;
 }
+#endif
 
 void clearFolder(const QString &dir)
 {
@@ -77,19 +128,20 @@ void clearFolder(const QString &dir)
 
 void BM_Render(benchmark::State &state)
 {
-    const QImage image = screenLike(int(state.range(0)), int(state.range(1)));
+    const Capture c = capture(int(state.range(0)), int(state.range(1)));
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray png = renderPng(image);
-        bytes = png.size();
-        benchmark::DoNotOptimize(png.constData());
+        const std::optional<QByteArray> png = renderPng(c);
+        bytes = png ? png->size() : 0;
+        benchmark::DoNotOptimize(png);
     }
     state.counters["png_kb"] = double(bytes) / 1024;
+    state.SetLabel(renderer);
 }
 
 void BM_SpaceToClosed(benchmark::State &state)
 {
-    const QImage image = screenLike(int(state.range(0)), int(state.range(1)));
+    const Capture c = capture(int(state.range(0)), int(state.range(1)));
     QTemporaryDir home;
     Preferences prefs(home.path() + QStringLiteral("/Tessel.conf"));
     const QString output = home.path() + QStringLiteral("/Annotated");
@@ -111,7 +163,7 @@ void BM_SpaceToClosed(benchmark::State &state)
         state.ResumeTiming();
 
         const auto t0 = Clock::now();
-        std::optional<QByteArray> png = renderPng(image);
+        std::optional<QByteArray> png = renderPng(c);
         const auto t1 = Clock::now();
         const std::optional<QString> saved = exporter.exportImage(std::move(png), [&] {
             overlay.hide();
@@ -129,6 +181,7 @@ void BM_SpaceToClosed(benchmark::State &state)
     state.counters["render_ms"] = renderMs;
     state.counters["export_ms"] = restMs;
     state.counters["overhead_pct"] = 100.0 * restMs / renderMs;
+    state.SetLabel(renderer);
 }
 
 void sizes(benchmark::internal::Benchmark *b)
