@@ -64,37 +64,20 @@ void BM_DrawImage(benchmark::State &state)
     label(state);
 }
 
-// The guides alone over a frame that already holds the frozen screen, as the guide view
-// draws them (the dimming copied from the dimmed frozen screen), and drawn literally (the
-// dimming blended, every line antialiased).
-void guidePaint(benchmark::State &state, bool shortcuts)
+// The guides alone over a frame that already holds the frozen screen.
+void BM_GuidePaint(benchmark::State &state)
 {
     const QSize size = sizeArg(state);
-    const QImage frozen = frozenScreen(size);
-    const QImage dimmed = GuidePainter::dimmed(frozen);
-    QImage frame = frozen.copy();
+    QImage frame = frozenScreen(size);
     const GuideState guides = adjusting(size);
     const QString credit = GuideLayout::credit();
-    GuidePainter::Options options;
-    options.shortcuts = shortcuts;
-    options.dimmedBackground = shortcuts ? &dimmed : nullptr;
     for (auto _ : state) {
         QPainter p(&frame);
-        GuidePainter::paint(p, guides, QSizeF(size), true, credit, options);
+        GuidePainter::paint(p, guides, QSizeF(size), true, credit);
         p.end();
         benchmark::DoNotOptimize(frame.constBits());
     }
     label(state);
-}
-
-void BM_GuidePaint(benchmark::State &state)
-{
-    guidePaint(state, true);
-}
-
-void BM_GuidePaintLiteral(benchmark::State &state)
-{
-    guidePaint(state, false);
 }
 
 // A whole repaint of the overlay widgets, as a pointer move or an edge drag causes:
@@ -137,7 +120,6 @@ void BM_WidgetCaretTick(benchmark::State &state)
 
 BENCHMARK(BM_DrawImage)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GuidePaint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GuidePaintLiteral)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WidgetRepaint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WidgetCaretTick)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
@@ -164,8 +146,7 @@ public:
             if (base == medians.end())
                 continue;
             std::printf("  %dx%d  drawImage %.0f us\n", sizes[i].width(), sizes[i].height(), base->second);
-            for (const char *name :
-                 {"BM_GuidePaint", "BM_GuidePaintLiteral", "BM_WidgetRepaint", "BM_WidgetCaretTick"}) {
+            for (const char *name : {"BM_GuidePaint", "BM_WidgetRepaint", "BM_WidgetCaretTick"}) {
                 const auto m = medians.find(std::string(name) + "/" + arg);
                 if (m != medians.end())
                     std::printf("    %-20s %8.0f us  %5.2fx\n", name + 3, m->second,

@@ -48,7 +48,6 @@ BackdropView::BackdropView(QSize size, const QImage &frozen, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     guides_->setGeometry(rect());
-    guides_->setFrozenScreen(image);
     cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, tracker.bounds);
 }
 

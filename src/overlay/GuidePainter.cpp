@@ -11,9 +11,6 @@
 #include <QPainterPath>
 #include <QPainterPathStroker>
 
-#include <array>
-#include <cmath>
-
 namespace GuidePainter {
 
 namespace {
@@ -54,61 +51,11 @@ void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor 
 const QColor dimColour = QColor::fromRgbF(0, 0, 0, 0.30f);
 const QColor outlineColour = QColor::fromRgbF(1, 1, 1, 0.90f);
 
-bool onWholePixels(qreal v, qreal dpr)
+// The hole's outline: a one-point line half a point outside it, stroked as a filled outline
+// with mitred corners; Qt's thin-pen stroker would leave the ring's corner points only
+// partly drawn.
+void outline(QPainter &p, const QRectF &hole)
 {
-    const qreal d = v * dpr;
-    return std::abs(d - std::round(d)) < 1e-6;
-}
-
-bool onWholePixels(const QRectF &r, qreal dpr)
-{
-    return onWholePixels(r.x(), dpr) && onWholePixels(r.y(), dpr) && onWholePixels(r.width(), dpr) &&
-           onWholePixels(r.height(), dpr);
-}
-
-// The four bands of bounds around hole (view space), top, bottom, left, right.
-std::array<QRectF, 4> around(const QRectF &bounds, const QRectF &hole)
-{
-    const QRectF h = hole.intersected(bounds);
-    return {QRectF(bounds.left(), bounds.top(), bounds.width(), h.top() - bounds.top()),
-            QRectF(bounds.left(), h.bottom(), bounds.width(), bounds.bottom() - h.bottom()),
-            QRectF(bounds.left(), h.top(), h.left() - bounds.left(), h.height()),
-            QRectF(h.right(), h.top(), bounds.right() - h.right(), h.height())};
-}
-
-void dim(QPainter &p, const QRectF &bounds, const QRectF &hole, const Options &o, qreal dpr)
-{
-    const QImage *img = o.dimmedBackground;
-    const bool copy = o.shortcuts && img && !img->isNull() && onWholePixels(hole, dpr) &&
-                      img->size() == (bounds.size() * img->devicePixelRatio()).toSize() &&
-                      hole.intersects(bounds);
-    if (copy) {
-        const qreal s = img->devicePixelRatio();
-        for (const QRectF &band : around(bounds, hole))
-            if (!band.isEmpty())
-                p.drawImage(band, *img, QRectF(band.topLeft() * s, band.size() * s));
-        return;
-    }
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    path.addRect(bounds);
-    path.addRect(hole);
-    p.fillPath(path, dimColour);
-}
-
-void outline(QPainter &p, const QRectF &hole, const Options &o, qreal dpr)
-{
-    // A one-point line half a point outside the hole: the ring of points just around it.
-    if (o.shortcuts && onWholePixels(hole, dpr)) {
-        const QRectF r = hole.adjusted(-1, -1, 1, 1);
-        p.fillRect(QRectF(r.left(), r.top(), r.width(), 1), outlineColour);
-        p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), outlineColour);
-        p.fillRect(QRectF(r.left(), hole.top(), 1, hole.height()), outlineColour);
-        p.fillRect(QRectF(r.right() - 1, hole.top(), 1, hole.height()), outlineColour);
-        return;
-    }
-    // The stroke as a filled outline with mitred corners: Qt's thin-pen stroker would leave
-    // the ring's corner points only partly drawn.
     QPainterPath ring;
     ring.addRect(hole.adjusted(-0.5, -0.5, 0.5, 0.5));
     QPainterPathStroker stroker;
@@ -119,17 +66,6 @@ void outline(QPainter &p, const QRectF &hole, const Options &o, qreal dpr)
 }
 
 } // namespace
-
-QImage dimmed(const QImage &frozen)
-{
-    QImage out = frozen.convertToFormat(frozen.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                 : QImage::Format_RGB32);
-    out.detach();
-    QPainter p(&out);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.fillRect(QRectF(QPointF(0, 0), out.deviceIndependentSize()), dimColour);
-    return out;
-}
 
 const Styles &styles()
 {
@@ -147,21 +83,24 @@ const Styles &styles()
     return s;
 }
 
-QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, const QString &credit,
-             const Options &options)
+QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, const QString &credit)
 {
     const Styles &st = styles();
     const qreal h = viewSize.height();
     const QRectF bounds(QPointF(0, 0), viewSize);
-    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     if (s.hole) {
+        // Everything but the hole, by the even-odd rule.
         const QRectF hole = toView(*s.hole, h);
-        dim(p, bounds, hole, options, dpr);
-        outline(p, hole, options, dpr);
+        QPainterPath dim;
+        dim.setFillRule(Qt::OddEvenFill);
+        dim.addRect(bounds);
+        dim.addRect(hole);
+        p.fillPath(dim, dimColour);
+        outline(p, hole);
     }
 
     if (s.handles) {
@@ -185,9 +124,6 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
         // Lines run left to right and bottom to top, so the dashes start at the same ends
         // as in overlay space.
         const QPointF c = GuideLayout::crosshairCentre(pointer);
-        // Centred on the middle of a point, a one-point line covers whole pixels: with
-        // antialiasing it only costs more.
-        p.setRenderHint(QPainter::Antialiasing, !(options.shortcuts && dpr == 1));
         p.setBrush(Qt::NoBrush);
         p.setPen(dashedPen(QColor::fromRgbF(0, 0, 0, 0.28f)));
         p.drawLine(QPointF(0, h - (c.y() - 1)), QPointF(viewSize.width(), h - (c.y() - 1)));
@@ -195,7 +131,6 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
         p.setPen(dashedPen(st.guide));
         p.drawLine(QPointF(0, h - c.y()), QPointF(viewSize.width(), h - c.y()));
         p.drawLine(QPointF(c.x(), h), QPointF(c.x(), 0));
-        p.setRenderHint(QPainter::Antialiasing, true);
     }
 
     const QString text = GuideLayout::readout(s, h);

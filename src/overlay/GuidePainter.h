@@ -24,23 +24,9 @@ struct Styles {
 };
 const Styles &styles();
 
-// The frozen screen with the dimming already applied: black at 30 % over every pixel, made
-// once per capture, so a repaint copies dimmed pixels instead of blending them again.
-QImage dimmed(const QImage &frozen);
-
-struct Options {
-    // The view's frozen screen, dimmed (see dimmed()); when given, the dimming around a hole
-    // on whole device pixels is copied from it.
-    const QImage *dimmedBackground = nullptr;
-    // Shortcuts that give the same pixels as the plain drawing wherever the geometry sits
-    // on whole device pixels: the dimming copied, the hole's outline and the crosshair drawn
-    // without antialiasing. Off draws everything literally (the reference for the tests).
-    bool shortcuts = true;
-};
-
 // Draws everything the state asks for over a view of viewSize points. Returns where the
 // plate went, in overlay space; a null rectangle when there is no pointer (and no plate).
-QRectF paint(QPainter &painter, const GuideState &state, QSizeF viewSize, bool caretOn, const QString &credit,
-             const Options &options = {});
+QRectF paint(QPainter &painter, const GuideState &state, QSizeF viewSize, bool caretOn,
+             const QString &credit);
 
 } // namespace GuidePainter

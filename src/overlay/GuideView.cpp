@@ -34,20 +34,10 @@ QRectF GuideView::toView(const QRectF &r) const
     return {r.x(), height() - r.y() - r.height(), r.width(), r.height()};
 }
 
-void GuideView::setFrozenScreen(const QImage &frozen)
-{
-    frozen_ = frozen;
-    dimmed_ = QImage();
-}
-
 void GuideView::paintEvent(QPaintEvent *)
 {
-    if (state_.hole && dimmed_.isNull() && !frozen_.isNull())
-        dimmed_ = GuidePainter::dimmed(frozen_);
     QPainter painter(this);
-    GuidePainter::Options options;
-    options.dimmedBackground = dimmed_.isNull() ? nullptr : &dimmed_;
-    const QRectF drawn = GuidePainter::paint(painter, state_, QSizeF(size()), caretOn_, credit_, options);
+    const QRectF drawn = GuidePainter::paint(painter, state_, QSizeF(size()), caretOn_, credit_);
     if (!drawn.isNull())
         plate_ = drawn;
 }

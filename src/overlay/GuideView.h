@@ -31,10 +31,6 @@ public:
     QRectF plate() const { return plate_; }
     bool isBlinking() const { return blink.isActive(); }
 
-    // The frozen screen beneath: the dimming is copied from a dimmed version of it, made
-    // the first time something is dimmed.
-    void setFrozenScreen(const QImage &frozen);
-
     // Overlay space to this view's Qt space and back.
     QRectF toView(const QRectF &r) const;
 
@@ -49,6 +45,4 @@ private:
     QTimer blink;
     QRectF plate_;
     QString credit_;
-    QImage frozen_;
-    QImage dimmed_;
 };

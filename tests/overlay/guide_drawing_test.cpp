@@ -95,6 +95,9 @@ TEST(GuideDrawing, DimsAroundTheHoleAndOutlinesItHalfAPointOut)
     EXPECT_TRUE(near(img.pixel(150, 200), Qt::white));                 // inside the hole
     EXPECT_TRUE(near(img.pixel(59, 200), over(Qt::white, 0.9, dim)));  // outline column left of the hole
     EXPECT_TRUE(near(img.pixel(150, 250), over(Qt::white, 0.9, dim))); // and the row under it
+    EXPECT_TRUE(near(img.pixel(59, 129), over(Qt::white, 0.9, dim)));  // mitred corners, drawn whole
+    EXPECT_TRUE(near(img.pixel(260, 250), over(Qt::white, 0.9, dim)));
+    EXPECT_TRUE(near(img.pixel(58, 200), dim)); // one point wide
 }
 
 TEST(GuideDrawing, TheCaretComesAndGoes)
@@ -112,77 +115,6 @@ TEST(GuideDrawing, TheCaretComesAndGoes)
     EXPECT_LE(changed.width(), 2);
     EXPECT_GE(changed.height(), 6);
 }
-
-// The drawing shortcuts (dimming copied from a dimmed frozen screen, the outline and the
-// crosshair without antialiasing) give the pixels of the literal drawing, at one and two
-// pixels per point, and fall back to it where the geometry is not on whole pixels.
-struct ShortcutCase {
-    const char *name;
-    GuideState state;
-    qreal dpr;
-};
-
-void PrintTo(const ShortcutCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class Shortcuts : public testing::TestWithParam<ShortcutCase> {};
-
-TEST_P(Shortcuts, GiveTheSamePixelsAsTheLiteralDrawing)
-{
-    const ShortcutCase &c = GetParam();
-    const QSize points(480, 300);
-    QImage frozen = background(points * c.dpr);
-    frozen.setDevicePixelRatio(c.dpr);
-    const QImage dimmedFrozen = GuidePainter::dimmed(frozen);
-
-    auto draw = [&](bool shortcuts) {
-        QImage frame = frozen.copy();
-        frame.setDevicePixelRatio(c.dpr);
-        QPainter p(&frame);
-        GuidePainter::Options o;
-        o.shortcuts = shortcuts;
-        o.dimmedBackground = &dimmedFrozen;
-        GuidePainter::paint(p, c.state, QSizeF(points), true, credit, o);
-        return frame;
-    };
-    const QImage fast = draw(true);
-    const QImage literal = draw(false);
-    int worst = 0;
-    QRect where;
-    for (int y = 0; y < fast.height(); ++y)
-        for (int x = 0; x < fast.width(); ++x) {
-            const int d = maxChannelDiff(fast.pixel(x, y), literal.pixel(x, y));
-            worst = std::max(worst, d);
-            if (d > 1)
-                where |= QRect(x, y, 1, 1);
-        }
-    EXPECT_LE(worst, 1) << "differences within device pixels (" << where.x() << ", " << where.y() << ", "
-                        << where.width() << ", " << where.height() << ")";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, Shortcuts,
-    testing::Values(
-        ShortcutCase{"PointerOnly", {.pointer = QPointF(200.3, 150.7)}, 1},
-        ShortcutCase{"Adjusting",
-                     {.pointer = QPointF(300, 40), .hole = QRectF(60, 40, 240, 150), .resizing = true},
-                     1},
-        ShortcutCase{
-            "SettledWithHandles", {.hole = QRectF(60, 50, 200, 120), .handles = QRectF(60, 50, 200, 120)}, 1},
-        ShortcutCase{"HoleAtTheScreenEdge", {.hole = QRectF(0, 0, 200, 300)}, 1},
-        ShortcutCase{
-            "FractionalHoleFallsBack",
-            {.pointer = QPointF(80.25, 60.75), .hole = QRectF(10.25, 20.5, 70, 40.25), .dragging = true},
-            1},
-        ShortcutCase{"DoubleDensity",
-                     {.pointer = QPointF(300, 40), .hole = QRectF(60, 40, 240, 150), .resizing = true},
-                     2},
-        ShortcutCase{"DoubleDensityHalfPoints",
-                     {.pointer = QPointF(120.5, 80.5), .hole = QRectF(20.5, 30, 100, 50.5), .dragging = true},
-                     2}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 struct GoldenCase {
     const char *name;
