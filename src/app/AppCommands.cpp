@@ -6,6 +6,7 @@
 #include "app/ShortcutText.h"
 #include "app/StatusMenu.h"
 #include "notices/NoticeCenter.h"
+#include "shortcut/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateMenu.h"
 #include "windows/DonateWindowController.h"
@@ -31,8 +32,11 @@ void AppDelegate::setupStatusItem()
     actions.openAbout = weak(&AppDelegate::openAbout);
     actions.openSettings = weak(&AppDelegate::openSettings);
     actions.openNotices = weak(&AppDelegate::openNotices);
-    // openShortcut (the shortcut window) is wired where that window is created; the
-    // notices title arrives through setNoticesTitle.
+    actions.openShortcut = [self] {
+        if (self)
+            self->shortcutWindow().show();
+    };
+    // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
     // The panel's button asks for the window from inside the menu's event: show it on the
@@ -75,10 +79,12 @@ void AppDelegate::openSettings()
 SettingsWindowController &AppDelegate::settingsWindow()
 {
     if (!settingsWindow_) {
-        // shortcut opens the window of that feature once it is created here; until then
-        // its button does nothing.
         QPointer<AppDelegate> self(this);
         SettingsWindowController::Actions actions;
+        actions.shortcut = [self] {
+            if (self)
+                self->shortcutWindow().show();
+        };
         actions.donate = [self] {
             if (self)
                 self->donateWindow()->show();

@@ -5,9 +5,16 @@
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
 #include "app/StatusMenu.h"
+#include "capture/FallbackGrab.h"
+#include "capture/PermissionAlert.h"
+#include "capture/ScreenGrab.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
+#include "shortcut/KeyboardLayout.h"
+#include "shortcut/Shortcut.h"
+#include "shortcut/ShortcutWindowController.h"
 #include "shortcut/SystemShortcut.h"
+#include "shortcut/X11HotKeyGrabber.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
 #include "windows/Legal.h"
@@ -39,10 +46,17 @@ AppDelegate *delegate()
 }
 
 AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
-    : QObject(parent), commandLine_(std::move(commandLine))
+    : QObject(parent), commandLine_(std::move(commandLine)), hotkeys(X11HotKeyGrabber::forApplication())
 {
+    // Shortcut names follow the keyboard layout of the session.
+    KeyboardLayout::installForApplication();
     if (!theDelegate)
         theDelegate = this;
+    backend_.grab = [](const ScreenInfo &target) { return ScreenGrab::capture(target); };
+    backend_.fallback = [](const ScreenInfo &target, const ScreenInfo &primary) {
+        return FallbackGrab::screencapture(target, primary);
+    };
+    backend_.explainPermission = [] { explainPermission(); };
 }
 
 AppDelegate::~AppDelegate()
@@ -67,6 +81,17 @@ void AppDelegate::applicationDidFinishLaunching()
     setupStatusItem();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
+    QPointer<AppDelegate> self(this);
+    hotkeys.action = [self] {
+        if (self)
+            self->startCapture();
+    };
+    hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved());
+    if (hotkeyFailed)
+        QTimer::singleShot(1000, this, [self] {
+            if (self)
+                self->shortcutWindow().show();
+        });
 
     // 7. The capture item's title.
     updateCaptureTitle();
@@ -82,6 +107,8 @@ void AppDelegate::applicationDidFinishLaunching()
            (screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
 
     // 11. Screen grab warm-up.
+    // X11 has no screen-recording permission to ask for; the warm-up runs in any case.
+    ScreenGrab::warmUp();
 
     // 12. Notices.
     startNotices();
@@ -101,6 +128,20 @@ DonateWindowController *AppDelegate::donateWindow()
     if (!donateWindow_)
         donateWindow_ = std::make_unique<DonateWindowController>();
     return donateWindow_.get();
+}
+
+ShortcutWindowController &AppDelegate::shortcutWindow()
+{
+    if (!shortcutWindow_) {
+        QPointer<AppDelegate> self(this);
+        shortcutWindow_ = std::make_unique<ShortcutWindowController>(hotkeys, [self] {
+            if (!self)
+                return;
+            self->hotkeyFailed = false;
+            self->updateCaptureTitle();
+        });
+    }
+    return *shortcutWindow_;
 }
 
 void AppDelegate::listenForCaptureRequests()

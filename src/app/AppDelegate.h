@@ -3,6 +3,7 @@
 #include "app/CaptureOverlay.h"
 #include "app/CommandLine.h"
 #include "capture/ScreenInfo.h"
+#include "shortcut/HotKeyCenter.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -20,6 +21,7 @@ class QScreen;
 class AboutDialog;
 class LegalNoticeWindowController;
 class SettingsWindowController;
+class ShortcutWindowController;
 class StatusMenu;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
@@ -101,6 +103,10 @@ private:
     std::unique_ptr<LegalNoticeWindowController> legalWindow;
 
     // Global shortcut.
+    HotKeyCenter hotkeys;
+    // Created on first use; registers through `hotkeys`.
+    ShortcutWindowController &shortcutWindow();
+    std::unique_ptr<ShortcutWindowController> shortcutWindow_;
 
     // The current capture.
     std::unique_ptr<CaptureOverlay> overlay;
