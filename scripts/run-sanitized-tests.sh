@@ -10,10 +10,12 @@ shift
 reports=$(mktemp -d "${TMPDIR:-/tmp}/tessel-sanitizer-reports-XXXXXX")
 trap 'rm -rf "$reports"' EXIT
 
+# TESSEL_ASAN_OPTIONS adds options, e.g. fast_unwind_on_malloc=0 for whole stacks through
+# libraries built without frame pointers.
 # halt_on_error: the first report ends the process with a failure status.
 # detect_stack_use_after_return stays off: Qt's moc code and gtest run far slower with it.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:check_initialization_order=1:log_path=$reports/report:log_exe_name=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/report:log_exe_name=1"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=0:check_initialization_order=1:log_path=$reports/report:log_exe_name=1${TESSEL_ASAN_OPTIONS:+:$TESSEL_ASAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/report:log_exe_name=1${TESSEL_ASAN_OPTIONS:+:$TESSEL_ASAN_OPTIONS}"
 # print_suppressions=0: a run with suppressed leaks writes no file.
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 

@@ -149,8 +149,15 @@ TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
     ASSERT_TRUE(waitFor([&] { return (ids = windowsTitled(termsTitle)).size() == 1; }, 5000));
     EXPECT_FALSE(storedSeenVersion());
 
-    clickCloseBox(ids.first());
-    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).isEmpty(); }, 5000));
+    // A close message that arrives while the window is still being mapped can be lost (seen
+    // under the sanitizers, where start-up is slow); no user clicks that early, so click again
+    // until the window goes.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            clickCloseBox(ids.first());
+            return waitFor([] { return windowsTitled(termsTitle).isEmpty(); }, 1000);
+        },
+        5000));
     EXPECT_TRUE(waitFor([] { return storedSeenVersion() == QStringLiteral("1.0"); }, 3000));
     EXPECT_EQ(app.state(), QProcess::Running) << "closing the notice does not end the program";
     stop();
