@@ -179,9 +179,10 @@ std::optional<QUrl> Preferences::folderUrl(const char *key) const
     const std::optional<QString> s = string(key);
     if (!s || s->isEmpty())
         return std::nullopt;
-    if (QDir::isAbsolutePath(*s))
-        return QUrl::fromLocalFile(*s);
-    const QUrl url(*s, QUrl::StrictMode);
+    // A path written by hand; cleaned first, since QUrl::fromLocalFile reads a leading "//"
+    // as a host and "///tmp/x" became the URL "file://" with no path at all.
+    const QUrl url =
+        QDir::isAbsolutePath(*s) ? QUrl::fromLocalFile(QDir::cleanPath(*s)) : QUrl(*s, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
         return std::nullopt;
     return url;

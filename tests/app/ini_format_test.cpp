@@ -146,4 +146,16 @@ TEST_F(IniFormatFile, IntegersAreWholeDecimalNumbersOnly)
     EXPECT_EQ(prefs.integer("e"), std::nullopt);
 }
 
+TEST_F(IniFormatFile, HandWrittenFolderPathsAreCleaned)
+{
+    // "///tmp/x" once became the URL "file://" with no path, and the quick save went into
+    // the working folder.
+    writeFile("[General]\n"
+              "outputDir=///tmp/shots//x/\n"
+              "saveAs.dir=//srv/y\n");
+    Preferences prefs(path());
+    EXPECT_EQ(outputDir(prefs), QStringLiteral("/tmp/shots/x"));
+    EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir)->toLocalFile(), QStringLiteral("/srv/y"));
+}
+
 } // namespace
