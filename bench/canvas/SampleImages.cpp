@@ -9,9 +9,10 @@
 
 namespace {
 
-const char *const words[] = {"capture", "window", "settings", "Tệp", "Chỉnh sửa", "render", "const", "return",
-                             "void", "selection", "toolbar", "clipboard", "export", "layer", "pixel", "annotate",
-                             "Xem", "Trợ giúp", "int", "QImage", "painter", "for", "if", "while", "12", "3.5"};
+const char *const words[] = {"capture", "window",   "settings",  "Tệp",      "Chỉnh sửa", "render", "const",
+                             "return",  "void",     "selection", "toolbar",  "clipboard", "export", "layer",
+                             "pixel",   "annotate", "Xem",       "Trợ giúp", "int",       "QImage", "painter",
+                             "for",     "if",       "while",     "12",       "3.5"};
 
 QString sentence(std::mt19937 &rng, int words_)
 {
@@ -77,7 +78,8 @@ void drawWindow(QPainter &p, std::mt19937 &rng, QRect r, bool dark)
         } else if (kind == 1) {
             for (int row = 0; row < 6 && y < r.bottom() - 40; ++row, y += 24) {
                 if (row % 2)
-                    p.fillRect(QRect(x, y, r.right() - x - 24, 24), dark ? QColor(36, 38, 45) : QColor(244, 246, 250));
+                    p.fillRect(QRect(x, y, r.right() - x - 24, 24),
+                               dark ? QColor(36, 38, 45) : QColor(244, 246, 250));
                 p.setPen(fg);
                 for (int c = 0; c < 4; ++c)
                     p.drawText(QPoint(x + 8 + c * 160, y + 16), sentence(rng, 1));
@@ -87,7 +89,8 @@ void drawWindow(QPainter &p, std::mt19937 &rng, QRect r, bool dark)
             for (int b = 0; b < 3; ++b) {
                 const QRectF br(x + b * 110, y, 96, 28);
                 p.setPen(QPen(dark ? QColor(80, 84, 96) : QColor(200, 200, 205), 1));
-                p.setBrush(b == 0 ? QColor(0, 122, 255) : (dark ? QColor(50, 53, 62) : QColor(255, 255, 255)));
+                p.setBrush(b == 0 ? QColor(0, 122, 255)
+                                  : (dark ? QColor(50, 53, 62) : QColor(255, 255, 255)));
                 p.drawRoundedRect(br, 6, 6);
                 p.setPen(b == 0 ? QColor(Qt::white) : fg);
                 p.drawText(br, Qt::AlignCenter, sentence(rng, 1));

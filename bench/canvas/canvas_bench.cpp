@@ -178,9 +178,19 @@ void withMarks(benchmark::internal::Benchmark *b)
                 b->Args({s, k, m});
 }
 
-BENCHMARK(BM_Redraw)->Apply(withMarks)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9)->MinTime(0.1);
+BENCHMARK(BM_Redraw)
+    ->Apply(withMarks)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->MinTime(0.1);
 BENCHMARK(BM_RedrawDamaged)->Apply(withMarks)->Unit(benchmark::kMillisecond)->Repetitions(9)->MinTime(0.05);
-BENCHMARK(BM_Export)->Apply(withMarks)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
+BENCHMARK(BM_Export)
+    ->Apply(withMarks)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->Iterations(2);
 
 // Keeps the median of every counter for the table at the end.
 class Collector : public benchmark::ConsoleReporter {
@@ -218,21 +228,27 @@ public:
 
 void printSummary(const Collector &c)
 {
-    std::printf("\nMedians of 9 (redraw) and 5 (export) repetitions; every ratio is paired within its iterations\n");
-    std::printf("%-10s %-10s %5s | %9s %11s %6s %9s | %8s %9s %8s %10s %10s %6s\n", "size", "image", "marks", "drawImage",
-                "drawContent", "ratio", "damaged", "Qt save", "renderPNG", "speedup", "Qt bytes", "our bytes", "size");
+    std::printf(
+        "\nMedians of 9 (redraw) and 5 (export) repetitions; every ratio is paired within its iterations\n");
+    std::printf("%-10s %-10s %5s | %9s %11s %6s %9s | %8s %9s %8s %10s %10s %6s\n", "size", "image", "marks",
+                "drawImage", "drawContent", "ratio", "damaged", "Qt save", "renderPNG", "speedup", "Qt bytes",
+                "our bytes", "size");
     for (int s : {0, 1})
         for (int k : {0, 1})
             for (int m : {0, 10, 50})
-                std::printf("%4dx%-5d %-10s %5d | %9.2f %11.2f %5.2fx %9.3f | %8.1f %9.1f %7.1fx %10.0f %10.0f %5.3f\n",
-                            sizes[s].width(), sizes[s].height(), kinds[k], m, c.get("BM_Redraw", s, k, m, "blit_ms"),
-                            c.get("BM_Redraw", s, k, m, "draw_ms"), c.get("BM_Redraw", s, k, m, "ratio"),
-                            c.get("BM_RedrawDamaged", s, k, m, "time_ms"), c.get("BM_Export", s, k, m, "qt_ms"),
-                            c.get("BM_Export", s, k, m, "png_ms"), c.get("BM_Export", s, k, m, "speedup"),
-                            c.get("BM_Export", s, k, m, "qt_bytes"), c.get("BM_Export", s, k, m, "png_bytes"),
-                            c.get("BM_Export", s, k, m, "size"));
-    std::printf("Targets at 3840x2160: ratio with 50 marks <= 2; speedup >= 3.5 with size <= 1.15 on the screenshot.\n"
-                "Qt's bytes are of the unannotated pixels, so only the 0-mark size compares like with like.\n");
+                std::printf("%4dx%-5d %-10s %5d | %9.2f %11.2f %5.2fx %9.3f | %8.1f %9.1f %7.1fx %10.0f "
+                            "%10.0f %5.3f\n",
+                            sizes[s].width(), sizes[s].height(), kinds[k], m,
+                            c.get("BM_Redraw", s, k, m, "blit_ms"), c.get("BM_Redraw", s, k, m, "draw_ms"),
+                            c.get("BM_Redraw", s, k, m, "ratio"),
+                            c.get("BM_RedrawDamaged", s, k, m, "time_ms"),
+                            c.get("BM_Export", s, k, m, "qt_ms"), c.get("BM_Export", s, k, m, "png_ms"),
+                            c.get("BM_Export", s, k, m, "speedup"), c.get("BM_Export", s, k, m, "qt_bytes"),
+                            c.get("BM_Export", s, k, m, "png_bytes"), c.get("BM_Export", s, k, m, "size"));
+    std::printf(
+        "Targets at 3840x2160: ratio with 50 marks <= 2; speedup >= 3.5 with size <= 1.15 on the "
+        "screenshot.\n"
+        "Qt's bytes are of the unannotated pixels, so only the 0-mark size compares like with like.\n");
 }
 
 } // namespace

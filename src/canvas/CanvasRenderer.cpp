@@ -18,7 +18,8 @@ namespace {
 QRectF boxOf(const Annotation &a)
 {
     const QPointF p = a.points[0], q = a.points[1];
-    return QRectF(std::min(p.x(), q.x()), std::min(p.y(), q.y()), std::abs(q.x() - p.x()), std::abs(q.y() - p.y()));
+    return QRectF(std::min(p.x(), q.x()), std::min(p.y(), q.y()), std::abs(q.x() - p.x()),
+                  std::abs(q.y() - p.y()));
 }
 
 QRectF pointsBounds(const QList<QPointF> &points)
@@ -38,10 +39,19 @@ QPen roundPen(const QColor &color, qreal width)
     return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-bool needsTwo(const Annotation &a) { return a.points.size() == 2; }
-bool needsOne(const Annotation &a) { return !a.points.isEmpty(); }
+bool needsTwo(const Annotation &a)
+{
+    return a.points.size() == 2;
+}
+bool needsOne(const Annotation &a)
+{
+    return !a.points.isEmpty();
+}
 
-QString numberLabel(int number) { return QString::number(number); }
+QString numberLabel(int number)
+{
+    return QString::number(number);
+}
 
 // Where the label of a number mark sits: its top-left corner and its measured size.
 QRectF labelRect(const QFontMetricsF &fm, QPointF centre, const QString &label)
@@ -50,13 +60,11 @@ QRectF labelRect(const QFontMetricsF &fm, QPointF centre, const QString &label)
     return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
 }
 
-// The device's size in device pixels (a QImage counts pixels, a widget points).
+// The device's size in device pixels (images and pixmaps count pixels, a widget points).
 QRect devicePixelRect(const QPaintDevice *device)
 {
-    if (device->devType() == QInternal::Image) {
-        const QImage *img = static_cast<const QImage *>(device);
-        return QRect(0, 0, img->width(), img->height());
-    }
+    if (device->devType() == QInternal::Image || device->devType() == QInternal::Pixmap)
+        return QRect(0, 0, device->width(), device->height());
     const qreal dpr = device->devicePixelRatio();
     return QRect(0, 0, int(std::ceil(device->width() * dpr)), int(std::ceil(device->height() * dpr)));
 }
@@ -78,12 +86,13 @@ void drawHighlight(QPainter &painter, const QList<QPointF> &points, const QColor
     const qreal dpr = painter.device()->devicePixelRatio();
     const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
     const qreal reach = CanvasRenderer::highlightWidth / 2 + 1;
-    const QRect layerRect = toPixels.mapRect(pointsBounds(points).adjusted(-reach, -reach, reach, reach))
-                                .toAlignedRect() &
-                            devicePixelRect(painter.device());
+    const QRect layerRect =
+        toPixels.mapRect(pointsBounds(points).adjusted(-reach, -reach, reach, reach)).toAlignedRect() &
+        devicePixelRect(painter.device());
     if (layerRect.isEmpty())
         return;
-    if (toPixels.type() > QTransform::TxScale || qint64(layerRect.width()) * layerRect.height() > largestHighlightLayer) {
+    if (toPixels.type() > QTransform::TxScale ||
+        qint64(layerRect.width()) * layerRect.height() > largestHighlightLayer) {
         QColor translucent = opaque;
         translucent.setAlphaF(float(opacity));
         painter.setPen(roundPen(translucent, CanvasRenderer::highlightWidth));
@@ -133,7 +142,8 @@ QImage blockAverages(const QImage &image, const QRect &px, int cols, int rows)
         area = QRect(QPoint(0, 0), px.size());
     }
     // An opaque capture gives opaque blocks, which Qt scales much faster than ones with alpha.
-    QImage small(cols, rows, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage small(cols, rows,
+                 image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (small.isNull() || source.isNull())
         return QImage();
     const int w = area.width();
@@ -202,8 +212,9 @@ CanvasRenderer::ArrowGeometry CanvasRenderer::arrowGeometry(QPointF tail, QPoint
     auto back = [&](qreal length, qreal angle) {
         return QPointF(tip.x() - length * std::cos(angle), tip.y() - length * std::sin(angle));
     };
-    return ArrowGeometry{back(arrowShaftEnd, theta),
-                         {tip, back(arrowHeadLength, theta - arrowHeadAngle), back(arrowHeadLength, theta + arrowHeadAngle)}};
+    return ArrowGeometry{
+        back(arrowShaftEnd, theta),
+        {tip, back(arrowHeadLength, theta - arrowHeadAngle), back(arrowHeadLength, theta + arrowHeadAngle)}};
 }
 
 void CanvasRenderer::drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color)
@@ -293,9 +304,9 @@ void CanvasRenderer::drawMark(QPainter &painter, const Annotation &mark, int num
         plate.setAlphaF(float(plateOpacity));
         painter.setPen(Qt::NoPen);
         painter.setBrush(plate);
-        painter.drawRoundedRect(QRectF(at.x() - plateMarginX, at.y() - plateMarginY, w + 2 * plateMarginX,
-                                       h + 2 * plateMarginY),
-                                plateRadius, plateRadius);
+        painter.drawRoundedRect(
+            QRectF(at.x() - plateMarginX, at.y() - plateMarginY, w + 2 * plateMarginX, h + 2 * plateMarginY),
+            plateRadius, plateRadius);
         painter.setFont(font);
         painter.setPen(color);
         painter.drawText(QPointF(at.x(), at.y() + fm.ascent()), mark.text);
@@ -307,7 +318,8 @@ void CanvasRenderer::drawMark(QPainter &painter, const Annotation &mark, int num
         const QPointF c = mark.points[0];
         // The disc with its 2-wide white outline centred on the rim, as two filled circles:
         // the same shape as a stroked circle, at a third of the cost.
-        const qreal outer = numberDiameter / 2 + numberOutline / 2, inner = numberDiameter / 2 - numberOutline / 2;
+        const qreal outer = numberDiameter / 2 + numberOutline / 2,
+                    inner = numberDiameter / 2 - numberOutline / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(c, outer, outer);
@@ -362,7 +374,8 @@ QRectF CanvasRenderer::markBounds(const Annotation &mark, int number, const QPai
         const QPointF at = mark.points[0];
         const QFontMetricsF fm(markFont(textSize, QFont::DemiBold, device), device);
         const QRectF plate(at.x() - plateMarginX, at.y() - plateMarginY,
-                           fm.horizontalAdvance(mark.text) + 2 * plateMarginX, fm.height() + 2 * plateMarginY);
+                           fm.horizontalAdvance(mark.text) + 2 * plateMarginX,
+                           fm.height() + 2 * plateMarginY);
         const QRectF glyphs = fm.boundingRect(mark.text).translated(at.x(), at.y() + fm.ascent());
         return (plate | glyphs).adjusted(-aa, -aa, aa, aa);
     }
@@ -405,7 +418,8 @@ QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks
 {
     if (base.isNull())
         return QImage();
-    QImage out(base.size(), base.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage out(base.size(),
+               base.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (out.isNull())
         return QImage();
     // Same device pixel ratio as the capture: the painter then works in image points.

@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr qreal cornerReach = 12;  // presses this close to a corner resize the selection
-constexpr qreal edgeReach = 5;     // presses this far inside an edge resize it too
-constexpr qreal smallestDrag = 3;  // box marks must be longer than this
+constexpr qreal cornerReach = 12; // presses this close to a corner resize the selection
+constexpr qreal edgeReach = 5;    // presses this far inside an edge resize it too
+constexpr qreal smallestDrag = 3; // box marks must be longer than this
 constexpr qreal textFieldWidth = 260, textFieldHeight = 28, textFieldRise = 2;
 
 bool commandHeld(Qt::KeyboardModifiers m)
@@ -75,7 +75,8 @@ bool bigEnough(const Annotation &a)
 
 int numberCount(const QList<Annotation> &marks)
 {
-    return int(std::count_if(marks.begin(), marks.end(), [](const Annotation &a) { return a.tool == Tool::number; }));
+    return int(std::count_if(marks.begin(), marks.end(),
+                             [](const Annotation &a) { return a.tool == Tool::number; }));
 }
 
 void fire(const std::function<void()> &f)
@@ -227,8 +228,8 @@ void CanvasView::beginText(QPointF anchor)
     m_textAnchor = anchor;
     const qreal s = viewScale();
     auto *field = new QLineEdit(this);
-    field->setGeometry(QRectF(anchor.x() * s, anchor.y() * s - textFieldRise, textFieldWidth, textFieldHeight)
-                           .toRect());
+    field->setGeometry(
+        QRectF(anchor.x() * s, anchor.y() * s - textFieldRise, textFieldWidth, textFieldHeight).toRect());
     field->setFont(CanvasRenderer::markFont(CanvasRenderer::textSize * s, QFont::DemiBold, field));
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -382,7 +383,8 @@ void CanvasView::paintEvent(QPaintEvent *event)
 
 void CanvasView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !acceptsPress(mapToParent(event->position()), event->modifiers())) {
+    if (event->button() != Qt::LeftButton ||
+        !acceptsPress(mapToParent(event->position()), event->modifiers())) {
         // Left to the backdrop beneath, with the moves and the release that follow.
         m_declinedPress = true;
         event->ignore();

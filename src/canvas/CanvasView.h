@@ -15,8 +15,6 @@
 #include <functional>
 #include <optional>
 
-
-
 // Placing the canvas: make it a child of the selection backdrop with geometry equal to the
 // selection. Presses it declines (see acceptsPress) are ignored by the canvas, and Qt then
 // hands them, with their following moves and release, to the parent widget at the parent's
@@ -43,11 +41,11 @@ public:
     void setColor(const QColor &color);
 
     // Requests to the overlay. An absent callback makes its key do nothing (still consumed).
-    std::function<void()> onExport;                   // Space; Command+C
-    std::function<void()> onSaveAs;                   // Return; keypad Enter
-    std::function<void()> onCancel;                   // Esc; Command+W
-    std::function<void(Tool)> onSelectTool;           // a tool letter
-    std::function<void(int)> onSelectColor;           // digit 1-6 as palette index 0-5
+    std::function<void()> onExport;                    // Space; Command+C
+    std::function<void()> onSaveAs;                    // Return; keypad Enter
+    std::function<void()> onCancel;                    // Esc; Command+W
+    std::function<void(Tool)> onSelectTool;            // a tool letter
+    std::function<void(int)> onSelectColor;            // digit 1-6 as palette index 0-5
     std::function<void(double, double, bool)> onNudge; // arrows: dx, dy (y up), resize with Option
 
     const QList<Annotation> &annotations() const { return m_annotations; }
@@ -69,7 +67,8 @@ public:
     // One key press: Command chords first (C export, Z undo, W cancel, only with no text
     // entry open), then the key table and the tool letter and colour digit rules. Returns
     // whether the canvas handled it; unhandled keys are for the parent.
-    bool handleKey(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &charactersIgnoringModifiers);
+    bool handleKey(uint32_t virtualCode, Qt::KeyboardModifiers modifiers,
+                   const QString &charactersIgnoringModifiers);
 
     // Closes the text entry, keeping its trimmed text as a mark unless blank.
     void commitText();
@@ -102,6 +101,6 @@ private:
     QList<Annotation> m_annotations;
     std::optional<Annotation> m_current;
     QPointer<QLineEdit> m_textField;
-    QPointF m_textAnchor; // image coordinates
+    QPointF m_textAnchor;         // image coordinates
     bool m_declinedPress = false; // the press under way went to the backdrop
 };

@@ -22,7 +22,7 @@ struct Layout {
     Source source;
     int width = 0;
     int height = 0;
-    int bpp = 3;        // bytes per pixel in the file
+    int bpp = 3;         // bytes per pixel in the file
     size_t rowBytes = 0; // without the filter byte
 };
 
@@ -73,7 +73,8 @@ inline uint8_t paethPredictor(int a, int b, int c)
 }
 
 // Writes the filtered row (without its type byte) into out. prior is a zero row for the first row.
-void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, size_t n, int bpp, uint8_t *out)
+void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, size_t n, int bpp,
+                 uint8_t *out)
 {
     using PngEncoder::Filter;
     const size_t b = size_t(bpp);
@@ -344,8 +345,8 @@ std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options 
         if (image.isNull())
             return std::nullopt;
     }
-    const bool alpha = l.source == Source::argb32 || l.source == Source::argb32Premultiplied ||
-                       l.source == Source::rgba8888;
+    const bool alpha =
+        l.source == Source::argb32 || l.source == Source::argb32Premultiplied || l.source == Source::rgba8888;
     l.width = image.width();
     l.height = image.height();
     l.bpp = alpha ? 4 : 3;
@@ -387,8 +388,8 @@ std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options 
     uint8_t ihdr[13];
     qToBigEndian(quint32(l.width), ihdr);
     qToBigEndian(quint32(l.height), ihdr + 4);
-    ihdr[8] = 8;              // bits per sample
-    ihdr[9] = alpha ? 6 : 2;  // RGBA or RGB
+    ihdr[8] = 8;             // bits per sample
+    ihdr[9] = alpha ? 6 : 2; // RGBA or RGB
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     putChunk(png, "IHDR", ihdr, sizeof ihdr);
     uint8_t trailer[4];

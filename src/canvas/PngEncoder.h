@@ -21,8 +21,8 @@ inline constexpr int automaticStrategy = -1;
 
 struct Options {
     Filter filter = Filter::mixed;
-    int level = 3;                     // zlib level 1-9
-    int strategy = automaticStrategy;  // or a zlib strategy: Z_DEFAULT_STRATEGY, Z_RLE...
+    int level = 3;                    // zlib level 1-9
+    int strategy = automaticStrategy; // or a zlib strategy: Z_DEFAULT_STRATEGY, Z_RLE...
     // Row bands deflated in parallel; 0 chooses from the image size and the cores.
     int bands = 0;
 };

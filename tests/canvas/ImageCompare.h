@@ -10,7 +10,7 @@
 
 struct ImageDifference {
     bool sameSize = false;
-    int maxChannel = 0;     // largest difference of one channel
+    int maxChannel = 0;       // largest difference of one channel
     double overThreshold = 0; // fraction of pixels differing by more than the threshold
 };
 
@@ -27,9 +27,9 @@ inline ImageDifference compareImages(const QImage &a, const QImage &b, int thres
         const QRgb *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
         const QRgb *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col) {
-            const int m = std::max({std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
-                                    std::abs(qBlue(p[col]) - qBlue(q[col])),
-                                    std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
+            const int m = std::max(
+                {std::abs(qRed(p[col]) - qRed(q[col])), std::abs(qGreen(p[col]) - qGreen(q[col])),
+                 std::abs(qBlue(p[col]) - qBlue(q[col])), std::abs(qAlpha(p[col]) - qAlpha(q[col]))});
             d.maxChannel = std::max(d.maxChannel, m);
             over += m > threshold;
         }

@@ -54,7 +54,10 @@ QImage rampBase(QSize size)
     return img;
 }
 
-int grey(const QImage &img, int x, int y) { return qRed(img.pixel(x, y)); }
+int grey(const QImage &img, int x, int y)
+{
+    return qRed(img.pixel(x, y));
+}
 
 // ---------------------------------------------------------------------------------------
 // Golden images: each mark kind on the same base, compared with the checked-in picture.
@@ -67,7 +70,10 @@ struct GoldenCase {
     QList<Annotation> marks;
 };
 
-void PrintTo(const GoldenCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const GoldenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GoldenTest : public testing::TestWithParam<GoldenCase> {};
 
@@ -203,13 +209,13 @@ TEST(ArrowTest, RenderedArrowCoversShaftAndHeadOnly)
     const QImage out = render(flatBase(QSize(130, 100)), {mark(Tool::arrow, {{10, 50}, {110, 50}})});
     auto isRed = [&](int x, int y) { return out.pixel(x, y) == red.rgb(); };
     auto isWhite = [&](int x, int y) { return out.pixel(x, y) == qRgb(255, 255, 255); };
-    EXPECT_TRUE(isRed(60, 49) && isRed(60, 50));    // shaft, 4 wide
+    EXPECT_TRUE(isRed(60, 49) && isRed(60, 50)); // shaft, 4 wide
     EXPECT_TRUE(isWhite(60, 46) && isWhite(60, 53));
-    EXPECT_TRUE(isRed(100, 53) && isRed(100, 46));  // head, 4.8 either side at x = 100
+    EXPECT_TRUE(isRed(100, 53) && isRed(100, 46)); // head, 4.8 either side at x = 100
     EXPECT_TRUE(isWhite(100, 56) && isWhite(100, 43));
-    EXPECT_TRUE(isRed(95, 55));                      // near a base corner (93.8, 57.8)
-    EXPECT_TRUE(isWhite(91, 56));                    // behind the base: only the shaft there
-    EXPECT_TRUE(isWhite(112, 50));                   // past the tip
+    EXPECT_TRUE(isRed(95, 55));    // near a base corner (93.8, 57.8)
+    EXPECT_TRUE(isWhite(91, 56));  // behind the base: only the shaft there
+    EXPECT_TRUE(isWhite(112, 50)); // past the tip
 }
 
 // Bounds of the white label glyphs inside a number disc (the outline ring excluded).
@@ -268,7 +274,10 @@ struct MalformedCase {
     Annotation mark;
 };
 
-void PrintTo(const MalformedCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const MalformedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MalformedTest : public testing::TestWithParam<MalformedCase> {};
 

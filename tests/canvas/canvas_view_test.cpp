@@ -16,7 +16,10 @@
 #include <cmath>
 
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -51,7 +54,10 @@ protected:
 private:
     void record(const char *what, QMouseEvent *e)
     {
-        events << QStringLiteral("%1 %2,%3").arg(QLatin1String(what)).arg(e->position().x()).arg(e->position().y());
+        events << QStringLiteral("%1 %2,%3")
+                      .arg(QLatin1String(what))
+                      .arg(e->position().x())
+                      .arg(e->position().y());
     }
 };
 
@@ -67,7 +73,9 @@ protected:
         canvas->onExport = [this] { calls << QStringLiteral("export"); };
         canvas->onSaveAs = [this] { calls << QStringLiteral("saveAs"); };
         canvas->onCancel = [this] { calls << QStringLiteral("cancel"); };
-        canvas->onSelectTool = [this](Tool t) { calls << QStringLiteral("tool %1").arg(QLatin1Char(toolLetter(t))); };
+        canvas->onSelectTool = [this](Tool t) {
+            calls << QStringLiteral("tool %1").arg(QLatin1Char(toolLetter(t)));
+        };
         canvas->onSelectColor = [this](int i) { calls << QStringLiteral("color %1").arg(i); };
         canvas->onNudge = [this](double dx, double dy, bool resize) {
             calls << QStringLiteral("nudge %1,%2,%3").arg(dx).arg(dy).arg(resize);
@@ -115,7 +123,10 @@ struct DragCase {
     bool kept;
 };
 
-void PrintTo(const DragCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DragCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DragTest : public CanvasFixture, public testing::WithParamInterface<DragCase> {};
 
@@ -137,12 +148,13 @@ TEST_P(DragTest, BoxMarksNeedADragLongerThanThreePoints)
 
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, DragTest,
-    testing::Values(DragCase{"rect3", Tool::rect, {3, 0}, false}, DragCase{"rect3_1", Tool::rect, {3.1, 0}, true},
-                    DragCase{"ellipse3", Tool::ellipse, {0, -3}, false},
-                    DragCase{"ellipse3_1", Tool::ellipse, {0, -3.1}, true},
-                    DragCase{"arrowDiagonal3", Tool::arrow, {3 / std::sqrt(2.0), 3 / std::sqrt(2.0) - 1e-9}, false},
-                    DragCase{"arrow3_1", Tool::arrow, {-3.1, 0}, true}, DragCase{"blur3", Tool::blur, {0, 3}, false},
-                    DragCase{"blur3_1", Tool::blur, {0, 3.1}, true}),
+    testing::Values(
+        DragCase{"rect3", Tool::rect, {3, 0}, false}, DragCase{"rect3_1", Tool::rect, {3.1, 0}, true},
+        DragCase{"ellipse3", Tool::ellipse, {0, -3}, false},
+        DragCase{"ellipse3_1", Tool::ellipse, {0, -3.1}, true},
+        DragCase{"arrowDiagonal3", Tool::arrow, {3 / std::sqrt(2.0), 3 / std::sqrt(2.0) - 1e-9}, false},
+        DragCase{"arrow3_1", Tool::arrow, {-3.1, 0}, true}, DragCase{"blur3", Tool::blur, {0, 3}, false},
+        DragCase{"blur3_1", Tool::blur, {0, 3.1}, true}),
     [](const testing::TestParamInfo<DragCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CanvasFixture, PenNeedsOneDragEventAndKeepsEveryPoint)
@@ -312,7 +324,10 @@ struct KeyCase {
     const char *call; // empty: no callback
 };
 
-void PrintTo(const KeyCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class KeyTest : public CanvasFixture, public testing::WithParamInterface<KeyCase> {};
 
@@ -332,27 +347,26 @@ constexpr Qt::KeyboardModifiers super = Qt::MetaModifier;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyTest,
-    testing::Values(
-        KeyCase{"ShiftLeft", KeyCodes::left, shift, "", true, "nudge -10,0,0"},
-        KeyCase{"OptionUp", KeyCodes::up, option, "", true, "nudge 0,1,1"},
-        KeyCase{"ShiftOptionDown", KeyCodes::down, shift | option, "", true, "nudge 0,-10,1"},
-        KeyCase{"Right", KeyCodes::right, none, "", true, "nudge 1,0,0"},
-        KeyCase{"Return", KeyCodes::returnKey, none, "\r", true, "saveAs"},
-        KeyCase{"KeypadEnter", KeyCodes::keypadEnter, none, "\r", true, "saveAs"},
-        KeyCase{"Space", KeyCodes::space, none, " ", true, "export"},
-        KeyCase{"Esc", KeyCodes::escape, none, "\x1b", true, "cancel"},
-        KeyCase{"ShiftPPicksPen", KeyCodes::p, shift, "P", true, "tool p"},
-        KeyCase{"BPicksBlur", KeyCodes::b, none, "b", true, "tool b"},
-        KeyCase{"LetterByCharacterNotPosition", KeyCodes::q, none, "a", true, "tool a"},
-        KeyCase{"Digit5PicksBlue", KeyCodes::five, none, "5", true, "color 4"},
-        KeyCase{"Digit1PicksRed", KeyCodes::one, none, "1", true, "color 0"},
-        KeyCase{"Digit7PassedOn", KeyCodes::seven, none, "7", false, ""},
-        KeyCase{"LetterXPassedOn", KeyCodes::x, none, "x", false, ""},
-        KeyCase{"NoCharactersPassedOn", 200, none, "", false, ""},
-        KeyCase{"CtrlCExports", KeyCodes::c, ctrl, "c", true, "export"},
-        KeyCase{"SuperWCancels", KeyCodes::w, super, "w", true, "cancel"},
-        KeyCase{"CtrlShiftZNotHandled", KeyCodes::z, ctrl | shift, "Z", false, ""},
-        KeyCase{"CtrlPNotHandled", KeyCodes::p, ctrl, "p", false, ""}),
+    testing::Values(KeyCase{"ShiftLeft", KeyCodes::left, shift, "", true, "nudge -10,0,0"},
+                    KeyCase{"OptionUp", KeyCodes::up, option, "", true, "nudge 0,1,1"},
+                    KeyCase{"ShiftOptionDown", KeyCodes::down, shift | option, "", true, "nudge 0,-10,1"},
+                    KeyCase{"Right", KeyCodes::right, none, "", true, "nudge 1,0,0"},
+                    KeyCase{"Return", KeyCodes::returnKey, none, "\r", true, "saveAs"},
+                    KeyCase{"KeypadEnter", KeyCodes::keypadEnter, none, "\r", true, "saveAs"},
+                    KeyCase{"Space", KeyCodes::space, none, " ", true, "export"},
+                    KeyCase{"Esc", KeyCodes::escape, none, "\x1b", true, "cancel"},
+                    KeyCase{"ShiftPPicksPen", KeyCodes::p, shift, "P", true, "tool p"},
+                    KeyCase{"BPicksBlur", KeyCodes::b, none, "b", true, "tool b"},
+                    KeyCase{"LetterByCharacterNotPosition", KeyCodes::q, none, "a", true, "tool a"},
+                    KeyCase{"Digit5PicksBlue", KeyCodes::five, none, "5", true, "color 4"},
+                    KeyCase{"Digit1PicksRed", KeyCodes::one, none, "1", true, "color 0"},
+                    KeyCase{"Digit7PassedOn", KeyCodes::seven, none, "7", false, ""},
+                    KeyCase{"LetterXPassedOn", KeyCodes::x, none, "x", false, ""},
+                    KeyCase{"NoCharactersPassedOn", 200, none, "", false, ""},
+                    KeyCase{"CtrlCExports", KeyCodes::c, ctrl, "c", true, "export"},
+                    KeyCase{"SuperWCancels", KeyCodes::w, super, "w", true, "cancel"},
+                    KeyCase{"CtrlShiftZNotHandled", KeyCodes::z, ctrl | shift, "Z", false, ""},
+                    KeyCase{"CtrlPNotHandled", KeyCodes::p, ctrl, "p", false, ""}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CanvasFixture, AbsentCallbacksStillConsumeTheirKeys)
@@ -406,7 +420,10 @@ struct HitCase {
     bool accepted;
 };
 
-void PrintTo(const HitCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const HitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class HitTest : public CanvasFixture, public testing::WithParamInterface<HitCase> {};
 
@@ -415,18 +432,20 @@ TEST_P(HitTest, CornersEdgesAndCommandGoToTheBackdrop)
     EXPECT_EQ(canvas->acceptsPress(GetParam().inParent, GetParam().modifiers), GetParam().accepted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, HitTest,
-    testing::Values(HitCase{"middle", {150, 100}, none, true}, HitCase{"middleWithCtrl", {150, 100}, ctrl, false},
-                    HitCase{"middleWithSuper", {150, 100}, super, false},
-                    HitCase{"tenInsideTopLeftCorner", {60, 50}, none, false},
-                    HitCase{"tenInsideBottomRightCorner", {240, 150}, none, false},
-                    HitCase{"thirteenInsideCorner", {63, 53}, none, true},
-                    HitCase{"threeInsideLeftEdge", {53, 100}, none, false},
-                    HitCase{"threeInsideBottomEdge", {150, 157}, none, false},
-                    HitCase{"sixInsideTopEdge", {150, 46}, none, true},
-                    HitCase{"outside", {30, 100}, none, false}),
-    [](const testing::TestParamInfo<HitCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, HitTest,
+                         testing::Values(HitCase{"middle", {150, 100}, none, true},
+                                         HitCase{"middleWithCtrl", {150, 100}, ctrl, false},
+                                         HitCase{"middleWithSuper", {150, 100}, super, false},
+                                         HitCase{"tenInsideTopLeftCorner", {60, 50}, none, false},
+                                         HitCase{"tenInsideBottomRightCorner", {240, 150}, none, false},
+                                         HitCase{"thirteenInsideCorner", {63, 53}, none, true},
+                                         HitCase{"threeInsideLeftEdge", {53, 100}, none, false},
+                                         HitCase{"threeInsideBottomEdge", {150, 157}, none, false},
+                                         HitCase{"sixInsideTopEdge", {150, 46}, none, true},
+                                         HitCase{"outside", {30, 100}, none, false}),
+                         [](const testing::TestParamInfo<HitCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CanvasFixture, DeclinedPressesAndTheirDragsReachTheBackdrop)
 {
@@ -523,8 +542,8 @@ TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
         const QImage whole = canvas->grab().toImage();
         canvas->installEventFilter(&spy);
         if (canvas->devicePixelRatio() == 1) {
-            EXPECT_TRUE(samePixels(whole, CanvasRenderer::render(canvas->image(), canvas->annotations(),
-                                                                 canvas->current())));
+            EXPECT_TRUE(samePixels(
+                whole, CanvasRenderer::render(canvas->image(), canvas->annotations(), canvas->current())));
         }
         if (qEnvironmentVariableIsSet("TESSEL_KEEP_OUTPUT")) {
             whole.save(QStringLiteral("/tmp/canvas-full.png"));
@@ -540,7 +559,8 @@ TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
         bool release = true;
     };
     const std::vector<Step> steps = {
-        {Tool::arrow, {{10, 110}, {60, 80}, {120, 40}, {140, 30}, {150, 106}, {90, 100}}}, // the head pokes out sideways
+        {Tool::arrow,
+         {{10, 110}, {60, 80}, {120, 40}, {140, 30}, {150, 106}, {90, 100}}}, // the head pokes out sideways
         {Tool::rect, {{40, 30}, {190, 115}, {70, 60}}}, // grows, then shrinks back over the blur
         {Tool::pen, {{30, 90}, {50, 70}, {80, 95}, {110, 60}, {130, 90}}},
         {Tool::highlight, {{25, 60}, {180, 65}, {60, 75}}},

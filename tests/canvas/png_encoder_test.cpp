@@ -21,7 +21,9 @@ QImage mixedPixels(QSize size, QImage::Format format)
         for (int x = 0; x < size.width(); ++x) {
             const bool flat = (x / 16 + y / 8) % 3 == 0;
             const int n = int(rng() % 256);
-            img.setPixel(x, y, flat ? qRgba(30, 120, 200, 255) : qRgba(n, (x * 7) & 255, (y * 5) & 255, (x + y) & 255));
+            img.setPixel(x, y,
+                         flat ? qRgba(30, 120, 200, 255)
+                              : qRgba(n, (x * 7) & 255, (y * 5) & 255, (x + y) & 255));
         }
     if (!QImage(1, 1, format).hasAlphaChannel())
         for (int y = 0; y < size.height(); ++y)
@@ -79,7 +81,10 @@ struct EncodeCase {
     int colourType;
 };
 
-void PrintTo(const EncodeCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const EncodeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class EncodeTest : public testing::TestWithParam<EncodeCase> {};
 
@@ -131,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"rgb32Average", {65, 33}, QImage::Format_RGB32, Filter::average, 3, 2, 2},
         EncodeCase{"rgb32Paeth", {65, 33}, QImage::Format_RGB32, Filter::paeth, 9, 4, 2},
         EncodeCase{"rgb32Adaptive", {65, 33}, QImage::Format_RGB32, Filter::adaptive, 3, 2, 2},
-        EncodeCase{"premultipliedAlpha", {131, 50}, QImage::Format_ARGB32_Premultiplied, Filter::mixed, 3, 4, 6},
+        EncodeCase{
+            "premultipliedAlpha", {131, 50}, QImage::Format_ARGB32_Premultiplied, Filter::mixed, 3, 4, 6},
         EncodeCase{"straightAlphaPaeth", {40, 40}, QImage::Format_ARGB32, Filter::paeth, 3, 2, 6},
         EncodeCase{"rgb888", {33, 21}, QImage::Format_RGB888, Filter::up, 3, 2, 2},
         EncodeCase{"greyConverted", {33, 21}, QImage::Format_Grayscale8, Filter::sub, 3, 1, 2},
