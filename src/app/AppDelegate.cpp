@@ -253,8 +253,7 @@ void AppDelegate::finishCapture(QImage image, ScreenInfo target, ScreenInfo prim
     showOverlay(image, screen, started, then);
 }
 
-void AppDelegate::showOverlay(const QImage &image, QScreen *screen, QElapsedTimer started,
-                              OverlayCallback then)
+void AppDelegate::showOverlay(const QImage &image, QScreen *screen, QElapsedTimer started, OverlayCallback then)
 {
     if (!backend_.makeOverlay)
         return;
