@@ -236,6 +236,11 @@ void AppDelegate::finishCapture(QImage image, ScreenInfo target, ScreenInfo prim
 
     capturing = false;
     if (image.isNull()) {
+        // The self-check runs unattended: a modal alert would leave it waiting for ever.
+        if (commandLine_.mode == CommandLine::Mode::selftest) {
+            SelfTest::fail(QStringLiteral("no overlay: the screen could not be captured"));
+            return;
+        }
         if (backend_.explainPermission)
             backend_.explainPermission();
         return;
