@@ -52,10 +52,11 @@ expect() {
   if eval "$1"; then echo "ok: $2"; else tessel_fail "$2"; fi
 }
 
+# SIGTERM, or SIGINT when given INT: both end the event loop.
 stop_cleanly() {
-  local rc=0
-  tessel_stop 10 || rc=$?
-  expect "[ $rc -eq 0 ]" "exit status 0 after SIGTERM (was $rc)"
+  local rc=0 signal=${1:-TERM}
+  tessel_stop 10 "$signal" || rc=$?
+  expect "[ $rc -eq 0 ]" "exit status 0 after SIG$signal (was $rc)"
 }
 
 mkdir -p "$(dirname "$conf")"
@@ -147,7 +148,7 @@ prefs_corrupt | prefs_unreadable)
   fi
   export_once
   expect "[ $(pngs "$HOME/Pictures/Annotated") -eq 1 ]" "defaults apply: the quick save went to the default folder"
-  stop_cleanly
+  stop_cleanly INT
   ;;
 
 x_server_gone)

@@ -121,17 +121,18 @@ tessel_fd_list() {
 }
 tessel_shm() { ipcs -m -p | awk -v p="$TESSEL_PID" '$3 == p' | wc -l; }
 
-# SIGTERM, then the exit status within SECONDS (default 10); fails when it does not end.
+# SIGNAL (default TERM), then the exit status within SECONDS (default 10); fails when it
+# does not end.
 tessel_stop() {
-  local seconds=${1:-10} i
-  kill -TERM "$TESSEL_PID" 2>/dev/null || tessel_fail "the program was gone before the end"
+  local seconds=${1:-10} signal=${2:-TERM} i
+  kill -"$signal" "$TESSEL_PID" 2>/dev/null || tessel_fail "the program was gone before the end"
   for ((i = 0; i < seconds * 100; i++)); do
     tessel_alive || break
     sleep 0.01
   done
   if tessel_alive; then
     kill -KILL "$TESSEL_PID"
-    tessel_fail "the program did not end within $seconds s of SIGTERM"
+    tessel_fail "the program did not end within $seconds s of SIG$signal"
   fi
   wait "$TESSEL_PID"
 }
