@@ -12,6 +12,12 @@ jobs=$(nproc)
 "$root/scripts/ensure-deps.sh"
 
 echo "== build (gcc)"
+if [ "${CI:-}" = true ]; then
+  # CI builds from scratch on as few as two cores: unity batches (a target's sources compiled
+  # a few at a time in one unit) make the build about twice as fast. build.sh keeps the
+  # cached setting. Local builds stay file by file, for quick rebuilds of one change.
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_UNITY_BUILD=ON >/dev/null
+fi
 "$root/scripts/build.sh"
 echo "== tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" "$@"
