@@ -5,6 +5,8 @@
 #include "app/OutputFolder.h"
 #include "app/ShortcutText.h"
 #include "app/StatusMenu.h"
+#include "notices/NoticeCenter.h"
+#include "shortcut/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateMenu.h"
 #include "windows/DonateWindowController.h"
@@ -29,8 +31,12 @@ void AppDelegate::setupStatusItem()
     actions.openFolder = weak(&AppDelegate::openFolder);
     actions.openAbout = weak(&AppDelegate::openAbout);
     actions.openSettings = weak(&AppDelegate::openSettings);
-    // openShortcut (the shortcut window) and openNotices (the notices window) are wired
-    // where those windows are created; the notices title arrives through setNoticesTitle.
+    actions.openNotices = weak(&AppDelegate::openNotices);
+    actions.openShortcut = [self] {
+        if (self)
+            self->shortcutWindow().show();
+    };
+    // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
     // The panel's button asks for the window from inside the menu's event: show it on the
@@ -73,15 +79,28 @@ void AppDelegate::openSettings()
 SettingsWindowController &AppDelegate::settingsWindow()
 {
     if (!settingsWindow_) {
-        // shortcut and notices open the windows of those features once they are created
-        // here; until then their buttons do nothing.
         QPointer<AppDelegate> self(this);
         SettingsWindowController::Actions actions;
+        actions.shortcut = [self] {
+            if (self)
+                self->shortcutWindow().show();
+        };
         actions.donate = [self] {
             if (self)
                 self->donateWindow()->show();
         };
+        actions.notices = [self] {
+            if (self)
+                self->openNotices();
+        };
         settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(actions));
+        settingsWindow_->setNoticesTitleSource([self] {
+            if (!self)
+                return SettingsWindowController::NoticesTitle{};
+            const QString lang = noticeLanguage();
+            return SettingsWindowController::NoticesTitle{self->notices().menuTitle(lang),
+                                                          self->notices().accessibilityTitle(lang)};
+        });
     }
     return *settingsWindow_;
 }

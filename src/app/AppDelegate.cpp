@@ -5,7 +5,16 @@
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
 #include "app/StatusMenu.h"
+#include "capture/FallbackGrab.h"
+#include "capture/PermissionAlert.h"
+#include "capture/ScreenGrab.h"
+#include "notices/NoticeCenter.h"
+#include "notices/NoticesWindow.h"
+#include "shortcut/KeyboardLayout.h"
+#include "shortcut/Shortcut.h"
+#include "shortcut/ShortcutWindowController.h"
 #include "shortcut/SystemShortcut.h"
+#include "shortcut/X11HotKeyGrabber.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
 #include "windows/Legal.h"
@@ -37,10 +46,17 @@ AppDelegate *delegate()
 }
 
 AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
-    : QObject(parent), commandLine_(std::move(commandLine))
+    : QObject(parent), commandLine_(std::move(commandLine)), hotkeys(X11HotKeyGrabber::forApplication())
 {
+    // Shortcut names follow the keyboard layout of the session.
+    KeyboardLayout::installForApplication();
     if (!theDelegate)
         theDelegate = this;
+    backend_.grab = [](const ScreenInfo &target) { return ScreenGrab::capture(target); };
+    backend_.fallback = [](const ScreenInfo &target, const ScreenInfo &primary) {
+        return FallbackGrab::screencapture(target, primary);
+    };
+    backend_.explainPermission = [] { explainPermission(); };
 }
 
 AppDelegate::~AppDelegate()
@@ -65,6 +81,17 @@ void AppDelegate::applicationDidFinishLaunching()
     setupStatusItem();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
+    QPointer<AppDelegate> self(this);
+    hotkeys.action = [self] {
+        if (self)
+            self->startCapture();
+    };
+    hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved());
+    if (hotkeyFailed)
+        QTimer::singleShot(1000, this, [self] {
+            if (self)
+                self->shortcutWindow().show();
+        });
 
     // 7. The capture item's title.
     updateCaptureTitle();
@@ -80,8 +107,11 @@ void AppDelegate::applicationDidFinishLaunching()
            (screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
 
     // 11. Screen grab warm-up.
+    // X11 has no screen-recording permission to ask for; the warm-up runs in any case.
+    ScreenGrab::warmUp();
 
     // 12. Notices.
+    startNotices();
 
     // 13. The terms notice, 1.5 s after launch when due.
     if (Legal::needsNotice()) {
@@ -98,6 +128,20 @@ DonateWindowController *AppDelegate::donateWindow()
     if (!donateWindow_)
         donateWindow_ = std::make_unique<DonateWindowController>();
     return donateWindow_.get();
+}
+
+ShortcutWindowController &AppDelegate::shortcutWindow()
+{
+    if (!shortcutWindow_) {
+        QPointer<AppDelegate> self(this);
+        shortcutWindow_ = std::make_unique<ShortcutWindowController>(hotkeys, [self] {
+            if (!self)
+                return;
+            self->hotkeyFailed = false;
+            self->updateCaptureTitle();
+        });
+    }
+    return *shortcutWindow_;
 }
 
 void AppDelegate::listenForCaptureRequests()
@@ -227,4 +271,58 @@ void AppDelegate::showOverlay(const QImage &image, QScreen *screen, QElapsedTime
     appLog(QStringLiteral("overlay on screen after %1 ms").arg(started.elapsed()));
     if (then)
         then(raw);
+}
+
+NoticeCenter &AppDelegate::notices()
+{
+    if (!notices_)
+        notices_ = std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, Preferences::standard());
+    return *notices_;
+}
+
+void AppDelegate::setNotices(std::unique_ptr<NoticeCenter> center)
+{
+    notices_ = std::move(center);
+}
+
+void AppDelegate::startNotices()
+{
+    // The center signals with its new values in place; the title follows on the next turn.
+    QPointer<AppDelegate> self(this);
+    noticesWatch = connect(&notices(), &NoticeCenter::changed, this, [self] {
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->updateNoticesTitle();
+        });
+    });
+    updateNoticesTitle();
+    notices().refreshIfDue(notices().now(), false);
+    // Hourly; the center's 24-hour due test decides whether a tick downloads.
+    noticesTimer.setInterval(3600 * 1000);
+    connect(&noticesTimer, &QTimer::timeout, this, [self] {
+        if (self)
+            self->notices().refreshIfDue(self->notices().now(), false);
+    });
+    noticesTimer.start();
+}
+
+void AppDelegate::updateNoticesTitle()
+{
+    const QString lang = noticeLanguage();
+    if (statusItem)
+        statusItem->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
+    // The settings window is made here on first use, as its link takes the same title.
+    settingsWindow().refreshNotices();
+}
+
+NoticesWindowController &AppDelegate::noticesWindow()
+{
+    if (!noticesWindow_)
+        noticesWindow_ = std::make_unique<NoticesWindowController>(notices());
+    return *noticesWindow_;
+}
+
+void AppDelegate::openNotices()
+{
+    noticesWindow().show();
 }

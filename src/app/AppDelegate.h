@@ -3,20 +3,25 @@
 #include "app/CaptureOverlay.h"
 #include "app/CommandLine.h"
 #include "capture/ScreenInfo.h"
+#include "shortcut/HotKeyCenter.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class DonateWindowController;
+class NoticeCenter;
+class NoticesWindowController;
 class QScreen;
 class AboutDialog;
 class LegalNoticeWindowController;
 class SettingsWindowController;
+class ShortcutWindowController;
 class StatusMenu;
 
 // The services one capture needs. The grabs run off the main thread; everything else on it.
@@ -62,6 +67,19 @@ public:
     // The donation window, created on first use and kept for the run.
     DonateWindowController *donateWindow();
 
+    // The shared notice center, made on first use with the user's preferences.
+    NoticeCenter &notices();
+    // Puts another center in place before first use (tests: a local fetch and preferences).
+    void setNotices(std::unique_ptr<NoticeCenter> center);
+    // Follows the center's changes with the menu title, refreshes now and every hour.
+    void startNotices();
+    // The tray menu's notices item and the settings window's notices link follow the
+    // unread count.
+    void updateNoticesTitle();
+    // The notices window, made on first use; openNotices shows it (the menu action).
+    NoticesWindowController &noticesWindow();
+    void openNotices();
+
 private:
     void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
                        OverlayCallback then, bool fallbackTried);
@@ -85,6 +103,10 @@ private:
     std::unique_ptr<LegalNoticeWindowController> legalWindow;
 
     // Global shortcut.
+    HotKeyCenter hotkeys;
+    // Created on first use; registers through `hotkeys`.
+    ShortcutWindowController &shortcutWindow();
+    std::unique_ptr<ShortcutWindowController> shortcutWindow_;
 
     // The current capture.
     std::unique_ptr<CaptureOverlay> overlay;
@@ -94,6 +116,10 @@ private:
     std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
+    std::unique_ptr<NoticeCenter> notices_;
+    QMetaObject::Connection noticesWatch;
+    QTimer noticesTimer;
+    std::unique_ptr<NoticesWindowController> noticesWindow_;
 
     bool hotkeyFailed = false;
 };

@@ -1,12 +1,8 @@
 #include "app/CaptureRequest.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 
-#include <unistd.h>
 
 bool CaptureRequest::send(QString *error)
 {
@@ -48,21 +44,11 @@ CaptureRequestListener::CaptureRequestListener(QObject *parent) : QObject(parent
                              QLatin1String(CaptureRequest::member), this, SLOT(received(QDBusMessage)));
 }
 
-void CaptureRequestListener::received(const QDBusMessage &message)
+void CaptureRequestListener::received(const QDBusMessage &)
 {
-    const QString sender = message.service();
-    QDBusConnectionInterface *busInfo = QDBusConnection::sessionBus().interface();
-    if (!busInfo || sender.isEmpty())
-        return;
-    // Ask the bus which user sent it; act only on our own.
-    auto *watcher = new QDBusPendingCallWatcher(
-        busInfo->asyncCall(QStringLiteral("GetConnectionUnixUser"), sender), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        const QDBusPendingReply<uint> reply = *w;
-        if (reply.isError() || reply.value() != uint(::getuid()))
-            return;
-        if (onRequest)
-            onRequest();
-    });
+    // The session bus admits only connections of the user who owns it, so every sender is
+    // one of our own processes. The sender is not asked for its credentials: `tessel
+    // --capture` has usually exited by the time the signal arrives, and a lookup would fail.
+    if (onRequest)
+        onRequest();
 }

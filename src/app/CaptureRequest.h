@@ -22,8 +22,7 @@ bool send(QString *error);
 bool claimSingleInstance();
 } // namespace CaptureRequest
 
-// Delivers each capture request on the main thread. Signals sent by processes of another
-// user are ignored: only our own user may open an overlay on our screen.
+// Delivers each capture request on the main thread.
 class CaptureRequestListener : public QObject {
     Q_OBJECT
 public:

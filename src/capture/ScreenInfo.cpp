@@ -1,7 +1,7 @@
 #include "capture/ScreenInfo.h"
 
 #include <QScreen>
-#include <cmath>
+#include <qpa/qplatformscreen.h>
 
 ScreenInfo ScreenInfo::from(const QScreen *screen)
 {
@@ -11,10 +11,9 @@ ScreenInfo ScreenInfo::from(const QScreen *screen)
     info.name = screen->name();
     info.geometry = screen->geometry();
     info.devicePixelRatio = screen->devicePixelRatio();
-    // Qt scales a screen's size by the device pixel ratio but keeps its origin in native
-    // pixels, so only the size is converted back.
-    info.nativeGeometry = QRect(info.geometry.topLeft(),
-                                QSize(int(std::lround(info.geometry.width() * info.devicePixelRatio)),
-                                      int(std::lround(info.geometry.height() * info.devicePixelRatio))));
+    // Qt rounds a scaled screen's size to whole device-independent pixels, so size × ratio
+    // can miss the real size by a pixel at fractional ratios (1280x1024 at 1.5 comes back as
+    // 1280x1025). The platform screen keeps the exact rectangle the windowing system reports.
+    info.nativeGeometry = screen->handle() ? screen->handle()->geometry() : QRect();
     return info;
 }

@@ -1,6 +1,7 @@
 #include "shortcut/KeyCodes.h"
 
 #include <QKeyEvent>
+#include <QString>
 
 #include <array>
 #include <utility>
@@ -8,6 +9,7 @@
 namespace {
 
 // (virtual key code, evdev code). X11 key codes are evdev codes + 8.
+// clang-format off
 constexpr std::pair<uint32_t, uint32_t> table[] = {
     // Letters.
     {0, 30},  {1, 31},  {2, 32},  {3, 33},  {4, 35},  {5, 34},  {6, 44},  {7, 45},  {8, 46},
@@ -18,9 +20,10 @@ constexpr std::pair<uint32_t, uint32_t> table[] = {
     // Punctuation.
     {27, 12}, {24, 13}, {33, 26}, {30, 27}, {41, 39}, {39, 40}, {50, 41}, {42, 43}, {43, 51},
     {47, 52}, {44, 53}, {10, 86}, // 10: the extra key left of Z on ISO keyboards
+    {93, 124}, {94, 89},          // Japanese keyboards: Yen and Ro
     // Editing and whitespace.
     {36, 28}, {48, 15}, {49, 57}, {51, 14}, {53, 1}, {117, 111}, {114, 110}, // 114: Help/Insert
-    {115, 102}, {119, 107}, {116, 104}, {121, 109},
+    {115, 102}, {119, 107}, {116, 104}, {121, 109}, {110, 127}, // 110: the Menu key
     // Arrows.
     {123, 105}, {124, 106}, {125, 108}, {126, 103},
     // Function keys.
@@ -30,9 +33,13 @@ constexpr std::pair<uint32_t, uint32_t> table[] = {
     // Keypad.
     {82, 82}, {83, 79}, {84, 80}, {85, 81}, {86, 75}, {87, 76}, {88, 77}, {89, 71}, {91, 72},
     {92, 73}, {65, 83}, {67, 55}, {69, 78}, {75, 98}, {76, 96}, {78, 74}, {81, 117}, {71, 69},
+    {95, 121}, // 71: Clear sits where Num Lock is; 95: the keypad comma
+    // Input-mode keys of Japanese keyboards (Eisu, Kana) and the volume keys.
+    {102, 123}, {104, 122}, {72, 115}, {73, 114}, {74, 113},
     // Modifiers.
     {55, 125}, {54, 126}, {56, 42}, {60, 54}, {57, 58}, {58, 56}, {61, 100}, {59, 29}, {62, 97},
 };
+// clang-format on
 
 } // namespace
 
@@ -92,12 +99,37 @@ std::optional<uint32_t> KeyCodes::fromQtKey(int qtKey, bool keypad)
             return 78;
         case Qt::Key_Equal:
             return 81;
+        case Qt::Key_Comma:
+            return 95;
+        // With Num Lock off the keypad digits arrive as navigation keys.
+        case Qt::Key_Insert:
+            return 82;
+        case Qt::Key_End:
+            return 83;
+        case Qt::Key_Down:
+            return 84;
+        case Qt::Key_PageDown:
+            return 85;
+        case Qt::Key_Left:
+            return 86;
+        case Qt::Key_Clear:
+            return 87;
+        case Qt::Key_Right:
+            return 88;
+        case Qt::Key_Home:
+            return 89;
+        case Qt::Key_Up:
+            return 91;
+        case Qt::Key_PageUp:
+            return 92;
+        case Qt::Key_Delete:
+            return 65;
         default:
             break;
         }
     }
-    static constexpr std::array<uint32_t, 26> letters = {0,  11, 8,  2,  14, 3,  5,  4,  34, 38, 40, 37, 46,
-                                                         45, 31, 35, 12, 15, 1,  17, 32, 9,  13, 7,  16, 6};
+    static constexpr std::array<uint32_t, 26> letters = {0,  11, 8,  2,  14, 3, 5,  4,  34, 38, 40, 37, 46,
+                                                         45, 31, 35, 12, 15, 1, 17, 32, 9,  13, 7,  16, 6};
     if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
         return letters[size_t(qtKey - Qt::Key_A)];
     static constexpr std::array<uint32_t, 10> digits = {29, 18, 19, 20, 21, 23, 22, 26, 28, 25};
@@ -191,12 +223,24 @@ std::optional<uint32_t> KeyCodes::fromQtKey(int qtKey, bool keypad)
     case Qt::Key_Slash:
     case Qt::Key_Question:
         return 44;
+    case Qt::Key_Menu:
+        return 110;
+    case Qt::Key_Help:
+        return 114;
+    case Qt::Key_yen:
+        return 93;
+    case Qt::Key_VolumeUp:
+        return 72;
+    case Qt::Key_VolumeDown:
+        return 73;
+    case Qt::Key_VolumeMute:
+        return 74;
     default:
         break;
     }
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F20) {
-        static constexpr std::array<uint32_t, 20> fkeys = {122, 120, 99, 118, 96,  97,  98,  100, 101, 109,
-                                                           103, 111, 105, 107, 113, 106, 64,  79,  80,  90};
+        static constexpr std::array<uint32_t, 20> fkeys = {122, 120, 99,  118, 96,  97,  98, 100, 101, 109,
+                                                           103, 111, 105, 107, 113, 106, 64, 79,  80,  90};
         return fkeys[size_t(qtKey - Qt::Key_F1)];
     }
     return std::nullopt;
@@ -210,6 +254,25 @@ std::optional<uint32_t> KeyCodes::fromEvent(const QKeyEvent &event)
     return fromQtKey(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }
 
+QString KeyCodes::usLabel(uint32_t virtualCode)
+{
+    // The printable keys of a US keyboard with what their caps show unshifted.
+    static constexpr std::pair<uint32_t, char> labels[] = {
+        {0, 'a'},  {11, 'b'}, {8, 'c'},  {2, 'd'},  {14, 'e'},  {3, 'f'},  {5, 'g'},   {4, 'h'},  {34, 'i'},
+        {38, 'j'}, {40, 'k'}, {37, 'l'}, {46, 'm'}, {45, 'n'},  {31, 'o'}, {35, 'p'},  {12, 'q'}, {15, 'r'},
+        {1, 's'},  {17, 't'}, {32, 'u'}, {9, 'v'},  {13, 'w'},  {7, 'x'},  {16, 'y'},  {6, 'z'},  {29, '0'},
+        {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {23, '5'},  {22, '6'}, {26, '7'},  {28, '8'}, {25, '9'},
+        {27, '-'}, {24, '='}, {33, '['}, {30, ']'}, {42, '\\'}, {41, ';'}, {39, '\''}, {50, '`'}, {43, ','},
+        {47, '.'}, {44, '/'}, {10, '<'}, {82, '0'}, {83, '1'},  {84, '2'}, {85, '3'},  {86, '4'}, {87, '5'},
+        {88, '6'}, {89, '7'}, {91, '8'}, {92, '9'}, {65, '.'},  {67, '*'}, {69, '+'},  {75, '/'}, {78, '-'},
+        {81, '='}, {95, ','},
+    };
+    for (const auto &[vk, label] : labels)
+        if (vk == virtualCode)
+            return QString(QLatin1Char(label));
+    return {};
+}
+
 bool KeyCodes::isModifierKey(int qtKey)
 {
     switch (qtKey) {
@@ -217,6 +280,7 @@ bool KeyCodes::isModifierKey(int qtKey)
     case Qt::Key_Control:
     case Qt::Key_Alt:
     case Qt::Key_AltGr:
+    case Qt::Key_Mode_switch:
     case Qt::Key_Meta:
     case Qt::Key_Super_L:
     case Qt::Key_Super_R:

@@ -3,6 +3,7 @@
 #include "LogLines.h"
 #include "QtPrinters.h"
 #include "app/Preferences.h"
+#include "notices/NoticeCenter.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -260,6 +261,9 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
                                QStringLiteral("Ủng hộ Darvik"),
+                               // No notice yet: the bare title, in the notice language.
+                               noticeLanguage() == QLatin1String("vi") ? QStringLiteral("Thông báo")
+                                                                       : QStringLiteral("Notices"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
                                QStringLiteral("Phím tắt…"),

@@ -1,0 +1,3 @@
+# The notice feed reader and the notice cache decoder.
+tessel_add_fuzzer(notices_parse_fuzz notices_parse_fuzz.cpp)
+tessel_add_fuzzer(notices_cache_fuzz notices_cache_fuzz.cpp)

@@ -1,0 +1,57 @@
+#include "capture/PermissionAlert.h"
+
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+
+namespace PermissionAlert {
+
+std::optional<SettingsCommand> privacySettings(const QString &currentDesktop)
+{
+    const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &desktop : desktops)
+        if (desktop.compare(QLatin1String("GNOME"), Qt::CaseInsensitive) == 0)
+            return SettingsCommand{QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")}};
+    return std::nullopt;
+}
+
+QPushButton *setUp(QMessageBox &box)
+{
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Tessel cần quyền Screen Recording"));
+    box.setInformativeText(QStringLiteral("Bật Tessel trong System Settings → Privacy & Security → "
+                                          "Screen & System Audio Recording, rồi mở lại Tessel."));
+    QPushButton *open = box.addButton(QStringLiteral("Mở System Settings"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Để sau"), QMessageBox::RejectRole);
+    box.setDefaultButton(open);
+    return open;
+}
+
+void run(const QString &currentDesktop, const std::function<void(const SettingsCommand &)> &launch)
+{
+    QMessageBox box;
+    QPushButton *open = setUp(box);
+    // Bring the alert to the front: no other window of ours is active when a grab fails.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    if (box.clickedButton() != open)
+        return;
+    if (const auto settings = privacySettings(currentDesktop); settings && launch)
+        launch(*settings);
+}
+
+} // namespace PermissionAlert
+
+void explainPermission()
+{
+    PermissionAlert::run(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
+                         [](const PermissionAlert::SettingsCommand &c) {
+                             // Only a tool that is installed; otherwise the button just closes the alert.
+                             if (!QStandardPaths::findExecutable(c.program).isEmpty())
+                                 QProcess::startDetached(c.program, c.arguments);
+                         });
+}

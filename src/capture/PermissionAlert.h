@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QMessageBox;
+class QPushButton;
+
+// The alert shown when neither grab produced an image, asking for the screen-recording
+// permission. X11 has no such permission; the alert still tells the user why nothing happened.
+namespace PermissionAlert {
+
+// A command that opens a desktop's privacy settings.
+struct SettingsCommand {
+    QString program;
+    QStringList arguments;
+};
+
+// The privacy settings of the desktop named by XDG_CURRENT_DESKTOP (a colon-separated list),
+// where one is known: GNOME's privacy panel. Nothing for other desktops.
+std::optional<SettingsCommand> privacySettings(const QString &currentDesktop);
+
+// Fills `box` with the alert's texts and buttons; returns the first button, the default,
+// which opens the settings.
+QPushButton *setUp(QMessageBox &box);
+
+// Shows the alert modally; when the first button is chosen and the desktop has known privacy
+// settings, hands them to `launch`.
+void run(const QString &currentDesktop, const std::function<void(const SettingsCommand &)> &launch);
+
+} // namespace PermissionAlert
+
+// Shows the alert for this desktop. Main thread.
+void explainPermission();

@@ -1,0 +1,135 @@
+// NoticeCenter::download: one ephemeral HTTP GET of the notice feed.
+#include "notices/NoticeCenter.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A jar that keeps nothing and offers nothing, so no cookie is stored or sent, redirects
+// included.
+class NoCookieJar : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+    bool insertCookie(const QNetworkCookie &) override { return false; }
+    bool updateCookie(const QNetworkCookie &) override { return false; }
+};
+
+#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
+// Test builds never reach past this machine, whatever address a test or the program asks for.
+bool isLoopback(const QUrl &url)
+{
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+#endif
+
+// Reads the body as it arrives into a buffer that never grows past the cap plus one byte.
+class BodyReader {
+public:
+    BodyReader(QNetworkReply *reply, qint64 maxBytes) : reply_(reply), maxBytes_(maxBytes) {}
+
+    // Returns false once the body is over the cap (the reply is aborted then).
+    bool drain()
+    {
+        while (!tooLarge_ && reply_->bytesAvailable() > 0) {
+            const qint64 room = maxBytes_ + 1 - body_.size();
+            body_.append(reply_->read(std::min<qint64>(reply_->bytesAvailable(), room)));
+            if (body_.size() > maxBytes_) {
+                tooLarge_ = true;
+                reply_->abort();
+            }
+        }
+        return !tooLarge_;
+    }
+    bool tooLarge() const { return tooLarge_; }
+    QByteArray take() { return std::move(body_); }
+
+private:
+    QNetworkReply *reply_;
+    qint64 maxBytes_;
+    QByteArray body_;
+    bool tooLarge_ = false;
+};
+
+} // namespace
+
+std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDownloadSettings &settings)
+{
+#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
+    if (!isLoopback(url))
+        return std::nullopt;
+#endif
+    if (!url.isValid())
+        return std::nullopt;
+
+    // Every object lives in the calling thread and is gone before this returns; the local
+    // event loop below is what drives them.
+    QNetworkAccessManager manager;
+    manager.setCookieJar(new NoCookieJar); // the manager owns it
+    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Orvane-notices"));
+    request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(int(settings.dataTimeout.count()));
+
+    bool timedOut = false;
+    std::optional<QByteArray> result;
+    {
+        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+        // Keep Qt's own buffer small too: the body is read as it arrives.
+        reply->setReadBufferSize(64 * 1024);
+        BodyReader reader(reply.get(), settings.maxBytes);
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&reader] { reader.drain(); });
+#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
+        QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&reply](const QUrl &to) {
+            if (!isLoopback(to))
+                reply->abort();
+        });
+#endif
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer whole;
+        whole.setSingleShot(true);
+        QObject::connect(&whole, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            reply->abort();
+        });
+        whole.start(settings.totalTimeout);
+        if (!reply->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        whole.stop();
+
+        const bool fits = reader.drain();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (fits && !timedOut && reply->error() == QNetworkReply::NoError && status.isValid() &&
+            status.toInt() == 200)
+            result = reader.take();
+    }
+    // Qt's network internals free some helpers with deleteLater; a worker thread may not
+    // run an event loop again soon, so let them go now.
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
+}

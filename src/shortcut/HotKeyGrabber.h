@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shortcut/Shortcut.h"
+
+#include <functional>
+
+// The platform's system-wide key grab: one combination at a time. The X11 implementation
+// grabs on the root window; tests use a fake.
+class HotKeyGrabber {
+public:
+    virtual ~HotKeyGrabber() = default;
+
+    // Grabs the combination, replacing nothing: the caller releases first. Returns 0 on
+    // success, else the platform's status (X11: the error code, 10 when another client holds
+    // the combination; -1 where this session offers no global grab). On failure nothing
+    // stays grabbed.
+    virtual int grab(const Shortcut &shortcut) = 0;
+    // Releases the current grab, if any.
+    virtual void release() = 0;
+
+    // Called on the main thread, inside the platform's event dispatch, once per press of the
+    // grabbed combination (auto-repeat and releases excluded).
+    std::function<void()> onPress;
+};

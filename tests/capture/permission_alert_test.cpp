@@ -1,0 +1,103 @@
+#include "capture/PermissionAlert.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QAbstractButton *buttonNamed(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+TEST(PermissionAlertTest, TextsAndButtons)
+{
+    QMessageBox box;
+    QPushButton *open = PermissionAlert::setUp(box);
+    EXPECT_EQ(box.text(), QStringLiteral("Tessel cần quyền Screen Recording"));
+    EXPECT_EQ(box.informativeText(), QStringLiteral("Bật Tessel trong System Settings → Privacy & Security → "
+                                                    "Screen & System Audio Recording, rồi mở lại Tessel."));
+    ASSERT_EQ(box.buttons().size(), 2);
+    EXPECT_EQ(open->text(), QStringLiteral("Mở System Settings"));
+    EXPECT_EQ(box.defaultButton(), open);
+    EXPECT_EQ(box.buttonRole(open), QMessageBox::AcceptRole);
+    QAbstractButton *later = buttonNamed(&box, QStringLiteral("Để sau"));
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(box.buttonRole(later), QMessageBox::RejectRole);
+}
+
+struct DesktopCase {
+    const char *name;
+    const char *desktop;
+    bool known;
+};
+
+class PrivacySettingsTest : public testing::TestWithParam<DesktopCase> {};
+
+TEST_P(PrivacySettingsTest, KnownOnlyForGnome)
+{
+    const auto settings = PermissionAlert::privacySettings(QString::fromUtf8(GetParam().desktop));
+    EXPECT_EQ(settings.has_value(), GetParam().known);
+    if (settings) {
+        EXPECT_EQ(settings->program, QStringLiteral("gnome-control-center"));
+        EXPECT_EQ(settings->arguments, QStringList{QStringLiteral("privacy")});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, PrivacySettingsTest,
+                         testing::Values(DesktopCase{"gnome", "GNOME", true},
+                                         DesktopCase{"ubuntu_gnome_list", "ubuntu:GNOME", true},
+                                         DesktopCase{"kde", "KDE", false}, DesktopCase{"xfce", "XFCE", false},
+                                         DesktopCase{"none", "", false}),
+                         [](const testing::TestParamInfo<DesktopCase> &i) {
+                             return std::string(i.param.name);
+                         });
+
+struct ClickCase {
+    const char *name;
+    const char *desktop;
+    const char *button;
+    int launches;
+};
+
+class PermissionAlertClicks : public testing::TestWithParam<ClickCase> {};
+
+TEST_P(PermissionAlertClicks, OnlyTheFirstButtonOpensKnownSettings)
+{
+    const ClickCase &c = GetParam();
+    bool shown = false;
+    // Clicks the button once the modal alert is up.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shown = box->isVisible();
+        poll.stop();
+        QAbstractButton *button = buttonNamed(box, QString::fromUtf8(c.button));
+        ASSERT_NE(button, nullptr);
+        button->click();
+    });
+    poll.start(10);
+    int launches = 0;
+    PermissionAlert::run(QString::fromUtf8(c.desktop),
+                         [&](const PermissionAlert::SettingsCommand &) { ++launches; });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(launches, c.launches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, PermissionAlertClicks,
+    testing::Values(ClickCase{"open_on_gnome", "GNOME", "Mở System Settings", 1},
+                    ClickCase{"later_on_gnome", "GNOME", "Để sau", 0},
+                    ClickCase{"open_elsewhere_only_closes", "XFCE", "Mở System Settings", 0}),
+    [](const testing::TestParamInfo<ClickCase> &i) { return std::string(i.param.name); });
+
+} // namespace

@@ -1,0 +1,72 @@
+// The launch sequence with the shortcut held by another client, in process on the test's X
+// server: the menu's note, the shortcut window a second later, and a new shortcut that clears
+// the note and starts captures.
+#include "HotKeyHolder.h"
+#include "TestSupport.h"
+#include "app/AppDelegate.h"
+#include "app/StatusMenu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+QWidget *shortcutWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == QStringLiteral("Tessel · Phím tắt"))
+            return w;
+    return nullptr;
+}
+
+QPushButton *buttonStartingWith(QWidget *window, const QString &text)
+{
+    for (QPushButton *b : window->findChildren<QPushButton *>())
+        if (b->text().startsWith(text))
+            return b;
+    return nullptr;
+}
+
+TEST(LaunchHotKeyTest, AHeldShortcutIsNotedInTheMenuUntilANewOneIsRecorded)
+{
+    HotKeyHolder other(xKey2, xControl | xShift | xSuper);
+    ASSERT_EQ(other.statuses, QStringLiteral("0 0 0 0"));
+
+    AppDelegate app{CommandLine{}};
+    std::atomic<int> grabs{0};
+    CaptureBackend backend;
+    backend.grab = [&grabs](const ScreenInfo &) {
+        ++grabs;
+        return QImage();
+    };
+    app.setCaptureBackend(backend);
+    app.applicationDidFinishLaunching();
+
+    ASSERT_NE(app.statusMenu(), nullptr);
+    QAction *capture = app.statusMenu()->menu()->actions().first();
+    EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2 bị app khác dùng, vào Phím tắt…)"));
+    EXPECT_TRUE(logText().contains(QStringLiteral(" hotkey ⌃⇧⌘2 failed (10)\n")));
+    EXPECT_EQ(shortcutWindow(), nullptr) << "the window follows a second later";
+    ASSERT_TRUE(waitUntil([] { return shortcutWindow() != nullptr; }, 4000));
+
+    QWidget *window = shortcutWindow();
+    ASSERT_TRUE(waitUntil([window] { return QApplication::activeWindow() == window; }));
+    QPushButton *record = buttonStartingWith(window, QStringLiteral("  ⌃⇧⌘2"));
+    ASSERT_NE(record, nullptr);
+    record->click();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
+    ASSERT_TRUE(waitUntil([record] { return record->text().startsWith(QStringLiteral("  ⌃⌥K")); }));
+    EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (⌃⌥K)"));
+
+    // The new shortcut starts a capture.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
+    EXPECT_TRUE(waitUntil([&grabs] { return grabs == 1; }));
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "FakeHotKeyGrabber.h"
+#include "TestSupport.h"
+#include "app/Preferences.h"
+#include "shortcut/HotKeyCenter.h"
+#include "shortcut/ShortcutWindowController.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t cmd = Shortcut::command, shift = Shortcut::shift, opt = Shortcut::option,
+                   ctrl = Shortcut::control;
+constexpr Shortcut ctrlOptJ{38, ctrl | opt};
+constexpr Shortcut ctrlOptK{40, ctrl | opt};
+const QString recordingTitle = QStringLiteral("Bấm tổ hợp phím mới… (Esc để huỷ)");
+
+QString buttonTitle(const Shortcut &s)
+{
+    return QStringLiteral("  ") + s.display() + QStringLiteral("  ·  Đổi…");
+}
+
+// The window over a fake grabber; the stored shortcut starts as ⌃⌥J, so "unchanged" and
+// "back to the default" differ.
+class ShortcutWindowTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+    FakeHotKeyGrabber *grabber = new FakeHotKeyGrabber;
+    HotKeyCenter hotkeys{std::unique_ptr<HotKeyGrabber>(grabber)};
+    int changes = 0;
+    int fired = 0;
+    std::unique_ptr<ShortcutWindowController> window;
+
+    void SetUp() override
+    {
+        Shortcut::setKeyTranslator(nullptr);
+        ctrlOptJ.store(prefs);
+        hotkeys.action = [this] { ++fired; };
+        ASSERT_TRUE(hotkeys.registerShortcut(Shortcut::saved(prefs)));
+        window = std::make_unique<ShortcutWindowController>(
+            hotkeys, [this] { ++changes; }, prefs);
+        window->show();
+    }
+
+    // A key press as the platform delivers it to the focused object.
+    static void press(QObject *target, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers);
+        QApplication::sendEvent(target, &override);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(target, &up);
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers) { press(window->window(), key, modifiers); }
+
+    QColor messageColour() const { return window->message()->palette().color(QPalette::WindowText); }
+};
+
+TEST_F(ShortcutWindowTest, BuildsTheWindowWithItsTexts)
+{
+    QWidget *w = window->window();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Tessel · Phím tắt"));
+    EXPECT_EQ(w->height(), 210);
+    // 400 wide where the fonts allow; wider fonts widen it so the recording title fits.
+    EXPECT_GE(w->width(), 400);
+    window->record();
+    w->layout()->activate();
+    EXPECT_GE(window->recordButton()->width(), window->recordButton()->sizeHint().width());
+    window->close();
+    window->show();
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "not resizable";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  ⌃⌥J  ·  Đổi…"));
+    EXPECT_EQ(window->resetButton()->text(), QStringLiteral("Về mặc định (⌃⇧⌘2)"));
+    EXPECT_TRUE(window->message()->text().isEmpty());
+    QStringList labels;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Phím tắt chụp màn hình")));
+    EXPECT_TRUE(labels.contains(
+        QStringLiteral("Khuyến nghị: không dùng phím chụp có sẵn của macOS (⇧⌘3, ⇧⌘4, ⇧⌘5, ⌃⇧⌘3, ⌃⇧⌘4). "
+                       "Giữ chúng cho macOS để không bị chụp hai lần hay lỗi phím.")));
+}
+
+// One row of each outcome: what the user does, and what the window, the preferences and the
+// hotkey center show afterwards.
+struct OutcomeCase {
+    const char *name;
+    bool reset; // the reset button; otherwise record and press key + modifiers
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<Shortcut> takenElsewhere;
+    const char *message; // null: the message stays as it was
+    QColor colour;
+    Shortcut stored;
+    std::optional<Shortcut> registered;
+    int changes;
+};
+
+class ShortcutWindowOutcomeTest : public ShortcutWindowTest,
+                                  public testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(ShortcutWindowOutcomeTest, ShowsStoresAndRegistersAsTheTableSays)
+{
+    const OutcomeCase &c = GetParam();
+    if (c.takenElsewhere)
+        grabber->taken.insert({c.takenElsewhere->code, c.takenElsewhere->mods});
+    const QString before = QStringLiteral("earlier message");
+    window->message()->setText(before);
+
+    if (c.reset) {
+        window->resetButton()->click();
+    } else {
+        window->recordButton()->click();
+        ASSERT_TRUE(window->isRecording());
+        EXPECT_EQ(window->recordButton()->text(), recordingTitle);
+        EXPECT_EQ(hotkeys.registered(), std::nullopt) << "recording unregisters the hotkey";
+        press(c.key, c.modifiers);
+    }
+
+    EXPECT_FALSE(window->isRecording());
+    if (c.message) {
+        EXPECT_EQ(window->message()->text(), QString::fromUtf8(c.message));
+        EXPECT_EQ(messageColour(), c.colour);
+    } else {
+        EXPECT_EQ(window->message()->text(), before);
+    }
+    EXPECT_EQ(Shortcut::saved(prefs), c.stored);
+    EXPECT_EQ(hotkeys.registered(), c.registered);
+    EXPECT_EQ(changes, c.changes);
+    EXPECT_EQ(window->recordButton()->text(), buttonTitle(c.stored));
+}
+
+const QColor red(0xFF, 0x3B, 0x30), green(0x34, 0xC7, 0x59);
+const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ShortcutWindowOutcomeTest,
+    testing::Values(
+        OutcomeCase{"Escape", false, Qt::Key_Escape, Qt::NoModifier, {}, nullptr, {}, ctrlOptJ, ctrlOptJ, 0},
+        OutcomeCase{
+            "EscapeWithModifiers", false, Qt::Key_Escape, ctrlAlt, {}, nullptr, {}, ctrlOptJ, ctrlOptJ, 0},
+        OutcomeCase{"ReservedCombination",
+                    false,
+                    Qt::Key_4,
+                    Qt::ShiftModifier | Qt::MetaModifier,
+                    {},
+                    "Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.",
+                    red,
+                    ctrlOptJ,
+                    ctrlOptJ,
+                    0},
+        OutcomeCase{"TooFewModifiers",
+                    false,
+                    Qt::Key_K,
+                    Qt::MetaModifier,
+                    {},
+                    "Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃.",
+                    red,
+                    ctrlOptJ,
+                    ctrlOptJ,
+                    0},
+        OutcomeCase{"TakenElsewhere", false, Qt::Key_K, ctrlAlt, ctrlOptK,
+                    "⌃⌥K đang được ứng dụng khác dùng. Chọn tổ hợp khác.", red, ctrlOptJ, ctrlOptJ, 0},
+        OutcomeCase{"Accepted",
+                    false,
+                    Qt::Key_K,
+                    ctrlAlt,
+                    {},
+                    "Đã đổi phím tắt thành ⌃⌥K.",
+                    green,
+                    ctrlOptK,
+                    ctrlOptK,
+                    1},
+        OutcomeCase{"ResetDefaultFree",
+                    true,
+                    0,
+                    {},
+                    {},
+                    "Đã về mặc định ⌃⇧⌘2.",
+                    green,
+                    Shortcut::defaultShortcut(),
+                    Shortcut::defaultShortcut(),
+                    1},
+        OutcomeCase{"ResetDefaultTaken",
+                    true,
+                    0,
+                    {},
+                    Shortcut::defaultShortcut(),
+                    "⌃⇧⌘2 đang được ứng dụng khác dùng. Chọn tổ hợp khác.",
+                    red,
+                    Shortcut::defaultShortcut(),
+                    std::nullopt,
+                    1}),
+    [](const testing::TestParamInfo<OutcomeCase> &i) { return std::string(i.param.name); });
+
+TEST_F(ShortcutWindowTest, ResetWhileRecordingStopsRecording)
+{
+    window->record();
+    window->resetDefault();
+    EXPECT_FALSE(window->isRecording());
+    press(Qt::Key_K, ctrlAlt);
+    EXPECT_EQ(Shortcut::saved(prefs), Shortcut::defaultShortcut());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ShortcutWindowTest, PressingRecordTwiceRecordsOneKeyOnly)
+{
+    window->recordButton()->click();
+    window->recordButton()->click();
+    press(Qt::Key_K, ctrlAlt);
+    EXPECT_EQ(Shortcut::saved(prefs), ctrlOptK);
+    EXPECT_EQ(changes, 1);
+    // The next press is an ordinary key press again.
+    press(Qt::Key_L, ctrlAlt);
+    EXPECT_EQ(Shortcut::saved(prefs), ctrlOptK);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ShortcutWindowTest, ModifiersAloneDoNothingAndTheNextKeyTakesTheHeldOnes)
+{
+    window->record();
+    press(Qt::Key_Control, Qt::ControlModifier);
+    press(Qt::Key_Alt, ctrlAlt);
+    press(Qt::Key_Super_L, Qt::MetaModifier);
+    press(Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_TRUE(window->isRecording());
+    EXPECT_TRUE(window->message()->text().isEmpty());
+    press(Qt::Key_K, ctrlAlt);
+    EXPECT_EQ(Shortcut::saved(prefs), ctrlOptK);
+}
+
+TEST_F(ShortcutWindowTest, WhileRecordingAKeyPressReachesNothingElse)
+{
+    QLineEdit elsewhere;
+    elsewhere.show();
+    window->record();
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&elsewhere, &override);
+    EXPECT_TRUE(override.isAccepted()) << "no key binding may act on the press";
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&elsewhere, &down);
+    EXPECT_TRUE(elsewhere.text().isEmpty());
+    // It was recorded instead: a bare key breaks the modifier rule.
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃."));
+    // Afterwards keys type again.
+    QApplication::sendEvent(&elsewhere, &down);
+    EXPECT_EQ(elsewhere.text(), QStringLiteral("x"));
+}
+
+TEST_F(ShortcutWindowTest, TheCurrentShortcutIsRecordedInsteadOfFiring)
+{
+    window->record();
+    grabber->press(); // nothing is grabbed while recording
+    press(Qt::Key_J, ctrlAlt);
+    settle(50);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(Shortcut::saved(prefs), ctrlOptJ);
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành ⌃⌥J."));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(hotkeys.registered(), ctrlOptJ);
+}
+
+TEST_F(ShortcutWindowTest, ClosingWhileRecordingStopsAndRegistersTheSavedShortcutAgain)
+{
+    window->record();
+    window->close();
+    EXPECT_FALSE(window->window()->isVisible());
+    EXPECT_FALSE(window->isRecording());
+    EXPECT_EQ(hotkeys.registered(), ctrlOptJ);
+    EXPECT_EQ(window->recordButton()->text(), buttonTitle(ctrlOptJ));
+
+    // The close box closes the window the same way, without going through close().
+    window->show();
+    window->record();
+    QCloseEvent closeBox;
+    QApplication::sendEvent(window->window(), &closeBox);
+    EXPECT_FALSE(window->isRecording());
+    EXPECT_EQ(hotkeys.registered(), ctrlOptJ);
+    press(Qt::Key_K, ctrlAlt);
+    EXPECT_EQ(Shortcut::saved(prefs), ctrlOptJ) << "no key is recorded after closing";
+}
+
+TEST_F(ShortcutWindowTest, ClosingWhenNotRecordingRegistersNothing)
+{
+    hotkeys.unregister();
+    window->close();
+    EXPECT_EQ(hotkeys.registered(), std::nullopt);
+}
+
+TEST_F(ShortcutWindowTest, ShowOpensWithAnEmptyMessageAndTheSavedShortcut)
+{
+    window->record();
+    press(Qt::Key_K, Qt::MetaModifier);
+    ASSERT_FALSE(window->message()->text().isEmpty());
+    window->close();
+    Shortcut{40, ctrl | shift}.store(prefs); // changed behind the window's back
+    window->show();
+    EXPECT_TRUE(window->message()->text().isEmpty());
+    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  ⌃⇧K  ·  Đổi…"));
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// The shortcut window on a real X server: real key presses (xdotool) reach the recording
+// window, and the combinations it registers really fire.
+#include "HotKeyHolder.h"
+#include "TestSupport.h"
+#include "app/Preferences.h"
+#include "shortcut/HotKeyCenter.h"
+#include "shortcut/KeyboardLayout.h"
+#include "shortcut/ShortcutWindowController.h"
+#include "shortcut/X11HotKeyGrabber.h"
+#include "shortcut/X11Session.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ShortcutWindowX11Test : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+    HotKeyCenter hotkeys{X11HotKeyGrabber::forApplication()};
+    int fired = 0;
+    int changes = 0;
+    std::unique_ptr<ShortcutWindowController> window;
+
+    void SetUp() override
+    {
+        ASSERT_NE(X11Session::connection(), nullptr) << "needs the X11 platform";
+        KeyboardLayout::installForApplication();
+        hotkeys.action = [this] { ++fired; };
+        ASSERT_TRUE(hotkeys.registerShortcut(Shortcut::saved(prefs)));
+        window = std::make_unique<ShortcutWindowController>(
+            hotkeys, [this] { ++changes; }, prefs);
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window->window(); }))
+            << "the window must take the keyboard focus";
+    }
+
+    int firesFor(const QString &keys)
+    {
+        const int before = fired;
+        EXPECT_TRUE(xdotool({QStringLiteral("key"), keys}));
+        waitUntil([&] { return fired > before; }, 800);
+        settle(150);
+        return fired - before;
+    }
+
+    // Starts recording and types the keys into the window.
+    void record(const QString &keys)
+    {
+        window->recordButton()->click();
+        ASSERT_TRUE(window->isRecording());
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), keys}));
+        ASSERT_TRUE(waitUntil([&] { return !window->isRecording(); })) << keys.toStdString();
+    }
+
+    QColor messageColour() const { return window->message()->palette().color(QPalette::WindowText); }
+};
+
+TEST_F(ShortcutWindowX11Test, AReservedCombinationIsRefusedAndTheOldShortcutWorksAgain)
+{
+    record(QStringLiteral("shift+super+4"));
+    EXPECT_EQ(window->message()->text(),
+              QStringLiteral("Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột."));
+    EXPECT_EQ(messageColour(), ShortcutWindowController::red());
+    EXPECT_EQ(Shortcut::saved(prefs), Shortcut::defaultShortcut());
+    EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
+}
+
+TEST_F(ShortcutWindowX11Test, AnAcceptedCombinationIsStoredAndReplacesTheOldOne)
+{
+    record(QStringLiteral("ctrl+alt+k"));
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành ⌃⌥K."));
+    EXPECT_EQ(messageColour(), ShortcutWindowController::green());
+    EXPECT_EQ(prefs.integer(PrefKey::hotkeyCode), 40);
+    EXPECT_EQ(prefs.integer(PrefKey::hotkeyMods), 0x1800);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  ⌃⌥K  ·  Đổi…"));
+    EXPECT_EQ(firesFor(QStringLiteral("ctrl+alt+k")), 1);
+    EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 0);
+}
+
+TEST_F(ShortcutWindowX11Test, PressingTheCurrentShortcutWhileRecordingRecordsIt)
+{
+    record(QStringLiteral("ctrl+shift+super+2"));
+    settle(150);
+    EXPECT_EQ(fired, 0) << "no capture while recording";
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành ⌃⇧⌘2."));
+    EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
+}
+
+TEST_F(ShortcutWindowX11Test, ACombinationHeldByAnotherClientIsReportedAndTheOldOneComesBack)
+{
+    // The other client holds the combination with Num Lock on only: typed with Num Lock off
+    // the keys still reach the window (a grab of the plain combination would take them first).
+    HotKeyHolder other(xKeyJ, xControl | xMod1, {xNumLock});
+    ASSERT_EQ(other.statuses, QStringLiteral("0"));
+    record(QStringLiteral("ctrl+alt+j"));
+    EXPECT_EQ(window->message()->text(),
+              QStringLiteral("⌃⌥J đang được ứng dụng khác dùng. Chọn tổ hợp khác."));
+    EXPECT_EQ(messageColour(), ShortcutWindowController::red());
+    EXPECT_EQ(Shortcut::saved(prefs), Shortcut::defaultShortcut());
+    EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
+}
+
+TEST_F(ShortcutWindowX11Test, ClosingWhileRecordingBringsTheShortcutBack)
+{
+    window->recordButton()->click();
+    EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 0) << "unregistered while recording";
+    window->close();
+    EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
+}
+
+} // namespace
