@@ -114,7 +114,7 @@ bool LatencyRun::run(std::string *error)
         if (o.space)
             measureSpace();
     }
-    results->add(o.config, "races.lost", 0, racesLost);
+    results->add(o.config, "runs.redone", 0, ambiguousRuns);
     stopAll();
     return true;
 }
@@ -177,16 +177,28 @@ bool LatencyRun::startResident(std::string *error)
     return true;
 }
 
-bool LatencyRun::openOverlayOnce(Trigger trigger, Opened *opened, bool *raceLost)
+namespace {
+
+// The marker's colour for one step of its count: full red, the count in green and blue, so
+// no step repeats within a run and no peer's shade of it equals one.
+uint32_t markerColour(int step)
 {
-    *raceLost = false;
-    x->paintMarkerA();
+    return 0xff0000u | uint32_t(step & 0xffff);
+}
+
+} // namespace
+
+bool LatencyRun::openOverlayOnce(Trigger trigger, Opened *opened, bool *ambiguous)
+{
+    *ambiguous = false;
     x->movePointer(x->width() * 7 / 10, x->height() * 7 / 10);
-    if (!x->waitUntil(deadlineIn(2000), [&] { return XSession::looksLikeA(x->markerPixel()); })) {
-        note(o.config, "the live screen does not show the marker; is an overlay still up?");
+    x->clearMapLog();
+    int step = 0;
+    x->paintMarker(markerColour(step));
+    if (!x->waitUntil(deadlineIn(2000), [&] { return x->markerPixel() == markerColour(step); })) {
+        note(o.config, "the live screen does not show our marker; is an overlay still up?");
         return false;
     }
-    x->clearMapLog();
     tesselLog->skipToEnd();
 
     if (trigger == Trigger::hotkey) {
@@ -209,8 +221,14 @@ bool LatencyRun::openOverlayOnce(Trigger trigger, Opened *opened, bool *raceLost
         opened->spawned = Process::spawn({"flameshot", "gui"}, {}, o.work + "/flameshot-gui.out");
         break;
     }
+    // Until the overlay maps, the marker counts on: the grab freezes one step of it, and
+    // only the frozen image can show that step once later ones have been painted.
     TimePoint mappedAt;
-    opened->window = x->waitForFullScreenMap(t0 + std::chrono::seconds(5), &mappedAt);
+    const TimePoint giveUp = t0 + std::chrono::seconds(5);
+    while (!(opened->window = x->fullScreenMapped(&mappedAt)) && Clock::now() < giveUp) {
+        x->paintMarker(markerColour(++step));
+        x->waitUntil(deadlineIn(0.3), [&] { return false; });
+    }
     if (trigger == Trigger::hotkey) {
         x->keyUp(key2);
         x->keyUp(keySuper);
@@ -223,22 +241,33 @@ bool LatencyRun::openOverlayOnce(Trigger trigger, Opened *opened, bool *raceLost
             Process::stop(opened->spawned);
         return false;
     }
-    x->paintMarkerBThrough();
-    TimePoint paintedAt;
-    const TimePoint giveUp = Clock::now() + std::chrono::seconds(3);
-    for (;;) {
-        if (XSession::looksLikeA(x->markerPixel())) {
-            paintedAt = Clock::now();
-            break;
-        }
-        if (Clock::now() > giveUp) {
-            *raceLost = true;
-            break;
-        }
+
+    // The marker as the screen shows it from the map on, until it has held still a while.
+    struct Seen {
+        TimePoint at;
+        uint32_t value;
+    };
+    std::vector<Seen> seen = {{Clock::now(), x->markerPixel()}};
+    const TimePoint pollEnd = mappedAt + std::chrono::seconds(4);
+    while (msSince(seen.back().at) < 300 && Clock::now() < pollEnd) {
         sleepMs(0.25);
+        const uint32_t value = x->markerPixel();
+        if (value != seen.back().value)
+            seen.push_back({Clock::now(), value});
+    }
+    const uint32_t frozen = seen.back().value;
+    // A step this late may also be what the live screen showed when the map took effect.
+    const bool ourStep = (frozen & 0xff0000u) == 0xff0000u && int(frozen & 0xffff) <= step;
+    if (ourStep && int(frozen & 0xffff) + 2 > step) {
+        *ambiguous = true;
+        return true;
     }
     opened->mappedMs = msSince(t0, mappedAt);
-    opened->paintedMs = *raceLost ? 0 : msSince(t0, paintedAt);
+    opened->paintedMs = msSince(t0, seen.back().at);
+    // The first poll after the map stands for the map itself: a background the server
+    // paints on map is there before we can look.
+    if (seen.size() == 1)
+        opened->paintedMs = opened->mappedMs;
     opened->pid = trigger == Trigger::flameshot ? pid_t(x->windowPid(opened->window)) : tessel;
     if (opened->pid <= 0)
         opened->pid = opened->spawned;
@@ -249,13 +278,13 @@ bool LatencyRun::openOverlay(Trigger trigger, Opened *opened)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         *opened = Opened();
-        bool raceLost = false;
-        if (!openOverlayOnce(trigger, opened, &raceLost))
+        bool ambiguous = false;
+        if (!openOverlayOnce(trigger, opened, &ambiguous))
             return false;
-        if (!raceLost)
+        if (!ambiguous)
             return true;
-        ++racesLost;
-        note(o.config, "%s: the overlay painted the marker before colour B reached it; once more", name(trigger));
+        ++ambiguousRuns;
+        note(o.config, "%s: the marker had not moved on between grab and map; once more", name(trigger));
         closeOverlay(*opened);
     }
     return false;
@@ -277,8 +306,8 @@ void LatencyRun::closeOverlay(const Opened &opened)
 bool LatencyRun::works(Trigger trigger)
 {
     Opened opened;
-    bool raceLost = false;
-    if (!openOverlayOnce(trigger, &opened, &raceLost))
+    bool ambiguous = false;
+    if (!openOverlayOnce(trigger, &opened, &ambiguous))
         return false;
     closeOverlay(opened);
     return true;

@@ -50,9 +50,9 @@ private:
     void stopAll();
 
     // Triggers a capture and waits until its overlay shows the frozen marker; redoes the
-    // run when colour B reached the marker after the overlay had painted it.
+    // run when the marker had not moved on between the grab and the map.
     bool openOverlay(Trigger trigger, Opened *opened);
-    bool openOverlayOnce(Trigger trigger, Opened *opened, bool *raceLost);
+    bool openOverlayOnce(Trigger trigger, Opened *opened, bool *ambiguous);
     void closeOverlay(const Opened &opened);
     // One trial capture: does this trigger open an overlay at all in this build?
     bool works(Trigger trigger);
@@ -67,6 +67,6 @@ private:
     std::unique_ptr<LogWatch> tesselLog;
     pid_t tessel = -1;
     pid_t flameshotDaemon = -1;
-    int racesLost = 0;
+    int ambiguousRuns = 0;
     bool tesselOverlayWorks = false;
 };

@@ -93,7 +93,7 @@ const MetricDoc metricDocs[] = {
     {"start.tessel", "process start → \"ready, screen recording granted=\"", "ms"},
     {"start.trivial", "trivial Qt Widgets program: start → first paint", "ms"},
     {"start.trivial.exit", "trivial Qt Widgets program: start → exit", "ms"},
-    {"races.lost", "runs redone: the overlay painted the marker before colour B reached it", "runs"},
+    {"runs.redone", "runs redone: the marker had not moved on between grab and map", "runs"},
 };
 
 std::string fmt(double v, int decimals = 1)

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint32_t colourA = 0xff0000; // red
-constexpr uint32_t colourB = 0x0000ff; // blue
 constexpr uint32_t sceneGrey = 0x808080;
 
 template <class Reply> struct Freed {
@@ -65,11 +63,6 @@ std::unique_ptr<XSession> XSession::open(std::string *error)
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, s->screen->root_visual,
                       XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, helperValues);
 
-    // Colour B is drawn on the root through its children: it lands on whatever window
-    // covers the marker at that moment, and nothing repaints it but that window's owner.
-    s->markerBGc = xcb_generate_id(s->c);
-    const uint32_t bValues[] = {colourB, XCB_SUBWINDOW_MODE_INCLUDE_INFERIORS};
-    xcb_create_gc(s->c, s->markerBGc, s->root_, XCB_GC_FOREGROUND | XCB_GC_SUBWINDOW_MODE, bValues);
     s->sync();
     return s;
 }
@@ -106,9 +99,8 @@ bool XSession::showScene(const std::vector<uint8_t> &bgrx)
     copyGc = xcb_generate_id(c);
     const uint32_t greyValue = sceneGrey;
     xcb_create_gc(c, copyGc, scenePixmap, XCB_GC_FOREGROUND, &greyValue);
-    markerAGc = xcb_generate_id(c);
-    const uint32_t aValue = colourA;
-    xcb_create_gc(c, markerAGc, scenePixmap, XCB_GC_FOREGROUND, &aValue);
+    markerGc = xcb_generate_id(c);
+    xcb_create_gc(c, markerGc, scenePixmap, XCB_GC_FOREGROUND, &greyValue);
 
     const size_t rowBytes = size_t(width_) * 4;
     if (bgrx.size() == rowBytes * size_t(height_)) {
@@ -124,34 +116,21 @@ bool XSession::showScene(const std::vector<uint8_t> &bgrx)
         const xcb_rectangle_t all = {0, 0, uint16_t(width_), uint16_t(height_)};
         xcb_poly_fill_rectangle(c, scenePixmap, copyGc, 1, &all);
     }
-    const Rect m = markerRect();
-    const xcb_rectangle_t marker = {int16_t(m.x), int16_t(m.y), uint16_t(m.width), uint16_t(m.height)};
-    xcb_poly_fill_rectangle(c, scenePixmap, markerAGc, 1, &marker);
-
     xcb_map_window(c, scene);
     sync();
-    const bool shown = waitUntil(deadlineIn(5000), [&] { return sceneMapped; });
-    paintMarkerA();
-    return shown;
+    return waitUntil(deadlineIn(5000), [&] { return sceneMapped; });
 }
 
-void XSession::paintMarkerA()
-{
-    const Rect m = markerRect();
-    xcb_copy_area(c, scenePixmap, scene, copyGc, int16_t(m.x), int16_t(m.y), int16_t(m.x), int16_t(m.y),
-                  uint16_t(m.width), uint16_t(m.height));
-    sync();
-}
-
-void XSession::paintMarkerBThrough()
+void XSession::paintMarker(uint32_t rgb)
 {
     const Rect m = markerRect();
     const xcb_rectangle_t marker = {int16_t(m.x), int16_t(m.y), uint16_t(m.width), uint16_t(m.height)};
-    xcb_poly_fill_rectangle(c, root_, markerBGc, 1, &marker);
+    xcb_change_gc(c, markerGc, XCB_GC_FOREGROUND, &rgb);
+    xcb_poly_fill_rectangle(c, scene, markerGc, 1, &marker);
     xcb_flush(c);
 }
 
-XSession::Rgb XSession::markerPixel()
+uint32_t XSession::markerPixel()
 {
     const Rect m = markerRect();
     const int x = m.x + m.width / 2;
@@ -159,21 +138,16 @@ XSession::Rgb XSession::markerPixel()
     Freed reply(xcb_get_image_reply(
         c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, int16_t(x), int16_t(y), 1, 1, ~0u), nullptr));
     if (!reply || xcb_get_image_data_length(reply.p) < 4)
-        return {};
+        return 0xffffffff;
     const uint8_t *bgrx = xcb_get_image_data(reply.p);
-    return {bgrx[2], bgrx[1], bgrx[0]};
-}
-
-bool XSession::looksLikeA(Rgb p)
-{
-    // Red stays red under a grey or black shade of any strength a peer is likely to use.
-    return p.r >= 24 && int(p.g) * 3 <= p.r && int(p.b) * 3 <= p.r;
+    return uint32_t(bgrx[2]) << 16 | uint32_t(bgrx[1]) << 8 | bgrx[0];
 }
 
 void XSession::clearMapLog()
 {
     drainEvents();
     mapped.clear();
+    mappedChecked = 0;
     gone.clear();
 }
 
@@ -184,22 +158,17 @@ bool XSession::coversScreen(xcb_window_t window)
            geometry->y + geometry->height >= height_;
 }
 
-xcb_window_t XSession::waitForFullScreenMap(TimePoint deadline, TimePoint *mappedAt)
+xcb_window_t XSession::fullScreenMapped(TimePoint *mappedAt)
 {
-    size_t checked = 0;
-    xcb_window_t found = 0;
-    waitUntil(deadline, [&] {
-        for (; checked < mapped.size(); ++checked) {
-            if (coversScreen(mapped[checked].window)) {
-                found = mapped[checked].window;
-                if (mappedAt)
-                    *mappedAt = mapped[checked].at;
-                return true;
-            }
+    drainEvents();
+    for (; mappedChecked < mapped.size(); ++mappedChecked) {
+        if (coversScreen(mapped[mappedChecked].window)) {
+            if (mappedAt)
+                *mappedAt = mapped[mappedChecked].at;
+            return mapped[mappedChecked].window;
         }
-        return false;
-    });
-    return found;
+    }
+    return 0;
 }
 
 bool XSession::waitForGone(xcb_window_t window, TimePoint deadline, TimePoint *at)

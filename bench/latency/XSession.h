@@ -18,9 +18,6 @@ typedef struct _XCBKeySymbols xcb_key_symbols_t;
 // All geometry here is in device pixels of the X screen, origin at its top-left corner.
 class XSession {
 public:
-    struct Rgb {
-        uint8_t r = 0, g = 0, b = 0;
-    };
     struct Rect {
         int x = 0, y = 0, width = 0, height = 0;
     };
@@ -41,22 +38,19 @@ public:
     // pixels, or a plain grey when empty) and waits until it is on screen.
     bool showScene(const std::vector<uint8_t> &bgrx);
 
-    // The marker: a small patch far from the pointer that only a frozen copy of the screen
-    // can show in colour A once the live screen shows colour B there.
+    // The marker: a small patch far from the pointer whose colour the probe changes every
+    // fraction of a millisecond until an overlay maps, so the frozen copy of the screen shows
+    // a value the live screen no longer does. Values are 0xRRGGBB.
     Rect markerRect() const { return {16, 16, 32, 32}; }
-    // Paints the patch in colour A on our window, where any live screen shows it.
-    void paintMarkerA();
-    // Paints colour B over the patch through every window above ours, an overlay included.
-    void paintMarkerBThrough();
-    Rgb markerPixel();
-    // Colour A, undimmed or dimmed by a peer's shade; never colour B.
-    static bool looksLikeA(Rgb p);
+    // Paints the patch on our window (seen only where nothing covers it).
+    void paintMarker(uint32_t rgb);
+    uint32_t markerPixel();
 
     // Forgets the windows seen mapped so far.
     void clearMapLog();
-    // Waits for another client to map a window that covers the whole screen. Returns it
-    // (0 on timeout) and when its MapNotify arrived.
-    xcb_window_t waitForFullScreenMap(TimePoint deadline, TimePoint *mappedAt);
+    // A window of another client mapped since the log was cleared that covers the whole
+    // screen (0 when none yet), and when its MapNotify arrived. Handles pending events only.
+    xcb_window_t fullScreenMapped(TimePoint *mappedAt);
     // Waits until the window is unmapped or destroyed; `at` is when that was reported.
     bool waitForGone(xcb_window_t window, TimePoint deadline, TimePoint *at = nullptr);
     // The process id a toolkit put on the window (_NET_WM_PID), 0 when absent.
@@ -102,8 +96,7 @@ private:
     xcb_window_t helper = 0;
     xcb_pixmap_t scenePixmap = 0;
     xcb_gcontext_t copyGc = 0;
-    xcb_gcontext_t markerAGc = 0;
-    xcb_gcontext_t markerBGc = 0;
+    xcb_gcontext_t markerGc = 0;
     bool sceneMapped = false;
 
     struct Mapped {
@@ -111,5 +104,6 @@ private:
         TimePoint at;
     };
     std::vector<Mapped> mapped;
+    size_t mappedChecked = 0;
     std::map<xcb_window_t, TimePoint> gone;
 };
