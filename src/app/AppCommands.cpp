@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 void AppDelegate::setupStatusItem()
 {
@@ -121,6 +122,15 @@ void AppDelegate::showWindowFromCommandLine()
 
 void AppDelegate::showLegalNotice()
 {
+    // Never over a capture: the notice waits until the overlay has closed.
+    if (overlay || capturing) {
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(1000, this, [self] {
+            if (self)
+                self->showLegalNotice();
+        });
+        return;
+    }
     legalWindow = std::make_unique<LegalNoticeWindowController>();
     legalWindow->presentWithoutFocus();
 }

@@ -63,6 +63,9 @@ public:
     StatusMenu *statusMenu() const { return statusItem.get(); }
     SettingsWindowController &settingsWindow();
     LegalNoticeWindowController *legalNotice() const { return legalWindow.get(); }
+    // Shows the terms notice without taking the focus; while a capture is under way it waits
+    // until the overlay has closed.
+    void showLegalNotice();
 
     // The donation window, created on first use and kept for the run.
     DonateWindowController *donateWindow();
@@ -96,7 +99,6 @@ private:
     void openAbout();
     void openSettings();
     void showWindowFromCommandLine();
-    void showLegalNotice();
     std::unique_ptr<StatusMenu> statusItem;
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<AboutDialog> aboutDialog;

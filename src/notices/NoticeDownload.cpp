@@ -110,6 +110,10 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
         });
 #endif
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // Quitting the program must not wait for a slow server: the application waits for
+        // its worker threads on exit, so the download gives up as soon as quitting starts.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, reply.get(),
+                         [&reply] { reply->abort(); });
         QTimer whole;
         whole.setSingleShot(true);
         QObject::connect(&whole, &QTimer::timeout, &loop, [&] {

@@ -120,4 +120,14 @@ TEST_F(CaptureFlowTest, BothGrabsFailingShowsTheAlertOnceAndNoOverlay)
     EXPECT_FALSE(app.isCapturing());
 }
 
+TEST_F(CaptureFlowTest, TheTermsNoticeWaitsUntilTheOverlayHasClosed)
+{
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    app.showLegalNotice();
+    EXPECT_EQ(app.legalNotice(), nullptr);
+    app.currentOverlay()->dismiss();
+    ASSERT_TRUE(waitFor([&] { return app.legalNotice() != nullptr; }));
+}
+
 } // namespace

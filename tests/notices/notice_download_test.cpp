@@ -15,6 +15,8 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -190,6 +192,34 @@ TEST(DownloadTest, AServerThatTricklesHitsTheWholeRequestTimeOut)
     EXPECT_FALSE(downloadOffMainThread(server.url("/trickle"), settings).has_value());
     // The whole-request timer ended it, before the server's own 8 s.
     EXPECT_LT(t.elapsed(), 6'000);
+}
+
+TEST(DownloadTest, QuittingTheProgramEndsADownloadAtOnce)
+{
+    LocalHttpServer server;
+    server.route("/stall", Route{Route::Kind::stall, 200, {}, {}});
+    NoticeDownloadSettings settings;
+    settings.dataTimeout = 30s;
+    settings.totalTimeout = 30s;
+    std::optional<QByteArray> result{QByteArray("untouched")};
+    std::atomic<bool> done{false};
+    QThreadPool::globalInstance()->start([&] {
+        result = NoticeCenter::download(server.url("/stall"), settings);
+        done = true;
+    });
+    // Let the request reach the server, then quit as the application does on exit.
+    QElapsedTimer t;
+    t.start();
+    while (server.requests().isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(server.requests().size(), 1);
+    t.restart();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    while (!done && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(done);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(result.has_value());
 }
 
 TEST(DownloadTest, NothingListensFails)

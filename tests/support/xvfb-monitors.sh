@@ -48,11 +48,11 @@ export DISPLAY=":$(head -n1 "$tmp/display")"
 
 # Physical sizes at 96 dpi, so Qt's logical DPI stays at its default.
 first=1
-for spec in "${monitors[@]}"; do
-  name="${spec%%=*}"
-  geo="${spec#*=}"
+for entry in "${monitors[@]}"; do
+  name="${entry%%=*}"
+  geo="${entry#*=}"
   if ! [[ "$geo" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]; then
-    echo "xvfb-monitors.sh: bad monitor '$spec' (want NAME=WxH+X+Y)" >&2
+    echo "xvfb-monitors.sh: bad monitor '$entry' (want NAME=WxH+X+Y)" >&2
     exit 2
   fi
   w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=${BASH_REMATCH[3]} y=${BASH_REMATCH[4]}

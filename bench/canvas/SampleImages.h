@@ -1,0 +1,16 @@
+#pragma once
+
+// Deterministic stand-ins for captures, in device pixels (device pixel ratio 1).
+
+#include <QImage>
+#include <QSize>
+
+namespace SampleImages {
+
+// Desktop-like pixels: windows with title bars, flat panels, toolbars, icons and lots of
+// antialiased text, light and dark areas. Same pixels for the same size on every run.
+QImage screenshot(QSize size);
+// Photo-like pixels: smooth colour gradients with fine noise, which compress poorly.
+QImage photo(QSize size);
+
+} // namespace SampleImages

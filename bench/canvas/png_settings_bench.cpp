@@ -1,0 +1,87 @@
+// Size and speed of the PNG writer's settings on screenshot-like and photo-like pixels,
+// beside Qt's own PNG writer at its defaults. Run: png_settings_bench --benchmark_counters_tabular=true
+#include "SampleImages.h"
+#include "canvas/PngEncoder.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+namespace {
+
+const QImage &sample(int kind)
+{
+    static const QImage shot = SampleImages::screenshot(QSize(3840, 2160));
+    static const QImage photo = SampleImages::photo(QSize(3840, 2160));
+    return kind == 0 ? shot : photo;
+}
+
+QByteArray qtPng(const QImage &img)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+void BM_QtDefault(benchmark::State &state)
+{
+    const QImage &img = sample(int(state.range(0)));
+    QByteArray out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(out = qtPng(img));
+    state.counters["bytes"] = double(out.size());
+}
+
+void BM_Ours(benchmark::State &state)
+{
+    const QImage &img = sample(int(state.range(0)));
+    PngEncoder::Options o;
+    o.filter = PngEncoder::Filter(state.range(1));
+    o.level = int(state.range(2));
+    o.strategy = int(state.range(3));
+    o.bands = int(state.range(4));
+    QByteArray out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(out = *PngEncoder::encode(img, o));
+    static const QByteArray qt[2] = {qtPng(sample(0)), qtPng(sample(1))};
+    state.counters["bytes"] = double(out.size());
+    state.counters["vsQt"] = double(out.size()) / double(qt[state.range(0)].size());
+}
+
+// The candidates behind the writer's defaults (filter mixed, level 3, automatic strategy,
+// bands by size): fixed filters against the per-row choice, levels 1, 3 and 6, one band
+// against eight. Args: image (0 screenshot, 1 photo), filter, level, strategy (-1 automatic),
+// bands.
+void settings(benchmark::internal::Benchmark *b)
+{
+    b->ArgNames({"img", "filter", "level", "strategy", "bands"});
+    for (int img : {0, 1}) {
+        for (int filter : {int(PngEncoder::Filter::none), int(PngEncoder::Filter::up),
+                           int(PngEncoder::Filter::paeth), int(PngEncoder::Filter::adaptive)})
+            for (int level : {1, 3, 6})
+                b->Args({img, filter, level, Z_DEFAULT_STRATEGY, 1});
+        for (int level : {1, 3, 6}) {
+            b->Args({img, int(PngEncoder::Filter::mixed), level, PngEncoder::automaticStrategy, 1});
+            b->Args({img, int(PngEncoder::Filter::mixed), level, PngEncoder::automaticStrategy, 8});
+        }
+        b->Args({img, int(PngEncoder::Filter::up), 1, Z_RLE, 1});
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_QtDefault)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Ours)->Apply(settings)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

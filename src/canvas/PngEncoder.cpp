@@ -1,0 +1,413 @@
+#include "canvas/PngEncoder.h"
+
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr size_t windowSize = 32768;
+// Above this a band is split further, so no IDAT chunk comes near the 2^31 length limit.
+constexpr size_t maxBandBytes = size_t(256) << 20;
+
+enum class Source { rgb32, argb32, argb32Premultiplied, rgb888, rgba8888 };
+
+struct Layout {
+    Source source;
+    int width = 0;
+    int height = 0;
+    int bpp = 3;         // bytes per pixel in the file
+    size_t rowBytes = 0; // without the filter byte
+};
+
+// One row of the image as the file's bytes: R G B or R G B A, not premultiplied.
+void rawRow(const QImage &image, const Layout &l, int y, uint8_t *out)
+{
+    const uchar *line = image.constScanLine(y);
+    switch (l.source) {
+    case Source::rgb888:
+    case Source::rgba8888:
+        std::memcpy(out, line, l.rowBytes);
+        return;
+    case Source::rgb32: {
+        const QRgb *px = reinterpret_cast<const QRgb *>(line);
+        for (int x = 0; x < l.width; ++x, out += 3) {
+            const QRgb p = px[x];
+            out[0] = uint8_t(p >> 16);
+            out[1] = uint8_t(p >> 8);
+            out[2] = uint8_t(p);
+        }
+        return;
+    }
+    case Source::argb32:
+    case Source::argb32Premultiplied: {
+        const bool premultiplied = l.source == Source::argb32Premultiplied;
+        const QRgb *px = reinterpret_cast<const QRgb *>(line);
+        for (int x = 0; x < l.width; ++x, out += 4) {
+            QRgb p = px[x];
+            if (premultiplied && qAlpha(p) != 255)
+                p = qUnpremultiply(p);
+            out[0] = uint8_t(qRed(p));
+            out[1] = uint8_t(qGreen(p));
+            out[2] = uint8_t(qBlue(p));
+            out[3] = uint8_t(qAlpha(p));
+        }
+        return;
+    }
+    }
+}
+
+inline uint8_t paethPredictor(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return uint8_t(a);
+    return pb <= pc ? uint8_t(b) : uint8_t(c);
+}
+
+// Writes the filtered row (without its type byte) into out. prior is a zero row for the first row.
+void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, size_t n, int bpp,
+                 uint8_t *out)
+{
+    using PngEncoder::Filter;
+    const size_t b = size_t(bpp);
+    switch (f) {
+    case Filter::none:
+    case Filter::adaptive:
+    case Filter::mixed:
+        std::memcpy(out, raw, n);
+        return;
+    case Filter::sub:
+        std::memcpy(out, raw, b);
+        for (size_t i = b; i < n; ++i)
+            out[i] = uint8_t(raw[i] - raw[i - b]);
+        return;
+    case Filter::up:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(raw[i] - prior[i]);
+        return;
+    case Filter::average:
+        for (size_t i = 0; i < b; ++i)
+            out[i] = uint8_t(raw[i] - (prior[i] >> 1));
+        for (size_t i = b; i < n; ++i)
+            out[i] = uint8_t(raw[i] - ((unsigned(raw[i - b]) + prior[i]) >> 1));
+        return;
+    case Filter::paeth:
+        for (size_t i = 0; i < b; ++i)
+            out[i] = uint8_t(raw[i] - prior[i]);
+        for (size_t i = b; i < n; ++i)
+            out[i] = uint8_t(raw[i] - paethPredictor(raw[i - b], prior[i], prior[i - b]));
+        return;
+    }
+}
+
+// A row is flat when at least half of its bytes repeat the byte one pixel to the left.
+bool isFlat(const uint8_t *raw, size_t n, int bpp)
+{
+    size_t equal = 0;
+    for (size_t i = size_t(bpp); i < n; ++i)
+        equal += raw[i] == raw[i - size_t(bpp)];
+    return equal * 2 >= n;
+}
+
+uint64_t absoluteSum(const uint8_t *p, size_t n)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += uint64_t(std::abs(int(int8_t(p[i]))));
+    return sum;
+}
+
+// Filters one row into out: the filter type byte, then the filtered bytes.
+void filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, const Layout &l, uint8_t *out,
+               std::vector<uint8_t> &scratch)
+{
+    using PngEncoder::Filter;
+    if (f == Filter::mixed)
+        f = isFlat(raw, l.rowBytes, l.bpp) ? Filter::none : Filter::up;
+    if (f != Filter::adaptive) {
+        out[0] = uint8_t(f);
+        applyFilter(f, raw, prior, l.rowBytes, l.bpp, out + 1);
+        return;
+    }
+    scratch.resize(l.rowBytes);
+    out[0] = 0;
+    std::memcpy(out + 1, raw, l.rowBytes);
+    uint64_t best = absoluteSum(out + 1, l.rowBytes);
+    for (Filter candidate : {Filter::sub, Filter::up, Filter::average, Filter::paeth}) {
+        applyFilter(candidate, raw, prior, l.rowBytes, l.bpp, scratch.data());
+        const uint64_t sum = absoluteSum(scratch.data(), l.rowBytes);
+        if (sum < best) {
+            best = sum;
+            out[0] = uint8_t(candidate);
+            std::memcpy(out + 1, scratch.data(), l.rowBytes);
+        }
+    }
+}
+
+// Filters rows [y0, y1) into out, which must hold (y1 - y0) * (rowBytes + 1) bytes.
+class RowFilter {
+public:
+    RowFilter(const QImage &image, const Layout &l, PngEncoder::Filter f)
+        : m_image(image), m_layout(l), m_filter(f), m_raw(l.rowBytes), m_prior(l.rowBytes)
+    {
+    }
+
+    void filter(int y0, int y1, uint8_t *out)
+    {
+        if (y0 > 0 && m_next != y0)
+            rawRow(m_image, m_layout, y0 - 1, m_prior.data());
+        else if (y0 == 0)
+            std::fill(m_prior.begin(), m_prior.end(), uint8_t(0));
+        for (int y = y0; y < y1; ++y, out += m_layout.rowBytes + 1) {
+            rawRow(m_image, m_layout, y, m_raw.data());
+            filterRow(m_filter, m_raw.data(), m_prior.data(), m_layout, out, m_scratch);
+            std::swap(m_raw, m_prior);
+        }
+        m_next = y1;
+    }
+
+private:
+    const QImage &m_image;
+    const Layout &m_layout;
+    PngEncoder::Filter m_filter;
+    std::vector<uint8_t> m_raw, m_prior, m_scratch;
+    int m_next = -1; // the row after the last one filtered; its prior is in m_prior
+};
+
+struct Band {
+    int y0 = 0, y1 = 0;
+    bool first = false, last = false;
+    std::vector<uint8_t> data; // the deflate bytes of these rows (band 0: with the zlib header)
+    uLong adler = 1;
+    uLong crc = 0; // of "IDAT" and data, as the chunk's CRC needs
+    size_t rawLength = 0;
+    bool ok = false;
+};
+
+uint8_t zlibFlags(int level)
+{
+    const int flevel = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+    int flg = flevel << 6;
+    flg += 31 - ((0x78 * 256 + flg) % 31);
+    return uint8_t(flg);
+}
+
+void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options &o, Band &band)
+{
+    const size_t stride = l.rowBytes + 1;
+    RowFilter rows(image, l, o.filter);
+    int strategy = o.strategy;
+    if (strategy == PngEncoder::automaticStrategy) {
+        // Sample every eighth row: photographic bands compress better and faster with runs only.
+        std::vector<uint8_t> raw(l.rowBytes);
+        int rowsSeen = 0, flat = 0;
+        for (int y = band.y0; y < band.y1; y += 8, ++rowsSeen) {
+            rawRow(image, l, y, raw.data());
+            flat += isFlat(raw.data(), l.rowBytes, l.bpp);
+        }
+        strategy = flat * 2 >= rowsSeen ? Z_DEFAULT_STRATEGY : Z_RLE;
+    }
+    z_stream zs{};
+    if (deflateInit2(&zs, o.level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+        return;
+
+    // Prime the dictionary with the filtered bytes just before this band, as one stream would have.
+    if (!band.first) {
+        const int dictRows = int((windowSize + stride - 1) / stride);
+        const int yd = std::max(0, band.y0 - dictRows);
+        std::vector<uint8_t> dict(size_t(band.y0 - yd) * stride);
+        rows.filter(yd, band.y0, dict.data());
+        const size_t use = std::min(dict.size(), windowSize);
+        deflateSetDictionary(&zs, dict.data() + dict.size() - use, uInt(use));
+    }
+
+    band.rawLength = size_t(band.y1 - band.y0) * stride;
+    size_t out = 0;
+    band.data.resize(deflateBound(&zs, uLong(band.rawLength)) + 64);
+    if (band.first) {
+        band.data[0] = 0x78;
+        band.data[1] = zlibFlags(o.level);
+        out = 2;
+    }
+
+    // Small chunks of rows keep the filtered bytes in cache while deflate reads them.
+    const int chunkRows = std::max(1, int(65536 / stride));
+    std::vector<uint8_t> chunk(size_t(chunkRows) * stride);
+    uLong adler = adler32(0, nullptr, 0);
+    bool ok = true;
+    for (int y = band.y0; ok && y < band.y1; y += chunkRows) {
+        const int y1 = std::min(band.y1, y + chunkRows);
+        const size_t n = size_t(y1 - y) * stride;
+        rows.filter(y, y1, chunk.data());
+        adler = adler32(adler, chunk.data(), uInt(n));
+        zs.next_in = chunk.data();
+        zs.avail_in = uInt(n);
+        const int flush = y1 < band.y1 ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            if (band.data.size() - out < 1024)
+                band.data.resize(band.data.size() * 2);
+            zs.next_out = band.data.data() + out;
+            zs.avail_out = uInt(band.data.size() - out);
+            const int rc = deflate(&zs, flush);
+            out = size_t(zs.next_out - band.data.data());
+            if (rc == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out > 0))
+                break;
+        }
+    }
+    deflateEnd(&zs);
+    band.data.resize(out);
+    band.adler = adler;
+    band.crc = crc32(crc32(0, reinterpret_cast<const Bytef *>("IDAT"), 4), band.data.data(), uInt(out));
+    band.ok = ok;
+}
+
+void putBE32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToBigEndian(v, b);
+    out.append(b, 4);
+}
+
+void putChunk(QByteArray &out, const char type[4], const uint8_t *data, size_t n)
+{
+    putBE32(out, quint32(n));
+    const qsizetype crcFrom = out.size();
+    out.append(type, 4);
+    out.append(reinterpret_cast<const char *>(data), qsizetype(n));
+    putBE32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + crcFrom), uInt(n + 4))));
+}
+
+int chooseBands(const Layout &l, const PngEncoder::Options &o)
+{
+    const size_t raw = size_t(l.height) * (l.rowBytes + 1);
+    int bands = o.bands;
+    if (bands <= 0) {
+        // About 1 MB of pixels per band at least: below that a thread costs more than it saves.
+        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        bands = int(std::clamp<size_t>(raw >> 20, 1, size_t(std::min(cores, 8))));
+    }
+    bands = std::max<int>(bands, int((raw + maxBandBytes - 1) / maxBandBytes));
+    return std::clamp(bands, 1, std::max(1, l.height));
+}
+
+} // namespace
+
+PngEncoder::Options PngEncoder::defaultOptions()
+{
+    return Options{};
+}
+
+std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options &options)
+{
+    if (input.isNull() || input.width() <= 0 || input.height() <= 0)
+        return std::nullopt;
+    if (options.level < 0 || options.level > 9)
+        return std::nullopt;
+
+    QImage image = input;
+    Layout l;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+        l.source = Source::rgb32;
+        break;
+    case QImage::Format_ARGB32:
+        l.source = Source::argb32;
+        break;
+    case QImage::Format_ARGB32_Premultiplied:
+        l.source = Source::argb32Premultiplied;
+        break;
+    case QImage::Format_RGB888:
+        l.source = Source::rgb888;
+        break;
+    case QImage::Format_RGBA8888:
+        l.source = Source::rgba8888;
+        break;
+    default:
+        if (image.hasAlphaChannel()) {
+            image = image.convertToFormat(QImage::Format_RGBA8888);
+            l.source = Source::rgba8888;
+        } else {
+            image = image.convertToFormat(QImage::Format_RGB888);
+            l.source = Source::rgb888;
+        }
+        if (image.isNull())
+            return std::nullopt;
+    }
+    const bool alpha =
+        l.source == Source::argb32 || l.source == Source::argb32Premultiplied || l.source == Source::rgba8888;
+    l.width = image.width();
+    l.height = image.height();
+    l.bpp = alpha ? 4 : 3;
+    l.rowBytes = size_t(l.width) * size_t(l.bpp);
+
+    const int count = chooseBands(l, options);
+    std::vector<Band> bands(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Band &b = bands[size_t(i)];
+        b.y0 = int(int64_t(l.height) * i / count);
+        b.y1 = int(int64_t(l.height) * (i + 1) / count);
+        b.first = i == 0;
+        b.last = i == count - 1;
+    }
+    {
+        std::vector<std::thread> workers;
+        workers.reserve(size_t(count - 1));
+        for (int i = 1; i < count; ++i)
+            workers.emplace_back(deflateBand, std::cref(image), std::cref(l), std::cref(options),
+                                 std::ref(bands[size_t(i)]));
+        deflateBand(image, l, options, bands[0]);
+        for (std::thread &t : workers)
+            t.join();
+    }
+
+    uLong adler = bands[0].adler;
+    size_t total = 8 + 25 + 12;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        if (!bands[i].ok)
+            return std::nullopt;
+        if (i > 0)
+            adler = adler32_combine(adler, bands[i].adler, z_off_t(bands[i].rawLength));
+        total += bands[i].data.size() + 12 + 4;
+    }
+
+    QByteArray png;
+    png.reserve(qsizetype(total));
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    uint8_t ihdr[13];
+    qToBigEndian(quint32(l.width), ihdr);
+    qToBigEndian(quint32(l.height), ihdr + 4);
+    ihdr[8] = 8;             // bits per sample
+    ihdr[9] = alpha ? 6 : 2; // RGBA or RGB
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    putChunk(png, "IHDR", ihdr, sizeof ihdr);
+    uint8_t trailer[4];
+    qToBigEndian(quint32(adler), trailer);
+    // The band CRCs were computed by the workers; the last chunk also carries the adler32.
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const Band &b = bands[i];
+        const bool last = i + 1 == bands.size();
+        putBE32(png, quint32(b.data.size() + (last ? sizeof trailer : 0)));
+        png.append("IDAT", 4);
+        png.append(reinterpret_cast<const char *>(b.data.data()), qsizetype(b.data.size()));
+        uLong crc = b.crc;
+        if (last) {
+            png.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
+            crc = crc32_combine(crc, crc32(0, trailer, sizeof trailer), sizeof trailer);
+        }
+        putBE32(png, quint32(crc));
+    }
+    putChunk(png, "IEND", nullptr, 0);
+    return png;
+}

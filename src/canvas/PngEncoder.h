@@ -1,0 +1,39 @@
+#pragma once
+
+// A fast PNG writer for captures. Works on whole pixels of a QImage (device pixels).
+
+#include <QByteArray>
+#include <QImage>
+
+#include <optional>
+
+namespace PngEncoder {
+
+// The row filter applied before deflate, as defined by PNG. `adaptive` picks, per row, the
+// filter whose output has the smallest sum of absolute byte values (as libpng does). `mixed`
+// keeps rows that are mostly runs of equal pixels (flat panels, text) unfiltered, where
+// deflate finds long repeats, and applies Up to the others (photos, gradients).
+enum class Filter { none = 0, sub = 1, up = 2, average = 3, paeth = 4, adaptive = 5, mixed = 6 };
+
+// Deflate strategy: `automatic` uses run-length matching for bands whose rows are mostly
+// photographic (faster and smaller there) and the default matcher elsewhere.
+inline constexpr int automaticStrategy = -1;
+
+struct Options {
+    Filter filter = Filter::mixed;
+    int level = 3;                    // zlib level 1-9
+    int strategy = automaticStrategy; // or a zlib strategy: Z_DEFAULT_STRATEGY, Z_RLE...
+    // Row bands deflated in parallel; 0 chooses from the image size and the cores.
+    int bands = 0;
+};
+
+// The defaults, chosen by measurement on screenshots: see bench/canvas.
+Options defaultOptions();
+
+// The image as PNG: colour type 2 (RGB) when the image has no alpha channel, else 6 (RGBA,
+// not premultiplied). The bands are separate deflate streams joined with sync flushes into
+// one zlib stream, each primed with the 32 KB before it, so any decoder reads one image.
+// Absent for a null image or when deflate fails.
+std::optional<QByteArray> encode(const QImage &image, const Options &options = defaultOptions());
+
+} // namespace PngEncoder

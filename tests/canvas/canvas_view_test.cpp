@@ -1,0 +1,593 @@
+#include "ImageCompare.h"
+#include "canvas/CanvasRenderer.h"
+#include "canvas/CanvasView.h"
+#include "shortcut/KeyCodes.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Readable failure messages for Qt strings.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+const QColor red = Palette::colors()[0];
+const QColor blue = Palette::colors()[4];
+
+QImage patternImage(QSize points)
+{
+    QImage img(points, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb(150 + ((x / 8 + y / 8) % 2) * 50, 140 + x / 3, 130 + y / 2));
+    return img;
+}
+
+// The selection backdrop stand-in: records the mouse and key events that reach it.
+class Backdrop : public QWidget {
+public:
+    QStringList events;
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { record("press", e); }
+    void mouseMoveEvent(QMouseEvent *e) override { record("move", e); }
+    void mouseReleaseEvent(QMouseEvent *e) override { record("release", e); }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        // QTest presses the modifier keys themselves too; the canvas passes those on.
+        if (!KeyCodes::isModifierKey(e->key()))
+            events << QStringLiteral("key %1").arg(e->key());
+    }
+
+private:
+    void record(const char *what, QMouseEvent *e)
+    {
+        events << QStringLiteral("%1 %2,%3")
+                      .arg(QLatin1String(what))
+                      .arg(e->position().x())
+                      .arg(e->position().y());
+    }
+};
+
+// A canvas of 200 x 120 points placed at (50, 40) on a 400 x 300 backdrop, with every
+// callback recorded as text.
+class CanvasFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        backdrop.resize(400, 300);
+        canvas = new CanvasView(patternImage(QSize(200, 120)), &backdrop);
+        canvas->move(50, 40);
+        canvas->onExport = [this] { calls << QStringLiteral("export"); };
+        canvas->onSaveAs = [this] { calls << QStringLiteral("saveAs"); };
+        canvas->onCancel = [this] { calls << QStringLiteral("cancel"); };
+        canvas->onSelectTool = [this](Tool t) {
+            calls << QStringLiteral("tool %1").arg(QLatin1Char(toolLetter(t)));
+        };
+        canvas->onSelectColor = [this](int i) { calls << QStringLiteral("color %1").arg(i); };
+        canvas->onNudge = [this](double dx, double dy, bool resize) {
+            calls << QStringLiteral("nudge %1,%2,%3").arg(dx).arg(dy).arg(resize);
+        };
+        backdrop.show();
+        backdrop.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&backdrop));
+    }
+
+    void drag(QPointF from, QPointF to)
+    {
+        canvas->mouseDown(from);
+        canvas->mouseDragged(to);
+        canvas->mouseUp(to);
+    }
+
+    void click(QPointF at)
+    {
+        canvas->mouseDown(at);
+        canvas->mouseUp(at);
+    }
+
+    QLineEdit *openText(QPointF at, const QString &typed)
+    {
+        canvas->setTool(Tool::text);
+        click(at);
+        QLineEdit *field = canvas->textField();
+        if (field)
+            QTest::keyClicks(field, typed);
+        return field;
+    }
+
+    Backdrop backdrop;
+    CanvasView *canvas = nullptr;
+    QStringList calls;
+};
+
+// ---------------------------------------------------------------------------------------
+// Making marks.
+
+struct DragCase {
+    const char *name;
+    Tool tool;
+    QPointF offset;
+    bool kept;
+};
+
+void PrintTo(const DragCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DragTest : public CanvasFixture, public testing::WithParamInterface<DragCase> {};
+
+TEST_P(DragTest, BoxMarksNeedADragLongerThanThreePoints)
+{
+    const DragCase &c = GetParam();
+    canvas->setTool(c.tool);
+    drag({40, 40}, QPointF(40, 40) + c.offset);
+    EXPECT_EQ(canvas->current(), nullptr);
+    ASSERT_EQ(canvas->annotations().size(), c.kept ? 1 : 0);
+    if (c.kept) {
+        const Annotation &a = canvas->annotations()[0];
+        EXPECT_EQ(a.tool, c.tool);
+        EXPECT_EQ(a.points, (QList<QPointF>{{40, 40}, QPointF(40, 40) + c.offset}));
+        EXPECT_EQ(a.color, red);
+        EXPECT_TRUE(a.text.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, DragTest,
+    testing::Values(
+        DragCase{"rect3", Tool::rect, {3, 0}, false}, DragCase{"rect3_1", Tool::rect, {3.1, 0}, true},
+        DragCase{"ellipse3", Tool::ellipse, {0, -3}, false},
+        DragCase{"ellipse3_1", Tool::ellipse, {0, -3.1}, true},
+        DragCase{"arrowDiagonal3", Tool::arrow, {3 / std::sqrt(2.0), 3 / std::sqrt(2.0) - 1e-9}, false},
+        DragCase{"arrow3_1", Tool::arrow, {-3.1, 0}, true}, DragCase{"blur3", Tool::blur, {0, 3}, false},
+        DragCase{"blur3_1", Tool::blur, {0, 3.1}, true}),
+    [](const testing::TestParamInfo<DragCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CanvasFixture, PenNeedsOneDragEventAndKeepsEveryPoint)
+{
+    canvas->setTool(Tool::pen);
+    click({20, 20});
+    EXPECT_TRUE(canvas->annotations().isEmpty());
+    canvas->mouseDown({20, 20});
+    canvas->mouseDragged({25, 22});
+    ASSERT_NE(canvas->current(), nullptr);
+    EXPECT_EQ(canvas->current()->points.size(), 2);
+    canvas->mouseUp({99, 99}); // the release position is not used
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{20, 20}, {25, 22}}));
+
+    canvas->setTool(Tool::highlight);
+    canvas->mouseDown({30, 30});
+    for (int i = 0; i < 5; ++i)
+        canvas->mouseDragged({30, 30}); // repeated points are kept
+    canvas->mouseUp({30, 30});
+    ASSERT_EQ(canvas->annotations().size(), 2);
+    EXPECT_EQ(canvas->annotations()[1].points.size(), 6);
+}
+
+TEST_F(CanvasFixture, ThreeNumberClicksAtOneSpotMakeMarkers1To3)
+{
+    canvas->setTool(Tool::number);
+    for (int i = 0; i < 3; ++i) {
+        canvas->mouseDown({60, 60});
+        canvas->mouseDragged({90, 90}); // a drag after a number click does nothing
+        canvas->mouseUp({90, 90});
+    }
+    ASSERT_EQ(canvas->annotations().size(), 3);
+    std::vector<int> shown;
+    for (const PlacedMark &p : drawingOrder(canvas->annotations()))
+        shown.push_back(p.number);
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
+    for (const Annotation &a : canvas->annotations())
+        EXPECT_EQ(a.points, QList<QPointF>{QPointF(60, 60)});
+}
+
+// ---------------------------------------------------------------------------------------
+// Text entry.
+
+TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmedText)
+{
+    QLineEdit *field = openText({30, 50}, QStringLiteral("  hi  "));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->parentWidget(), canvas);
+    EXPECT_EQ(field->geometry(), QRect(30, 48, 260, 28));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Ghi chú, Enter để xong"));
+    EXPECT_NEAR(field->font().pointSizeF() * field->logicalDpiY() / 72.0, 20, 1e-6);
+    EXPECT_EQ(field->font().weight(), QFont::DemiBold);
+    EXPECT_FALSE(field->hasFrame());
+    EXPECT_EQ(field->palette().color(QPalette::Text), red);
+    EXPECT_EQ(field->palette().color(QPalette::Base), QColor(255, 255, 255, 230));
+    EXPECT_TRUE(field->hasFocus());
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(canvas->textField(), nullptr);
+    EXPECT_EQ(canvas->findChild<QLineEdit *>(), nullptr);
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0], (Annotation{Tool::text, {{30, 50}}, red, QStringLiteral("hi")}));
+    EXPECT_TRUE(calls.isEmpty()) << "Return in the field must not save";
+    EXPECT_TRUE(canvas->hasFocus());
+}
+
+TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
+{
+    QLineEdit *field = openText({30, 50}, QStringLiteral("draft"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(canvas->textField(), nullptr);
+    EXPECT_TRUE(canvas->annotations().isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(CanvasFixture, BlankTextAddsNothing)
+{
+    QLineEdit *field = openText({30, 50}, QStringLiteral(" \t "));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_TRUE(canvas->annotations().isEmpty());
+}
+
+TEST_F(CanvasFixture, AClickElsewhereCommitsAndOpensANewEntryThere)
+{
+    ASSERT_NE(openText({30, 50}, QStringLiteral("one")), nullptr);
+    click({100, 80});
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("one"));
+    EXPECT_EQ(canvas->annotations()[0].points[0], QPointF(30, 50));
+    QLineEdit *second = canvas->textField();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 78));
+    EXPECT_TRUE(second->text().isEmpty());
+    EXPECT_EQ(canvas->findChildren<QLineEdit *>().size(), 1);
+}
+
+TEST_F(CanvasFixture, UndoWhileTypingDiscardsTheTypingThenRemovesMarks)
+{
+    canvas->setTool(Tool::rect);
+    drag({10, 10}, {50, 50});
+    ASSERT_NE(openText({30, 50}, QStringLiteral("typing")), nullptr);
+    canvas->undo();
+    EXPECT_EQ(canvas->textField(), nullptr);
+    EXPECT_EQ(canvas->annotations().size(), 1);
+    canvas->undo();
+    EXPECT_TRUE(canvas->annotations().isEmpty());
+    canvas->undo(); // an empty list stays empty
+    EXPECT_TRUE(canvas->annotations().isEmpty());
+}
+
+TEST_F(CanvasFixture, AColourChangeWhileTypingColoursTheMark)
+{
+    QLineEdit *field = openText({30, 50}, QStringLiteral("note"));
+    ASSERT_NE(field, nullptr);
+    canvas->setColor(blue);
+    EXPECT_EQ(field->palette().color(QPalette::Text), blue);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].color, blue);
+}
+
+TEST_F(CanvasFixture, InputMethodTextBecomesTheMark)
+{
+    QLineEdit *field = openText({30, 50}, QString());
+    ASSERT_NE(field, nullptr);
+    QInputMethodEvent preedit(QStringLiteral("Sử"), {});
+    QApplication::sendEvent(field, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("Sửa chỗ này"));
+    QApplication::sendEvent(field, &commit);
+    canvas->commitText();
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("Sửa chỗ này"));
+}
+
+TEST_F(CanvasFixture, ToolChangeReframeAndRenderCommitTheText)
+{
+    ASSERT_NE(openText({30, 50}, QStringLiteral("a")), nullptr);
+    canvas->setTool(Tool::pen);
+    EXPECT_EQ(canvas->annotations().size(), 1);
+
+    ASSERT_NE(openText({30, 70}, QStringLiteral("b")), nullptr);
+    canvas->reframe(canvas->image(), {0, 0});
+    EXPECT_EQ(canvas->annotations().size(), 2);
+
+    ASSERT_NE(openText({30, 90}, QStringLiteral("c")), nullptr);
+    const std::optional<QByteArray> png = canvas->renderPNG();
+    ASSERT_TRUE(png);
+    EXPECT_EQ(canvas->annotations().size(), 3);
+    QImage out;
+    ASSERT_TRUE(out.loadFromData(*png));
+    EXPECT_TRUE(samePixels(out, CanvasRenderer::render(canvas->image(), canvas->annotations())));
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys.
+
+struct KeyCase {
+    const char *name;
+    uint32_t code;
+    Qt::KeyboardModifiers modifiers;
+    const char *characters;
+    bool handled;
+    const char *call; // empty: no callback
+};
+
+void PrintTo(const KeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeyTest : public CanvasFixture, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, KeyMapsToItsRequest)
+{
+    const KeyCase &c = GetParam();
+    EXPECT_EQ(canvas->handleKey(c.code, c.modifiers, QString::fromUtf8(c.characters)), c.handled);
+    EXPECT_EQ(calls.join(QLatin1Char(';')).toStdString(), std::string(c.call));
+    EXPECT_EQ(canvas->tool(), Tool::arrow) << "keys only ask; the overlay sets the tool";
+}
+
+constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+constexpr Qt::KeyboardModifiers option = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers super = Qt::MetaModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyTest,
+    testing::Values(KeyCase{"ShiftLeft", KeyCodes::left, shift, "", true, "nudge -10,0,0"},
+                    KeyCase{"OptionUp", KeyCodes::up, option, "", true, "nudge 0,1,1"},
+                    KeyCase{"ShiftOptionDown", KeyCodes::down, shift | option, "", true, "nudge 0,-10,1"},
+                    KeyCase{"Right", KeyCodes::right, none, "", true, "nudge 1,0,0"},
+                    KeyCase{"Return", KeyCodes::returnKey, none, "\r", true, "saveAs"},
+                    KeyCase{"KeypadEnter", KeyCodes::keypadEnter, none, "\r", true, "saveAs"},
+                    KeyCase{"Space", KeyCodes::space, none, " ", true, "export"},
+                    KeyCase{"Esc", KeyCodes::escape, none, "\x1b", true, "cancel"},
+                    KeyCase{"ShiftPPicksPen", KeyCodes::p, shift, "P", true, "tool p"},
+                    KeyCase{"BPicksBlur", KeyCodes::b, none, "b", true, "tool b"},
+                    KeyCase{"LetterByCharacterNotPosition", KeyCodes::q, none, "a", true, "tool a"},
+                    KeyCase{"Digit5PicksBlue", KeyCodes::five, none, "5", true, "color 4"},
+                    KeyCase{"Digit1PicksRed", KeyCodes::one, none, "1", true, "color 0"},
+                    KeyCase{"Digit7PassedOn", KeyCodes::seven, none, "7", false, ""},
+                    KeyCase{"LetterXPassedOn", KeyCodes::x, none, "x", false, ""},
+                    KeyCase{"NoCharactersPassedOn", 200, none, "", false, ""},
+                    KeyCase{"CtrlCExports", KeyCodes::c, ctrl, "c", true, "export"},
+                    KeyCase{"SuperWCancels", KeyCodes::w, super, "w", true, "cancel"},
+                    KeyCase{"CtrlShiftZNotHandled", KeyCodes::z, ctrl | shift, "Z", false, ""},
+                    KeyCase{"CtrlPNotHandled", KeyCodes::p, ctrl, "p", false, ""}),
+    [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CanvasFixture, AbsentCallbacksStillConsumeTheirKeys)
+{
+    CanvasView bare(patternImage(QSize(50, 50)));
+    EXPECT_TRUE(bare.handleKey(KeyCodes::space, {}, QStringLiteral(" ")));
+    EXPECT_TRUE(bare.handleKey(KeyCodes::left, {}, {}));
+    EXPECT_TRUE(bare.handleKey(KeyCodes::r, {}, QStringLiteral("r")));
+    EXPECT_TRUE(bare.handleKey(KeyCodes::c, Qt::ControlModifier, QStringLiteral("c")));
+}
+
+TEST_F(CanvasFixture, CommandZAndDeleteUndoButNotWithTextOpen)
+{
+    canvas->setTool(Tool::rect);
+    drag({10, 10}, {50, 50});
+    drag({60, 10}, {90, 50});
+    drag({10, 60}, {50, 90});
+    EXPECT_TRUE(canvas->handleKey(KeyCodes::z, Qt::ControlModifier, QStringLiteral("z")));
+    EXPECT_EQ(canvas->annotations().size(), 2);
+    EXPECT_TRUE(canvas->handleKey(KeyCodes::deleteKey, {}, {}));
+    EXPECT_EQ(canvas->annotations().size(), 1);
+
+    ASSERT_NE(openText({30, 50}, QStringLiteral("x")), nullptr);
+    EXPECT_FALSE(canvas->handleKey(KeyCodes::z, Qt::ControlModifier, QStringLiteral("z")));
+    EXPECT_FALSE(canvas->handleKey(KeyCodes::c, Qt::ControlModifier, QStringLiteral("c")));
+    EXPECT_NE(canvas->textField(), nullptr);
+    EXPECT_EQ(canvas->annotations().size(), 1);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(CanvasFixture, RealKeyEventsTakeTheSamePath)
+{
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_P, Qt::ShiftModifier);
+    QTest::keyClick(canvas, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(calls, (QStringList{"tool p", "nudge -10,0,0", "export"}));
+    EXPECT_TRUE(backdrop.events.isEmpty());
+    // A key the canvas passes on reaches the backdrop.
+    QTest::keyClick(canvas, Qt::Key_7);
+    EXPECT_EQ(backdrop.events, QStringList{QStringLiteral("key %1").arg(int(Qt::Key_7))});
+}
+
+// ---------------------------------------------------------------------------------------
+// Presses that belong to the backdrop.
+
+struct HitCase {
+    const char *name;
+    QPointF inParent; // canvas frame is (50, 40, 200, 120)
+    Qt::KeyboardModifiers modifiers;
+    bool accepted;
+};
+
+void PrintTo(const HitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HitTest : public CanvasFixture, public testing::WithParamInterface<HitCase> {};
+
+TEST_P(HitTest, CornersEdgesAndCommandGoToTheBackdrop)
+{
+    EXPECT_EQ(canvas->acceptsPress(GetParam().inParent, GetParam().modifiers), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, HitTest,
+                         testing::Values(HitCase{"middle", {150, 100}, none, true},
+                                         HitCase{"middleWithCtrl", {150, 100}, ctrl, false},
+                                         HitCase{"middleWithSuper", {150, 100}, super, false},
+                                         HitCase{"tenInsideTopLeftCorner", {60, 50}, none, false},
+                                         HitCase{"tenInsideBottomRightCorner", {240, 150}, none, false},
+                                         HitCase{"thirteenInsideCorner", {63, 53}, none, true},
+                                         HitCase{"threeInsideLeftEdge", {53, 100}, none, false},
+                                         HitCase{"threeInsideBottomEdge", {150, 157}, none, false},
+                                         HitCase{"sixInsideTopEdge", {150, 46}, none, true},
+                                         HitCase{"outside", {30, 100}, none, false}),
+                         [](const testing::TestParamInfo<HitCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CanvasFixture, DeclinedPressesAndTheirDragsReachTheBackdrop)
+{
+    canvas->setTool(Tool::rect);
+    // 10 points inside the top-left corner.
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(canvas, QPoint(30, 30));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_EQ(backdrop.events, (QStringList{"press 60,50", "move 80,70", "release 80,70"}));
+    EXPECT_TRUE(canvas->annotations().isEmpty());
+
+    // Ctrl in the middle: a move of the selection, not a mark.
+    backdrop.events.clear();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(120, 60));
+    EXPECT_EQ(backdrop.events.value(0), QStringLiteral("press 150,100"));
+    EXPECT_TRUE(canvas->annotations().isEmpty());
+
+    // A plain drag in the middle is the canvas's own.
+    backdrop.events.clear();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(canvas, QPoint(90, 80));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(90, 80));
+    EXPECT_TRUE(backdrop.events.isEmpty());
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{40, 40}, {90, 80}}));
+}
+
+TEST_F(CanvasFixture, CtrlPressOnTheTextFieldReachesTheBackdropToo)
+{
+    QLineEdit *field = openText({20, 50}, QStringLiteral("x"));
+    ASSERT_NE(field, nullptr);
+    QTest::mousePress(field, Qt::LeftButton, Qt::ControlModifier, QPoint(30, 10));
+    QTest::mouseRelease(field, Qt::LeftButton, Qt::ControlModifier, QPoint(30, 10));
+    EXPECT_EQ(backdrop.events.value(0), QStringLiteral("press 100,98")); // 50 + 20 + 30, 40 + 48 + 10
+    EXPECT_EQ(canvas->textField(), field) << "a declined press does not commit";
+}
+
+// ---------------------------------------------------------------------------------------
+// Reframing.
+
+TEST_F(CanvasFixture, ReframeShiftsEveryMarkSoItStaysOnScreen)
+{
+    canvas->setTool(Tool::arrow);
+    drag({30, 30}, {80, 60});
+    canvas->setTool(Tool::number);
+    click({100, 100});
+    // The selection's left edge moved 20 points right: the new image starts 20 later.
+    const QImage cropped = patternImage(QSize(180, 120));
+    canvas->reframe(cropped, {-20, 0});
+    EXPECT_EQ(canvas->image(), cropped);
+    ASSERT_EQ(canvas->annotations().size(), 2);
+    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{10, 30}, {60, 60}}));
+    EXPECT_EQ(canvas->annotations()[1].points, QList<QPointF>{QPointF(80, 100)});
+    // Marks pushed outside are kept, not clipped.
+    canvas->reframe(cropped, {-150, 0});
+    EXPECT_EQ(canvas->annotations()[0].points[0], QPointF(-140, 30));
+}
+
+// ---------------------------------------------------------------------------------------
+// Partial repaints.
+
+// Paint events the canvas receives, so the test sees that drags repaint only a part.
+class PaintSpy : public QObject {
+public:
+    QList<QRect> rects;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            rects << static_cast<QPaintEvent *>(e)->rect();
+        return false;
+    }
+};
+
+TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
+{
+    canvas->setTool(Tool::blur);
+    drag({20, 20}, {150, 100});
+    canvas->setTool(Tool::number);
+    click({160, 30});
+    QApplication::processEvents();
+
+    // What the window shows after the partial repaints, against a full repaint of the widget
+    // (grab paints it whole) and, at one pixel per point, the model rendered from scratch.
+    auto onScreen = [&] {
+        QApplication::processEvents();
+        const QImage window = backdrop.screen()->grabWindow(backdrop.winId()).toImage();
+        const int d = qRound(canvas->devicePixelRatio());
+        return window.copy(QRect(canvas->pos() * d, canvas->size() * d));
+    };
+    PaintSpy spy;
+    auto fromModel = [&] {
+        canvas->removeEventFilter(&spy);
+        const QImage whole = canvas->grab().toImage();
+        canvas->installEventFilter(&spy);
+        if (canvas->devicePixelRatio() == 1) {
+            EXPECT_TRUE(samePixels(
+                whole, CanvasRenderer::render(canvas->image(), canvas->annotations(), canvas->current())));
+        }
+        if (qEnvironmentVariableIsSet("TESSEL_KEEP_OUTPUT")) {
+            whole.save(QStringLiteral("/tmp/canvas-full.png"));
+            onScreen().save(QStringLiteral("/tmp/canvas-partial.png"));
+        }
+        return whole;
+    };
+    canvas->installEventFilter(&spy);
+
+    struct Step {
+        Tool tool;
+        QList<QPointF> path; // press, drags; released at the end unless held
+        bool release = true;
+    };
+    const std::vector<Step> steps = {
+        {Tool::arrow,
+         {{10, 110}, {60, 80}, {120, 40}, {140, 30}, {150, 106}, {90, 100}}}, // the head pokes out sideways
+        {Tool::rect, {{40, 30}, {190, 115}, {70, 60}}}, // grows, then shrinks back over the blur
+        {Tool::pen, {{30, 90}, {50, 70}, {80, 95}, {110, 60}, {130, 90}}},
+        {Tool::highlight, {{25, 60}, {180, 65}, {60, 75}}},
+        {Tool::number, {{100, 50}}},
+        {Tool::ellipse, {{90, 20}, {130, 70}, {170, 100}}, false}, // still being drawn
+    };
+    for (const Step &s : steps) {
+        canvas->setTool(s.tool);
+        canvas->mouseDown(s.path[0]);
+        for (qsizetype i = 1; i < s.path.size(); ++i) {
+            canvas->mouseDragged(s.path[i]);
+            ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "tool " << rawValue(s.tool) << " drag " << i;
+        }
+        if (s.release)
+            canvas->mouseUp(s.path.last());
+        ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "after tool " << rawValue(s.tool);
+    }
+    canvas->mouseUp({170, 100});
+    canvas->undo(); // removes the ellipse
+    canvas->undo(); // removes the number; the blur's number-free ordering stays
+    ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "after undo";
+
+    ASSERT_FALSE(spy.rects.isEmpty());
+    int partial = 0;
+    for (const QRect &r : spy.rects)
+        partial += r.width() * r.height() < canvas->width() * canvas->height();
+    EXPECT_EQ(partial, spy.rects.size()) << "every change repainted only its own area";
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "ImageCompare.h"
+#include "canvas/PngEncoder.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+namespace {
+
+using PngEncoder::Filter;
+
+// Flat runs, sharp edges and noise in one picture, so every filter path gets real work.
+QImage mixedPixels(QSize size, QImage::Format format)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    std::mt19937 rng(42);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const bool flat = (x / 16 + y / 8) % 3 == 0;
+            const int n = int(rng() % 256);
+            img.setPixel(x, y,
+                         flat ? qRgba(30, 120, 200, 255)
+                              : qRgba(n, (x * 7) & 255, (y * 5) & 255, (x + y) & 255));
+        }
+    if (!QImage(1, 1, format).hasAlphaChannel())
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                img.setPixel(x, y, img.pixel(x, y) | 0xff000000u);
+    return img.convertToFormat(format);
+}
+
+struct Chunk {
+    QByteArray type;
+    QByteArray data;
+    bool crcOk = false;
+};
+
+std::vector<Chunk> chunksOf(const QByteArray &png)
+{
+    std::vector<Chunk> out;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 n = qFromBigEndian<quint32>(png.constData() + at);
+        Chunk c;
+        c.type = png.mid(at + 4, 4);
+        c.data = png.mid(at + 8, n);
+        const quint32 crc = qFromBigEndian<quint32>(png.constData() + at + 8 + n);
+        c.crcOk = crc == crc32(0, reinterpret_cast<const Bytef *>(png.constData() + at + 4), uInt(n + 4));
+        out.push_back(c);
+        at += 12 + n;
+    }
+    return out;
+}
+
+// The IDAT data inflated by zlib itself, which checks the stream's adler32.
+std::optional<QByteArray> inflateIdat(const std::vector<Chunk> &chunks, qsizetype expected)
+{
+    QByteArray z;
+    for (const Chunk &c : chunks)
+        if (c.type == "IDAT")
+            z += c.data;
+    QByteArray raw(expected, '\0');
+    uLongf n = uLongf(expected);
+    if (uncompress(reinterpret_cast<Bytef *>(raw.data()), &n, reinterpret_cast<const Bytef *>(z.constData()),
+                   uLong(z.size())) != Z_OK ||
+        n != uLongf(expected))
+        return std::nullopt;
+    return raw;
+}
+
+struct EncodeCase {
+    const char *name;
+    QSize size;
+    QImage::Format format;
+    Filter filter;
+    int level;
+    int bands;
+    int colourType;
+};
+
+void PrintTo(const EncodeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EncodeTest : public testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeTest, DecodesToTheSamePixelsWithValidChunksAndStream)
+{
+    const EncodeCase &c = GetParam();
+    const QImage img = mixedPixels(c.size, c.format);
+    PngEncoder::Options o;
+    o.filter = c.filter;
+    o.level = c.level;
+    o.bands = c.bands;
+    const std::optional<QByteArray> png = PngEncoder::encode(img, o);
+    ASSERT_TRUE(png);
+    ASSERT_TRUE(png->startsWith("\x89PNG\r\n\x1a\n"));
+
+    const std::vector<Chunk> chunks = chunksOf(*png);
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks.front().type, "IHDR");
+    EXPECT_EQ(chunks.back().type, "IEND");
+    for (const Chunk &ch : chunks)
+        EXPECT_TRUE(ch.crcOk) << ch.type.constData();
+    EXPECT_EQ(qFromBigEndian<quint32>(chunks[0].data.constData()), quint32(c.size.width()));
+    EXPECT_EQ(qFromBigEndian<quint32>(chunks[0].data.constData() + 4), quint32(c.size.height()));
+    EXPECT_EQ(int(chunks[0].data[9]), c.colourType);
+
+    const int bpp = c.colourType == 6 ? 4 : 3;
+    EXPECT_TRUE(inflateIdat(chunks, qsizetype(c.size.height()) * (c.size.width() * bpp + 1)))
+        << "not one valid zlib stream";
+
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(*png, "PNG"));
+    if (img.format() == QImage::Format_ARGB32_Premultiplied) {
+        // The file holds straight alpha; premultiplied again it is what was painted.
+        const ImageDifference d =
+            compareImages(back.convertToFormat(QImage::Format_ARGB32_Premultiplied), img, 0);
+        EXPECT_EQ(d.maxChannel, 0);
+    } else {
+        EXPECT_TRUE(samePixels(back, img.convertToFormat(QImage::Format_ARGB32)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EncodeTest,
+    testing::Values(
+        EncodeCase{"rgb32Mixed8Bands", {301, 97}, QImage::Format_RGB32, Filter::mixed, 3, 8, 2},
+        EncodeCase{"rgb32None1Band", {64, 40}, QImage::Format_RGB32, Filter::none, 1, 1, 2},
+        EncodeCase{"rgb32Sub", {65, 33}, QImage::Format_RGB32, Filter::sub, 2, 3, 2},
+        EncodeCase{"rgb32Up", {65, 33}, QImage::Format_RGB32, Filter::up, 6, 3, 2},
+        EncodeCase{"rgb32Average", {65, 33}, QImage::Format_RGB32, Filter::average, 3, 2, 2},
+        EncodeCase{"rgb32Paeth", {65, 33}, QImage::Format_RGB32, Filter::paeth, 9, 4, 2},
+        EncodeCase{"rgb32Adaptive", {65, 33}, QImage::Format_RGB32, Filter::adaptive, 3, 2, 2},
+        EncodeCase{
+            "premultipliedAlpha", {131, 50}, QImage::Format_ARGB32_Premultiplied, Filter::mixed, 3, 4, 6},
+        EncodeCase{"straightAlphaPaeth", {40, 40}, QImage::Format_ARGB32, Filter::paeth, 3, 2, 6},
+        EncodeCase{"rgb888", {33, 21}, QImage::Format_RGB888, Filter::up, 3, 2, 2},
+        EncodeCase{"greyConverted", {33, 21}, QImage::Format_Grayscale8, Filter::sub, 3, 1, 2},
+        EncodeCase{"rgba64Converted", {20, 9}, QImage::Format_RGBA64, Filter::mixed, 3, 2, 6},
+        EncodeCase{"onePixel", {1, 1}, QImage::Format_RGB32, Filter::paeth, 3, 8, 2},
+        EncodeCase{"moreBandsThanRows", {50, 3}, QImage::Format_RGB32, Filter::up, 3, 16, 2},
+        // Bands shorter than the 32 KB window: each is primed from rows of several bands back.
+        EncodeCase{"thinBandsLongRows", {3000, 24}, QImage::Format_RGB32, Filter::mixed, 3, 12, 2}),
+    [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.name); });
+
+TEST(EncodeTest, DefaultsChooseTheirOwnBandsAndDecode)
+{
+    const QImage img = mixedPixels(QSize(1200, 900), QImage::Format_RGB32);
+    const std::optional<QByteArray> png = PngEncoder::encode(img);
+    ASSERT_TRUE(png);
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(*png, "PNG"));
+    EXPECT_TRUE(samePixels(back, img));
+}
+
+TEST(EncodeTest, NullImageOrBadLevelGivesNothing)
+{
+    EXPECT_FALSE(PngEncoder::encode(QImage()));
+    PngEncoder::Options o;
+    o.level = 12;
+    EXPECT_FALSE(PngEncoder::encode(mixedPixels(QSize(4, 4), QImage::Format_RGB32), o));
+}
+
+} // namespace
