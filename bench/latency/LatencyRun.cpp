@@ -360,9 +360,9 @@ void LatencyRun::measureOverlays()
 
 void LatencyRun::measureSpace()
 {
-    note(o.config, "Space → clipboard readable, with Qt's PNG save of the same selection by turns");
     if (!tesselOverlayWorks)
         return;
+    note(o.config, "Space → clipboard readable, with Qt's PNG save of the same selection by turns");
     ClipboardReader clipboard(*x);
     const int w = x->width();
     const int h = x->height();
