@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
 #include "app/CommandLine.h"
+#include "overlay/OverlayController.h"
 
 #include "BuildSettings.h"
 
@@ -83,6 +84,10 @@ int main(int argc, char **argv)
     }
 
     AppDelegate appDelegate(commandLine);
+    // Each capture opens its overlay over the frozen screen.
+    CaptureBackend backend = appDelegate.captureBackend();
+    backend.makeOverlay = &OverlayController::make;
+    appDelegate.setCaptureBackend(std::move(backend));
     QTimer::singleShot(0, &appDelegate, &AppDelegate::applicationDidFinishLaunching);
     return app.exec();
 }

@@ -65,6 +65,9 @@ TEST_F(AppLaunchTest, StartsStaysUpAnswersCaptureRequestsAndRefusesASecondInstan
 
     const RunResult capture = runTessel({QStringLiteral("--capture")});
     EXPECT_EQ(capture.status, 0) << capture.err.toStdString();
+    // The request reaches the running instance, which puts an overlay on screen.
+    EXPECT_TRUE(waitForLog(QStringLiteral("overlay on screen after "))) << logText().toStdString();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
 
     const RunResult second = runTessel({});
     EXPECT_NE(second.status, 0);

@@ -1,0 +1,205 @@
+// Space to closed: render the PNG, put it on the clipboard, write the quick-save file, ask
+// for "Pop", close the overlay window. Measured beside the PNG render alone, in the same
+// run, at 1440x900 and 3840x2160 pixels. The overhead counter is what everything after the
+// render adds, as a percentage of the render.
+//
+// Run it on a real X server for the real clipboard (X11 selection ownership):
+//   tests/support/xvfb-session.sh --screen 3840x2160x24 -- build/bench/export/export_bench
+#include "canvas/Annotation.h"
+#include "overlay/Exporter.h"
+
+#if TESSEL_BENCH_CANVAS_RENDER
+#include "SampleImages.h"
+#include "canvas/CanvasRenderer.h"
+#endif
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// What one capture holds: the frozen pixels and a few marks on them, in image points.
+struct Capture {
+    QImage image;
+    QList<Annotation> marks;
+};
+
+QList<Annotation> someMarks(int w, int h)
+{
+    const QColor red(0xFF, 0x3B, 0x30);
+    QList<Annotation> marks;
+    marks << Annotation{Tool::rect, {QPointF(w * 0.2, h * 0.2), QPointF(w * 0.45, h * 0.36)}, red, {}};
+    marks << Annotation{Tool::ellipse, {QPointF(w * 0.5, h * 0.12), QPointF(w * 0.7, h * 0.32)}, red, {}};
+    marks << Annotation{Tool::arrow, {QPointF(w * 0.1, h * 0.9), QPointF(w * 0.33, h * 0.66)}, red, {}};
+    Annotation pen{Tool::pen, {}, QColor(0x00, 0x7A, 0xFF), {}};
+    for (int i = 0; i <= 40; ++i)
+        pen.points << QPointF(w * (0.55 + i * 0.008), h * (0.7 + 0.05 * std::sin(i / 4.0)));
+    marks << pen;
+    return marks;
+}
+
+#if TESSEL_BENCH_CANVAS_RENDER
+constexpr const char *renderer = "renderPNG";
+
+Capture capture(int w, int h)
+{
+    return {SampleImages::screenshot(QSize(w, h)), someMarks(w, h)};
+}
+
+std::optional<QByteArray> renderPng(const Capture &c)
+{
+    return CanvasRenderer::renderPNG(c.image, c.marks);
+}
+#else
+constexpr const char *renderer = "QImage PNG (stand-in for renderPNG)";
+
+// A screen-like picture: flat panels, lines of text, a photo-like gradient with noise.
+Capture capture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(246, 246, 244));
+    QRandomGenerator rng(42);
+    for (int i = 0; i < 60; ++i) {
+        const QRect panel(rng.bounded(w), rng.bounded(h), 80 + rng.bounded(w / 3), 40 + rng.bounded(h / 4));
+        p.fillRect(panel, QColor::fromHsv(rng.bounded(360), 30 + rng.bounded(60), 200 + rng.bounded(55)));
+    }
+    QLinearGradient sky(0, 0, w / 3.0, h / 3.0);
+    sky.setColorAt(0, QColor(40, 70, 120));
+    sky.setColorAt(1, QColor(220, 180, 140));
+    const QRect photo(w / 2, h / 2, w / 3, h / 3);
+    p.fillRect(photo, sky);
+    for (int i = 0; i < photo.width() * photo.height() / 40; ++i)
+        p.fillRect(
+            QRect(photo.x() + rng.bounded(photo.width()), photo.y() + rng.bounded(photo.height()), 2, 2),
+            QColor::fromRgb(rng.generate()));
+    QFont font;
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.setPen(QColor(30, 30, 30));
+    for (int y = 20; y < h; y += 20)
+        p.drawText(12 + (y * 7) % 200, y,
+                   QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing — %1").arg(y));
+    return {image, someMarks(w, h)};
+}
+
+// The marks drawn with plain strokes, then Qt's own PNG encoder.
+std::optional<QByteArray> renderPng(const Capture &c)
+{
+    QImage out = c.image.copy();
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const Annotation &m : c.marks) {
+        p.setPen(QPen(m.color, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (m.tool == Tool::ellipse)
+            p.drawEllipse(QRectF(m.points[0], m.points[1]));
+        else if (m.tool == Tool::rect)
+            p.drawRect(QRectF(m.points[0], m.points[1]));
+        else
+            p.drawPolyline(m.points);
+    }
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!out.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png;
+}
+#endif
+
+void clearFolder(const QString &dir)
+{
+    QDir d(dir);
+    for (const QString &f : d.entryList(QDir::Files))
+        d.remove(f);
+}
+
+void BM_Render(benchmark::State &state)
+{
+    const Capture c = capture(int(state.range(0)), int(state.range(1)));
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const std::optional<QByteArray> png = renderPng(c);
+        bytes = png ? png->size() : 0;
+        benchmark::DoNotOptimize(png);
+    }
+    state.counters["png_kb"] = double(bytes) / 1024;
+    state.SetLabel(renderer);
+}
+
+void BM_SpaceToClosed(benchmark::State &state)
+{
+    const Capture c = capture(int(state.range(0)), int(state.range(1)));
+    QTemporaryDir home;
+    Preferences prefs(home.path() + QStringLiteral("/Tessel.conf"));
+    const QString output = home.path() + QStringLiteral("/Annotated");
+    prefs.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(output));
+    Exporter::Services services;
+    services.prefs = &prefs;
+    Exporter exporter(services);
+
+    QWidget overlay;
+    overlay.resize(320, 200);
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration render{}, rest{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearFolder(output);
+        overlay.show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        const auto t0 = Clock::now();
+        std::optional<QByteArray> png = renderPng(c);
+        const auto t1 = Clock::now();
+        const std::optional<QString> saved = exporter.exportImage(std::move(png), [&] {
+            overlay.hide();
+            overlay.close();
+        });
+        const auto t2 = Clock::now();
+        render += t1 - t0;
+        rest += t2 - t1;
+        if (!saved || overlay.isVisible())
+            state.SkipWithError("the export did not save or did not close");
+    }
+    const double n = double(state.iterations());
+    const double renderMs = std::chrono::duration<double, std::milli>(render).count() / n;
+    const double restMs = std::chrono::duration<double, std::milli>(rest).count() / n;
+    state.counters["render_ms"] = renderMs;
+    state.counters["export_ms"] = restMs;
+    state.counters["overhead_pct"] = 100.0 * restMs / renderMs;
+    state.SetLabel(renderer);
+}
+
+void sizes(benchmark::internal::Benchmark *b)
+{
+    b->Args({1440, 900})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
+BENCHMARK(BM_Render)->Apply(sizes);
+BENCHMARK(BM_SpaceToClosed)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Sounds::system().flush(5000);
+    return 0;
+}

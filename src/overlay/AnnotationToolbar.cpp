@@ -1,0 +1,258 @@
+#include "overlay/AnnotationToolbar.h"
+
+#include "BuildSettings.h"
+#include "canvas/Annotation.h"
+#include "overlay/CreditLink.h"
+#include "overlay/ToolbarIcons.h"
+#include "windows/Brand.h"
+
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct ToolFace {
+    Tool tool;
+    const char *text; // the tooltip and the accessible name
+};
+
+// In raw-value order: the segment index is the tool's raw value.
+constexpr ToolFace toolFaces[] = {
+    {Tool::pen, "Bút (P)"},        {Tool::highlight, "Bút dạ quang (H)"},
+    {Tool::rect, "Khung (R)"},     {Tool::ellipse, "Khoanh tròn (O)"},
+    {Tool::arrow, "Mũi tên (A)"},  {Tool::text, "Chữ (T)"},
+    {Tool::number, "Đánh số (N)"}, {Tool::blur, "Làm mờ, che thông tin (B)"},
+};
+
+// The dark HUD look. Segments sit in a faint rounded well; the checked one is lit.
+const char *panelStyle = R"(
+QWidget#segments { background: rgba(255, 255, 255, 20); border-radius: 6px; }
+QToolButton { color: rgba(255, 255, 255, 235); background: transparent; border: none;
+              border-radius: 5px; padding: 0px; }
+QToolButton:hover { background: rgba(255, 255, 255, 30); }
+QToolButton:checked { background: rgba(255, 255, 255, 64); }
+QToolButton:pressed { background: rgba(255, 255, 255, 80); }
+QToolButton#undo, QToolButton#cancel, QToolButton#copy, QToolButton#save {
+              background: rgba(255, 255, 255, 32); }
+QToolButton#undo:hover, QToolButton#cancel:hover, QToolButton#copy:hover, QToolButton#save:hover {
+              background: rgba(255, 255, 255, 52); }
+QToolButton#undo:pressed, QToolButton#cancel:pressed, QToolButton#copy:pressed, QToolButton#save:pressed {
+              background: rgba(255, 255, 255, 84); }
+QToolButton#copy, QToolButton#save { padding: 0px 8px; }
+)";
+
+// Segments are 22 high in a well with a 1-point rim; the buttons beside them match the well.
+constexpr QSize segmentSize(26, 22);
+constexpr QSize buttonSize(26, 24);
+constexpr QSize glyphSize(16, 16);
+
+QToolButton *makeButton(QWidget *parent, const char *name)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    // The canvas keeps the keyboard whatever is clicked here.
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::ArrowCursor);
+    return b;
+}
+
+QWidget *makeSegments(QWidget *parent, const char *name, QButtonGroup *group)
+{
+    auto *well = new QWidget(parent);
+    well->setObjectName(QStringLiteral("segments"));
+    well->setProperty("picker", QLatin1String(name));
+    well->setAttribute(Qt::WA_StyledBackground);
+    auto *row = new QHBoxLayout(well);
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(0);
+    group->setExclusive(true);
+    return well;
+}
+
+} // namespace
+
+AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("annotationToolbar"));
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setStyleSheet(QString::fromUtf8(panelStyle));
+    openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+
+    // Tool picker.
+    tools_ = new QButtonGroup(this);
+    QWidget *toolWell = makeSegments(this, "tools", tools_);
+    for (const ToolFace &face : toolFaces) {
+        QToolButton *b = makeButton(toolWell, "tool");
+        const QString text = QString::fromUtf8(face.text);
+        b->setCheckable(true);
+        b->setIcon(ToolbarIcons::tool(face.tool));
+        b->setIconSize(glyphSize);
+        b->setFixedSize(segmentSize);
+        b->setToolTip(text);
+        b->setAccessibleName(text);
+        toolWell->layout()->addWidget(b);
+        tools_->addButton(b, rawValue(face.tool));
+    }
+
+    // Colour picker: chips 1 to 6, matching the digit keys of the canvas.
+    colors_ = new QButtonGroup(this);
+    QWidget *colorWell = makeSegments(this, "colors", colors_);
+    const QList<QColor> &palette = Palette::colors();
+    for (int i = 0; i < palette.size(); ++i) {
+        QToolButton *b = makeButton(colorWell, "color");
+        const QString text = QStringLiteral("Màu (") + QString::number(i + 1) + QLatin1Char(')');
+        b->setCheckable(true);
+        b->setIcon(ToolbarIcons::swatch(palette[i]));
+        b->setIconSize(QSize(ToolbarIcons::swatchSize, ToolbarIcons::swatchSize));
+        b->setFixedSize(QSize(22, segmentSize.height()));
+        b->setToolTip(text);
+        b->setAccessibleName(text);
+        colorWell->layout()->addWidget(b);
+        colors_->addButton(b, i);
+    }
+
+    undo_ = makeButton(this, "undo");
+    undo_->setIcon(ToolbarIcons::undo());
+    undo_->setIconSize(glyphSize);
+    undo_->setFixedSize(buttonSize);
+    undo_->setAccessibleName(QStringLiteral("Undo"));
+    undo_->setToolTip(QStringLiteral("Hoàn tác (⌘Z)"));
+
+    cancel_ = makeButton(this, "cancel");
+    cancel_->setIcon(ToolbarIcons::cancel());
+    cancel_->setIconSize(glyphSize);
+    cancel_->setFixedSize(buttonSize);
+    cancel_->setAccessibleName(QStringLiteral("Huỷ"));
+    cancel_->setToolTip(QStringLiteral("Huỷ (Esc)"));
+
+    copy_ = makeButton(this, "copy");
+    copy_->setText(QStringLiteral("Copy ␣"));
+    copy_->setAccessibleName(copy_->text());
+    copy_->setToolTip(QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc ⌘C)"));
+    copy_->setFixedHeight(buttonSize.height());
+
+    save_ = makeButton(this, "save");
+    save_->setText(QStringLiteral("Lưu… ↩"));
+    save_->setAccessibleName(save_->text());
+    save_->setToolTip(QStringLiteral("Lưu với tên và thư mục tự chọn (Enter)"));
+    save_->setFixedHeight(buttonSize.height());
+
+    credit_ = new CreditLink(QString::fromUtf8(build::makerHandle), this);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (QWidget *w : {toolWell, colorWell, static_cast<QWidget *>(undo_), static_cast<QWidget *>(cancel_),
+                       static_cast<QWidget *>(copy_), static_cast<QWidget *>(save_)})
+        row->addWidget(w);
+
+    auto *column = new QVBoxLayout(this);
+    // The column's insets are the panel's inner margin: top 5, left 6, bottom 4, right 8.
+    column->setContentsMargins(6, 5, 8, 4);
+    column->setSpacing(2);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    column->addLayout(row);
+    column->addWidget(credit_, 0, Qt::AlignRight);
+
+    connect(tools_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (onTool)
+            onTool(id);
+    });
+    connect(colors_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (onColor)
+            onColor(id);
+    });
+    connect(undo_, &QToolButton::clicked, this, [this] {
+        if (onUndo)
+            onUndo();
+    });
+    connect(cancel_, &QToolButton::clicked, this, [this] {
+        if (onCancel)
+            onCancel();
+    });
+    connect(copy_, &QToolButton::clicked, this, [this] {
+        if (onCopy)
+            onCopy();
+    });
+    connect(save_, &QToolButton::clicked, this, [this] {
+        if (onSave)
+            onSave();
+    });
+    connect(credit_, &CreditLink::clicked, this, &AnnotationToolbar::openSite);
+
+    adjustSize();
+}
+
+void AnnotationToolbar::setTool(int raw)
+{
+    if (QAbstractButton *b = tools_->button(raw))
+        b->setChecked(true);
+}
+
+void AnnotationToolbar::setColor(int index)
+{
+    if (QAbstractButton *b = colors_->button(index))
+        b->setChecked(true);
+}
+
+int AnnotationToolbar::tool() const
+{
+    return tools_->checkedId();
+}
+
+int AnnotationToolbar::color() const
+{
+    return colors_->checkedId();
+}
+
+void AnnotationToolbar::openSite()
+{
+    // The root of the maker's site; an address that does not parse opens nothing, and the
+    // overlay closes all the same.
+    if (const std::optional<QUrl> url = Brand::parseAddress(QString::fromUtf8(build::makerHomeUrl));
+        url && openUrl)
+        openUrl(*url);
+    if (onCredit)
+        onCredit();
+}
+
+void AnnotationToolbar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(panel, cornerRadius, cornerRadius);
+    // A dark, mostly opaque HUD panel: the frozen screen shows through a little.
+    p.fillPath(shape, QColor(28, 28, 32, 222));
+    p.setPen(QPen(QColor(255, 255, 255, 38), 1));
+    p.drawPath(shape);
+}
+
+void AnnotationToolbar::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void AnnotationToolbar::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void AnnotationToolbar::mouseMoveEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void AnnotationToolbar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+}

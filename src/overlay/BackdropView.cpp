@@ -1,0 +1,234 @@
+#include "overlay/BackdropView.h"
+
+#include "overlay/GuideView.h"
+#include "shortcut/KeyCodes.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+using SelectionGeometry::CursorShape;
+
+namespace {
+
+Qt::CursorShape qtCursor(CursorShape shape)
+{
+    switch (shape) {
+    case CursorShape::crosshair:
+        return Qt::CrossCursor;
+    case CursorShape::resizeLeftRight:
+        return Qt::SizeHorCursor;
+    case CursorShape::resizeUpDown:
+        return Qt::SizeVerCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
+// The frozen screen in the format the backing store blits without conversion, so each
+// repaint is a plain copy.
+QImage forDrawing(const QImage &image)
+{
+    const QImage::Format wanted =
+        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    return image.format() == wanted ? image : image.convertToFormat(wanted);
+}
+
+} // namespace
+
+BackdropView::BackdropView(QSize size, const QImage &frozen, QWidget *parent)
+    : QWidget(parent), image(forDrawing(frozen)), tracker(QRectF(QPointF(0, 0), QSizeF(size))),
+      guides_(new GuideView(this))
+{
+    // One factor for both axes, pixel width over point width, as the crop uses.
+    image.setDevicePixelRatio(SelectionGeometry::pixelScale(image.width(), size.width()));
+    resize(size);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    guides_->setGeometry(rect());
+    cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, tracker.bounds);
+}
+
+bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+}
+
+QPointF BackdropView::toOverlay(QPointF v) const
+{
+    return {v.x(), height() - v.y()};
+}
+
+QPointF BackdropView::toView(QPointF o) const
+{
+    return {o.x(), height() - o.y()};
+}
+
+QRectF BackdropView::toView(const QRectF &r) const
+{
+    return {r.x(), height() - r.y() - r.height(), r.width(), r.height()};
+}
+
+QRectF BackdropView::toOverlay(const QRectF &r) const
+{
+    return toView(r); // turning over is its own inverse
+}
+
+void BackdropView::refreshGuides()
+{
+    guides_->setState(tracker.guides());
+}
+
+void BackdropView::resetCursorRects()
+{
+    cursorAreas = SelectionGeometry::cursorAreas(tracker.selection, tracker.bounds);
+    updateCursor(toOverlay(QPointF(mapFromGlobal(QCursor::pos()))));
+}
+
+void BackdropView::updateCursor(QPointF p)
+{
+    const std::optional<CursorShape> shape = SelectionGeometry::cursorAt(cursorAreas, p);
+    setCursor(shape ? qtCursor(*shape) : Qt::ArrowCursor);
+}
+
+void BackdropView::seedPointer(QPointF p)
+{
+    tracker.pointer = p;
+    setCursor(Qt::CrossCursor);
+    refreshGuides();
+}
+
+void BackdropView::apply(const SelectionTracker::Step &step)
+{
+    if (step.recomputeCursors)
+        resetCursorRects();
+    if (step.closedHand)
+        setCursor(Qt::ClosedHandCursor);
+    switch (step.report) {
+    case SelectionTracker::Report::none:
+        break;
+    case SelectionTracker::Report::select:
+        if (onSelect)
+            onSelect(step.rect);
+        break;
+    case SelectionTracker::Report::cancel:
+        if (onCancel)
+            onCancel();
+        break;
+    case SelectionTracker::Report::resizeBegin:
+        // The press may have come from the canvas, which hides now; hiding the widget a
+        // press went to makes Qt drop the rest of that drag. The backdrop holds the pointer
+        // itself until the button goes up.
+        if (isVisible())
+            grabMouse();
+        if (onResizeBegin)
+            onResizeBegin();
+        break;
+    case SelectionTracker::Report::resize:
+        if (onResize)
+            onResize(step.rect);
+        break;
+    }
+    if (step.refreshGuides)
+        refreshGuides();
+}
+
+void BackdropView::mouseDownAt(QPointF p, bool command)
+{
+    apply(tracker.press(p, command));
+}
+
+void BackdropView::mouseDraggedTo(QPointF p)
+{
+    apply(tracker.drag(p));
+}
+
+void BackdropView::mouseUpAt(QPointF)
+{
+    if (mouseGrabber() == this)
+        releaseMouse();
+    apply(tracker.release());
+}
+
+void BackdropView::mouseMovedTo(QPointF p)
+{
+    if (tracker.hover(p)) {
+        setCursor(Qt::CrossCursor);
+        refreshGuides();
+    } else {
+        updateCursor(p);
+    }
+}
+
+void BackdropView::rightMouseDown()
+{
+    if (onCancel)
+        onCancel();
+}
+
+bool BackdropView::keyDown(uint32_t virtualKeyCode)
+{
+    if (virtualKeyCode != KeyCodes::escape)
+        return false;
+    if (onCancel)
+        onCancel();
+    return true;
+}
+
+void BackdropView::paintEvent(QPaintEvent *event)
+{
+    // Only the exposed part is copied: a caret tick costs a plate-sized blit, not a screen.
+    QPainter painter(this);
+    const QRect r = event->rect();
+    const qreal dpr = image.devicePixelRatio();
+    painter.drawImage(QRectF(r), image, QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr));
+}
+
+void BackdropView::hideEvent(QHideEvent *)
+{
+    if (mouseGrabber() == this)
+        releaseMouse();
+}
+
+void BackdropView::resizeEvent(QResizeEvent *)
+{
+    guides_->setGeometry(rect());
+}
+
+void BackdropView::mousePressEvent(QMouseEvent *event)
+{
+    const QPointF p = toOverlay(event->position());
+    if (event->button() == Qt::LeftButton)
+        mouseDownAt(p, isCommand(event->modifiers()));
+    else if (event->button() == Qt::RightButton)
+        rightMouseDown();
+    event->accept();
+}
+
+void BackdropView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPointF p = toOverlay(event->position());
+    if (event->buttons() & Qt::LeftButton)
+        mouseDraggedTo(p);
+    else
+        mouseMovedTo(p);
+    event->accept();
+}
+
+void BackdropView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        mouseUpAt(toOverlay(event->position()));
+    event->accept();
+}
+
+void BackdropView::keyPressEvent(QKeyEvent *event)
+{
+    const std::optional<uint32_t> code = KeyCodes::fromEvent(*event);
+    if (code && keyDown(*code))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,125 @@
+#include "overlay/Exporter.h"
+
+#include "app/Log.h"
+#include "overlay/ImageFile.h"
+#include "overlay/ImageMimeData.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+Exporter::Exporter() : Exporter(Services{}) {}
+
+Exporter::Exporter(Services services) : s_(std::move(services)) {}
+
+void Exporter::defaultLog(const QString &message)
+{
+    appLog(message);
+}
+
+QString Exporter::defaultName() const
+{
+    return ImageFile::defaultName(s_.now());
+}
+
+std::optional<QByteArray> Exporter::renderToClipboard(std::optional<QByteArray> png)
+{
+    if (!png || png->isEmpty()) {
+        s_.sounds->play(Sound::beep);
+        return std::nullopt;
+    }
+    s_.clipboard->setContents(new ImageMimeData(*png));
+    return png;
+}
+
+std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Close close)
+{
+    const std::optional<QByteArray> data = renderToClipboard(std::move(png));
+    if (!data)
+        return std::nullopt;
+
+    std::optional<QString> saved;
+    const QString dir = outputDir(*s_.prefs);
+    if (const std::optional<QString> error = ImageFile::makeFolder(dir, *s_.files)) {
+        s_.log(QStringLiteral("save failed: ") + *error);
+    } else {
+        const ImageFile::Outcome outcome = ImageFile::createNew(dir, defaultName(), *data, *s_.files);
+        if (outcome.ok())
+            saved = outcome.path;
+        else
+            s_.log(QStringLiteral("save failed: ") + outcome.error);
+    }
+
+    // The picture is on the clipboard whatever happened to the file: confirm and go.
+    s_.sounds->play(Sound::pop);
+    // Last: closing may destroy the overlay that owns this exporter.
+    if (close)
+        close();
+    return saved;
+}
+
+std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close close)
+{
+    const std::optional<QByteArray> data = renderToClipboard(std::move(png));
+    if (!data)
+        return std::nullopt;
+
+    // Closing may destroy the overlay that owns this exporter: from here on only copies.
+    const Services s = s_;
+    const QString name = defaultName();
+    QString start;
+    if (const std::optional<QUrl> remembered = s.prefs->folderUrl(PrefKey::saveAsDir))
+        start = remembered->toLocalFile();
+    else
+        start = outputDir(*s.prefs);
+
+    // The overlay sits above every window; it goes before the dialog opens.
+    if (close)
+        close();
+
+    const std::optional<QString> chosen = s.askSavePath ? s.askSavePath(start, name) : std::nullopt;
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+
+    const ImageFile::Outcome outcome = ImageFile::replace(*chosen, *data, *s.files);
+    if (!outcome.ok()) {
+        s.log(QStringLiteral("save as failed: ") + outcome.error);
+        s.sounds->play(Sound::beep);
+        return std::nullopt;
+    }
+    // The folder the user picked, even when the file there is a link to somewhere else.
+    s.prefs->setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(QFileInfo(*chosen).absolutePath()));
+    s.sounds->play(Sound::pop);
+    return outcome.path;
+}
+
+std::optional<QString> Exporter::runSaveDialog(const QString &startDir, const QString &name)
+{
+    // A folder that is gone (a fresh output folder never written to) opens its nearest
+    // existing parent rather than wherever the dialog happens to start.
+    QString folder = QDir::cleanPath(startDir);
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    dialog.setDirectory(folder);
+    dialog.selectFile(name);
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/Preferences.h"
+#include "app/Sounds.h"
+#include "overlay/Clipboard.h"
+#include "overlay/FileOps.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The two ways a capture leaves the overlay. The overlay controller renders the canvas
+// (renderPNG) and hands the bytes in, with its own close sequence (order the window out,
+// close it, call onClose) as `close`:
+//
+//     exporter.exportImage(canvas ? canvas->renderPNG() : std::nullopt, [this] { close(); });
+//
+// Everything runs on the main thread. Failures never reach the caller: they are logged,
+// and the user hears the beep where a save could not happen. close() may destroy the
+// overlay and this exporter with it: nothing of the exporter is used after it.
+class Exporter {
+public:
+    using Close = std::function<void()>;
+    // Asks where to save: the folder to start in and the suggested name; the chosen path,
+    // or nothing when the user cancelled. The default is a modal QFileDialog.
+    using SavePathDialog =
+        std::function<std::optional<QString>(const QString &startDir, const QString &name)>;
+
+    // The services export uses; each defaults to the real one, tests replace them.
+    struct Services {
+        Clipboard *clipboard = &Clipboard::system();
+        Sounds *sounds = &Sounds::system();
+        Preferences *prefs = &Preferences::standard();
+        FileOps *files = &FileOps::system();
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        SavePathDialog askSavePath = runSaveDialog;
+        std::function<void(const QString &)> log = defaultLog;
+    };
+
+    Exporter();
+    explicit Exporter(Services services);
+
+    // Puts the PNG on the clipboard as one item, "image/png" first and "image/tiff"
+    // second, and returns it. Without data (no canvas, or the render failed): the beep,
+    // the clipboard untouched, nothing returned.
+    std::optional<QByteArray> renderToClipboard(std::optional<QByteArray> png);
+
+    // The quick save (the overlay's `export`, Space or ⌘C): clipboard, then a new file in
+    // the output folder under defaultName() (numbered when the name is taken, never
+    // replacing a file), then "Pop" and close() — also when the folder or the file could
+    // not be made, after the log line "save failed: …". Without data only the beep: the
+    // overlay stays open. Returns the file written.
+    std::optional<QString> exportImage(std::optional<QByteArray> png, Close close);
+
+    // Save as (Return): clipboard, close() at once, then the save dialog in the folder of
+    // "saveAs.dir" (else the output folder) with defaultName(), PNG only. A successful
+    // write remembers the chosen folder under "saveAs.dir" and plays "Pop"; a failed one
+    // logs "save as failed: …" and beeps; a cancelled dialog changes nothing. Without data
+    // only the beep, and close() is not called. Returns the file written.
+    std::optional<QString> saveAs(std::optional<QByteArray> png, Close close);
+
+    // The suggested file name for now: merrow-yyMMdd-HHmmss.png.
+    QString defaultName() const;
+
+    // A modal QFileDialog for a PNG file; the default of Services::askSavePath.
+    static std::optional<QString> runSaveDialog(const QString &startDir, const QString &name);
+
+private:
+    static void defaultLog(const QString &message);
+
+    Services s_;
+};

@@ -1,0 +1,158 @@
+#include "overlay/GuidePainter.h"
+
+#include "overlay/GuideLayout.h"
+#include "overlay/SelectionGeometry.h"
+#include "windows/Brand.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+namespace GuidePainter {
+
+namespace {
+
+// Overlay space to view space for a view of height h.
+QRectF toView(const QRectF &r, qreal h)
+{
+    return {r.x(), h - r.y() - r.height(), r.width(), r.height()};
+}
+
+QColor withAlpha(QColor c, qreal alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QPen dashedPen(const QColor &colour)
+{
+    QPen pen(colour, 1);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern({5, 4});
+    pen.setDashOffset(0);
+    return pen;
+}
+
+// Draws a one-line text whose box has its bottom-left corner at origin (overlay space).
+void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor &colour, QPointF origin,
+              qreal h)
+{
+    const QFontMetricsF m(font);
+    p.setFont(font);
+    p.setPen(colour);
+    // The box's top in view space, then down by the ascent to the baseline.
+    const qreal top = h - (origin.y() + m.height());
+    p.drawText(QPointF(origin.x(), top + m.ascent()), text);
+}
+
+const QColor dimColour = QColor::fromRgbF(0, 0, 0, 0.30f);
+const QColor outlineColour = QColor::fromRgbF(1, 1, 1, 0.90f);
+
+// The hole's outline: a one-point line half a point outside it, stroked as a filled outline
+// with mitred corners; Qt's thin-pen stroker would leave the ring's corner points only
+// partly drawn.
+void outline(QPainter &p, const QRectF &hole)
+{
+    QPainterPath ring;
+    ring.addRect(hole.adjusted(-0.5, -0.5, 0.5, 0.5));
+    QPainterPathStroker stroker;
+    stroker.setWidth(1);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setCapStyle(Qt::FlatCap);
+    p.fillPath(stroker.createStroke(ring), outlineColour);
+}
+
+} // namespace
+
+const Styles &styles()
+{
+    static const Styles s = [] {
+        Styles st;
+        st.guide = withAlpha(Brand::cobaltOnDark(), 0.95);
+        st.mono = QGuiApplication::font();
+        st.mono.setPixelSize(11);
+        st.mono.setWeight(QFont::Medium);
+        st.brand = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        st.brand.setPixelSize(10);
+        st.brand.setWeight(QFont::Normal);
+        return st;
+    }();
+    return s;
+}
+
+QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, const QString &credit)
+{
+    const Styles &st = styles();
+    const qreal h = viewSize.height();
+    const QRectF bounds(QPointF(0, 0), viewSize);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+
+    if (s.hole) {
+        // Everything but the hole, by the even-odd rule.
+        const QRectF hole = toView(*s.hole, h);
+        QPainterPath dim;
+        dim.setFillRule(Qt::OddEvenFill);
+        dim.addRect(bounds);
+        dim.addRect(hole);
+        p.fillPath(dim, dimColour);
+        outline(p, hole);
+    }
+
+    if (s.handles) {
+        const QRectF r = *s.handles;
+        using namespace SelectionGeometry;
+        const QPointF corners[] = {
+            {minX(r), minY(r)}, {maxX(r), minY(r)}, {minX(r), maxY(r)}, {maxX(r), maxY(r)}};
+        p.setBrush(Qt::white);
+        p.setPen(QPen(st.guide, 1.5));
+        for (QPointF c : corners)
+            p.drawRoundedRect(toView(QRectF(c.x() - 4, c.y() - 4, 8, 8), h), 2, 2);
+    }
+
+    if (!s.pointer) {
+        p.restore();
+        return {};
+    }
+    const QPointF pointer = *s.pointer;
+
+    if (!s.dragging) {
+        // Lines run left to right and bottom to top, so the dashes start at the same ends
+        // as in overlay space.
+        const QPointF c = GuideLayout::crosshairCentre(pointer);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(dashedPen(QColor::fromRgbF(0, 0, 0, 0.28f)));
+        p.drawLine(QPointF(0, h - (c.y() - 1)), QPointF(viewSize.width(), h - (c.y() - 1)));
+        p.drawLine(QPointF(c.x() + 1, h), QPointF(c.x() + 1, 0));
+        p.setPen(dashedPen(st.guide));
+        p.drawLine(QPointF(0, h - c.y()), QPointF(viewSize.width(), h - c.y()));
+        p.drawLine(QPointF(c.x(), h), QPointF(c.x(), 0));
+    }
+
+    const QString text = GuideLayout::readout(s, h);
+    const QFontMetricsF monoMetrics(st.mono);
+    const QFontMetricsF brandMetrics(st.brand);
+    const QSizeF textSize(monoMetrics.horizontalAdvance(text), monoMetrics.height());
+    const QSizeF creditSize(brandMetrics.horizontalAdvance(credit), brandMetrics.height());
+    const QRectF plate = GuideLayout::plateRect(pointer, textSize, creditSize, bounds);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0, 0, 0, 0.72f));
+    p.drawRoundedRect(toView(plate, h), 5, 5);
+
+    const qreal plateTop = SelectionGeometry::maxY(plate);
+    drawLine(p, text, st.mono, Qt::white, {plate.x() + 6, plateTop - textSize.height() - 3}, h);
+    drawLine(p, credit, st.brand, st.guide, {plate.x() + 6, plate.y() + 4}, h);
+
+    if (caretOn)
+        p.fillRect(toView(GuideLayout::caretRect(plate, creditSize), h), st.guide);
+
+    p.restore();
+    return plate;
+}
+
+} // namespace GuidePainter

@@ -1,0 +1,32 @@
+#pragma once
+
+// Draws the guide layer. The state is in overlay space (points, origin bottom-left, y up);
+// the painter is in Qt's view space (origin top-left, y down, the same points). This is the
+// one place where the guides' geometry is turned over.
+
+#include "overlay/GuideState.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+
+class QPainter;
+
+namespace GuidePainter {
+
+// Shared styles, made once on first use.
+struct Styles {
+    QColor guide; // the brand's cobalt for dark backgrounds at 95 %
+    QFont mono;   // read-out: the UI font (monospaced digits), 11 points, medium
+    QFont brand;  // credit: the monospaced font, 10 points
+};
+const Styles &styles();
+
+// Draws everything the state asks for over a view of viewSize points. Returns where the
+// plate went, in overlay space; a null rectangle when there is no pointer (and no plate).
+QRectF paint(QPainter &painter, const GuideState &state, QSizeF viewSize, bool caretOn,
+             const QString &credit);
+
+} // namespace GuidePainter

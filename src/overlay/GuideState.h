@@ -1,0 +1,18 @@
+#pragma once
+
+// What the guide layer shows, in overlay space (points, origin bottom-left, y up).
+
+#include <QPointF>
+#include <QRectF>
+
+#include <optional>
+
+struct GuideState {
+    std::optional<QPointF> pointer = std::nullopt; // crosshair and plate; absent hides both
+    std::optional<QRectF> hole = std::nullopt;     // the undimmed area; absent means no dimming
+    bool dragging = false;                         // the first selection is being drawn
+    bool resizing = false;                         // an existing selection is being adjusted
+    std::optional<QRectF> handles = std::nullopt;  // the rectangle whose corners get handles
+
+    bool operator==(const GuideState &) const = default;
+};

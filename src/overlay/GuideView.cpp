@@ -1,0 +1,54 @@
+#include "overlay/GuideView.h"
+
+#include "overlay/GuideLayout.h"
+#include "overlay/GuidePainter.h"
+
+#include <QPainter>
+
+GuideView::GuideView(QWidget *parent) : QWidget(parent), credit_(GuideLayout::credit())
+{
+    // Clicks go to the backdrop beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    blink.setInterval(blinkInterval);
+    connect(&blink, &QTimer::timeout, this, &GuideView::tick);
+}
+
+void GuideView::setState(const GuideState &state)
+{
+    state_ = state;
+    update();
+}
+
+void GuideView::tick()
+{
+    if (!state_.pointer)
+        return;
+    caretOn_ = !caretOn_;
+    update(toView(GuideLayout::caretDirtyRect(plate_)).toAlignedRect());
+}
+
+QRectF GuideView::toView(const QRectF &r) const
+{
+    return {r.x(), height() - r.y() - r.height(), r.width(), r.height()};
+}
+
+void GuideView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF drawn = GuidePainter::paint(painter, state_, QSizeF(size()), caretOn_, credit_);
+    if (!drawn.isNull())
+        plate_ = drawn;
+}
+
+// The caret blinks while the view is on screen, the way it runs while the view is in a window.
+void GuideView::showEvent(QShowEvent *)
+{
+    blink.start();
+}
+
+void GuideView::hideEvent(QHideEvent *)
+{
+    blink.stop();
+}

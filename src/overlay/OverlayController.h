@@ -1,0 +1,93 @@
+#pragma once
+
+// One capture from the frozen screen to copy, save or dismissal: the window over one
+// screen, the backdrop with its guides, and once a region is chosen the canvas and the
+// toolbar over it. Rectangles are in overlay space (points, origin at the bottom-left
+// corner of the screen, y up).
+
+#include "app/CaptureOverlay.h"
+#include "canvas/Annotation.h"
+#include "overlay/Exporter.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+
+class AnnotationToolbar;
+class BackdropView;
+class CanvasView;
+class OverlayWindow;
+class QScreen;
+
+class OverlayController : public QObject, public CaptureOverlay {
+    Q_OBJECT
+public:
+    // screenshot: the whole screen; its point size is the screen's, its pixels may be more.
+    OverlayController(const QImage &screenshot, QScreen *screen, Exporter::Services exportServices = {});
+    ~OverlayController() override;
+
+    // What the application delegate builds for each capture.
+    static std::unique_ptr<CaptureOverlay> make(const QImage &screenshot, QScreen *screen);
+
+    // Shows the window, takes the keyboard, seeds the read-out and schedules one retry
+    // for the keyboard focus on the next turn.
+    void present() override;
+    // Hides and closes the window, then calls onClose; later calls do nothing.
+    void dismiss() override { close(); }
+
+    // The backdrop reported a first selection: open the canvas there, or close when the
+    // rounded and clipped rectangle is under 4 x 4 points or cannot be cropped.
+    void beginAnnotating(const QRectF &rect);
+    // A changed selection: re-crop and keep the marks where they are on screen; a result
+    // under 8 x 8 points restores the previous selection.
+    void resizeSelection(const QRectF &rect);
+    // An arrow-key nudge from the canvas: dx, dy in overlay space (right and up positive).
+    void nudge(qreal dx, qreal dy, bool resize);
+    // The frozen image's pixels under r, as an image of r's point size; null when nothing.
+    QImage crop(const QRectF &r) const;
+
+    // Tool and colour choice, keeping the toolbar's segments in step.
+    void select(Tool tool);
+    void selectColor(int index);
+    void undoAction();
+    void cancelAction() { close(); }
+    // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
+    void exportImage();
+    void saveAs();
+
+    // Where the toolbar of the given size goes for a selection.
+    QPointF toolbarOrigin(const QRectF &selection, QSizeF size) const;
+
+    void close();
+
+    OverlayWindow *window() const { return window_.get(); }
+    BackdropView *backdrop() const { return backdrop_; }
+    CanvasView *canvas() const;
+    AnnotationToolbar *toolbar() const;
+    const QImage &shot() const { return shot_; }
+    // The canvas frame in overlay space; nothing before a region is chosen.
+    std::optional<QRectF> canvasFrame() const;
+    QRectF toolbarFrame() const;
+    bool isClosed() const { return closed; }
+
+private:
+    void keyWindowRetry();
+    AnnotationToolbar *makeToolbar();
+    void placeToolbar(const QRectF &selection);
+    void setCanvasFrame(const QRectF &r);
+    void showCanvasAgain();
+    void hideForAdjusting();
+    std::optional<QByteArray> renderCanvas();
+
+    std::unique_ptr<OverlayWindow> window_;
+    QImage shot_;
+    BackdropView *backdrop_ = nullptr;    // owned by the window
+    QPointer<CanvasView> canvas_;         // a child of the backdrop
+    QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
+    Exporter exporter;
+    bool closed = false;
+};

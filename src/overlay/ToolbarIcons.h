@@ -1,0 +1,28 @@
+#pragma once
+
+#include "canvas/Annotation.h"
+
+#include <QColor>
+#include <QIcon>
+
+// The faces of the annotation toolbar. Each comes from the desktop's icon theme when it has
+// a fitting icon (drawn light, for the dark panel), else from our own drawing, so every
+// button has a face even with no icon theme at all. Sizes are in points.
+namespace ToolbarIcons {
+
+// The icon of a tool picker segment.
+QIcon tool(Tool tool);
+QIcon undo();
+QIcon cancel();
+// The face for a missing symbol: a dashed square.
+QIcon placeholder();
+
+// Our own drawing only, whatever the theme has (tests and the fallback).
+QIcon drawnTool(Tool tool);
+
+// A colour chip: the oval of a 14 x 14 box inset by 1 point, filled with the colour and
+// outlined in white at 60 % opacity, 1 point wide. Sharp at any device pixel ratio.
+QIcon swatch(const QColor &color);
+inline constexpr int swatchSize = 14;
+
+} // namespace ToolbarIcons

@@ -1,0 +1,16 @@
+#pragma once
+
+// Where the annotation toolbar goes. Every value is in overlay space: points, origin at the
+// bottom-left corner of the captured screen, y upward (a rectangle's y() is its bottom edge).
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+// The toolbar's bottom-left corner for a selection: 8 points below it with the right edges
+// aligned; above it when there is no room below; inside it, 8 points above its bottom edge,
+// when there is no room above either. It keeps 4 points from the left and right edges of the
+// bounds, and from the top and bottom edges whenever it sits outside the selection.
+// In the backdrop's widget coordinates (y down) the toolbar's top-left corner is then
+// (origin.x, bounds.height - origin.y - size.height).
+QPointF toolbarOrigin(const QRectF &selection, const QSizeF &size, const QRectF &bounds);

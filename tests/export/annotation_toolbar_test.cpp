@@ -1,0 +1,243 @@
+#include "BuildSettings.h"
+#include "canvas/Annotation.h"
+#include "overlay/AnnotationToolbar.h"
+#include "overlay/CreditLink.h"
+#include "overlay/ToolbarIcons.h"
+#include "windows/Brand.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QImage>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Buttons of a group left to right on screen.
+QList<QAbstractButton *> byPosition(QButtonGroup *group)
+{
+    QList<QAbstractButton *> buttons = group->buttons();
+    std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
+        return a->mapTo(a->window(), QPoint()).x() < b->mapTo(b->window(), QPoint()).x();
+    });
+    return buttons;
+}
+
+// Opaque-enough pixels of an icon drawn at 16 points: a face, not an empty image.
+int inkedPixels(const QIcon &icon, int side = 16)
+{
+    const QImage image = icon.pixmap(QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qAlpha(image.pixel(x, y)) > 100;
+    return n;
+}
+
+QString tooltipOf(QAbstractButton *b)
+{
+    return b->toolTip();
+}
+
+TEST(AnnotationToolbar, ToolSegmentsInRawOrderWithTheirTextsAndFaces)
+{
+    AnnotationToolbar toolbar;
+    const QStringList texts = {"Bút (P)",     "Bút dạ quang (H)", "Khung (R)",   "Khoanh tròn (O)",
+                               "Mũi tên (A)", "Chữ (T)",          "Đánh số (N)", "Làm mờ, che thông tin (B)"};
+    const QList<QAbstractButton *> segments = byPosition(toolbar.toolGroup());
+    ASSERT_EQ(segments.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(toolbar.toolGroup()->id(segments[i]), i);
+        EXPECT_EQ(tooltipOf(segments[i]), texts[i]);
+        EXPECT_EQ(segments[i]->accessibleName(), texts[i]);
+        EXPECT_TRUE(segments[i]->isCheckable());
+        EXPECT_GT(inkedPixels(segments[i]->icon()), 12) << "segment without a face";
+        // Our own drawing exists for every tool, whatever the icon theme offers.
+        EXPECT_GT(inkedPixels(ToolbarIcons::drawnTool(allTools[size_t(i)])), 12);
+    }
+    EXPECT_TRUE(toolbar.toolGroup()->exclusive());
+}
+
+TEST(AnnotationToolbar, ColourChipsAreThePaletteNumberedOneToSix)
+{
+    AnnotationToolbar toolbar;
+    const QList<QAbstractButton *> chips = byPosition(toolbar.colorGroup());
+    ASSERT_EQ(chips.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(toolbar.colorGroup()->id(chips[i]), i);
+        EXPECT_EQ(tooltipOf(chips[i]), QStringLiteral("Màu (%1)").arg(i + 1));
+        const QImage face = chips[i]->icon().pixmap(QSize(14, 14)).toImage();
+        EXPECT_EQ(QColor(face.pixel(7, 7)), Palette::colors()[i]);
+    }
+    EXPECT_TRUE(toolbar.colorGroup()->exclusive());
+}
+
+TEST(AnnotationToolbar, SwatchIsAnInsetOvalWithALightOutline)
+{
+    const QImage chip = ToolbarIcons::swatch(QColor(0x00, 0x7A, 0xFF))
+                            .pixmap(QSize(28, 28))
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(QColor(chip.pixel(14, 14)), QColor(0x00, 0x7A, 0xFF));
+    // Corners outside the oval, and the 1-point inset, stay clear.
+    EXPECT_EQ(qAlpha(chip.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(chip.pixel(0, 14)), 0);
+    // The outline on the inset edge is light (white at 60 % over the fill).
+    const QColor rim(chip.pixel(2, 14));
+    EXPECT_GT(rim.red(), 100);
+}
+
+TEST(AnnotationToolbar, ButtonsCarryTheirTitlesTooltipsAndNames)
+{
+    AnnotationToolbar toolbar;
+    EXPECT_EQ(toolbar.undoButton()->accessibleName(), QStringLiteral("Undo"));
+    EXPECT_EQ(toolbar.undoButton()->toolTip(), QStringLiteral("Hoàn tác (⌘Z)"));
+    EXPECT_EQ(toolbar.cancelButton()->accessibleName(), QStringLiteral("Huỷ"));
+    EXPECT_EQ(toolbar.cancelButton()->toolTip(), QStringLiteral("Huỷ (Esc)"));
+    EXPECT_EQ(toolbar.copyButton()->text(), QStringLiteral("Copy ␣"));
+    EXPECT_EQ(toolbar.copyButton()->toolTip(),
+              QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc ⌘C)"));
+    EXPECT_EQ(toolbar.saveButton()->text(), QStringLiteral("Lưu… ↩"));
+    EXPECT_EQ(toolbar.saveButton()->toolTip(), QStringLiteral("Lưu với tên và thư mục tự chọn (Enter)"));
+    EXPECT_GT(inkedPixels(toolbar.undoButton()->icon()), 12);
+    EXPECT_GT(inkedPixels(toolbar.cancelButton()->icon()), 12);
+
+    const QString handle = QString::fromUtf8(build::makerHandle);
+    EXPECT_EQ(toolbar.creditLink()->slashRun(), QStringLiteral("/"));
+    EXPECT_EQ(toolbar.creditLink()->handleRun(), QStringLiteral("by_") + handle);
+    EXPECT_EQ(toolbar.creditLink()->toolTip(), handle);
+
+    // Nothing on the toolbar may take the keyboard from the canvas.
+    for (QWidget *w : toolbar.findChildren<QWidget *>())
+        EXPECT_EQ(w->focusPolicy(), Qt::NoFocus) << w->metaObject()->className();
+}
+
+TEST(AnnotationToolbar, RowOrderInsetsAndCreditAtTheRightEnd)
+{
+    AnnotationToolbar toolbar;
+    toolbar.show();
+    EXPECT_EQ(toolbar.size(), toolbar.sizeHint());
+    const QList<QWidget *> row = {toolbar.toolGroup()->buttons().first()->parentWidget(),
+                                  toolbar.colorGroup()->buttons().first()->parentWidget(),
+                                  toolbar.undoButton(),
+                                  toolbar.cancelButton(),
+                                  toolbar.copyButton(),
+                                  toolbar.saveButton()};
+    EXPECT_EQ(row.first()->x(), 6);
+    EXPECT_EQ(row.first()->y(), 5);
+    for (int i = 1; i < row.size(); ++i)
+        EXPECT_EQ(row[i]->x(), row[i - 1]->geometry().right() + 1 + 6) << i;
+    EXPECT_EQ(toolbar.width() - 1 - toolbar.saveButton()->geometry().right(), 8);
+
+    const QRect credit = toolbar.creditLink()->geometry();
+    EXPECT_EQ(toolbar.width() - 1 - credit.right(), 8);
+    EXPECT_EQ(credit.top(), row.first()->geometry().bottom() + 1 + 2);
+    for (QWidget *w : row)
+        EXPECT_EQ(w->geometry().top(), 5) << w->objectName().toStdString();
+    EXPECT_EQ(toolbar.height() - 1 - credit.bottom(), 4);
+}
+
+TEST(AnnotationToolbar, ClicksReachTheirCallbacks)
+{
+    AnnotationToolbar toolbar;
+    toolbar.show();
+    QStringList heard;
+    toolbar.onTool = [&](int raw) { heard << QStringLiteral("tool %1").arg(raw); };
+    toolbar.onColor = [&](int i) { heard << QStringLiteral("color %1").arg(i); };
+    toolbar.onUndo = [&] { heard << "undo"; };
+    toolbar.onCancel = [&] { heard << "cancel"; };
+    toolbar.onCopy = [&] { heard << "copy"; };
+    toolbar.onSave = [&] { heard << "save"; };
+    toolbar.onCredit = [&] { heard << "credit"; };
+    toolbar.openUrl = [&](const QUrl &url) { heard << "open " + url.toString(); };
+
+    QTest::mouseClick(toolbar.toolGroup()->button(7), Qt::LeftButton);
+    QTest::mouseClick(toolbar.colorGroup()->button(3), Qt::LeftButton);
+    for (QToolButton *b :
+         {toolbar.undoButton(), toolbar.cancelButton(), toolbar.copyButton(), toolbar.saveButton()})
+        QTest::mouseClick(b, Qt::LeftButton);
+    QTest::mouseClick(toolbar.creditLink(), Qt::LeftButton);
+
+    EXPECT_EQ(heard, (QStringList{"tool 7", "color 3", "undo", "cancel", "copy", "save",
+                                  "open " + QString::fromUtf8(build::makerHomeUrl), "credit"}));
+    EXPECT_EQ(toolbar.tool(), 7);
+    EXPECT_EQ(toolbar.color(), 3);
+}
+
+TEST(AnnotationToolbar, SettersSelectWithoutCallingBack)
+{
+    AnnotationToolbar toolbar;
+    int calls = 0;
+    toolbar.onTool = [&](int) { ++calls; };
+    toolbar.onColor = [&](int) { ++calls; };
+
+    toolbar.setTool(4);
+    toolbar.setColor(0);
+    EXPECT_EQ(toolbar.tool(), 4);
+    EXPECT_EQ(toolbar.color(), 0);
+    toolbar.setTool(2);
+    EXPECT_EQ(toolbar.tool(), 2);
+    EXPECT_FALSE(toolbar.toolGroup()->button(4)->isChecked());
+    // Out of range: ignored, the selection stays.
+    toolbar.setTool(8);
+    toolbar.setTool(-1);
+    toolbar.setColor(6);
+    EXPECT_EQ(toolbar.tool(), 2);
+    EXPECT_EQ(toolbar.color(), 0);
+    EXPECT_EQ(calls, 0);
+}
+
+// The toolbar lies on the backdrop; a click between its buttons must not start a selection.
+class MouseRecorder : public QWidget {
+public:
+    int presses = 0;
+    void mousePressEvent(QMouseEvent *) override { ++presses; }
+};
+
+TEST(AnnotationToolbar, PanelKeepsClicksFromTheBackdropBeneath)
+{
+    MouseRecorder backdrop;
+    backdrop.resize(800, 200);
+    auto *toolbar = new AnnotationToolbar(&backdrop);
+    toolbar->move(100, 50);
+    backdrop.show();
+
+    // The gap between the tool picker and the colour picker, and the bottom-left margin.
+    const QWidget *tools = toolbar->toolGroup()->buttons().first()->parentWidget();
+    QTest::mouseClick(toolbar, Qt::LeftButton, {},
+                      QPoint(tools->geometry().right() + 3, tools->geometry().center().y()));
+    QTest::mouseClick(toolbar, Qt::LeftButton, {}, QPoint(2, toolbar->height() - 2));
+    EXPECT_EQ(backdrop.presses, 0);
+}
+
+TEST(AnnotationToolbar, ClickingAButtonLeavesTheFocusOnTheCanvas)
+{
+    QWidget window;
+    auto *canvas = new QWidget(&window);
+    canvas->setFocusPolicy(Qt::StrongFocus);
+    canvas->resize(300, 200);
+    auto *toolbar = new AnnotationToolbar(&window);
+    toolbar->move(0, 210);
+    window.resize(800, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    canvas->setFocus();
+    ASSERT_TRUE(canvas->hasFocus());
+
+    QTest::mouseClick(toolbar->toolGroup()->button(2), Qt::LeftButton);
+    QTest::mouseClick(toolbar->colorGroup()->button(1), Qt::LeftButton);
+    QTest::mouseClick(toolbar->undoButton(), Qt::LeftButton);
+    EXPECT_TRUE(canvas->hasFocus());
+}
+
+} // namespace

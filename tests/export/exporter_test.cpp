@@ -1,0 +1,313 @@
+#include "overlay/Exporter.h"
+#include "overlay/ImageMimeData.h"
+
+#include "TestMounts.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class FakeClipboard : public Clipboard {
+public:
+    std::unique_ptr<QMimeData> contents;
+    int replaced = 0;
+    void setContents(QMimeData *data) override
+    {
+        contents.reset(data);
+        ++replaced;
+    }
+};
+
+// What happened, in order: "pop", "beep", "close", "dialog", "log".
+using Journal = QStringList;
+
+class FakeSounds : public Sounds {
+public:
+    explicit FakeSounds(Journal &j) : journal(j) {}
+    Journal &journal;
+    void play(Sound sound) override { journal << (sound == Sound::pop ? "pop" : "beep"); }
+    bool flush(int) override { return true; }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList files(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A real PNG of some size. Noise does not compress: 300 x 300 is about 270 KB.
+QByteArray makePng(int w = 160, int h = 120)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QRandomGenerator noise(w * 1000 + h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, noise.generate() | 0xff000000u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+class ExporterTest : public testing::Test {
+public:
+    QTemporaryDir home;
+    Preferences prefs{home.path() + QStringLiteral("/Tessel.conf")};
+    Journal journal;
+    FakeClipboard clipboard;
+    FakeSounds sounds{journal};
+    QStringList logs;
+    QDateTime now = QDateTime(QDate(2025, 3, 14), QTime(9, 30, 5));
+    // The save dialog: what it was asked, what it answers.
+    QString dialogStart, dialogName;
+    std::optional<QString> dialogAnswer;
+    const QByteArray png = makePng();
+
+    Exporter exporter()
+    {
+        Exporter::Services s;
+        s.clipboard = &clipboard;
+        s.sounds = &sounds;
+        s.prefs = &prefs;
+        s.now = [this] { return now; };
+        s.log = [this](const QString &m) {
+            logs << m;
+            journal << "log";
+        };
+        s.askSavePath = [this](const QString &start, const QString &name) {
+            journal << "dialog";
+            dialogStart = start;
+            dialogName = name;
+            return dialogAnswer;
+        };
+        return Exporter(s);
+    }
+    Exporter::Close close()
+    {
+        return [this] { journal << "close"; };
+    }
+    void setOutputDir(const QString &dir)
+    {
+        prefs.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(dir));
+    }
+    QString output() const { return home.path() + QStringLiteral("/Pictures/Annotated"); }
+    QByteArray clipboardPng() const
+    {
+        return clipboard.contents ? clipboard.contents->data(ImageMimeData::pngType) : QByteArray();
+    }
+};
+
+TEST_F(ExporterTest, QuickSaveCopiesWritesAFileThenPopsAndCloses)
+{
+    // The folder and its parent do not exist yet: the save creates both.
+    setOutputDir(output());
+
+    const std::optional<QString> saved = exporter().exportImage(png, close());
+
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(*saved, output() + QStringLiteral("/merrow-250314-093005.png"));
+    EXPECT_EQ(readAll(*saved), png);
+    EXPECT_EQ(files(output()), QStringList{QStringLiteral("merrow-250314-093005.png")});
+    ASSERT_EQ(clipboard.replaced, 1);
+    EXPECT_EQ(clipboard.contents->formats(),
+              (QStringList{QStringLiteral("image/png"), QStringLiteral("image/tiff")}));
+    EXPECT_EQ(clipboardPng(), png);
+    EXPECT_EQ(journal, (Journal{"pop", "close"}));
+}
+
+TEST_F(ExporterTest, TenQuickSavesInOneSecondLeaveTenFiles)
+{
+    setOutputDir(output());
+    QStringList expected;
+    for (int i = 1; i <= 10; ++i) {
+        const QByteArray data = makePng(20 + i, 20);
+        const std::optional<QString> saved = exporter().exportImage(data, close());
+        ASSERT_TRUE(saved.has_value()) << i;
+        EXPECT_EQ(readAll(*saved), data) << i;
+        expected << (i == 1 ? QStringLiteral("merrow-250314-093005.png")
+                            : QStringLiteral("merrow-250314-093005-%1.png").arg(i));
+    }
+    expected.sort();
+    EXPECT_EQ(files(output()), expected);
+    EXPECT_EQ(journal.count("close"), 10);
+    EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
+}
+
+// Each failure of the file still leaves the image on the clipboard, one log line, "Pop" and
+// a closed overlay, and no file (not even a partial one).
+struct SaveFailure {
+    const char *name;
+    // Prepares the output folder; returns a reason to skip when the machine cannot.
+    // Sets the folder and the end of the expected log line.
+    std::function<QString(ExporterTest &, QString &outputDir, QString &error,
+                          std::unique_ptr<ScratchMount> &mount, std::unique_ptr<ReadOnlyFolder> &readOnly)>
+        setup;
+};
+
+class QuickSaveFailure : public ExporterTest, public testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(QuickSaveFailure, LogsAndStillCopiesPopsAndCloses)
+{
+    QString dir, error;
+    std::unique_ptr<ScratchMount> mount;
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    if (const QString skip = GetParam().setup(*this, dir, error, mount, readOnly); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    setOutputDir(dir);
+    const QByteArray big = makePng(300, 300); // larger than the 64 KB disk
+    ASSERT_GT(big.size(), 200'000);
+
+    const std::optional<QString> saved = exporter().exportImage(big, close());
+
+    EXPECT_FALSE(saved.has_value());
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith(QStringLiteral("save failed: "))) << logs[0].toStdString();
+    EXPECT_TRUE(logs[0].endsWith(error)) << logs[0].toStdString();
+    EXPECT_EQ(clipboardPng(), big);
+    EXPECT_EQ(journal, (Journal{"log", "pop", "close"}));
+    if (QFileInfo(dir).isDir()) {
+        EXPECT_EQ(files(dir), QStringList());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuickSaveFailure,
+    testing::Values(SaveFailure{"folderCannotBeCreated",
+                                [](ExporterTest &t, QString &dir, QString &error, auto &, auto &) {
+                                    // A plain file where a parent folder should be.
+                                    QFile blocker(t.home.path() + QStringLiteral("/Pictures"));
+                                    blocker.open(QIODevice::WriteOnly);
+                                    dir = t.output();
+                                    error = QStringLiteral("Not a directory");
+                                    return QString();
+                                }},
+                    SaveFailure{"readOnlyFolder",
+                                [](ExporterTest &, QString &dir, QString &error, auto &,
+                                   std::unique_ptr<ReadOnlyFolder> &ro) {
+                                    ro = std::make_unique<ReadOnlyFolder>();
+                                    dir = ro->path();
+                                    error = ro->errorText();
+                                    return ro->reason();
+                                }},
+                    SaveFailure{"diskFull",
+                                [](ExporterTest &, QString &dir, QString &error,
+                                   std::unique_ptr<ScratchMount> &mount, auto &) {
+                                    mount = std::make_unique<ScratchMount>(QStringLiteral("size=64k"), false);
+                                    dir = mount->path();
+                                    error = QStringLiteral("No space left on device");
+                                    return mount->reason();
+                                }}),
+    [](const testing::TestParamInfo<SaveFailure> &info) { return std::string(info.param.name); });
+
+TEST_F(ExporterTest, NothingToExportBeepsAndKeepsTheOverlayOpen)
+{
+    setOutputDir(output());
+    for (const std::optional<QByteArray> &nothing :
+         {std::optional<QByteArray>(), std::optional(QByteArray())}) {
+        journal.clear();
+        EXPECT_EQ(exporter().renderToClipboard(nothing), std::nullopt);
+        EXPECT_EQ(exporter().exportImage(nothing, close()), std::nullopt);
+        EXPECT_EQ(exporter().saveAs(nothing, close()), std::nullopt);
+        EXPECT_EQ(journal, (Journal{"beep", "beep", "beep"}));
+    }
+    EXPECT_EQ(clipboard.replaced, 0);
+    EXPECT_FALSE(QFileInfo::exists(output()));
+}
+
+TEST_F(ExporterTest, SaveAsClosesFirstWritesAndRemembersTheFolder)
+{
+    setOutputDir(output());
+    const QString chosenDir = home.path() + QStringLiteral("/Desktop");
+    QDir().mkpath(chosenDir);
+    dialogAnswer = chosenDir + QStringLiteral("/bug.png");
+
+    const std::optional<QString> saved = exporter().saveAs(png, close());
+
+    // First use: the dialog starts in the output folder with the quick-save name.
+    EXPECT_EQ(dialogStart, output());
+    EXPECT_EQ(dialogName, QStringLiteral("merrow-250314-093005.png"));
+    EXPECT_EQ(journal, (Journal{"close", "dialog", "pop"}));
+    ASSERT_EQ(saved, dialogAnswer);
+    EXPECT_EQ(readAll(*saved), png);
+    EXPECT_EQ(clipboardPng(), png);
+    EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir), QUrl::fromLocalFile(chosenDir));
+
+    // The next save-as starts where this one saved.
+    dialogAnswer.reset();
+    exporter().saveAs(png, close());
+    EXPECT_EQ(dialogStart, chosenDir);
+}
+
+// The overlay that owns the exporter goes away when it closes, before the dialog runs.
+TEST_F(ExporterTest, SaveAsOutlivesTheOverlayThatOwnsIt)
+{
+    const QString chosenDir = home.path() + QStringLiteral("/Desktop");
+    QDir().mkpath(chosenDir);
+    dialogAnswer = chosenDir + QStringLiteral("/bug.png");
+    auto owned = std::make_unique<Exporter>(exporter());
+    Exporter *raw = owned.get();
+
+    const std::optional<QString> saved = raw->saveAs(png, [&] { owned.reset(); });
+
+    EXPECT_EQ(saved, dialogAnswer);
+    EXPECT_EQ(dialogName, QStringLiteral("merrow-250314-093005.png"));
+    EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir), QUrl::fromLocalFile(chosenDir));
+    EXPECT_EQ(journal, (Journal{"dialog", "pop"}));
+}
+
+TEST_F(ExporterTest, CancelledSaveAsChangesNothing)
+{
+    const QString remembered = home.path() + QStringLiteral("/Documents");
+    for (const bool hadFolder : {false, true}) {
+        if (hadFolder)
+            prefs.setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(remembered));
+        journal.clear();
+        dialogAnswer.reset();
+
+        EXPECT_EQ(exporter().saveAs(png, close()), std::nullopt);
+
+        EXPECT_EQ(journal, (Journal{"close", "dialog"}));
+        EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir),
+                  hadFolder ? std::optional(QUrl::fromLocalFile(remembered)) : std::nullopt);
+        EXPECT_EQ(clipboardPng(), png);
+    }
+}
+
+TEST_F(ExporterTest, FailedSaveAsLogsBeepsAndForgetsNothing)
+{
+    const QString remembered = home.path() + QStringLiteral("/Documents");
+    prefs.setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(remembered));
+    ReadOnlyFolder readOnly;
+    if (readOnly.path().isEmpty())
+        GTEST_SKIP() << readOnly.reason().toStdString();
+    dialogAnswer = readOnly.path() + QStringLiteral("/bug.png");
+
+    EXPECT_EQ(exporter().saveAs(png, close()), std::nullopt);
+
+    EXPECT_EQ(dialogStart, remembered);
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_TRUE(logs[0].startsWith(QStringLiteral("save as failed: cannot write ") + *dialogAnswer))
+        << logs[0].toStdString();
+    EXPECT_EQ(journal, (Journal{"close", "dialog", "log", "beep"}));
+    EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir), QUrl::fromLocalFile(remembered));
+    EXPECT_EQ(files(readOnly.path()), QStringList());
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+#include "overlay/ImageFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QByteArray pictureBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        data[i] = char((i * 7 + i / 251) & 0xff);
+    return data;
+}
+
+// ---- names -------------------------------------------------------------------------------
+
+struct NameCase {
+    const char *name;
+    QDateTime when;
+    const char *expected;
+};
+
+class DefaultName : public testing::TestWithParam<NameCase> {
+protected:
+    void SetUp() override
+    {
+        // The test runs with LANG=ar_EG.UTF-8: make sure that locale really writes other digits,
+        // or the case proves nothing. The application default is Arabic too.
+        ASSERT_NE(QLocale::system().toString(5), QStringLiteral("5")) << "the test needs a non-Latin locale";
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+};
+
+TEST_P(DefaultName, UsesLocalTimeAndAsciiDigits)
+{
+    EXPECT_EQ(ImageFile::defaultName(GetParam().when).toStdString(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DefaultName,
+    testing::Values(
+        NameCase{"morning", QDateTime(QDate(2025, 3, 14), QTime(9, 30, 5)), "merrow-250314-093005.png"},
+        NameCase{"lateEveningTwentyFourHourClock", QDateTime(QDate(2009, 12, 31), QTime(23, 59, 59)),
+                 "merrow-091231-235959.png"},
+        // TZ=ICT-7: 02:30:05 UTC is 09:30:05 local, and the name is in local time.
+        NameCase{"utcTimeShownLocal", QDateTime(QDate(2025, 3, 14), QTime(2, 30, 5), QTimeZone::utc()),
+                 "merrow-250314-093005.png"}),
+    [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+
+TEST(NumberedName, PutsTheNumberBeforeTheExtension)
+{
+    const QString base = QStringLiteral("merrow-250314-093005.png");
+    EXPECT_EQ(ImageFile::numberedName(base, 1), base);
+    EXPECT_EQ(ImageFile::numberedName(base, 2), QStringLiteral("merrow-250314-093005-2.png"));
+    EXPECT_EQ(ImageFile::numberedName(base, 13), QStringLiteral("merrow-250314-093005-13.png"));
+}
+
+// ---- exclusive creation -------------------------------------------------------------------
+
+// Another program that writes the very file a save is about to create, between the moment
+// the name looked free and the create.
+class RacingOps : public FileOps {
+public:
+    QString racer; // written once, just before the first create of this path
+    QByteArray racerData = "somebody else's picture";
+
+    int open(const char *path, int flags, mode_t mode) override
+    {
+        if (!racer.isEmpty() && QFile::decodeName(path) == racer) {
+            QFile f(racer);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(racerData);
+            racer.clear();
+        }
+        return FileOps::open(path, flags, mode);
+    }
+};
+
+class CreateNew : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("merrow-250314-093005.png");
+    QString at(const QString &file) const { return dir.path() + QLatin1Char('/') + file; }
+};
+
+TEST_F(CreateNew, FileAppearingJustBeforeTheCreateIsNotClobbered)
+{
+    RacingOps ops;
+    ops.racer = at(name);
+    const QByteArray data = pictureBytes(5000);
+
+    const ImageFile::Outcome out = ImageFile::createNew(dir.path(), name, data, ops);
+
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.path, at(QStringLiteral("merrow-250314-093005-2.png")));
+    EXPECT_EQ(readAll(at(name)), ops.racerData);
+    EXPECT_EQ(readAll(out.path), data);
+}
+
+TEST_F(CreateNew, TakenNamesAndLinksAreSkipped)
+{
+    writeFile(at(name), "first");
+    // A dangling link must not be followed to create a file elsewhere.
+    ASSERT_EQ(::symlink(qPrintable(at(QStringLiteral("elsewhere.png"))),
+                        qPrintable(at(QStringLiteral("merrow-250314-093005-2.png")))),
+              0);
+
+    const ImageFile::Outcome out = ImageFile::createNew(dir.path(), name, "third");
+
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.path, at(QStringLiteral("merrow-250314-093005-3.png")));
+    EXPECT_EQ(readAll(at(name)), QByteArray("first"));
+    EXPECT_FALSE(QFile::exists(at(QStringLiteral("elsewhere.png"))));
+}
+
+// A disk that takes at most 700 bytes per write and is interrupted now and then.
+class ShortWriteOps : public FileOps {
+public:
+    int calls = 0;
+    ssize_t write(int fd, const void *data, size_t size) override
+    {
+        if (++calls % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return FileOps::write(fd, data, std::min<size_t>(size, 700));
+    }
+};
+
+TEST_F(CreateNew, ShortAndInterruptedWritesStillWriteEverything)
+{
+    ShortWriteOps ops;
+    const QByteArray data = pictureBytes(10'000);
+    const ImageFile::Outcome out = ImageFile::createNew(dir.path(), name, data, ops);
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(readAll(out.path), data);
+    EXPECT_GT(ops.calls, 15);
+}
+
+// Faults after the file exists: the half-written file must go.
+class FailingOps : public FileOps {
+public:
+    enum class Fault { fullAfterFirstChunk, closeFails };
+    explicit FailingOps(Fault f) : fault(f) {}
+    Fault fault;
+    int writes = 0;
+
+    ssize_t write(int fd, const void *data, size_t size) override
+    {
+        if (fault == Fault::fullAfterFirstChunk && writes++ > 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileOps::write(fd, data, std::min<size_t>(size, 1000));
+    }
+    int close(int fd) override
+    {
+        FileOps::close(fd);
+        if (fault == Fault::closeFails) {
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    }
+};
+
+struct FaultCase {
+    const char *name;
+    FailingOps::Fault fault;
+    const char *message;
+};
+
+class CreateNewFault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(CreateNewFault, LeavesNoPartialFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    FailingOps ops(GetParam().fault);
+    const ImageFile::Outcome out =
+        ImageFile::createNew(dir.path(), QStringLiteral("merrow-250314-093005.png"), pictureBytes(5000), ops);
+    EXPECT_FALSE(out.ok());
+    EXPECT_TRUE(out.path.isEmpty());
+    EXPECT_TRUE(out.error.contains(QLatin1String(GetParam().message))) << out.error.toStdString();
+    EXPECT_TRUE(out.error.contains(QStringLiteral("merrow-250314-093005.png"))) << out.error.toStdString();
+    EXPECT_EQ(entries(dir.path()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CreateNewFault,
+    testing::Values(FaultCase{"diskFullMidway", FailingOps::Fault::fullAfterFirstChunk,
+                              "No space left on device"},
+                    FaultCase{"closeReportsIoError", FailingOps::Fault::closeFails, "Input/output error"}),
+    [](const testing::TestParamInfo<FaultCase> &info) { return std::string(info.param.name); });
+
+// ---- folders ------------------------------------------------------------------------------
+
+TEST(MakeFolder, CreatesMissingParentsAndAcceptsAnExistingFolder)
+{
+    QTemporaryDir dir;
+    const QString deep = dir.path() + QStringLiteral("/Pictures/Annotated/2025");
+    EXPECT_EQ(ImageFile::makeFolder(deep), std::nullopt);
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_EQ(ImageFile::makeFolder(deep), std::nullopt);
+}
+
+TEST(MakeFolder, FileInTheWayIsAnError)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + QStringLiteral("/Pictures"), "not a folder");
+    for (const QString &target :
+         {dir.path() + QStringLiteral("/Pictures"), dir.path() + QStringLiteral("/Pictures/Annotated")}) {
+        const std::optional<QString> error = ImageFile::makeFolder(target);
+        ASSERT_TRUE(error.has_value()) << target.toStdString();
+        EXPECT_TRUE(error->startsWith(QStringLiteral("cannot create folder ") + target))
+            << error->toStdString();
+        EXPECT_TRUE(error->endsWith(QStringLiteral("Not a directory"))) << error->toStdString();
+    }
+}
+
+// ---- replacing a chosen file --------------------------------------------------------------
+
+TEST(Replace, ReplacesTheChosenFileAndKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/chosen.png");
+    writeFile(path, "old picture");
+    ASSERT_EQ(::chmod(qPrintable(path), 0640), 0);
+
+    const ImageFile::Outcome out = ImageFile::replace(path, "new picture");
+
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(readAll(path), QByteArray("new picture"));
+    struct stat info;
+    ASSERT_EQ(::stat(qPrintable(path), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("chosen.png")});
+}
+
+TEST(Replace, FailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/chosen.png");
+    writeFile(path, "old picture");
+    FailingOps ops(FailingOps::Fault::fullAfterFirstChunk);
+
+    const ImageFile::Outcome out = ImageFile::replace(path, pictureBytes(5000), ops);
+
+    EXPECT_FALSE(out.ok());
+    EXPECT_TRUE(out.error.startsWith(QStringLiteral("cannot write ") + path)) << out.error.toStdString();
+    EXPECT_TRUE(out.error.endsWith(QStringLiteral("No space left on device"))) << out.error.toStdString();
+    EXPECT_EQ(readAll(path), QByteArray("old picture"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("chosen.png")});
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+// The controller with the real canvas and toolbar, offscreen: the first selection opens the
+// canvas in place, adjustments keep the marks where they are on screen, nudges, tool and
+// colour choice, and the ways out. Input goes to whichever widget is under the point, so
+// presses the canvas declines travel to the backdrop as they do on screen.
+#include "overlay/OverlayController.h"
+
+#include "canvas/CanvasView.h"
+#include "overlay/AnnotationToolbar.h"
+#include "overlay/BackdropView.h"
+#include "overlay/CreditLink.h"
+#include "overlay/OverlayWindow.h"
+
+#include "Events.h"
+#include "Printers.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeClipboard : Clipboard {
+    std::unique_ptr<QMimeData> data;
+    void setContents(QMimeData *d) override { data.reset(d); }
+};
+
+struct FakeSounds : Sounds {
+    QList<Sound> played;
+    void play(Sound s) override { played << s; }
+    bool flush(int) override { return true; }
+};
+
+class CanvasFlow : public testing::Test {
+protected:
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QSize points = screen->geometry().size();
+    FakeClipboard clipboard;
+    FakeSounds sounds;
+    std::optional<QString> answer; // what the save dialog returns
+    int dialogs = 0;
+    std::function<void()> duringDialog;
+    std::unique_ptr<OverlayController> overlay;
+    int closes = 0;
+
+    void SetUp() override
+    {
+        QImage shot(points, QImage::Format_RGB32);
+        shot.fill(QColor(40, 90, 140));
+        Exporter::Services services;
+        services.clipboard = &clipboard;
+        services.sounds = &sounds;
+        services.askSavePath = [this](const QString &, const QString &) {
+            ++dialogs;
+            if (duringDialog)
+                duringDialog();
+            return answer;
+        };
+        overlay = std::make_unique<OverlayController>(shot, screen, services);
+        overlay->onClose = [this] { ++closes; };
+        overlay->present();
+    }
+
+    QPointF centre() const { return {points.width() / 2.0, points.height() / 2.0}; }
+    QRectF s0() const { return {centre().x() - 350, centre().y() - 225, 700, 450}; }
+    CanvasView *canvas() const { return overlay->canvas(); }
+    BackdropView *backdrop() const { return overlay->backdrop(); }
+
+    // The widget a real press at p (overlay space) lands on, and p in its own Qt space.
+    std::pair<QWidget *, QPointF> target(QPointF p) const
+    {
+        const QPointF view = backdrop()->toView(p);
+        QWidget *w = backdrop()->childAt(view.toPoint());
+        if (!w)
+            w = backdrop();
+        return {w, w->mapFrom(backdrop(), view)};
+    }
+
+    // A press, drags and a release as the window system delivers them: the moves and the
+    // release go to the widget that got the press, at its own positions.
+    void dragAlong(const QList<QPointF> &path, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                   std::function<void(int)> afterStep = {})
+    {
+        auto [w, pos] = target(path.first());
+        QPointer<QWidget> receiver(w);
+        auto local = [&](QPointF p) { return receiver->mapFrom(backdrop(), backdrop()->toView(p)); };
+        events::press(receiver, pos, mods);
+        for (int i = 1; i < path.size(); ++i) {
+            events::drag(receiver, local(path[i]), mods);
+            if (afterStep)
+                afterStep(i);
+        }
+        events::release(receiver, local(path.last()));
+    }
+
+    void openCanvas()
+    {
+        dragAlong({s0().topLeft(), s0().bottomRight()});
+        ASSERT_TRUE(canvas());
+    }
+
+    // A stroke on the canvas in its own (y-down) coordinates.
+    void stroke(QPointF from, QPointF by)
+    {
+        canvas()->mouseDown(from);
+        canvas()->mouseDragged(from + by / 2);
+        canvas()->mouseDragged(from + by);
+        canvas()->mouseUp(from + by);
+    }
+
+    QPointF firstPoint() const { return canvas()->annotations().first().points.first(); }
+
+    void key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
+    {
+        QWidget *focus = overlay->window()->focusWidget();
+        ASSERT_TRUE(focus);
+        events::key(focus, qtKey, mods, text);
+    }
+};
+
+TEST_F(CanvasFlow, FirstSelectionOpensTheCanvasInPlaceWithArrowAndFirstColour)
+{
+    openCanvas();
+    EXPECT_EQ(overlay->canvasFrame(), s0());
+    EXPECT_EQ(canvas()->image().deviceIndependentSize(), QSizeF(700, 450));
+    EXPECT_EQ(backdrop()->selection(), s0());
+    ASSERT_TRUE(overlay->toolbar());
+    EXPECT_TRUE(overlay->toolbar()->isVisible());
+    EXPECT_EQ(overlay->toolbarFrame().topLeft(), overlay->toolbarOrigin(s0(), overlay->toolbar()->size()));
+    EXPECT_EQ(canvas()->tool(), Tool::arrow);
+    EXPECT_EQ(canvas()->color(), Palette::colors()[0]);
+    EXPECT_EQ(overlay->toolbar()->tool(), 4);
+    EXPECT_EQ(overlay->toolbar()->color(), 0);
+    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+}
+
+TEST_F(CanvasFlow, CornerResizesHideTheCanvasWhileDraggingAndKeepMarksOnScreen)
+{
+    openCanvas();
+    stroke({60, 380}, {220, -80});
+    const QPointF p0 = firstPoint();
+    const QRectF s = s0();
+
+    bool hiddenThroughout = true;
+    auto hidden = [&](int) {
+        hiddenThroughout &= !canvas()->isVisible() && !overlay->toolbar()->isVisible();
+    };
+    dragAlong({{s.left(), s.top()}, {s.left() - 25, s.top() - 15}, {s.left() - 50, s.top() - 30}},
+              Qt::NoModifier, hidden);
+    EXPECT_TRUE(hiddenThroughout);
+    EXPECT_EQ(overlay->canvasFrame()->size(), QSizeF(750, 480));
+    EXPECT_TRUE(canvas()->isVisible());
+    EXPECT_TRUE(overlay->toolbar()->isVisible());
+    EXPECT_EQ(firstPoint(), p0 + QPointF(50, 0));
+
+    const QPointF tr(s.right(), s.bottom()); // the top-right corner: maximum x and y
+    dragAlong({tr, tr + QPointF(-50, -20), tr + QPointF(-100, -40)}, Qt::NoModifier, hidden);
+    EXPECT_TRUE(hiddenThroughout);
+    EXPECT_EQ(overlay->canvasFrame()->size(), QSizeF(650, 440));
+    EXPECT_EQ(canvas()->image().deviceIndependentSize(), QSizeF(650, 440));
+    EXPECT_EQ(firstPoint(), p0 + QPointF(50, -40));
+    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+}
+
+TEST_F(CanvasFlow, RightEdgeAndCommandMoveKeepMarksWhereTheyWere)
+{
+    openCanvas();
+    stroke({60, 380}, {220, -80});
+    const QRectF l = *overlay->canvasFrame();
+    dragAlong({{l.right() + 2, l.center().y()}, {l.right() + 32, l.center().y() + 50}});
+    EXPECT_EQ(overlay->canvasFrame(), QRectF(l.x(), l.y(), l.width() + 30, l.height()));
+
+    const QRectF f = *overlay->canvasFrame();
+    const QPointF p1 = firstPoint();
+    ASSERT_EQ(target(f.center()).first, canvas());
+    dragAlong({f.center(), f.center() + QPointF(-40, 20)}, Qt::ControlModifier);
+    EXPECT_EQ(overlay->canvasFrame(), f.translated(-40, 20));
+    EXPECT_EQ(firstPoint(), p1 + QPointF(40, 20));
+}
+
+TEST_F(CanvasFlow, PressAndReleaseOnAnEdgeHidesAndShowsAndChangesNothing)
+{
+    openCanvas();
+    stroke({60, 380}, {220, -80});
+    const QList<Annotation> marks = canvas()->annotations();
+    const QRectF f = *overlay->canvasFrame();
+    auto [w, pos] = target({f.left() + 2, f.center().y()});
+    ASSERT_EQ(w, canvas()); // the canvas declines the press and Qt hands it to the backdrop
+    events::press(w, pos);
+    EXPECT_FALSE(canvas()->isVisible());
+    events::release(w, pos);
+    EXPECT_TRUE(canvas()->isVisible());
+    EXPECT_EQ(overlay->canvasFrame(), f);
+    EXPECT_EQ(canvas()->annotations(), marks);
+}
+
+TEST_F(CanvasFlow, ArrowKeysNudgeAndResize)
+{
+    openCanvas();
+    const QRectF g = *overlay->canvasFrame();
+    key(Qt::Key_Right);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(overlay->canvasFrame(), QRectF(g.x() + 1, g.y() - 10, g.width() + 1, g.height()));
+    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+}
+
+TEST_F(CanvasFlow, NudgesStopAtTheScreenEdge)
+{
+    overlay->beginAnnotating(QRectF(3, 100, 200, 100));
+    ASSERT_TRUE(canvas());
+    overlay->nudge(-10, 0, false);
+    EXPECT_EQ(overlay->canvasFrame(), QRectF(0, 100, 200, 100));
+    overlay->nudge(-10, 0, false);
+    EXPECT_EQ(overlay->canvasFrame(), QRectF(0, 100, 200, 100));
+}
+
+TEST_F(CanvasFlow, AnEightPointCanvasRefusesToNarrow)
+{
+    overlay->beginAnnotating(QRectF(100, 100, 8, 50));
+    ASSERT_TRUE(canvas());
+    canvas()->setTool(Tool::rect);
+    stroke({1, 1}, {6, 40});
+    const QList<Annotation> marks = canvas()->annotations();
+    const qint64 image = canvas()->image().cacheKey();
+    overlay->nudge(-1, 0, true);
+    EXPECT_EQ(overlay->canvasFrame(), QRectF(100, 100, 8, 50));
+    EXPECT_EQ(backdrop()->selection(), QRectF(100, 100, 8, 50));
+    EXPECT_EQ(canvas()->image().cacheKey(), image);
+    EXPECT_EQ(canvas()->annotations(), marks);
+    EXPECT_TRUE(canvas()->isVisible());
+}
+
+TEST_F(CanvasFlow, ToolAndColourKeysAndTheToolbarStayInStep)
+{
+    openCanvas();
+    key(Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+    EXPECT_EQ(canvas()->tool(), Tool::rect);
+    EXPECT_EQ(overlay->toolbar()->tool(), rawValue(Tool::rect));
+    key(Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    EXPECT_EQ(canvas()->color(), Palette::colors()[2]);
+    EXPECT_EQ(overlay->toolbar()->color(), 2);
+
+    overlay->toolbar()->toolGroup()->button(rawValue(Tool::blur))->click();
+    EXPECT_EQ(canvas()->tool(), Tool::blur);
+    overlay->toolbar()->colorGroup()->button(5)->click();
+    EXPECT_EQ(canvas()->color(), Palette::colors()[5]);
+    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+
+    overlay->selectColor(6); // outside the palette: ignored
+    EXPECT_EQ(overlay->toolbar()->color(), 5);
+}
+
+TEST_F(CanvasFlow, ChangingToolCommitsOpenText)
+{
+    openCanvas();
+    canvas()->setTool(Tool::text);
+    canvas()->mouseDown({40, 40});
+    ASSERT_TRUE(canvas()->textField());
+    canvas()->textField()->setText(QStringLiteral("Sửa chỗ này"));
+    overlay->select(Tool::pen);
+    EXPECT_FALSE(canvas()->textField());
+    ASSERT_EQ(canvas()->annotations().size(), 1);
+    EXPECT_EQ(canvas()->annotations()[0].text, QStringLiteral("Sửa chỗ này"));
+}
+
+TEST_F(CanvasFlow, UndoFromTheToolbarRemovesTheNewestMarkAndRefocuses)
+{
+    openCanvas();
+    stroke({60, 380}, {220, -80});
+    stroke({100, 100}, {50, 50});
+    overlay->toolbar()->undoButton()->click();
+    EXPECT_EQ(canvas()->annotations().size(), 1);
+    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+}
+
+TEST_F(CanvasFlow, SpaceCopiesSavesAndCloses)
+{
+    openCanvas();
+    stroke({60, 380}, {220, -80});
+    key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(overlay->window()->isVisible());
+    ASSERT_TRUE(clipboard.data);
+    EXPECT_TRUE(clipboard.data->hasFormat(QStringLiteral("image/png")));
+    EXPECT_EQ(sounds.played, QList<Sound>{Sound::pop});
+    const QStringList saved = QDir(outputDir()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    EXPECT_EQ(saved.size(), 1);
+}
+
+TEST_F(CanvasFlow, ReturnClosesFirstThenAsksWhereEvenWhenTheOverlayIsFreedMeanwhile)
+{
+    openCanvas();
+    // The delegate frees a closed overlay on the next turn; the dialog's own event loop
+    // gives it that turn.
+    overlay->onClose = [this] {
+        ++closes;
+        QTimer::singleShot(0, [this] { overlay.reset(); });
+    };
+    bool closedBeforeDialog = false;
+    duringDialog = [&] {
+        closedBeforeDialog = closes == 1;
+        QCoreApplication::processEvents();
+    };
+    const QString path = QDir::temp().filePath(QStringLiteral("tessel-overlay-saveas-test.png"));
+    QFile::remove(path);
+    answer = path;
+    key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    EXPECT_EQ(dialogs, 0); // not inside the canvas's key handler
+    for (int i = 0; i < 5 && dialogs == 0; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(closedBeforeDialog);
+    EXPECT_FALSE(overlay); // freed while the dialog ran
+    EXPECT_TRUE(QFile::exists(path));
+    QFile::remove(path);
+}
+
+TEST_F(CanvasFlow, ToolbarCancelAndTheCreditLinkClose)
+{
+    openCanvas();
+    overlay->toolbar()->cancelButton()->click();
+    EXPECT_EQ(closes, 1);
+    SetUp();
+    closes = 0;
+    openCanvas();
+    ASSERT_TRUE(overlay->toolbar()->onCredit);
+    overlay->toolbar()->onCredit();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(CanvasFlow, EscapeOnTheCanvasAndRightClickOutsideItClose)
+{
+    openCanvas();
+    key(Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+    SetUp();
+    closes = 0;
+    openCanvas();
+    auto [w, pos] = target({10, 10});
+    EXPECT_EQ(w, backdrop());
+    events::press(w, pos, Qt::NoModifier, Qt::RightButton);
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace

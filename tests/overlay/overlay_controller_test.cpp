@@ -1,0 +1,143 @@
+// The controller of one capture, offscreen, with a frozen screen whose pixels name their
+// own position, so crops can be checked pixel by pixel.
+#include "overlay/OverlayController.h"
+
+#include "app/Log.h"
+#include "overlay/BackdropView.h"
+#include "overlay/GuideView.h"
+#include "overlay/OverlayWindow.h"
+
+#include "Events.h"
+#include "Printers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pixel (x, y) holds x in red and green's low bits, y in blue's: unique for images up to 4096.
+QRgb positionColour(int x, int y)
+{
+    return qRgb(x & 0xff, ((x >> 8) & 0x0f) | ((y >> 4) & 0xf0), y & 0xff);
+}
+
+QImage namedPixels(QSize pixels)
+{
+    QImage img(pixels, QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y) {
+        QRgb *row = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            row[x] = positionColour(x, y);
+    }
+    return img;
+}
+
+QString logText()
+{
+    QFile f(appLogPath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+class Controller : public testing::Test {
+protected:
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QSize points = screen->geometry().size();
+    std::unique_ptr<OverlayController> overlay;
+    int closes = 0;
+
+    void make(int scale = 1)
+    {
+        overlay = std::make_unique<OverlayController>(namedPixels(points * scale), screen);
+        overlay->onClose = [this] { ++closes; };
+    }
+
+    BackdropView *backdrop() const { return overlay->backdrop(); }
+    QPointF at(qreal x, qreal y) const { return {x, points.height() - y}; }
+};
+
+TEST_F(Controller, PresentShowsTheWindowOverTheScreenAndLogs)
+{
+    make();
+    overlay->present();
+    EXPECT_TRUE(overlay->window()->isVisible());
+    EXPECT_EQ(overlay->window()->geometry(), screen->geometry());
+    EXPECT_EQ(backdrop()->size(), points);
+    EXPECT_TRUE(backdrop()->guides()->state().pointer); // the read-out shows before any move
+    EXPECT_TRUE(logText().contains(QStringLiteral("overlay shown key=")));
+    EXPECT_TRUE(logText().contains(QStringLiteral(" active=")));
+}
+
+TEST_F(Controller, EscapeRightClickAndAPlainClickEachCloseOnce)
+{
+    for (int way = 0; way < 3; ++way) {
+        closes = 0;
+        make();
+        overlay->present();
+        if (way == 0)
+            events::key(backdrop(), Qt::Key_Escape);
+        else if (way == 1)
+            events::press(backdrop(), at(50, 50), Qt::NoModifier, Qt::RightButton);
+        else {
+            events::press(backdrop(), at(50, 50));
+            events::release(backdrop(), at(50, 50));
+        }
+        EXPECT_EQ(closes, 1) << "way " << way;
+        EXPECT_FALSE(overlay->window()->isVisible());
+        overlay->dismiss(); // the delegate's own dismissal after a close does nothing more
+        EXPECT_EQ(closes, 1);
+    }
+}
+
+TEST_F(Controller, MostlyOffScreenSelectionClosesInsteadOfOpening)
+{
+    make();
+    overlay->present();
+    overlay->beginAnnotating(QRectF(-100, 50, 102.5, 300));
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(backdrop()->selection());
+}
+
+TEST_F(Controller, FractionalSelectionIsRoundedOutward)
+{
+    make();
+    overlay->present();
+    overlay->beginAnnotating(QRectF(10.4, 20.6, 100.2, 50.1));
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(backdrop()->selection(), QRectF(10, 20, 101, 51));
+    EXPECT_EQ(backdrop()->guides()->state().handles, QRectF(10, 20, 101, 51));
+}
+
+TEST_F(Controller, CropTakesThePixelsUnderTheRectangleAtTheScreensDensity)
+{
+    for (int scale : {1, 2}) {
+        make(scale);
+        const QRectF r(50, 75, 700, 450);
+        const QImage cut = overlay->crop(r);
+        ASSERT_EQ(cut.size(), QSize(700, 450) * scale);
+        EXPECT_EQ(cut.deviceIndependentSize(), QSizeF(700, 450));
+        // The crop's top-left pixel sits under the rectangle's top edge, which is its
+        // maximum y in overlay space.
+        const int top = int((points.height() - (r.y() + r.height())) * scale);
+        EXPECT_EQ(cut.pixel(0, 0), positionColour(50 * scale, top));
+        EXPECT_EQ(cut.pixel(cut.width() - 1, cut.height() - 1),
+                  positionColour(750 * scale - 1, top + 450 * scale - 1));
+    }
+}
+
+TEST_F(Controller, CallbacksDoNothingOnceTheControllerIsGone)
+{
+    make();
+    overlay->present();
+    auto cancel = backdrop()->onCancel;
+    auto select = backdrop()->onSelect;
+    overlay.reset();
+    cancel();
+    select(QRectF(0, 0, 100, 100));
+    QCoreApplication::processEvents(); // the key-window retry finds nothing either
+    EXPECT_EQ(closes, 0);
+}
+
+} // namespace
