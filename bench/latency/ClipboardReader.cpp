@@ -123,10 +123,12 @@ std::vector<uint8_t> ClipboardReader::read(const char *target, TimePoint deadlin
 bool pngSize(const std::vector<uint8_t> &png, int *width, int *height)
 {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (png.size() < 24 || std::memcmp(png.data(), signature, 8) != 0 || std::memcmp(png.data() + 12, "IHDR", 4))
+    if (png.size() < 24 || std::memcmp(png.data(), signature, 8) != 0 ||
+        std::memcmp(png.data() + 12, "IHDR", 4))
         return false;
     auto be32 = [&](size_t at) {
-        return int(uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3]);
+        return int(uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 |
+                   png[at + 3]);
     };
     *width = be32(16);
     *height = be32(20);

@@ -411,8 +411,8 @@ void LatencyRun::measureSpace()
 
         // Qt's own PNG writer on the same pixels, in a process of its own, this very run.
         const std::string pngPath = o.work + "/selection.png";
-        std::ofstream(pngPath, std::ios::binary).write(reinterpret_cast<const char *>(png.data()),
-                                                       std::streamsize(png.size()));
+        std::ofstream(pngPath, std::ios::binary)
+            .write(reinterpret_cast<const char *>(png.data()), std::streamsize(png.size()));
         const std::string timing = o.work + "/qtsave.out";
         std::remove(timing.c_str());
         const pid_t saver = Process::spawn({o.qtTools, "pngsave", pngPath, o.work + "/qtsave.png", "3"},

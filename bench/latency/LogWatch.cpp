@@ -12,7 +12,8 @@ LogWatch::LogWatch(std::string file) : path(std::move(file))
     inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     const std::string folder = path.substr(0, path.rfind('/'));
     // The folder, not the file: the file may be created after we start watching.
-    if (inotifyFd >= 0 && inotify_add_watch(inotifyFd, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE) < 0)
+    if (inotifyFd >= 0 &&
+        inotify_add_watch(inotifyFd, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE) < 0)
         std::perror(("latency-probe: inotify " + folder).c_str());
 }
 

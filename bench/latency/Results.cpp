@@ -41,25 +41,25 @@ struct RatioRow {
     const char *label;
     const char *ours;
     const char *base;
-    double target;   // ours ÷ base must not exceed this; 0 when no target applies
+    double target;                // ours ÷ base must not exceed this; 0 when no target applies
     const char *onlyConfigPrefix; // the target holds for these configurations only; null: all
 };
 
 // What is compared with what. Runs of both sides alternate, so run i of one pairs with run i
 // of the other and each ratio is taken over one pair.
 const RatioRow ratioRows[] = {
-    {"trigger → overlay painted, D-Bus signal vs `flameshot gui`", "overlay.signal.painted", "overlay.flameshot.painted",
-     0.25, nullptr},
+    {"trigger → overlay painted, D-Bus signal vs `flameshot gui`", "overlay.signal.painted",
+     "overlay.flameshot.painted", 0.25, nullptr},
     {"trigger → overlay painted, `tessel --capture` vs `flameshot gui`", "overlay.command.painted",
      "overlay.flameshot.painted", 0.25, nullptr},
     {"trigger → overlay painted, hotkey press vs `flameshot gui`", "overlay.hotkey.painted",
      "overlay.flameshot.painted", 0.25, nullptr},
-    {"resident memory, overlay open vs Flameshot's overlay process", "rss.tessel.overlay", "rss.flameshot.overlay", 0.7,
-     nullptr},
+    {"resident memory, overlay open vs Flameshot's overlay process", "rss.tessel.overlay",
+     "rss.flameshot.overlay", 0.7, nullptr},
     {"resident memory, overlay open vs Flameshot's overlay process + daemon", "rss.tessel.overlay",
      "rss.flameshot.total", 0, nullptr},
-    {"Space → clipboard readable vs QImage::save(…, \"PNG\") of the same selection", "space.clipboard", "png.qtsave",
-     0.3, "3840x2160"},
+    {"Space → clipboard readable vs QImage::save(…, \"PNG\") of the same selection", "space.clipboard",
+     "png.qtsave", 0.3, "3840x2160"},
     {"cold start → ready vs trivial Qt Widgets program", "start.tessel", "start.trivial", 2.0, nullptr},
 };
 
@@ -162,7 +162,8 @@ std::string reportMarkdown(const std::vector<Sample> &samples)
                 byMetric[s.metric][s.run] = s.value;
 
         out << "### " << config << "\n\n";
-        out << "| ratio (median of paired ratios) | ours | baseline | ratio | target |\n|---|---|---|---|---|\n";
+        out << "| ratio (median of paired ratios) | ours | baseline | ratio | target "
+               "|\n|---|---|---|---|---|\n";
         for (const RatioRow &row : ratioRows) {
             if (!byMetric.count(row.ours) || !byMetric.count(row.base))
                 continue;
@@ -178,12 +179,13 @@ std::string reportMarkdown(const std::vector<Sample> &samples)
                     ratios.push_back(v / base.at(run));
             const Spread r = spreadOf(ratios);
             std::string target = "–";
-            const bool applies = row.target > 0 && (!row.onlyConfigPrefix || config.rfind(row.onlyConfigPrefix, 0) == 0);
+            const bool applies =
+                row.target > 0 && (!row.onlyConfigPrefix || config.rfind(row.onlyConfigPrefix, 0) == 0);
             if (applies)
                 target = "≤ " + fmt(row.target, 2) + (r.median <= row.target ? " met" : " **missed**");
             out << "| " << row.label << " | " << fmt(spreadOf(oursValues).median) << " | "
-                << fmt(spreadOf(baseValues).median) << " | " << fmt(r.median, 3) << " (" << fmt(r.min, 3) << "–"
-                << fmt(r.max, 3) << ") | " << target << " |\n";
+                << fmt(spreadOf(baseValues).median) << " | " << fmt(r.median, 3) << " (" << fmt(r.min, 3)
+                << "–" << fmt(r.max, 3) << ") | " << target << " |\n";
         }
         out << "\n| figure | unit | n | median (min–max; IQR) |\n|---|---|---|---|\n";
         std::set<std::string> shown;
@@ -194,7 +196,8 @@ std::string reportMarkdown(const std::vector<Sample> &samples)
             for (const auto &[run, v] : byMetric[doc.metric])
                 values.push_back(v);
             const Spread s = spreadOf(values);
-            out << "| " << doc.what << " | " << doc.unit << " | " << s.count << " | " << describe(s) << " |\n";
+            out << "| " << doc.what << " | " << doc.unit << " | " << s.count << " | " << describe(s)
+                << " |\n";
             shown.insert(doc.metric);
         }
         for (const auto &[metric, runs] : byMetric) {

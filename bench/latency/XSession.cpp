@@ -109,8 +109,9 @@ bool XSession::showScene(const std::vector<uint8_t> &bgrx)
         const int rowsPerStrip = int(std::clamp<size_t>((maxRequest - 256) / rowBytes, 1, 128));
         for (int y = 0; y < height_; y += rowsPerStrip) {
             const int rows = std::min(rowsPerStrip, height_ - y);
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, scenePixmap, copyGc, uint16_t(width_), uint16_t(rows), 0,
-                          int16_t(y), 0, 24, uint32_t(rowBytes * size_t(rows)), bgrx.data() + rowBytes * size_t(y));
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, scenePixmap, copyGc, uint16_t(width_), uint16_t(rows),
+                          0, int16_t(y), 0, 24, uint32_t(rowBytes * size_t(rows)),
+                          bgrx.data() + rowBytes * size_t(y));
         }
     } else {
         const xcb_rectangle_t all = {0, 0, uint16_t(width_), uint16_t(height_)};

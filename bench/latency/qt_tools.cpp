@@ -139,7 +139,8 @@ QImage renderScene(int w, int h)
     p.setPen(QColor(230, 230, 230));
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     p.drawText(QRect(0, 0, w - 16, 28), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Thứ Ba 14:32"));
-    p.drawText(QRect(16, 0, 400, 28), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Hoạt động   Tệp   Sửa   Xem"));
+    p.drawText(QRect(16, 0, 400, 28), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Hoạt động   Tệp   Sửa   Xem"));
 
     // An editor full of code.
     const QRect editor(w * 4 / 100, h * 8 / 100, w * 56 / 100, h * 62 / 100);
@@ -147,9 +148,10 @@ QImage renderScene(int w, int h)
     p.fillRect(editor.adjusted(0, 30, 0, 0), QColor(39, 40, 34));
     const QFont mono(QStringLiteral("DejaVu Sans Mono"), 10);
     p.setFont(mono);
-    const char *words[] = {"const", "auto", "return", "if", "for", "QRect", "selection", "image", "canvas",
-                           "->", "toolbar", "=", "(", ")", "{", "}", ";", "frame", "device", "pixels", "0x1300"};
-    const QColor tokens[] = {QColor(249, 38, 114), QColor(166, 226, 46), QColor(230, 219, 116),
+    const char *words[] = {"const", "auto",   "return", "if",      "for",    "QRect",  "selection",
+                           "image", "canvas", "->",     "toolbar", "=",      "(",      ")",
+                           "{",     "}",      ";",      "frame",   "device", "pixels", "0x1300"};
+    const QColor tokens[] = {QColor(249, 38, 114),  QColor(166, 226, 46),  QColor(230, 219, 116),
                              QColor(102, 217, 239), QColor(248, 248, 242), QColor(174, 129, 255)};
     std::mt19937 text(5);
     const int lineHeight = 17;
@@ -172,7 +174,8 @@ QImage renderScene(int w, int h)
     p.fillRect(QRect(browser.left(), browser.top() + 30, browser.width(), 36), QColor(222, 225, 230));
     p.setPen(QColor(60, 60, 60));
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
-    p.drawText(browser.left() + 16, browser.top() + 53, QStringLiteral("https://news.example/xa-hoi/ngay-hom-nay"));
+    p.drawText(browser.left() + 16, browser.top() + 53,
+               QStringLiteral("https://news.example/xa-hoi/ngay-hom-nay"));
     const QRect page = browser.adjusted(24, 80, -24, -16);
     p.setFont(QFont(QStringLiteral("DejaVu Serif"), 20, QFont::Bold));
     p.setPen(QColor(20, 20, 20));
@@ -185,8 +188,9 @@ QImage renderScene(int w, int h)
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     p.setPen(QColor(50, 50, 50));
-    const QString sentence = QStringLiteral("Người dân trong vùng kể rằng mùa này sương tan muộn, và những cánh đồng "
-                                            "xanh hiện ra dần dưới nắng sớm. ");
+    const QString sentence =
+        QStringLiteral("Người dân trong vùng kể rằng mùa này sương tan muộn, và những cánh đồng "
+                       "xanh hiện ra dần dưới nắng sớm. ");
     QString paragraph;
     for (int i = 0; i < 40; ++i)
         paragraph += sentence;
