@@ -57,8 +57,11 @@ fi
 
 echo "== build ($build)"
 "$root/scripts/ensure-deps.sh"
+# The notice feed points at a closed loopback port, and the test build's guard keeps every
+# download on this machine: the launch still makes its one HTTPS request, as a real start
+# does, but nothing leaves the machine (the placeholder host would be looked up in DNS).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_TESTS=OFF \
-  -DTESSEL_TEST_HOOKS=OFF -DTESSEL_BENCH=ON >/dev/null
+  -DTESSEL_TEST_HOOKS=ON -DTESSEL_NOTICES_URL=https://127.0.0.1:9/notices.json -DTESSEL_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tessel latency-probe latency-trivial-qt latency-qt-tools
 bin="$build/bench/latency"
 [ -n "$tessel" ] || tessel="$build/tessel"
