@@ -5,20 +5,14 @@
 //
 // Run it on a real X server for the real clipboard (X11 selection ownership):
 //   tests/support/xvfb-session.sh --screen 3840x2160x24 -- build/bench/export/export_bench
+#include "SampleImages.h"
 #include "canvas/Annotation.h"
+#include "canvas/CanvasRenderer.h"
 #include "overlay/Exporter.h"
 
-#if TESSEL_BENCH_CANVAS_RENDER
-#include "SampleImages.h"
-#include "canvas/CanvasRenderer.h"
-#endif
-
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -49,9 +43,6 @@ QList<Annotation> someMarks(int w, int h)
     return marks;
 }
 
-#if TESSEL_BENCH_CANVAS_RENDER
-constexpr const char *renderer = "renderPNG";
-
 Capture capture(int w, int h)
 {
     return {SampleImages::screenshot(QSize(w, h)), someMarks(w, h)};
@@ -61,63 +52,6 @@ std::optional<QByteArray> renderPng(const Capture &c)
 {
     return CanvasRenderer::renderPNG(c.image, c.marks);
 }
-#else
-constexpr const char *renderer = "QImage PNG (stand-in for renderPNG)";
-
-// A screen-like picture: flat panels, lines of text, a photo-like gradient with noise.
-Capture capture(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    QPainter p(&image);
-    p.fillRect(image.rect(), QColor(246, 246, 244));
-    QRandomGenerator rng(42);
-    for (int i = 0; i < 60; ++i) {
-        const QRect panel(rng.bounded(w), rng.bounded(h), 80 + rng.bounded(w / 3), 40 + rng.bounded(h / 4));
-        p.fillRect(panel, QColor::fromHsv(rng.bounded(360), 30 + rng.bounded(60), 200 + rng.bounded(55)));
-    }
-    QLinearGradient sky(0, 0, w / 3.0, h / 3.0);
-    sky.setColorAt(0, QColor(40, 70, 120));
-    sky.setColorAt(1, QColor(220, 180, 140));
-    const QRect photo(w / 2, h / 2, w / 3, h / 3);
-    p.fillRect(photo, sky);
-    for (int i = 0; i < photo.width() * photo.height() / 40; ++i)
-        p.fillRect(
-            QRect(photo.x() + rng.bounded(photo.width()), photo.y() + rng.bounded(photo.height()), 2, 2),
-            QColor::fromRgb(rng.generate()));
-    QFont font;
-    font.setPixelSize(14);
-    p.setFont(font);
-    p.setPen(QColor(30, 30, 30));
-    for (int y = 20; y < h; y += 20)
-        p.drawText(12 + (y * 7) % 200, y,
-                   QStringLiteral("Lorem ipsum dolor sit amet, consectetur adipiscing — %1").arg(y));
-    return {image, someMarks(w, h)};
-}
-
-// The marks drawn with plain strokes, then Qt's own PNG encoder.
-std::optional<QByteArray> renderPng(const Capture &c)
-{
-    QImage out = c.image.copy();
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const Annotation &m : c.marks) {
-        p.setPen(QPen(m.color, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (m.tool == Tool::ellipse)
-            p.drawEllipse(QRectF(m.points[0], m.points[1]));
-        else if (m.tool == Tool::rect)
-            p.drawRect(QRectF(m.points[0], m.points[1]));
-        else
-            p.drawPolyline(m.points);
-    }
-    p.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!out.save(&buffer, "PNG"))
-        return std::nullopt;
-    return png;
-}
-#endif
 
 void clearFolder(const QString &dir)
 {
@@ -136,7 +70,6 @@ void BM_Render(benchmark::State &state)
         benchmark::DoNotOptimize(png);
     }
     state.counters["png_kb"] = double(bytes) / 1024;
-    state.SetLabel(renderer);
 }
 
 void BM_SpaceToClosed(benchmark::State &state)
@@ -181,7 +114,6 @@ void BM_SpaceToClosed(benchmark::State &state)
     state.counters["render_ms"] = renderMs;
     state.counters["export_ms"] = restMs;
     state.counters["overhead_pct"] = 100.0 * restMs / renderMs;
-    state.SetLabel(renderer);
 }
 
 void sizes(benchmark::internal::Benchmark *b)

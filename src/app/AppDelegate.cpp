@@ -10,6 +10,8 @@
 #include "capture/ScreenGrab.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
+#include "overlay/OverlayController.h"
+#include "selftest/SelfTest.h"
 #include "shortcut/KeyboardLayout.h"
 #include "shortcut/Shortcut.h"
 #include "shortcut/ShortcutWindowController.h"
@@ -26,8 +28,6 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
-
-#include <cstdio>
 
 namespace {
 AppDelegate *theDelegate = nullptr;
@@ -69,8 +69,12 @@ void AppDelegate::applicationDidFinishLaunching()
 {
     // 1. The self-check runs one capture and nothing else.
     if (commandLine_.mode == CommandLine::Mode::selftest) {
-        std::fputs("tessel: the self-check is not available in this build yet\n", stderr);
-        QCoreApplication::exit(1);
+        startCapture([](CaptureOverlay *overlay) {
+            if (auto *controller = dynamic_cast<OverlayController *>(overlay))
+                SelfTest::run(*controller);
+            else
+                SelfTest::fail(QStringLiteral("no overlay"));
+        });
         return;
     }
 
@@ -232,6 +236,11 @@ void AppDelegate::finishCapture(QImage image, ScreenInfo target, ScreenInfo prim
 
     capturing = false;
     if (image.isNull()) {
+        // The self-check runs unattended: a modal alert would leave it waiting for ever.
+        if (commandLine_.mode == CommandLine::Mode::selftest) {
+            SelfTest::fail(QStringLiteral("no overlay: the screen could not be captured"));
+            return;
+        }
         if (backend_.explainPermission)
             backend_.explainPermission();
         return;

@@ -22,6 +22,14 @@ QString flag(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
+
+#ifdef TESSEL_TEST_HOOKS
+// Test builds only: the self-check's failure tests switch on one known fault by name.
+bool faultInjected(const char *name)
+{
+    return qgetenv("TESSEL_FAULT") == name;
+}
+#endif
 } // namespace
 
 OverlayController::OverlayController(const QImage &screenshot, QScreen *screen,
@@ -245,7 +253,11 @@ AnnotationToolbar *OverlayController::makeToolbar()
 
 void OverlayController::hideForAdjusting()
 {
-    if (canvas_)
+    bool hideCanvas = true;
+#ifdef TESSEL_TEST_HOOKS
+    hideCanvas = !faultInjected("canvas-stays-visible");
+#endif
+    if (canvas_ && hideCanvas)
         canvas_->hide();
     if (toolbar_)
         toolbar_->hide();
@@ -271,7 +283,12 @@ void OverlayController::resizeSelection(const QRectF &rect)
     const QRectF r = normalized(rect, backdrop_->bounds());
     const QImage image = isUsable(r, minimumResize) ? crop(r) : QImage();
     if (!image.isNull()) {
-        canvas_->reframe(image, reframeShift(old, r));
+        QPointF shift = reframeShift(old, r);
+#ifdef TESSEL_TEST_HOOKS
+        if (faultInjected("marks-follow-selection"))
+            shift = QPointF();
+#endif
+        canvas_->reframe(image, shift);
         setCanvasFrame(r);
         backdrop_->setSelection(r);
         placeToolbar(r);
