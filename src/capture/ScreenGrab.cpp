@@ -6,6 +6,7 @@
 #include "capture/XDisplay.h"
 
 #include <QGuiApplication>
+#include <QMutex>
 #include <QScreen>
 #include <QThread>
 #include <QThreadPool>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace {
@@ -100,9 +102,26 @@ void makeOpaque(uchar *data, size_t pixels)
         p[i] |= 0xff000000u;
 }
 
+// The server-side pixmaps of the segments out on lease, by the address of their pixels.
+struct HandedOut {
+    QMutex mutex;
+    std::map<const uchar *, quint32> pixmaps;
+};
+
+HandedOut &handedOut()
+{
+    static auto *instance = new HandedOut; // never destroyed, like the cache
+    return *instance;
+}
+
 void releaseLease(void *lease)
 {
-    delete static_cast<Cache::Lease *>(lease);
+    auto *held = static_cast<Cache::Lease *>(lease);
+    {
+        QMutexLocker lock(&handedOut().mutex);
+        handedOut().pixmaps.erase(held->get()->data);
+    }
+    delete held;
 }
 
 // The image over a leased segment; the lease ends when the last copy of the image is gone.
@@ -112,8 +131,12 @@ QImage wrapSegment(Cache::Lease lease)
     auto *held = new Cache::Lease(std::move(lease));
     QImage image(segment->data, segment->size.width(), segment->size.height(),
                  qsizetype(segment->size.width()) * 4, QImage::Format_RGB32, releaseLease, held);
-    if (image.isNull())
+    if (image.isNull()) {
         delete held;
+    } else if (segment->screenPixmap) {
+        QMutexLocker lock(&handedOut().mutex);
+        handedOut().pixmaps[segment->data] = segment->screenPixmap;
+    }
     return image;
 }
 
@@ -273,6 +296,15 @@ QImage capture(const ScreenInfo &screen)
 void forgetDisplays()
 {
     emptyCache();
+}
+
+quint32 serverPixmap(const QImage &image)
+{
+    if (image.isNull())
+        return 0;
+    QMutexLocker lock(&handedOut().mutex);
+    const auto it = handedOut().pixmaps.find(image.constBits());
+    return it == handedOut().pixmaps.end() ? 0 : it->second;
 }
 
 #ifdef TESSEL_TEST_HOOKS

@@ -30,6 +30,13 @@ QImage capture(const ScreenInfo &screen);
 // Empties the cache; the next capture connects again.
 void forgetDisplays();
 
+// The X server's own view of an image capture() handed out: a pixmap of the root window's
+// depth over the same shared memory, valid while the image or a copy sharing its pixels
+// lives. A window with it as its background is painted by the server the moment it maps,
+// before the program has drawn anything. 0 for any other image (a copy of the pixels, the
+// plain GetImage path, a server without shared pixmaps). Any thread.
+quint32 serverPixmap(const QImage &image);
+
 #ifdef TESSEL_TEST_HOOKS
 // Test switches. Without shared memory every grab takes plain GetImage, as on a server
 // without the extension; without composite, grabs through a segment use ShmGetImage.

@@ -30,6 +30,8 @@ std::unique_ptr<ShmSegment> ShmSegment::create(const std::shared_ptr<XDisplay> &
     std::unique_ptr<ShmSegment> segment(new ShmSegment(display, seg, static_cast<uchar *>(data), size));
     if (display->compositeUsable)
         segment->attachPicture();
+    if (display->sharedPixmaps)
+        segment->attachScreenPixmap();
     return segment;
 }
 
@@ -63,6 +65,20 @@ void ShmSegment::attachPicture()
     picture = pic;
 }
 
+void ShmSegment::attachScreenPixmap()
+{
+    xcb_connection_t *c = display->c;
+    const xcb_pixmap_t pix = xcb_generate_id(c);
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_shm_create_pixmap_checked(c, pix, display->root, uint16_t(size.width()),
+                                         uint16_t(size.height()), display->rootDepth, seg, 0));
+    if (error) {
+        std::free(error);
+        return;
+    }
+    screenPixmap = pix;
+}
+
 ShmSegment::~ShmSegment()
 {
     xcb_connection_t *c = display->c;
@@ -70,6 +86,8 @@ ShmSegment::~ShmSegment()
         xcb_render_free_picture(c, picture);
     if (pixmap)
         xcb_free_pixmap(c, pixmap);
+    if (screenPixmap)
+        xcb_free_pixmap(c, screenPixmap);
     xcb_shm_detach(c, seg);
     // No need to wait: the segment, marked for removal, lives until the server detaches too.
     xcb_flush(c);

@@ -31,8 +31,12 @@ public:
     // Zero when the segment has no pixmap over it.
     xcb_pixmap_t pixmap = 0;
     xcb_render_picture_t picture = 0;
+    // A pixmap of the root window's depth over the same pixels, for a window background;
+    // zero when the server makes no pixmaps over shared memory.
+    xcb_pixmap_t screenPixmap = 0;
 
 private:
     ShmSegment(std::shared_ptr<XDisplay> d, xcb_shm_seg_t s, uchar *p, QSize n);
     void attachPicture();
+    void attachScreenPixmap();
 };

@@ -66,6 +66,7 @@ std::shared_ptr<XDisplay> XDisplay::open(QString *error)
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&it);
+    display->sharedPixmaps = sharedPixmaps;
     display->setUpComposite(it.data, sharedPixmaps);
     return display;
 }
@@ -100,6 +101,7 @@ bool XDisplay::readRoot(int screenNumber, QString *error)
     root = screen->root;
     rootVisual = screen->root_visual;
     const uint8_t depth = screen->root_depth;
+    rootDepth = depth;
 
     int bitsPerPixel = 0;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))

@@ -33,6 +33,9 @@ public:
     // window (children included) into a 32-bit ARGB one: the grab path that sets alpha.
     std::atomic<bool> compositeUsable{false};
     xcb_render_pictformat_t argbFormat = 0;
+    // The server makes pixmaps over shared memory; set once at open.
+    bool sharedPixmaps = false;
+    uint8_t rootDepth = 0;
     xcb_render_picture_t rootPicture = 0;
 
 private:

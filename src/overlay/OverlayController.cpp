@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "canvas/CanvasView.h"
+#include "capture/ScreenGrab.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
@@ -39,6 +40,7 @@ OverlayController::OverlayController(const QImage &screenshot, QScreen *screen,
     // The frozen image is point-sized through its pixel ratio, whatever the grab set.
     shot_.setDevicePixelRatio(pixelScale(shot_.width(), points.width()));
 
+    window_->setServerBackground(ScreenGrab::serverPixmap(shot_));
     backdrop_ = new BackdropView(points, shot_);
     window_->setContentView(backdrop_);
 

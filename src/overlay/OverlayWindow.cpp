@@ -4,6 +4,10 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace {
 bool onX11()
 {
@@ -45,8 +49,31 @@ void OverlayWindow::resizeEvent(QResizeEvent *)
         content->setGeometry(rect());
 }
 
+void OverlayWindow::applyServerBackground()
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!serverBackground || !onX11() || !x11)
+        return;
+    xcb_connection_t *c = x11->connection();
+    const auto window = xcb_window_t(winId());
+    // The server takes a background only of the window's own depth.
+    const xcb_get_geometry_cookie_t windowCookie = xcb_get_geometry(c, window);
+    const xcb_get_geometry_cookie_t pixmapCookie = xcb_get_geometry(c, serverBackground);
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_geometry_reply_t *windowGeometry = xcb_get_geometry_reply(c, windowCookie, &error);
+    std::free(error);
+    error = nullptr;
+    xcb_get_geometry_reply_t *pixmapGeometry = xcb_get_geometry_reply(c, pixmapCookie, &error);
+    std::free(error);
+    if (windowGeometry && pixmapGeometry && windowGeometry->depth == pixmapGeometry->depth)
+        xcb_change_window_attributes(c, window, XCB_CW_BACK_PIXMAP, &serverBackground);
+    std::free(windowGeometry);
+    std::free(pixmapGeometry);
+}
+
 void OverlayWindow::makeKeyAndOrderFront()
 {
+    applyServerBackground();
     if (bypassesWindowManager()) {
         if (screen_)
             setGeometry(screen_->geometry());

@@ -21,6 +21,10 @@ public:
     // Shows the window over its screen, raises it, asks for the focus and takes the keyboard.
     // Which widget inside has the focus is left as it is.
     void makeKeyAndOrderFront();
+    // An X pixmap holding the frozen screen (ScreenGrab::serverPixmap) for the window's
+    // background: the server paints it the moment the window maps, so the screen freezes
+    // before the first paint of our own has reached it. 0 for none.
+    void setServerBackground(quint32 pixmap) { serverBackground = pixmap; }
     // Hides the window and lets the keyboard go.
     void orderOut();
 
@@ -36,8 +40,10 @@ private:
     bool bypassesWindowManager() const;
     void grabKeyboardNow();
     void releaseKeyboardNow();
+    void applyServerBackground();
 
     QScreen *screen_;
     QWidget *content = nullptr;
     bool keyboardHeld = false;
+    quint32 serverBackground = 0;
 };
