@@ -4,7 +4,8 @@
 # A longer run of one target: BUILD_DIR/fuzz/NAME -max_total_time=3600 fuzz/corpus/NAME
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$1"
+# Each target runs inside its own work folder, so the build folder must be absolute.
+build=$(cd "$1" && pwd)
 seconds="${2:-20}"
 jobs=$(nproc)
 shopt -s nullglob
@@ -15,8 +16,10 @@ for bin in "$build"/fuzz/*_fuzz; do
   corpus="$root/fuzz/corpus/$name"
   work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-fuzz-$name-XXXXXX")
   [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
-  ( cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-        -print_final_stats=1 "$work" >"$work.log" 2>&1; echo $? >"$work.status" ) &
+  # The status is written whatever the fuzzer did: under set -e a failing last command would
+  # end the subshell before it, and a crash would go unreported.
+  ( rc=0; cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -print_final_stats=1 "$work" >"$work.log" 2>&1 || rc=$?; echo "$rc" >"$work.status" ) &
   pids+=($!); names+=("$name:$work")
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.5; done
 done
@@ -24,7 +27,7 @@ wait
 status=0
 for entry in "${names[@]+"${names[@]}"}"; do
   name=${entry%%:*}; work=${entry#*:}
-  rc=$(cat "$work.status")
+  rc=$(cat "$work.status" 2>/dev/null || echo "no status")
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work.log" | grep -o '[0-9]*$' || echo '?')
   if [ "$rc" = 0 ]; then
     echo "fuzz ok   $name: $runs runs in ${seconds}s"

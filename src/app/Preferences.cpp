@@ -1,20 +1,21 @@
 #include "app/Preferences.h"
 
+#include "app/IniFormat.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
 Preferences &Preferences::standard()
 {
-    // QSettings' own user path for INI files ends in .ini; the file is named explicitly so it
-    // sits at $XDG_CONFIG_HOME/Tessel/Tessel.conf.
+    // The file is named explicitly so it sits at $XDG_CONFIG_HOME/Tessel/Tessel.conf.
     static Preferences store(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                              QStringLiteral("/Tessel/Tessel.conf"));
     return store;
 }
 
 Preferences::Preferences(const QString &iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    : settings_(std::make_unique<QSettings>(iniPath, IniFormat::format()))
 {
 }
 
@@ -68,9 +69,19 @@ std::optional<qint64> Preferences::integer(const char *key) const
     case QMetaType::ULongLong:
         return v.toLongLong();
     case QMetaType::QString: {
-        // INI files hold every scalar as text: accept whole decimal numbers only.
+        // INI files hold every scalar as text: accept whole decimal numbers only. The
+        // characters are checked first: toLongLong stops at an embedded NUL, so "12\0x"
+        // would read as 12.
+        const QString text = v.toString().trimmed();
+        const qsizetype start =
+            text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (text.size() == start)
+            return std::nullopt;
+        for (qsizetype i = start; i < text.size(); ++i)
+            if (text[i] < QLatin1Char('0') || text[i] > QLatin1Char('9'))
+                return std::nullopt;
         bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok, 10);
+        const qint64 n = text.toLongLong(&ok, 10);
         return ok ? std::optional<qint64>(n) : std::nullopt;
     }
     default:
@@ -168,9 +179,10 @@ std::optional<QUrl> Preferences::folderUrl(const char *key) const
     const std::optional<QString> s = string(key);
     if (!s || s->isEmpty())
         return std::nullopt;
-    if (QDir::isAbsolutePath(*s))
-        return QUrl::fromLocalFile(*s);
-    const QUrl url(*s, QUrl::StrictMode);
+    // A path written by hand; cleaned first, since QUrl::fromLocalFile reads a leading "//"
+    // as a host and "///tmp/x" became the URL "file://" with no path at all.
+    const QUrl url =
+        QDir::isAbsolutePath(*s) ? QUrl::fromLocalFile(QDir::cleanPath(*s)) : QUrl(*s, QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
         return std::nullopt;
     return url;

@@ -7,9 +7,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,6 +30,36 @@ QStringList rawArguments(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     return args;
+}
+
+// SIGTERM and SIGINT end the event loop as the quit command does, so the program unwinds
+// normally: the overlay and windows close, and a leak checker sees the whole run at exit.
+// The handler only writes one byte to a pipe; the main thread does the rest.
+int quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
+}
+
+void quitOnTerminationSignals(QCoreApplication &app)
+{
+    if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        while (::read(quitPipe[0], &byte, 1) > 0) {
+        }
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 bool displayAvailable()
@@ -76,6 +110,7 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(QStringLiteral("tessel"));
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(app);
 
     if (commandLine.mode == CommandLine::Mode::run && !CaptureRequest::claimSingleInstance()) {
         printTo(stderr, QStringLiteral("Tessel is already running. Use its tray icon, its shortcut or "

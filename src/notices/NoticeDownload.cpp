@@ -93,6 +93,12 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(int(settings.dataTimeout.count()));
+#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
+    // Each redirect waits for the check below. Aborting a redirect that Qt was already
+    // following left its HTTP objects behind now and then (seen by LeakSanitizer).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+#endif
 
     bool timedOut = false;
     std::optional<QByteArray> result;
@@ -105,7 +111,12 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
         QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&reader] { reader.drain(); });
 #ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
         QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&reply](const QUrl &to) {
-            if (!isLoopback(to))
+            // The same rule as NoLessSafeRedirectPolicy, and loopback only.
+            const bool lessSafe =
+                reply->url().scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https");
+            if (isLoopback(to) && !lessSafe)
+                emit reply->redirectAllowed();
+            else
                 reply->abort();
         });
 #endif
