@@ -3,7 +3,7 @@
 
 #include "app/LoginItem.h"
 #include "app/OutputFolder.h"
-#include "app/ShortcutText.h"
+#include "shortcut/Shortcut.h"
 #include "app/StatusMenu.h"
 #include "notices/NoticeCenter.h"
 #include "shortcut/ShortcutWindowController.h"
@@ -56,7 +56,7 @@ void AppDelegate::setupStatusItem()
 void AppDelegate::updateCaptureTitle()
 {
     if (statusItem)
-        statusItem->updateCaptureTitle(savedShortcutDisplay(), hotkeyFailed);
+        statusItem->updateCaptureTitle(Shortcut::saved().display(), hotkeyFailed);
 }
 
 void AppDelegate::openFolder()

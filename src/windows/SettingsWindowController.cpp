@@ -4,7 +4,7 @@
 #include "app/LoginItem.h"
 #include "app/OutputFolder.h"
 #include "app/Preferences.h"
-#include "app/ShortcutText.h"
+#include "shortcut/Shortcut.h"
 #include "windows/Brand.h"
 #include "windows/Credit.h"
 #include "windows/ElidedLabel.h"
@@ -248,7 +248,7 @@ void SettingsWindowController::show()
 void SettingsWindowController::refresh()
 {
     status->setText(versionLine(QString::fromUtf8(build::version)));
-    keyButton->setText(QStringLiteral("  ") + savedShortcutDisplay() + QStringLiteral("  ·  Đổi…"));
+    keyButton->setText(QStringLiteral("  ") + Shortcut::saved().display() + QStringLiteral("  ·  Đổi…"));
     folderLabel->setFullText(abbreviateHome(outputDir(), QDir::homePath()));
     loginBox->setChecked(login_.isEnabled());
     refreshNotices();
