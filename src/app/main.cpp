@@ -2,6 +2,7 @@
 #include "app/CaptureRequest.h"
 #include "app/CommandLine.h"
 #include "overlay/OverlayController.h"
+#include "platform/Platform.h"
 
 #include "BuildSettings.h"
 
@@ -62,12 +63,6 @@ void quitOnTerminationSignals(QCoreApplication &app)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-bool displayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,7 +94,7 @@ int main(int argc, char **argv)
         break;
     }
 
-    if (!displayAvailable()) {
+    if (!Platform::displayAvailable()) {
         printTo(stderr, QStringLiteral("tessel: no display to run on (DISPLAY is not set)\n"));
         return 1;
     }
@@ -118,7 +113,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    AppDelegate appDelegate(commandLine);
+    // The session's platform, chosen once for the whole run.
+    Platform::install(Platform::load());
+    AppDelegate appDelegate(commandLine, Platform::current());
     // Each capture opens its overlay over the frozen screen.
     CaptureBackend backend = appDelegate.captureBackend();
     backend.makeOverlay = &OverlayController::make;

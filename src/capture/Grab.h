@@ -4,10 +4,16 @@
 
 #include <QImage>
 
+#include <utility>
+
 // One frozen screen as the platform hands it over: the pixels and, where the display server
 // holds the same pixels on its side, the server's handle for them. The handle travels with
 // the image because it lives exactly as long as the pixels do.
 struct Grab {
+    Grab() = default;
+    // A grab of pixels that live only in this process (a copy, a file the fallback tool wrote).
+    Grab(QImage pixels, quint32 pixmap = 0) : image(std::move(pixels)), serverPixmap(pixmap) {}
+
     // Format_RGB32 at the screen's native resolution, with the screen's device pixel ratio;
     // null when the screen could not be grabbed.
     QImage image;

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 #include "canvas/CanvasView.h"
-#include "capture/ScreenGrab.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
@@ -32,15 +31,18 @@ bool faultInjected(const char *name)
 #endif
 } // namespace
 
-OverlayController::OverlayController(const QImage &screenshot, QScreen *screen,
+OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
                                      Exporter::Services exportServices)
-    : window_(std::make_unique<OverlayWindow>(screen)), shot_(screenshot), exporter(std::move(exportServices))
+    : window_(std::make_unique<OverlayWindow>(screen)), grab_(screenshot), shot_(screenshot.image),
+      exporter(std::move(exportServices))
 {
-    const QSize points = screen ? screen->geometry().size() : screenshot.deviceIndependentSize().toSize();
+    const QSize points = screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
     // The frozen image is point-sized through its pixel ratio, whatever the grab set.
     shot_.setDevicePixelRatio(pixelScale(shot_.width(), points.width()));
 
-    window_->setServerBackground(ScreenGrab::serverPixmap(shot_));
+    // The server's pixmap shows these pixels only while the image has not been copied.
+    if (shot_.constBits() == grab_.image.constBits())
+        window_->setServerBackground(grab_.serverPixmap);
     backdrop_ = new BackdropView(points, shot_);
     window_->setContentView(backdrop_);
 
@@ -65,7 +67,7 @@ OverlayController::OverlayController(const QImage &screenshot, QScreen *screen,
 
 OverlayController::~OverlayController() = default;
 
-std::unique_ptr<CaptureOverlay> OverlayController::make(const QImage &screenshot, QScreen *screen)
+std::unique_ptr<CaptureOverlay> OverlayController::make(const Grab &screenshot, QScreen *screen)
 {
     return std::make_unique<OverlayController>(screenshot, screen);
 }

@@ -89,4 +89,13 @@ public:
 
     // Where exports put the picture. Stays valid for the platform's life.
     virtual Clipboard &clipboard() = 0;
+
+protected:
+    // The screen under the pointer, else the primary screen; none without screens.
+    static QList<QScreen *> screenUnderPointer();
+    // Runs grabOne for each screen on the thread pool and answers on the main thread.
+    static void grabEachOffMainThread(const QList<ScreenInfo> &screens,
+                                      std::function<Grab(const ScreenInfo &)> grabOne, GrabDone done);
+    // Answers `count` null grabs on the next turn of the main loop.
+    static void answerLater(qsizetype count, GrabDone done);
 };
