@@ -21,14 +21,6 @@ QString flag(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
-
-#ifdef TESSEL_TEST_HOOKS
-// Test builds only: the self-check's failure tests switch on one known fault by name.
-bool faultInjected(const char *name)
-{
-    return qgetenv("TESSEL_FAULT") == name;
-}
-#endif
 } // namespace
 
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
@@ -255,11 +247,7 @@ AnnotationToolbar *OverlayController::makeToolbar()
 
 void OverlayController::hideForAdjusting()
 {
-    bool hideCanvas = true;
-#ifdef TESSEL_TEST_HOOKS
-    hideCanvas = !faultInjected("canvas-stays-visible");
-#endif
-    if (canvas_ && hideCanvas)
+    if (canvas_)
         canvas_->hide();
     if (toolbar_)
         toolbar_->hide();
@@ -285,12 +273,7 @@ void OverlayController::resizeSelection(const QRectF &rect)
     const QRectF r = normalized(rect, backdrop_->bounds());
     const QImage image = isUsable(r, minimumResize) ? crop(r) : QImage();
     if (!image.isNull()) {
-        QPointF shift = reframeShift(old, r);
-#ifdef TESSEL_TEST_HOOKS
-        if (faultInjected("marks-follow-selection"))
-            shift = QPointF();
-#endif
-        canvas_->reframe(image, shift);
+        canvas_->reframe(image, reframeShift(old, r));
         setCanvasFrame(r);
         backdrop_->setSelection(r);
         placeToolbar(r);
