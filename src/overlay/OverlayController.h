@@ -7,6 +7,7 @@
 
 #include "app/CaptureOverlay.h"
 #include "canvas/Annotation.h"
+#include "capture/Grab.h"
 #include "overlay/CaptureSession.h"
 #include "overlay/Exporter.h"
 
@@ -34,11 +35,11 @@ class OverlayController : public QObject, public CaptureOverlay {
     Q_OBJECT
 public:
     // screenshot: the whole screen; its point size is the screen's, its pixels may be more.
-    OverlayController(const QImage &screenshot, QScreen *screen, Exporter::Services exportServices = {});
+    OverlayController(const Grab &screenshot, QScreen *screen, Exporter::Services exportServices = {});
     ~OverlayController() override;
 
     // What the application delegate builds for each capture.
-    static std::unique_ptr<CaptureOverlay> make(const QImage &screenshot, QScreen *screen);
+    static std::unique_ptr<CaptureOverlay> make(const Grab &screenshot, QScreen *screen);
 
     // Shows the window, takes the keyboard, seeds the read-out and schedules one retry
     // for the keyboard focus on the next turn.
@@ -96,6 +97,8 @@ private:
 
     std::unique_ptr<CaptureSession> session_; // outlives the views, which show it
     std::unique_ptr<OverlayWindow> window_;
+    // Holds the grab, so the server's pixmap under the window stays valid while it is up.
+    Grab grab_;
     QImage shot_;
     BackdropView *backdrop_ = nullptr;    // owned by the window
     QPointer<CanvasView> canvas_;         // a child of the backdrop
