@@ -10,14 +10,14 @@
 
 namespace {
 
-struct FreeDeleter {
+struct WindowListFree {
     void operator()(void *p) const { std::free(p); }
 };
-template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using WindowListReply = std::unique_ptr<T, WindowListFree>;
 
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
+xcb_atom_t lookUpAtom(xcb_connection_t *c, const char *name)
 {
-    Reply<xcb_intern_atom_reply_t> r(
+    WindowListReply<xcb_intern_atom_reply_t> r(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -26,7 +26,7 @@ std::vector<xcb_window_t> windowList(xcb_connection_t *c, xcb_window_t root, xcb
 {
     if (property == XCB_ATOM_NONE)
         return {};
-    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
+    WindowListReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
         c, xcb_get_property(c, 0, root, property, XCB_ATOM_WINDOW, 0, 1 << 16), nullptr));
     if (!r || r->format != 32 || r->type != XCB_ATOM_WINDOW)
         return {};
@@ -47,13 +47,13 @@ struct ClientCookies {
 
 QList<QRect> X11WindowList::frames(xcb_connection_t *c, xcb_window_t root, const QList<xcb_window_t> &skip)
 {
-    const xcb_atom_t stackingAtom = atom(c, "_NET_CLIENT_LIST_STACKING");
-    const xcb_atom_t extentsAtom = atom(c, "_NET_FRAME_EXTENTS");
-    const xcb_atom_t typeAtom = atom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t desktopAtom = atom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const xcb_atom_t stackingAtom = lookUpAtom(c, "_NET_CLIENT_LIST_STACKING");
+    const xcb_atom_t extentsAtom = lookUpAtom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t typeAtom = lookUpAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopAtom = lookUpAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
     std::vector<xcb_window_t> clients = windowList(c, root, stackingAtom);
     if (clients.empty())
-        clients = windowList(c, root, atom(c, "_NET_CLIENT_LIST"));
+        clients = windowList(c, root, lookUpAtom(c, "_NET_CLIENT_LIST"));
 
     std::vector<ClientCookies> cookies;
     cookies.reserve(clients.size());
@@ -66,13 +66,13 @@ QList<QRect> X11WindowList::frames(xcb_connection_t *c, xcb_window_t root, const
     QList<QRect> out;
     for (size_t i = 0; i < clients.size(); ++i) {
         // Every reply is taken, so none is left queued on the connection.
-        Reply<xcb_get_window_attributes_reply_t> attributes(
+        WindowListReply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, cookies[i].attributes, nullptr));
-        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookies[i].geometry, nullptr));
-        Reply<xcb_translate_coordinates_reply_t> origin(
+        WindowListReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookies[i].geometry, nullptr));
+        WindowListReply<xcb_translate_coordinates_reply_t> origin(
             xcb_translate_coordinates_reply(c, cookies[i].origin, nullptr));
-        Reply<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, cookies[i].extents, nullptr));
-        Reply<xcb_get_property_reply_t> type(xcb_get_property_reply(c, cookies[i].type, nullptr));
+        WindowListReply<xcb_get_property_reply_t> extents(xcb_get_property_reply(c, cookies[i].extents, nullptr));
+        WindowListReply<xcb_get_property_reply_t> type(xcb_get_property_reply(c, cookies[i].type, nullptr));
         if (skip.contains(clients[i]) || !attributes || !geometry || !origin)
             continue; // gone meanwhile, or ours
         if (attributes->map_state != XCB_MAP_STATE_VIEWABLE)

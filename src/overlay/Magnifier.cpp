@@ -7,15 +7,15 @@
 
 namespace {
 
-constexpr int side = 2 * Magnifier::reach + 1;
-constexpr qreal gap = 16; // from the pointer to the magnifier's nearest corner
-const QColor offScreen(38, 38, 42);
+constexpr int magnifierSide = 2 * Magnifier::reach + 1;
+constexpr qreal magnifierGap = 16; // from the pointer to the magnifier's nearest corner
+const QColor offScreenCell(38, 38, 42);
 
 } // namespace
 
 QSizeF Magnifier::size()
 {
-    return QSizeF(side * cellPoints, side * cellPoints + captionPoints);
+    return QSizeF(magnifierSide * cellPoints, magnifierSide * cellPoints + captionPoints);
 }
 
 QPoint Magnifier::pixelAt(QPointF pointer, qreal dpr)
@@ -49,9 +49,9 @@ QImage Magnifier::render(const QImage &frozen, QPointF pointer, qreal dpr, const
 
     // The pixels around the pointer, off-screen ones dark, then enlarged without smoothing.
     const QPoint centre = pixelAt(pointer, dpr);
-    const QRect around(centre.x() - reach, centre.y() - reach, side, side);
-    QImage cells(side, side, QImage::Format_RGB32);
-    cells.fill(offScreen);
+    const QRect around(centre.x() - reach, centre.y() - reach, magnifierSide, magnifierSide);
+    QImage cells(magnifierSide, magnifierSide, QImage::Format_RGB32);
+    cells.fill(offScreenCell);
     const QRect inside = around & frozen.rect();
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const QRgb *src = reinterpret_cast<const QRgb *>(frozen.constScanLine(y));
@@ -59,10 +59,10 @@ QImage Magnifier::render(const QImage &frozen, QPointF pointer, qreal dpr, const
         for (int x = inside.left(); x <= inside.right(); ++x)
             dst[x - around.x()] = frozen.format() == QImage::Format_RGB32 ? src[x] : frozen.pixel(x, y);
     }
-    const QColor under = frozen.rect().contains(centre) ? QColor(frozen.pixel(centre)) : offScreen;
+    const QColor under = frozen.rect().contains(centre) ? QColor(frozen.pixel(centre)) : offScreenCell;
 
     QPainter p(&out);
-    const QRectF square(0, 0, side * cellPoints, side * cellPoints);
+    const QRectF square(0, 0, magnifierSide * cellPoints, magnifierSide * cellPoints);
     p.drawImage(square, cells);
 
     // The point under the pointer: white inside, black outside, so it shows on any colour.
@@ -93,12 +93,12 @@ QImage Magnifier::render(const QImage &frozen, QPointF pointer, qreal dpr, const
 QRectF Magnifier::placement(QPointF pointer, const QRectF &bounds)
 {
     const QSizeF s = size();
-    qreal x = pointer.x() + gap;
-    qreal y = pointer.y() - gap - s.height();
+    qreal x = pointer.x() + magnifierGap;
+    qreal y = pointer.y() - magnifierGap - s.height();
     if (x + s.width() > bounds.right() - 4)
-        x = pointer.x() - gap - s.width();
+        x = pointer.x() - magnifierGap - s.width();
     if (y < bounds.top() + 4)
-        y = pointer.y() + gap;
+        y = pointer.y() + magnifierGap;
     x = std::clamp(x, bounds.left(), std::max(bounds.left(), bounds.right() - s.width()));
     y = std::clamp(y, bounds.top(), std::max(bounds.top(), bounds.bottom() - s.height()));
     return QRectF(QPointF(x, y), s);
