@@ -403,11 +403,15 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
     field->clearFocus();
     events::key(backdrop(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
     EXPECT_EQ(overlay->window()->focusWidget(), field);
+    field->clearFocus();
+    events::key(backdrop(), Qt::Key_Up); // handed to the field, which passes it up: once only
     // Input-method text, as ibus or fcitx commit it.
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral(" ư"));
     QApplication::sendEvent(field, &commit);
     events::key(field, Qt::Key_Tab);
+    events::key(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    events::key(field, Qt::Key_Up); // the field passes it on; it goes no further
     events::key(field, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     EXPECT_EQ(closes, 0) << "Space in a note types";
     EXPECT_EQ(field->text(), QStringLiteral("ab ư "));
