@@ -82,7 +82,15 @@ std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close clo
     if (!chosen || chosen->isEmpty())
         return std::nullopt;
 
-    const ImageFile::Outcome outcome = ImageFile::replace(*chosen, *data, *s.files);
+    // The user confirmed replacing the name the dialog returned. When ".png" had to be added,
+    // the file under the new name was never confirmed: it is kept, and the picture goes
+    // under the next free numbered form of that name instead.
+    const QString target = ImageFile::pngPath(*chosen);
+    const QFileInfo targetInfo(target);
+    const ImageFile::Outcome outcome =
+        target != *chosen && targetInfo.exists()
+            ? ImageFile::createNew(targetInfo.absolutePath(), targetInfo.fileName(), *data, *s.files)
+            : ImageFile::replace(target, *data, *s.files);
     if (!outcome.ok()) {
         s.log(QStringLiteral("save as failed: ") + outcome.error);
         s.sounds->play(Sound::beep);
