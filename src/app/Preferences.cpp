@@ -181,9 +181,17 @@ std::optional<QUrl> Preferences::folderUrl(const char *key) const
         return std::nullopt;
     // A path written by hand; cleaned first, since QUrl::fromLocalFile reads a leading "//"
     // as a host and "///tmp/x" became the URL "file://" with no path at all.
-    const QUrl url =
+    QUrl url =
         QDir::isAbsolutePath(*s) ? QUrl::fromLocalFile(QDir::cleanPath(*s)) : QUrl(*s, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    // file://otherhost/share names a folder of another machine, not /otherhost/share here;
+    // only no host or "localhost" is this machine.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    url.setHost(QString());
+    if (!QDir::isAbsolutePath(url.toLocalFile()))
         return std::nullopt;
     return url;
 }

@@ -1,18 +1,30 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
 #include "app/CommandLine.h"
+#include "app/Log.h"
+#include "notices/NoticeCenter.h"
 #include "overlay/OverlayController.h"
 
 #include "BuildSettings.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -32,9 +44,10 @@ QStringList rawArguments(int argc, char **argv)
     return args;
 }
 
-// SIGTERM and SIGINT end the event loop as the quit command does, so the program unwinds
-// normally: the overlay and windows close, and a leak checker sees the whole run at exit.
-// The handler only writes one byte to a pipe; the main thread does the rest.
+// SIGTERM, SIGINT and SIGHUP (the session ending) end the event loop as the quit command
+// does, so the program unwinds normally: the overlay and windows close, and a leak checker
+// sees the whole run at exit. The handler only writes one byte to a pipe; the main thread
+// does the rest.
 int quitPipe[2] = {-1, -1};
 
 void onQuitSignal(int)
@@ -52,20 +65,124 @@ void quitOnTerminationSignals(QCoreApplication &app)
         char byte;
         while (::read(quitPipe[0], &byte, 1) > 0) {
         }
-        QCoreApplication::quit();
+        // exit() ends every event loop of the main thread, a dialog's own included.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+// Once quitting has begun the process ends within this time, whatever is still running: a
+// worker stuck on a server, a grab tool that does not answer, a destructor that waits.
+constexpr std::chrono::milliseconds quitBound{900};
+// The part of it the worker threads get to finish; the rest is for unwinding.
+constexpr std::chrono::milliseconds workerBound{600};
+
+// Ends the process when quitting takes longer than quitBound. Armed when the event loop
+// returns, disarmed when everything of the run is gone.
+class QuitWatchdog {
+public:
+    void arm(int status)
+    {
+        thread_ = std::thread([this, status] {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, quitBound, [this] { return disarmed_; })) {
+                appLog(QStringLiteral("quit: still unwinding after %1 ms; ending now").arg(quitBound.count()));
+                std::fflush(nullptr);
+                ::_exit(status);
+            }
+        });
+    }
+    void disarm()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            disarmed_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool disarmed_ = false;
+};
+
+// Qt's X11 plugin ends the process with exit(1) from inside the event loop when the
+// connection to the X server breaks (the server died, or the session ended); the log would
+// otherwise not say why the program went away.
+std::atomic<bool> eventLoopRunning{false};
+
+void logLostDisplay()
+{
+    if (!eventLoopRunning.load())
+        return;
+    eventLoopRunning = false;
+    int error = 0;
+    if (auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (xcb_connection_t *connection = x11->connection())
+            error = xcb_connection_has_error(connection);
+    if (error != 0)
+        appLog(QStringLiteral("the X server went away (connection error %1); exiting").arg(error));
+    else
+        appLog(QStringLiteral("exiting from inside the event loop"));
 }
 
 bool displayAvailable()
 {
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int runApplication(int argc, char **argv, const CommandLine &commandLine, QuitWatchdog &watchdog)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessel"));
+    QApplication::setApplicationVersion(QString::fromUtf8(build::version));
+    QApplication::setDesktopFileName(QStringLiteral("tessel"));
+    // A tray program: closing its last window does not end it.
+    app.setQuitOnLastWindowClosed(false);
+    quitOnTerminationSignals(app);
+
+    if (commandLine.mode == CommandLine::Mode::run && !CaptureRequest::claimSingleInstance()) {
+        printTo(stderr, QStringLiteral("Tessel is already running. Use its tray icon, its shortcut or "
+                                       "'tessel --capture'.\n"));
+        return 1;
+    }
+
+    AppDelegate appDelegate(commandLine);
+    // Each capture opens its overlay over the frozen screen.
+    CaptureBackend backend = appDelegate.captureBackend();
+    backend.makeOverlay = &OverlayController::make;
+    appDelegate.setCaptureBackend(std::move(backend));
+    QTimer::singleShot(0, &appDelegate, &AppDelegate::applicationDidFinishLaunching);
+
+    eventLoopRunning = true;
+    std::atexit(logLostDisplay);
+    const int status = app.exec();
+    eventLoopRunning = false;
+
+    // Quitting: nothing may hold the process now. Downloads give up; the grab and the
+    // fallback tool end on their own within their time-outs, which may be longer than a quit
+    // may take. Work still running after a short wait is left to the end of the process:
+    // the application object's destructor would wait for it without a bound.
+    watchdog.arm(status);
+    NoticeCenter::stopDownloads();
+    if (!QThreadPool::globalInstance()->waitForDone(int(workerBound.count()))) {
+        appLog(QStringLiteral("quit: background work still running after %1 ms; not waiting for it")
+                   .arg(workerBound.count()));
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }
 
 } // namespace
@@ -104,25 +221,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tessel"));
-    QApplication::setApplicationVersion(QString::fromUtf8(build::version));
-    QApplication::setDesktopFileName(QStringLiteral("tessel"));
-    // A tray program: closing its last window does not end it.
-    app.setQuitOnLastWindowClosed(false);
-    quitOnTerminationSignals(app);
-
-    if (commandLine.mode == CommandLine::Mode::run && !CaptureRequest::claimSingleInstance()) {
-        printTo(stderr, QStringLiteral("Tessel is already running. Use its tray icon, its shortcut or "
-                                       "'tessel --capture'.\n"));
-        return 1;
-    }
-
-    AppDelegate appDelegate(commandLine);
-    // Each capture opens its overlay over the frozen screen.
-    CaptureBackend backend = appDelegate.captureBackend();
-    backend.makeOverlay = &OverlayController::make;
-    appDelegate.setCaptureBackend(std::move(backend));
-    QTimer::singleShot(0, &appDelegate, &AppDelegate::applicationDidFinishLaunching);
-    return app.exec();
+    QuitWatchdog watchdog;
+    const int status = runApplication(argc, argv, commandLine, watchdog);
+    watchdog.disarm();
+    return status;
 }

@@ -285,7 +285,7 @@ QImage capture(const ScreenInfo &screen)
     QString error;
     QImage image = grab(screen, &error);
     if (image.isNull()) {
-        appLog(QStringLiteral("ScreenCaptureKit capture failed: ") + error);
+        appLog(QStringLiteral("screen grab failed: ") + error);
         emptyCache();
         return image;
     }

@@ -41,6 +41,9 @@ std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Clos
 
     std::optional<QString> saved;
     const QString dir = outputDir(*s_.prefs);
+    if (const std::optional<QString> stored = s_.prefs->string(PrefKey::outputDir);
+        stored && !stored->isEmpty() && !s_.prefs->folderUrl(PrefKey::outputDir))
+        s_.log(QStringLiteral("output folder %1 is not a folder on this machine; saving to %2").arg(*stored, dir));
     if (const std::optional<QString> error = ImageFile::makeFolder(dir, *s_.files)) {
         s_.log(QStringLiteral("save failed: ") + *error);
     } else {

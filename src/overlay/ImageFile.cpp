@@ -61,31 +61,46 @@ int writeAll(FileOps &ops, int fd, const QByteArray &data)
     return 0;
 }
 
-// Creates dir and its missing parents. Returns 0 or the error number.
-int makeFolderAt(const QString &dir, FileOps &ops)
+// Why a folder could not be made: the error number, and for a link that leads nowhere the
+// link and where it points, which says more than "Not a directory".
+struct FolderError {
+    FolderError(int e = 0, QString link = {}, QString target = {})
+        : err(e), danglingLink(std::move(link)), linkTarget(std::move(target))
+    {
+    }
+    int err;
+    QString danglingLink;
+    QString linkTarget;
+};
+
+// Creates dir and its missing parents.
+FolderError makeFolderAt(const QString &dir, FileOps &ops)
 {
     const QByteArray path = encoded(dir);
     if (ops.mkdir(path.constData(), 0777) == 0)
-        return 0;
+        return {};
     int err = errno;
     if (err == ENOENT) {
         const QString parent = QFileInfo(dir).path();
         if (parent == dir)
-            return ENOENT;
-        if (const int parentErr = makeFolderAt(parent, ops))
+            return {ENOENT};
+        if (FolderError parentErr = makeFolderAt(parent, ops); parentErr.err != 0)
             return parentErr;
         if (ops.mkdir(path.constData(), 0777) == 0)
-            return 0;
+            return {};
         err = errno;
     }
     if (err == EEXIST) {
         // Something is already there: fine if it is a folder (or a link to one).
         struct stat info;
-        if (ops.stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            return 0;
-        return ENOTDIR;
+        if (ops.stat(path.constData(), &info) == 0)
+            return S_ISDIR(info.st_mode) ? FolderError{} : FolderError{ENOTDIR};
+        const QFileInfo link(dir);
+        if (link.isSymLink())
+            return {ENOENT, dir, link.symLinkTarget()};
+        return {ENOTDIR};
     }
-    return err;
+    return {err};
 }
 
 // Writes the data to the open descriptor and closes it; on any failure removes the file,
@@ -137,9 +152,13 @@ QString pngPath(const QString &typed)
 std::optional<QString> makeFolder(const QString &dir, FileOps &ops)
 {
     const QString clean = QDir::cleanPath(dir);
-    if (const int err = makeFolderAt(clean, ops))
-        return failure(QStringLiteral("cannot create folder"), clean, err);
-    return std::nullopt;
+    const FolderError error = makeFolderAt(clean, ops);
+    if (error.err == 0)
+        return std::nullopt;
+    if (!error.danglingLink.isEmpty())
+        return QStringLiteral("cannot create folder %1: %2 is a link to %3, which does not exist")
+            .arg(clean, error.danglingLink, error.linkTarget);
+    return failure(QStringLiteral("cannot create folder"), clean, error.err);
 }
 
 namespace {
@@ -323,6 +342,8 @@ Outcome replace(const QString &path, const QByteArray &data, FileOps &ops)
         temp = encoded(where.path() + QStringLiteral("/.") + where.fileName() + QLatin1Char('.') + suffix +
                        QStringLiteral(".part"));
         fd = openRetrying(ops, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == ENOENT)
+            return {{}, QStringLiteral("cannot write %1: the folder %2 does not exist").arg(target, where.path())};
         if (fd < 0 && errno != EEXIST)
             return {{}, failure(QStringLiteral("cannot write"), target, errno)};
     }

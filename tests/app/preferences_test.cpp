@@ -68,6 +68,28 @@ TEST_F(PreferencesTest, WrongTypesReadAsAbsentAndOutputDirFallsBack)
     EXPECT_EQ(outputDir(p), defaultOutputDir());
 }
 
+// A file:// address names a folder of this machine only without a host or with localhost.
+TEST_F(PreferencesTest, FolderOfAnotherMachineIsRefused)
+{
+    const struct {
+        const char *stored;
+        std::optional<QString> path;
+    } cases[] = {
+        {"file:///home/a/Shots", QStringLiteral("/home/a/Shots")},
+        {"file://localhost/home/a/Shots", QStringLiteral("/home/a/Shots")},
+        {"file://LOCALHOST/home/a/Shots", QStringLiteral("/home/a/Shots")},
+        {"file://otherhost/share", std::nullopt},
+        {"file://192.168.1.5/share", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        writeFile(QByteArray("[General]\noutputDir=") + c.stored + "\n");
+        Preferences p(path());
+        const std::optional<QUrl> url = p.folderUrl(PrefKey::outputDir);
+        EXPECT_EQ(url ? std::optional<QString>(url->toLocalFile()) : std::nullopt, c.path) << c.stored;
+        EXPECT_EQ(outputDir(p), c.path.value_or(defaultOutputDir())) << c.stored;
+    }
+}
+
 TEST_F(PreferencesTest, CorruptOrUnreadableFileGivesDefaults)
 {
     static const char garbage[] = "\xff\xfe[[[General\n=\n\0\0garbage";

@@ -337,6 +337,31 @@ TEST(MakeFolder, FileInTheWayIsAnError)
     }
 }
 
+TEST(MakeFolder, DanglingLinkIsNamedAsSuch)
+{
+    QTemporaryDir dir;
+    const QString link = dir.path() + QStringLiteral("/Shots");
+    const QString gone = dir.path() + QStringLiteral("/gone/away");
+    ASSERT_EQ(::symlink(qPrintable(gone), qPrintable(link)), 0);
+    // The link itself, and a folder below it.
+    for (const QString &target : {link, link + QStringLiteral("/Annotated")}) {
+        const std::optional<QString> error = ImageFile::makeFolder(target);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, QStringLiteral("cannot create folder %1: %2 is a link to %3, which does not exist")
+                              .arg(target, link, gone));
+    }
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+TEST(Replace, MissingFolderIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/gone/shot.png");
+    const ImageFile::Outcome out = ImageFile::replace(path, "png");
+    EXPECT_EQ(out.error, QStringLiteral("cannot write %1: the folder %2 does not exist")
+                             .arg(path, dir.path() + QStringLiteral("/gone")));
+}
+
 // ---- replacing a chosen file --------------------------------------------------------------
 
 TEST(Replace, ReplacesTheChosenFileAndKeepsItsPermissions)
