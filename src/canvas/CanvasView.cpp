@@ -80,6 +80,9 @@ void CanvasView::sync()
         closeField();
     if (note && !m_textField)
         openField(note->anchor);
+    // A new note where the last one was keeps the field but not its text.
+    if (m_textField && m_textField->text() != note->text)
+        m_textField->setText(note->text);
     applyTextFieldColors();
     setCursor(doc->tool() == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
     const qreal s = viewScale();

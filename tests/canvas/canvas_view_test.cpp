@@ -253,6 +253,19 @@ TEST_F(CanvasFixture, AClickElsewhereCommitsAndOpensANewEntryThere)
     EXPECT_EQ(canvas->findChildren<QLineEdit *>().size(), 1);
 }
 
+TEST_F(CanvasFixture, AClickOnTheSameSpotKeepsTheNoteAndStartsAnEmptyOne)
+{
+    ASSERT_NE(openText({30, 50}, QStringLiteral("one")), nullptr);
+    click({30, 50});
+    ASSERT_NE(canvas->textField(), nullptr);
+    EXPECT_TRUE(canvas->textField()->text().isEmpty());
+    QTest::keyClicks(canvas->textField(), QStringLiteral("two"));
+    canvas->commitText();
+    ASSERT_EQ(canvas->annotations().size(), 2);
+    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("one"));
+    EXPECT_EQ(canvas->annotations()[1].text, QStringLiteral("two"));
+}
+
 TEST_F(CanvasFixture, UndoWhileTypingDiscardsTheTypingThenRemovesMarks)
 {
     canvas->setTool(Tool::rect);

@@ -33,10 +33,17 @@ QImage screenImage(QSize size, qreal dpr = 1)
     return img;
 }
 
+// One frozen screen for every case (shared, never written).
+const QImage &fullScreen()
+{
+    static const QImage screen = screenImage(QSize(1440, 900));
+    return screen;
+}
+
 // A 1440 x 900 screen with a 700 x 450 selection in its middle, annotating.
 class Session : public testing::Test {
 public:
-    CaptureSession session{screenImage(QSize(1440, 900)), QSizeF(1440, 900)};
+    CaptureSession session{fullScreen(), QSizeF(1440, 900)};
     const QRectF s0{370, 225, 700, 450};
 
     void SetUp() override { ASSERT_TRUE(session.begin(s0)); }
