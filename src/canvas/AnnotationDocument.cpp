@@ -91,6 +91,7 @@ void AnnotationDocument::replaceMarks(QList<Annotation> next)
 {
     damageChanges(marks_, next);
     undoStack.push_back(marks_);
+    redoStack.clear();
     marks_ = std::move(next);
 }
 
@@ -111,14 +112,14 @@ void AnnotationDocument::press(QPointF p)
     switch (tool_) {
     case Tool::pen:
     case Tool::highlight:
-        current_ = Annotation{tool_, {p}, color_, {}};
+        current_ = Annotation{tool_, {p}, color_, {}, size_};
         damage(bounds(*current_, 0));
         return;
     case Tool::rect:
     case Tool::ellipse:
     case Tool::arrow:
     case Tool::blur:
-        current_ = Annotation{tool_, {p, p}, color_, {}};
+        current_ = Annotation{tool_, {p, p}, color_, {}, size_};
         damage(bounds(*current_, 0));
         return;
     case Tool::text:
@@ -126,7 +127,7 @@ void AnnotationDocument::press(QPointF p)
         return;
     case Tool::number: {
         QList<Annotation> next = marks_;
-        next.append(Annotation{Tool::number, {p}, color_, {}});
+        next.append(Annotation{Tool::number, {p}, color_, {}, size_});
         replaceMarks(std::move(next));
         return;
     }
@@ -141,7 +142,7 @@ void AnnotationDocument::drag(QPointF p)
     if (a.tool == Tool::pen || a.tool == Tool::highlight) {
         a.points.append(p);
         // Only the new segment and the join at its start change.
-        damage(bounds(Annotation{a.tool, a.points.mid(a.points.size() - 2), a.color, {}}, 0));
+        damage(bounds(Annotation{a.tool, a.points.mid(a.points.size() - 2), a.color, {}, a.size}, 0));
         return;
     }
     const QRectF before = bounds(a, 0);
@@ -185,7 +186,7 @@ bool AnnotationDocument::commitNote()
     const QString text = trimSpacesAndTabs(n.text);
     if (!text.isEmpty()) {
         QList<Annotation> next = marks_;
-        next.append(Annotation{Tool::text, {n.anchor}, color_, text});
+        next.append(Annotation{Tool::text, {n.anchor}, color_, text, size_});
         replaceMarks(std::move(next));
     }
     return true;
@@ -207,7 +208,20 @@ void AnnotationDocument::undo()
     QList<Annotation> previous = std::move(undoStack.back());
     undoStack.pop_back();
     damageChanges(marks_, previous);
+    redoStack.push_back(std::move(marks_));
     marks_ = std::move(previous);
+}
+
+void AnnotationDocument::redo()
+{
+    // While a note is typed its field has its own redo; the marks' history waits.
+    if (redoStack.empty() || note_)
+        return;
+    QList<Annotation> next = std::move(redoStack.back());
+    redoStack.pop_back();
+    damageChanges(marks_, next);
+    undoStack.push_back(std::move(marks_));
+    marks_ = std::move(next);
 }
 
 void AnnotationDocument::shift(QPointF by)
@@ -220,6 +234,8 @@ void AnnotationDocument::shift(QPointF by)
     };
     move(marks_);
     for (QList<Annotation> &snapshot : undoStack)
+        move(snapshot);
+    for (QList<Annotation> &snapshot : redoStack)
         move(snapshot);
     if (current_)
         for (QPointF &p : current_->points)

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace {
 
@@ -91,7 +92,9 @@ void CanvasView::sync()
     setCursor(doc->tool() == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
     const qreal s = viewScale();
     for (const QRectF &r : doc->takeDamage())
-        update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect().adjusted(-1, -1, 1, 1));
+        update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s)
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1));
 }
 
 void CanvasView::setTool(Tool tool)
@@ -236,6 +239,17 @@ bool CanvasView::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers, const
     case Kind::undo:
         undo();
         return true;
+    case Kind::redo:
+        doc->redo();
+        sync();
+        return true;
+    case Kind::smaller:
+    case Kind::larger:
+        doc->setSize(r.kind == Kind::smaller ? smaller(doc->size()) : larger(doc->size()));
+        sync();
+        return true;
+    case Kind::pin:
+        return false; // only the overlay can pin
     case Kind::nudge:
         if (onNudge)
             onNudge(r.dx, r.dy, r.resize);
@@ -250,6 +264,48 @@ bool CanvasView::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers, const
         return true;
     }
     return false;
+}
+
+QRectF CanvasView::sizePreviewRect() const
+{
+    if (!m_previewAt)
+        return QRectF();
+    // The pen's width at this size, at least big enough to see; the ring around it.
+    const qreal d = std::max(6.0, CanvasRenderer::penWidth * strokeScale(doc->size()) * viewScale()) + 4;
+    return QRectF(*m_previewAt - QPointF(d / 2, d / 2), QSizeF(d, d));
+}
+
+void CanvasView::showSizePreview(QPointF pos)
+{
+    if (!m_previewTimer) {
+        m_previewTimer = new QTimer(this);
+        m_previewTimer->setSingleShot(true);
+        m_previewTimer->setInterval(700);
+        connect(m_previewTimer, &QTimer::timeout, this, [this] {
+            const QRect was = sizePreviewRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+            m_previewAt.reset();
+            update(was);
+        });
+    }
+    const QRect was = sizePreviewRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    m_previewAt = pos;
+    update(was | sizePreviewRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+    m_previewTimer->start();
+}
+
+void CanvasView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (onWheel) {
+        onWheel(event->angleDelta().y());
+    } else {
+        m_wheelRemainder += event->angleDelta().y();
+        const int steps = m_wheelRemainder / 120;
+        m_wheelRemainder -= steps * 120;
+        for (int i = 0; i < std::abs(steps); ++i)
+            doc->setSize(steps > 0 ? larger(doc->size()) : smaller(doc->size()));
+    }
+    showSizePreview(event->position());
 }
 
 void CanvasView::paintEvent(QPaintEvent *event)
@@ -268,6 +324,17 @@ void CanvasView::paintEvent(QPaintEvent *event)
         exposed = QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s).adjusted(-1, -1, 1, 1);
     }
     CanvasRenderer::drawContent(painter, m_image, doc->marks(), doc->current(), exposed);
+    if (m_previewAt) {
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = sizePreviewRect();
+        painter.setPen(QPen(QColor(255, 255, 255, 230), 2));
+        painter.setBrush(doc->color());
+        painter.drawEllipse(ring.adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(QColor(0, 0, 0, 120), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 void CanvasView::mousePressEvent(QMouseEvent *event)

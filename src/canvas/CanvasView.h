@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -56,6 +57,15 @@ public:
     std::function<void(Tool)> onSelectTool;            // a tool letter
     std::function<void(int)> onSelectColor;            // digit 1-6 as palette index 0-5
     std::function<void(double, double, bool)> onNudge; // arrows: dx, dy (y up), resize with Option
+    // The mouse wheel over the canvas: the angle turned (120 a notch, up positive). Without
+    // it the canvas changes its document's mark size itself.
+    std::function<void(int)> onWheel;
+
+    // Shows the current mark size for a moment at `pos` (canvas coordinates): a dot as wide
+    // as the stroke in the current colour, ringed so it shows on any picture.
+    void showSizePreview(QPointF pos);
+    // Where the preview is drawn, in canvas coordinates; null when none is shown.
+    QRectF sizePreviewRect() const;
 
     const QList<Annotation> &annotations() const { return doc->marks(); }
     // The mark being drawn by a drag in progress, or null.
@@ -102,6 +112,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -115,4 +126,7 @@ private:
     QImage m_image;
     QPointer<QLineEdit> m_textField;
     bool m_declinedPress = false; // the press under way went to the backdrop
+    std::optional<QPointF> m_previewAt;
+    QTimer *m_previewTimer = nullptr;
+    int m_wheelRemainder = 0;
 };

@@ -66,6 +66,23 @@ QImage CaptureSession::crop(const QRectF &r) const
     return cut;
 }
 
+std::optional<QRectF> CaptureSession::snapCandidate() const
+{
+    if (tracker_.selection || tracker_.dragStart || !tracker_.pointer)
+        return std::nullopt;
+    const QPointF p = *tracker_.pointer;
+    for (auto it = windowFrames_.crbegin(); it != windowFrames_.crend(); ++it) {
+        // Half-open like pixels: a frame holds its left and top edges, not its right and bottom.
+        if (p.x() >= it->left() && p.x() < it->right() && p.y() >= it->top() && p.y() < it->bottom()) {
+            const QRectF clipped = *it & bounds();
+            if (clipped.isEmpty())
+                return std::nullopt;
+            return clipped;
+        }
+    }
+    return std::nullopt;
+}
+
 bool CaptureSession::hover(QPointF p)
 {
     return tracker_.hover(p);
@@ -150,8 +167,17 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         return ask(Request::noteKey);
     }
     if (!annotating()) {
-        // Before a selection only Esc means something.
-        return code == KeyCodes::escape ? ask(Request::cancel) : Outcome{};
+        // Before a selection: Esc leaves, W takes the window under the pointer.
+        if (code == KeyCodes::escape)
+            return ask(Request::cancel);
+        if (!CanvasKeys::commandHeld(modifiers) && characters.toLower() == QLatin1String("w"))
+            if (const std::optional<QRectF> frame = snapCandidate()) {
+                Outcome o = ask(Request::select);
+                o.rect = *frame;
+                o.recomputeCursors = o.refreshGuides = true;
+                return o;
+            }
+        return {};
     }
 
     const CanvasKeys::Request r = CanvasKeys::interpret(code, modifiers, characters);
@@ -173,6 +199,21 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         document_.undo();
         o.request = Request::undo;
         break;
+    case Kind::redo:
+        document_.redo();
+        o.request = Request::redo;
+        break;
+    case Kind::smaller:
+    case Kind::larger: {
+        const MarkSize before = document_.size();
+        document_.setSize(r.kind == Kind::smaller ? smaller(before) : larger(before));
+        if (document_.size() != before)
+            o.request = Request::size;
+        break;
+    }
+    case Kind::pin:
+        o.request = Request::pin;
+        break;
     case Kind::nudge:
         o.request = Request::nudge;
         o.dx = r.dx;
@@ -189,6 +230,20 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         break;
     }
     return o;
+}
+
+CaptureSession::Outcome CaptureSession::wheel(int angleDelta)
+{
+    // Touchpads send parts of a notch; they add up.
+    wheelRemainder_ += angleDelta;
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ -= steps * 120;
+    const MarkSize before = document_.size();
+    MarkSize size = before;
+    for (int i = 0; i < std::abs(steps); ++i)
+        size = steps > 0 ? larger(size) : smaller(size);
+    document_.setSize(size);
+    return size != before ? ask(Outcome::Request::size) : Outcome{};
 }
 
 std::optional<QByteArray> CaptureSession::renderPNG()

@@ -1,12 +1,17 @@
 #include "overlay/OverlayController.h"
 
 #include "app/Log.h"
+#include "app/Preferences.h"
 #include "canvas/CanvasView.h"
+#include "capture/ScreenInfo.h"
+#include "capture/WindowFrames.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
+#include "overlay/PinWindow.h"
 #include "overlay/SelectionGeometry.h"
 #include "overlay/ToolbarPlacement.h"
+#include "platform/Platform.h"
 #include "shortcut/KeyCodes.h"
 
 #include <QApplication>
@@ -19,6 +24,10 @@
 using namespace SelectionGeometry;
 
 namespace {
+
+// The last mark size chosen, for the next capture: "small", "medium" or "large".
+constexpr const char *sizeKey = "canvas.size";
+
 QString flag(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
@@ -28,9 +37,10 @@ QString flag(bool b)
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
                                      Exporter::Services exportServices)
     : window_(std::make_unique<OverlayWindow>(screen)), grab_(screenshot), shot_(screenshot.image),
-      exporter(std::move(exportServices))
+      screen_(screen), exporter(std::move(exportServices))
 {
-    const QSize points = screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
+    const QSize points =
+        screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
     // The frozen image is point-sized through its pixel ratio, whatever the grab set.
     shot_.setDevicePixelRatio(pixelScale(shot_.width(), points.width()));
 
@@ -74,6 +84,15 @@ std::unique_ptr<CaptureOverlay> OverlayController::make(const Grab &screenshot, 
 
 void OverlayController::present()
 {
+    // The windows as they were when the screen froze, for the snap: listed before the
+    // overlay maps (it is not a managed window anyway).
+    if (screen_) {
+        const ScreenInfo info = ScreenInfo::from(screen_);
+        QList<QRectF> frames;
+        for (const QRect &f : Platform::current().windowFrames())
+            frames.append(WindowFrames::toOverlay(f, info.nativeGeometry, session_->bounds().size()));
+        session_->setWindowFrames(std::move(frames));
+    }
     routeKeys(true);
     window_->makeKeyAndOrderFront();
 
@@ -163,6 +182,8 @@ void OverlayController::syncViews()
         const AnnotationDocument &doc = session_->document();
         toolbar_->setTool(rawValue(doc.tool()));
         toolbar_->setColor(int(Palette::colors().indexOf(doc.color())));
+        toolbar_->setMarkSize(int(doc.size()));
+        toolbar_->setRedoEnabled(doc.canRedo());
     }
 }
 
@@ -183,6 +204,18 @@ AnnotationToolbar *OverlayController::makeToolbar()
     bar->onUndo = [self] {
         if (self)
             self->undoAction();
+    };
+    bar->onRedo = [self] {
+        if (self)
+            self->redoAction();
+    };
+    bar->onSize = [self](int raw) {
+        if (self && raw >= 0 && raw < int(allSizes.size()))
+            self->selectSize(allSizes[size_t(raw)]);
+    };
+    bar->onPin = [self] {
+        if (self)
+            self->pin();
     };
     bar->onCancel = [self] {
         if (self)
@@ -269,6 +302,44 @@ void OverlayController::undoAction()
     syncViews();
 }
 
+void OverlayController::redoAction()
+{
+    session_->document().redo();
+    syncViews();
+}
+
+void OverlayController::selectSize(MarkSize size)
+{
+    session_->document().setSize(size);
+    sizeChanged();
+}
+
+void OverlayController::sizeChanged()
+{
+    Preferences::standard().setString(sizeKey, sizeName(session_->document().size()));
+    syncViews();
+    if (canvas_) {
+        // Beside the pointer when it is over the canvas, else in the canvas's middle.
+        const QPointF at = QPointF(canvas_->mapFromGlobal(QCursor::pos()));
+        canvas_->showSizePreview(canvas_->rect().contains(at.toPoint()) ? at
+                                                                        : QPointF(canvas_->rect().center()));
+    }
+}
+
+void OverlayController::pin()
+{
+    const std::optional<QRectF> selection = session_->selection();
+    const std::optional<QByteArray> png = renderCanvas();
+    if (!selection || !png) {
+        QApplication::beep();
+        return;
+    }
+    const QPoint at = backdrop_->mapToGlobal(backdrop_->toView(*selection).topLeft().toPoint());
+    const qreal dpr = session_->image().devicePixelRatio();
+    close();
+    PinBoard::application(Platform::current().clipboard()).pin(*png, dpr, at);
+}
+
 std::optional<QByteArray> OverlayController::renderCanvas()
 {
     if (!canvas_)
@@ -303,6 +374,15 @@ void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers
         return;
     case Request::color:
         selectColor(o.color);
+        return;
+    case Request::size:
+        sizeChanged();
+        return;
+    case Request::pin:
+        pin();
+        return;
+    case Request::select:
+        beginAnnotating(o.rect); // W took the window under the pointer
         return;
     default:
         syncViews(); // undo, a note kept or dropped
@@ -342,8 +422,8 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         if (!atField && field->hasFocus())
             return true; // a key the field passed up to its parents: nothing more to do
         const std::optional<uint32_t> code = KeyCodes::fromEvent(*key);
-        const CaptureSession::Outcome o =
-            session_->key(code.value_or(~0u), key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
+        const CaptureSession::Outcome o = session_->key(code.value_or(~0u), key->modifiers(),
+                                                        CanvasView::charactersIgnoringModifiers(*key));
         if (o.request == CaptureSession::Outcome::Request::noteKey) {
             if (atField)
                 return false; // the field edits with it

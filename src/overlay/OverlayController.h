@@ -62,6 +62,12 @@ public:
     void select(Tool tool);
     void selectColor(int index);
     void undoAction();
+    void redoAction();
+    // A mark size from the toolbar, a key or the wheel: kept for later captures, shown
+    // for a moment beside the pointer.
+    void selectSize(MarkSize size);
+    // The picture in a pin window where it was taken; the overlay closes.
+    void pin();
     // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
     void exportImage();
     void saveAs();
@@ -94,12 +100,14 @@ private:
     std::optional<QByteArray> renderCanvas();
     void routeKeys(bool on);
     void syncViews();
+    void sizeChanged();
 
     std::unique_ptr<CaptureSession> session_; // outlives the views, which show it
     std::unique_ptr<OverlayWindow> window_;
     // Holds the grab, so the server's pixmap under the window stays valid while it is up.
     Grab grab_;
     QImage shot_;
+    QPointer<QScreen> screen_;
     BackdropView *backdrop_ = nullptr;    // owned by the window
     QPointer<CanvasView> canvas_;         // a child of the backdrop
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop

@@ -214,6 +214,24 @@ void drawUndo(QPainter &p, QIcon::Mode m)
     p.drawPolyline(QList<QPointF>{{6, 3}, {3, 6}, {6, 9}});
 }
 
+void drawRedo(QPainter &p, QIcon::Mode m)
+{
+    // The undo arrow turned over: a U-turn pointing forward (right).
+    p.translate(16, 0);
+    p.scale(-1, 1);
+    drawUndo(p, m);
+}
+
+void drawPin(QPainter &p, QIcon::Mode m)
+{
+    // A push pin: round head, a collar, the needle.
+    p.setPen(stroke(m, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(8, 5), 3, 3);
+    p.drawLine(QPointF(4.5, 9), QPointF(11.5, 9));
+    p.drawLine(QPointF(8, 9), QPointF(8, 14));
+}
+
 void drawCross(QPainter &p, QIcon::Mode m)
 {
     p.setPen(stroke(m, 1.6));
@@ -280,6 +298,29 @@ QIcon undo()
 {
     const QIcon fromTheme = themed({QStringLiteral("edit-undo"), QStringLiteral("edit-undo-symbolic")});
     return fromTheme.isNull() ? drawn(drawUndo) : fromTheme;
+}
+
+QIcon redo()
+{
+    const QIcon fromTheme = themed({QStringLiteral("edit-redo"), QStringLiteral("edit-redo-symbolic")});
+    return fromTheme.isNull() ? drawn(drawRedo) : fromTheme;
+}
+
+QIcon pin()
+{
+    const QIcon fromTheme = themed({QStringLiteral("window-pin"), QStringLiteral("pin")});
+    return fromTheme.isNull() ? drawn(drawPin) : fromTheme;
+}
+
+QIcon size(qreal strokeScale)
+{
+    return drawn([strokeScale](QPainter &p, QIcon::Mode m) {
+        // A dot as wide as the pen's stroke at that size (2, 4 and 8 points in a 16 box).
+        const qreal d = 4 * strokeScale;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink(m));
+        p.drawEllipse(QPointF(8, 8), d / 2, d / 2);
+    });
 }
 
 QIcon cancel()

@@ -13,6 +13,10 @@ namespace ToolbarIcons {
 // The icon of a tool picker segment.
 QIcon tool(Tool tool);
 QIcon undo();
+QIcon redo();
+QIcon pin();
+// A size segment: a dot as wide as a pen stroke scaled by strokeScale.
+QIcon size(qreal strokeScale);
 QIcon cancel();
 // The face for a missing symbol: a dashed square.
 QIcon placeholder();

@@ -6,6 +6,7 @@
 #include "capture/ScreenInfo.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
@@ -84,6 +85,12 @@ public:
     virtual void releaseKeyboard(QWidget &window) = 0;
     // Whether keys reach the shown window now, given whether grabKeyboard() holds a grab.
     virtual bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const = 0;
+
+    // --- Window snap
+    // The outer frames of the windows the window manager shows, bottom of the stack first,
+    // in the windowing system's device pixels (ScreenInfo::nativeGeometry's space). Empty
+    // where the session cannot list them.
+    virtual QList<QRect> windowFrames() const { return {}; }
 
     // --- The clipboard
 

@@ -2,6 +2,7 @@
 
 #include "capture/FallbackGrab.h"
 #include "capture/ScreenGrab.h"
+#include "capture/X11WindowList.h"
 #include "overlay/Clipboard.h"
 #include "shortcut/KeyboardLayout.h"
 #include "shortcut/Shortcut.h"
@@ -44,6 +45,11 @@ void setServerBackground(QWidget &window, quint32 pixmap)
 } // namespace
 
 X11Platform::X11Platform(Session session_) : session(session_) {}
+
+QList<QRect> X11Platform::windowFrames() const
+{
+    return session == Session::x11 ? X11WindowList::frames() : QList<QRect>{};
+}
 
 QString X11Platform::name() const
 {

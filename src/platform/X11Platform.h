@@ -31,6 +31,8 @@ public:
     void releaseKeyboard(QWidget &window) override;
     bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
 
+    // The window manager's client list; empty under Xwayland, where it holds X clients only.
+    QList<QRect> windowFrames() const override;
     Clipboard &clipboard() override;
 
 private:

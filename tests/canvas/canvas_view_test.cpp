@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"NoCharactersPassedOn", 200, none, "", false, ""},
                     KeyCase{"CtrlCExports", KeyCodes::c, ctrl, "c", true, "export"},
                     KeyCase{"SuperWCancels", KeyCodes::w, super, "w", true, "cancel"},
-                    KeyCase{"CtrlShiftZNotHandled", KeyCodes::z, ctrl | shift, "Z", false, ""},
+                    KeyCase{"CtrlShiftZRedoes", KeyCodes::z, ctrl | shift, "Z", true, ""},
                     KeyCase{"CtrlPNotHandled", KeyCodes::p, ctrl, "p", false, ""}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 

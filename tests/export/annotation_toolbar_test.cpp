@@ -128,8 +128,11 @@ TEST(AnnotationToolbar, RowOrderInsetsAndCreditAtTheRightEnd)
     toolbar.show();
     EXPECT_EQ(toolbar.size(), toolbar.sizeHint());
     const QList<QWidget *> row = {toolbar.toolGroup()->buttons().first()->parentWidget(),
+                                  toolbar.sizeGroup()->buttons().first()->parentWidget(),
                                   toolbar.colorGroup()->buttons().first()->parentWidget(),
                                   toolbar.undoButton(),
+                                  toolbar.redoButton(),
+                                  toolbar.pinButton(),
                                   toolbar.cancelButton(),
                                   toolbar.copyButton(),
                                   toolbar.saveButton()};
