@@ -7,8 +7,7 @@
 OverlayWindow::OverlayWindow(QScreen *screen) : OverlayWindow(screen, Platform::current()) {}
 
 OverlayWindow::OverlayWindow(QScreen *screen, Platform &platform_)
-    : QWidget(nullptr,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | platform_.overlayWindowFlags()),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | platform_.overlayWindowFlags()),
       platform(platform_), screen_(screen)
 {
     // Closing keeps the object; the controller drops it.
