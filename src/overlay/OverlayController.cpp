@@ -160,11 +160,19 @@ void OverlayController::beginAnnotating(const QRectF &rect)
         return;
     }
     const QRectF r = *session_->selection();
+    // The mark size is the one chosen last, in this capture or an earlier one.
+    if (const std::optional<QString> name = Preferences::standard().string(sizeKey))
+        session_->document().setSize(sizeFromName(*name).value_or(MarkSize::medium));
     backdrop_->refreshGuides();
     backdrop_->resetCursorRects();
 
     auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
     canvas_ = canvas;
+    QPointer<OverlayController> self(this);
+    canvas->onWheel = [self](int angle) {
+        if (self && self->session_->wheel(angle).request == CaptureSession::Outcome::Request::size)
+            self->sizeChanged();
+    };
     setCanvasFrame(r);
     canvas->show(); // above the guides, which came first
 
