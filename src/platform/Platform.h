@@ -62,6 +62,16 @@ public:
     // contract as grab().
     virtual void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) = 0;
 
+    // The outer frames of the windows the desktop shows, bottom of the stack first, in global
+    // device pixels (top-left origin), without the windows `skip` (native ids of the
+    // program's own). Empty where the session does not tell (Wayland, Xwayland, an X server
+    // without a window manager). Any thread.
+    virtual QList<QRect> windowFrames(const QList<quintptr> &skip) const
+    {
+        Q_UNUSED(skip);
+        return {};
+    }
+
     // --- The global shortcut
 
     // The system-wide hotkey of this session. Where none is possible its grab() fails with
@@ -85,12 +95,6 @@ public:
     virtual void releaseKeyboard(QWidget &window) = 0;
     // Whether keys reach the shown window now, given whether grabKeyboard() holds a grab.
     virtual bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const = 0;
-
-    // --- Window snap
-    // The outer frames of the windows the window manager shows, bottom of the stack first,
-    // in the windowing system's device pixels (ScreenInfo::nativeGeometry's space). Empty
-    // where the session cannot list them.
-    virtual QList<QRect> windowFrames() const { return {}; }
 
     // --- The clipboard
 

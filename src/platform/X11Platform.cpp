@@ -46,11 +46,6 @@ void setServerBackground(QWidget &window, quint32 pixmap)
 
 X11Platform::X11Platform(Session session_) : session(session_) {}
 
-QList<QRect> X11Platform::windowFrames() const
-{
-    return session == Session::x11 ? X11WindowList::frames() : QList<QRect>{};
-}
-
 QString X11Platform::name() const
 {
     return session == Session::x11 ? QStringLiteral("x11") : QStringLiteral("xwayland");
@@ -83,6 +78,17 @@ void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
     grabEachOffMainThread(
         screens, [tool](const ScreenInfo &screen) { return Grab(FallbackGrab::screencapture(tool, screen)); },
         std::move(done));
+}
+
+QList<QRect> X11Platform::windowFrames(const QList<quintptr> &skip) const
+{
+    // Under Xwayland the client list holds only the X clients among the windows shown.
+    if (session == Session::xwayland)
+        return {};
+    QList<xcb_window_t> own;
+    for (quintptr id : skip)
+        own.append(xcb_window_t(id));
+    return X11WindowList::frames(own);
 }
 
 std::unique_ptr<HotKeyGrabber> X11Platform::makeHotKeyGrabber()

@@ -21,6 +21,7 @@ public:
     void warmUp() override;
     void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
     void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
+    QList<QRect> windowFrames(const QList<quintptr> &skip) const override;
 
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
@@ -31,8 +32,6 @@ public:
     void releaseKeyboard(QWidget &window) override;
     bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
 
-    // The window manager's client list; empty under Xwayland, where it holds X clients only.
-    QList<QRect> windowFrames() const override;
     Clipboard &clipboard() override;
 
 private:
