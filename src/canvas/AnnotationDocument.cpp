@@ -109,6 +109,13 @@ void AnnotationDocument::setColor(const QColor &color)
 void AnnotationDocument::press(QPointF p)
 {
     commitNote();
+    if (picking_) {
+        picking_ = false;
+        if (sampler)
+            if (const std::optional<QColor> c = sampler(p))
+                color_ = *c;
+        return;
+    }
     switch (tool_) {
     case Tool::pen:
     case Tool::highlight:

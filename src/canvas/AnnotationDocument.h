@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -46,6 +47,14 @@ public:
     QColor color() const { return color_; }
     // The colour of the next mark; an open note takes it and typing goes on.
     void setColor(const QColor &color);
+
+    // The eyedropper: the next press takes the colour of the picture under it instead of
+    // making a mark, through `sampler` (image points to a colour; nothing outside the
+    // picture, which leaves the colour alone). The press ends picking either way.
+    void startPicking() { picking_ = true; }
+    void stopPicking() { picking_ = false; }
+    bool picking() const { return picking_; }
+    std::function<std::optional<QColor>(QPointF)> sampler;
 
     // The size of the next mark; an open note takes it too.
     MarkSize size() const { return size_; }
@@ -101,6 +110,7 @@ private:
     Tool tool_ = Tool::arrow;
     QColor color_;
     MarkSize size_ = MarkSize::medium;
+    bool picking_ = false;
     std::vector<QList<Annotation>> undoStack;
     std::vector<QList<Annotation>> redoStack;
     QList<QRectF> damaged;

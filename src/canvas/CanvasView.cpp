@@ -82,7 +82,9 @@ void CanvasView::sync()
     if (note && !m_textField)
         openField(note->anchor);
     applyTextFieldColors();
-    setCursor(doc->tool() == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
+    setCursor(doc->picking()              ? Qt::PointingHandCursor
+              : doc->tool() == Tool::text ? Qt::IBeamCursor
+                                          : Qt::CrossCursor);
     const qreal s = viewScale();
     for (const QRectF &r : doc->takeDamage())
         update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s)
@@ -131,8 +133,11 @@ bool CanvasView::acceptsPress(QPointF p, Qt::KeyboardModifiers modifiers) const
 
 void CanvasView::mouseDown(QPointF pos)
 {
+    const bool picking = doc->picking();
     doc->press(toImage(pos));
     sync();
+    if (picking && onPicked)
+        onPicked();
 }
 
 void CanvasView::mouseDragged(QPointF pos)

@@ -53,6 +53,8 @@ public:
     // The mouse wheel over the canvas: the angle turned (120 a notch, up positive). Without
     // it the canvas changes its document's mark size itself.
     std::function<void(int)> onWheel;
+    // After a press took a colour with the eyedropper (the document's colour is set).
+    std::function<void()> onPicked;
 
     // Shows the current mark size for a moment at `pos` (canvas coordinates): a dot as wide
     // as the stroke in the current colour, ringed so it shows on any picture.

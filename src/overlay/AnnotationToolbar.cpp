@@ -120,6 +120,22 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         colors_->addButton(b, i);
     }
 
+    // Any colour: the colour panel, and the eyedropper over the picture.
+    custom_ = makeButton(colorWell, "custom");
+    custom_->setIcon(ToolbarIcons::customSwatch(QColor()));
+    custom_->setIconSize(QSize(ToolbarIcons::swatchSize, ToolbarIcons::swatchSize));
+    custom_->setFixedSize(QSize(22, segmentSize.height()));
+    custom_->setToolTip(tr("Màu tự chọn…"));
+    custom_->setAccessibleName(custom_->toolTip());
+    colorWell->layout()->addWidget(custom_);
+    eyedropper_ = makeButton(colorWell, "eyedropper");
+    eyedropper_->setIcon(ToolbarIcons::eyedropper());
+    eyedropper_->setIconSize(glyphSize);
+    eyedropper_->setFixedSize(QSize(22, segmentSize.height()));
+    eyedropper_->setToolTip(tr("Lấy màu từ ảnh (I)"));
+    eyedropper_->setAccessibleName(eyedropper_->toolTip());
+    colorWell->layout()->addWidget(eyedropper_);
+
     undo_ = makeButton(this, "undo");
     undo_->setIcon(ToolbarIcons::undo());
     undo_->setIconSize(glyphSize);
@@ -216,6 +232,14 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         if (onSize)
             onSize(id);
     });
+    connect(custom_, &QToolButton::clicked, this, [this] {
+        if (onCustomColor)
+            onCustomColor();
+    });
+    connect(eyedropper_, &QToolButton::clicked, this, [this] {
+        if (onEyedropper)
+            onEyedropper();
+    });
     connect(pin_, &QToolButton::clicked, this, [this] {
         if (onPin)
             onPin();
@@ -245,8 +269,19 @@ void AnnotationToolbar::setTool(int raw)
 
 void AnnotationToolbar::setColor(int index)
 {
-    if (QAbstractButton *b = colors_->button(index))
+    if (QAbstractButton *b = colors_->button(index)) {
         b->setChecked(true);
+    } else if (QAbstractButton *checked = colors_->checkedButton(); index == -1 && checked) {
+        // A colour off the palette: no chip stays lit.
+        colors_->setExclusive(false);
+        checked->setChecked(false);
+        colors_->setExclusive(true);
+    }
+}
+
+void AnnotationToolbar::setCustomColor(const QColor &color)
+{
+    custom_->setIcon(ToolbarIcons::customSwatch(color));
 }
 
 void AnnotationToolbar::setMarkSize(int raw)

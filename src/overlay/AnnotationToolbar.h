@@ -31,6 +31,10 @@ public:
     // is something to redo.
     void setMarkSize(int raw);
     void setRedoEnabled(bool enabled);
+    // The face of the custom colour button: the last colour chosen in the colour panel.
+    // setColor(-1) leaves no palette chip checked (a custom or picked colour is in use);
+    // other values outside 0-5 are ignored.
+    void setCustomColor(const QColor &color);
     int markSize() const;
     // The checked segments; -1 when none is.
     int tool() const;
@@ -43,6 +47,8 @@ public:
     std::function<void()> onRedo;
     std::function<void(int raw)> onSize;
     std::function<void()> onPin;
+    std::function<void()> onCustomColor;
+    std::function<void()> onEyedropper;
     std::function<void()> onCancel;
     std::function<void()> onCopy;
     std::function<void()> onSave;
@@ -60,6 +66,8 @@ public:
     QToolButton *redoButton() const { return redo_; }
     QButtonGroup *sizeGroup() const { return sizes_; }
     QToolButton *pinButton() const { return pin_; }
+    QToolButton *customColorButton() const { return custom_; }
+    QToolButton *eyedropperButton() const { return eyedropper_; }
     QToolButton *cancelButton() const { return cancel_; }
     QToolButton *copyButton() const { return copy_; }
     QToolButton *saveButton() const { return save_; }
@@ -85,6 +93,8 @@ private:
     QToolButton *redo_ = nullptr;
     QButtonGroup *sizes_ = nullptr;
     QToolButton *pin_ = nullptr;
+    QToolButton *custom_ = nullptr;
+    QToolButton *eyedropper_ = nullptr;
     QToolButton *cancel_ = nullptr;
     QToolButton *copy_ = nullptr;
     QToolButton *save_ = nullptr;

@@ -4,6 +4,8 @@
 #include "overlay/SelectionGeometry.h"
 #include "shortcut/KeyCodes.h"
 
+#include <cmath>
+
 using namespace SelectionGeometry;
 
 namespace {
@@ -125,6 +127,14 @@ bool CaptureSession::begin(const QRectF &rect)
         return false;
     image_ = std::move(cut);
     tracker_.selection = r;
+    // The eyedropper reads the selection's pixels, whatever they are after a reframe.
+    document_.sampler = [this](QPointF p) -> std::optional<QColor> {
+        const qreal dpr = image_.devicePixelRatio();
+        const QPoint px(int(std::floor(p.x() * dpr)), int(std::floor(p.y() * dpr)));
+        if (!image_.rect().contains(px))
+            return std::nullopt;
+        return QColor(image_.pixel(px));
+    };
     // Every capture starts with the arrow and the first colour.
     document_.setTool(Tool::arrow);
     document_.setColor(Palette::colors()[0]);
@@ -213,6 +223,10 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
     }
     case Kind::pin:
         o.request = Request::pin;
+        break;
+    case Kind::eyedropper:
+        document_.startPicking();
+        o.request = Request::eyedropper;
         break;
     case Kind::nudge:
         o.request = Request::nudge;

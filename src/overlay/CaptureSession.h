@@ -37,6 +37,7 @@ public:
             redo,        // redo was asked for (already done on the document)
             size,        // the mark size changed (already set on the document): remember it
             pin,         // put the picture in a pin window and close
+            eyedropper,  // the next press takes a colour from the picture (already set)
             noteKey,     // a key for the open note's field: let the field edit with it
         };
         Request request = Request::none;

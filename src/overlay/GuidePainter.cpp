@@ -91,9 +91,9 @@ QSizeF textPlateSize(const QString &text, const QFont &font)
 
 QString hintText()
 {
-    return QCoreApplication::translate("GuidePainter",
-                                       "Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy + lưu nhanh · "
-                                       "Enter: lưu…");
+    return QCoreApplication::translate(
+        "GuidePainter", "Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy + lưu nhanh · "
+                        "Enter: lưu…");
 }
 
 QList<QRectF> handleRects(const QRectF &r)

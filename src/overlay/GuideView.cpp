@@ -52,8 +52,8 @@ void GuideView::paintEvent(QPaintEvent *)
     if (state_.magnifier && state_.pointer && frozen_ && !frozen_->isNull()) {
         const QPointF at = OverlaySpace{qreal(height())}.toView(*state_.pointer);
         magnifier_ = Magnifier::placement(at, QRectF(rect()));
-        painter.drawImage(magnifier_.topLeft(),
-                          Magnifier::render(*frozen_, at, frozen_->devicePixelRatio(), GuidePainter::styles().mono));
+        painter.drawImage(magnifier_.topLeft(), Magnifier::render(*frozen_, at, frozen_->devicePixelRatio(),
+                                                                  GuidePainter::styles().mono));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "shortcut/KeyCodes.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,6 +28,14 @@ namespace {
 
 // The last mark size chosen, for the next capture: "small", "medium" or "large".
 constexpr const char *sizeKey = "canvas.size";
+// The last colour chosen in the colour panel, as #RRGGBB.
+constexpr const char *customColorKey = "canvas.customColor";
+
+QColor customColor()
+{
+    const std::optional<QString> name = Preferences::standard().string(customColorKey);
+    return name && QColor::isValidColorName(*name) ? QColor::fromString(*name) : QColor();
+}
 
 QString flag(bool b)
 {
@@ -169,6 +178,10 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
     canvas_ = canvas;
     QPointer<OverlayController> self(this);
+    canvas->onPicked = [self] {
+        if (self)
+            self->syncViews();
+    };
     canvas->onWheel = [self](int angle) {
         if (self && self->session_->wheel(angle).request == CaptureSession::Outcome::Request::size)
             self->sizeChanged();
@@ -192,6 +205,7 @@ void OverlayController::syncViews()
         toolbar_->setColor(int(Palette::colors().indexOf(doc.color())));
         toolbar_->setMarkSize(int(doc.size()));
         toolbar_->setRedoEnabled(doc.canRedo());
+        toolbar_->setCustomColor(customColor());
     }
 }
 
@@ -220,6 +234,14 @@ AnnotationToolbar *OverlayController::makeToolbar()
     bar->onSize = [self](int raw) {
         if (self && raw >= 0 && raw < int(allSizes.size()))
             self->selectSize(allSizes[size_t(raw)]);
+    };
+    bar->onCustomColor = [self] {
+        if (self)
+            self->openColorPanel();
+    };
+    bar->onEyedropper = [self] {
+        if (self)
+            self->startEyedropper();
     };
     bar->onPin = [self] {
         if (self)
@@ -334,6 +356,53 @@ void OverlayController::sizeChanged()
     }
 }
 
+void OverlayController::startEyedropper()
+{
+    session_->document().startPicking();
+    syncViews();
+}
+
+void OverlayController::openColorPanel()
+{
+    if (colorPanel_) {
+        colorPanel_->raise();
+        return;
+    }
+    // Inside the overlay, not a window of its own: the overlay stays above every window.
+    auto *panel = new QColorDialog(backdrop_);
+    panel->setWindowFlags(Qt::Widget);
+    panel->setOption(QColorDialog::DontUseNativeDialog);
+    panel->setAutoFillBackground(true);
+    const QColor start = customColor().isValid() ? customColor() : session_->document().color();
+    panel->setCurrentColor(start);
+    colorPanel_ = panel;
+    QPointer<OverlayController> self(this);
+    connect(panel, &QColorDialog::colorSelected, this, [self](const QColor &c) {
+        if (!self)
+            return;
+        Preferences::standard().setString(customColorKey, c.name(QColor::HexRgb));
+        self->session_->document().setColor(c);
+        self->syncViews();
+    });
+    connect(panel, &QDialog::finished, this, [self, panel] {
+        panel->deleteLater();
+        if (self)
+            self->syncViews();
+    });
+    panel->adjustSize();
+    // Above the toolbar, inside the screen.
+    const QRect bar = toolbar_ ? toolbar_->geometry() : QRect(backdrop_->rect().center(), QSize());
+    QPoint at(bar.right() - panel->width(), bar.top() - panel->height() - 8);
+    if (at.y() < 4)
+        at.setY(bar.bottom() + 8);
+    at.setX(std::clamp(at.x(), 4, std::max(4, backdrop_->width() - panel->width() - 4)));
+    at.setY(std::clamp(at.y(), 4, std::max(4, backdrop_->height() - panel->height() - 4)));
+    panel->move(at);
+    panel->show();
+    panel->raise();
+    panel->setFocus(Qt::OtherFocusReason); // Return takes the colour, Esc closes the panel
+}
+
 void OverlayController::pin()
 {
     const std::optional<QRectF> selection = session_->selection();
@@ -389,6 +458,9 @@ void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers
     case Request::pin:
         pin();
         return;
+    case Request::eyedropper:
+        syncViews(); // the cursor shows the eyedropper
+        return;
     case Request::select:
         beginAnnotating(o.rect); // W took the window under the pointer
         return;
@@ -417,6 +489,9 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (closed || !widget || widget->window() != window_.get())
         return false;
+    // The colour panel, while open, edits with its own keys (Esc closes it).
+    if (colorPanel_ && (widget == colorPanel_ || colorPanel_->isAncestorOf(widget)))
+        return false;
     auto *key = static_cast<QKeyEvent *>(event);
     // No application shortcut takes a key from the overlay; the press follows.
     if (type == QEvent::ShortcutOverride) {
@@ -433,8 +508,8 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         // The window's own focus, which holds whether or not the window is active.
         if (!atField && window_->focusWidget() == field)
             return true; // a key the field passed up to its parents: nothing more to do
-        const CaptureSession::Outcome o =
-            session_->key(code.value_or(~0u), key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
+        const CaptureSession::Outcome o = session_->key(code.value_or(~0u), key->modifiers(),
+                                                        CanvasView::charactersIgnoringModifiers(*key));
         if (o.request == CaptureSession::Outcome::Request::noteKey) {
             if (atField)
                 return false; // the field edits with it

@@ -11,6 +11,7 @@
 #include "overlay/CaptureSession.h"
 #include "overlay/Exporter.h"
 
+#include <QColorDialog>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,7 @@ class AnnotationToolbar;
 class BackdropView;
 class CanvasView;
 class OverlayWindow;
+
 class QScreen;
 
 // The key route: while the overlay is open, every key pressed in its window goes to the
@@ -68,6 +70,11 @@ public:
     void selectSize(MarkSize size);
     // The picture in a pin window where it was taken; the overlay closes.
     void pin();
+    // Any colour: the colour panel inside the overlay (the last custom colour first; it is
+    // kept for later captures), and the eyedropper for the next press on the picture.
+    void openColorPanel();
+    void startEyedropper();
+    QColorDialog *colorPanel() const { return colorPanel_; }
     // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
     void exportImage();
     void saveAs();
@@ -111,6 +118,7 @@ private:
     BackdropView *backdrop_ = nullptr;    // owned by the window
     QPointer<CanvasView> canvas_;         // a child of the backdrop
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
+    QPointer<QColorDialog> colorPanel_;   // a child of the backdrop, while open
     Exporter exporter;
     bool closed = false;
     bool routing = false;

@@ -1,5 +1,6 @@
 #include "overlay/ToolbarIcons.h"
 
+#include <QConicalGradient>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -320,6 +321,46 @@ QIcon size(qreal strokeScale)
         p.setPen(Qt::NoPen);
         p.setBrush(ink(m));
         p.drawEllipse(QPointF(8, 8), d / 2, d / 2);
+    });
+}
+
+QIcon customSwatch(const QColor &color)
+{
+    return drawn(
+        [color](QPainter &p, QIcon::Mode) {
+            const QRectF oval = QRectF(0, 0, swatchSize, swatchSize).adjusted(1, 1, -1, -1);
+            if (color.isValid()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                p.drawEllipse(oval);
+            } else {
+                QConicalGradient hues(oval.center(), 90);
+                for (int i = 0; i <= 6; ++i)
+                    hues.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 230, 255));
+                p.setPen(QPen(QBrush(hues), 2.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(oval.adjusted(1.25, 1.25, -1.25, -1.25));
+            }
+            p.setPen(QPen(QColor(255, 255, 255, 230), 1.4));
+            p.drawLine(QPointF(7, 4.5), QPointF(7, 9.5));
+            p.drawLine(QPointF(4.5, 7), QPointF(9.5, 7));
+        },
+        swatchSize);
+}
+
+QIcon eyedropper()
+{
+    const QIcon fromTheme = themed({QStringLiteral("color-picker"), QStringLiteral("color-select")});
+    if (!fromTheme.isNull())
+        return fromTheme;
+    return drawn([](QPainter &p, QIcon::Mode m) {
+        // A pipette: the bulb up right, the tube down to the tip at the lower left.
+        p.setPen(stroke(m, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(3.5, 12.5), QPointF(9.5, 6.5));
+        p.drawLine(QPointF(8, 5), QPointF(11, 8));
+        p.setBrush(ink(m));
+        p.drawEllipse(QPointF(11.5, 4.5), 2, 2);
     });
 }
 

@@ -197,6 +197,9 @@ TEST(AnnotationToolbar, SettersSelectWithoutCallingBack)
     toolbar.setColor(6);
     EXPECT_EQ(toolbar.tool(), 2);
     EXPECT_EQ(toolbar.color(), 0);
+    // A colour off the palette (custom, or taken from the picture) lights no chip.
+    toolbar.setColor(-1);
+    EXPECT_EQ(toolbar.color(), -1);
     EXPECT_EQ(calls, 0);
 }
 

@@ -6,6 +6,9 @@
 #   width_wheel the wheel up over the canvas, then a pen stroke: 8 pixels thick
 #   snap        under openbox, a window at a known place; W takes it: the PNG is its frame
 #   pin         G puts the picture on the screen where it was taken; Esc closes it
+#   custom      the custom colour button opens the colour panel on the last custom colour;
+#               Return takes it: a box in that colour
+#   eyedropper  I, a click on a white window: the next box is white
 #   editor-e2e.sh ROW TESSEL_BINARY          (inside tests/support/xvfb-session.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,10 +72,30 @@ same_picture() {
 red='#ff3b30'
 pen_stroke() { key p; drag 300 300 700 300; }
 
+# Pixels of FILE within 10 % of COLOUR.
+pixels_of() {
+  "$im" "$1" -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# The toolbar's left edge: the first pixel of its row that differs from the dimmed screen
+# left of it (it sits 8 below the selection).
+toolbar_left() {
+  local y=$((sel[3] + 8 + 17))
+  import -window root "$work/screen.png"
+  "$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
+    NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
+    NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c); if (c != bg) { print $1; exit } }'
+}
+# 6 margin, 8 tools of 26 and 3 sizes of 22 in wells with 1-point rims, 6 spacing each,
+# then the six chips of 22: the custom colour chip follows them.
+custom_button() { xdotool mousemove $(($(toolbar_left) + 440)) $((sel[3] + 8 + 17)) click 1; step; }
+
 xsetroot -solid '#8fa3bf'
 mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}/Tessel"
 printf '[General]\n' >"${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
 tessel_seed_terms_seen
+# The custom colour chosen in an earlier capture.
+[ "$row" = custom ] && printf 'canvas.customColor=#8a2be2\n' >>"${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
 
 if [ "$row" = snap ] || [ "$row" = pin ]; then
   command -v openbox >/dev/null || { echo "skip: openbox is not installed"; exit 0; }
@@ -157,6 +180,19 @@ pin)
   xdotool windowactivate --sync "$pin" 2>/dev/null || true
   key Escape
   tessel_wait_window 0 || tessel_fail "$row: Esc did not close the pin"
+  ;;
+custom)
+  capture_to "$work/got.png" custom_button "key Return" "drag 400 300 700 500"
+  [ "$(pixels_of "$work/got.png" '#8a2be2')" -gt 300 ] || tessel_fail "$row: no box in the custom colour"
+  ;;
+eyedropper)
+  xmessage -geometry 200x80+260+180 -bg white -fg white "  " &
+  for ((i = 0; i < 300; i++)); do xdotool search --name '^xmessage$' >/dev/null 2>&1 && break; sleep 0.01; done
+  sleep 0.3
+  capture_to "$work/got.png" "key i" "xdotool mousemove 300 220 click 1" "key r" "drag 500 350 800 550"
+  # The box's stroke, away from the white window: white only if the colour came from it.
+  "$im" "$work/got.png" -crop 320x220+290+190 +repage "$work/box.png"
+  [ "$(pixels_of "$work/box.png" '#ffffff')" -gt 300 ] || tessel_fail "$row: the box is not in the picked white"
   ;;
 *)
   echo "unknown row $row" >&2

@@ -245,6 +245,52 @@ TEST(MarkSizeTest, NamesRoundTripForThePreferences)
 }
 
 // ---------------------------------------------------------------------------------------
+// The eyedropper.
+
+struct PickCase {
+    const char *name;
+    QPointF at; // image points of the 700 x 450 selection
+    std::optional<QColor> taken;
+};
+
+class Eyedropper : public testing::TestWithParam<PickCase> {};
+
+// A screen whose left half is dark green, right half orange; the selection straddles them.
+TEST_P(Eyedropper, ThePressTakesThePictureColourAndMakesNoMark)
+{
+    QImage screen(1440, 900, QImage::Format_RGB32);
+    screen.fill(QColor(0xe6, 0x7e, 0x22));
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 720; ++x)
+            screen.setPixel(x, y, qRgb(0x1e, 0x5b, 0x3a));
+    CaptureSession session(screen, QSizeF(1440, 900));
+    ASSERT_TRUE(session.begin(QRectF(370, 225, 700, 450)));
+    AnnotationDocument &doc = session.document();
+    const QColor before = doc.color();
+    EXPECT_EQ(session.key(KeyCodes::i, none, QStringLiteral("i")).request, Request::eyedropper);
+    EXPECT_TRUE(doc.picking());
+    doc.press(GetParam().at);
+    doc.release();
+    EXPECT_FALSE(doc.picking()) << "one press, then the tool again";
+    EXPECT_TRUE(doc.marks().isEmpty());
+    EXPECT_EQ(doc.color(), GetParam().taken.value_or(before));
+    // The next press draws again, in the colour taken.
+    doc.press({100, 100});
+    doc.drag({200, 200});
+    doc.release();
+    ASSERT_EQ(doc.marks().size(), 1);
+    EXPECT_EQ(doc.marks()[0].color, GetParam().taken.value_or(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, Eyedropper,
+    testing::Values(PickCase{"onTheGreenHalf", {100, 100}, QColor(0x1e, 0x5b, 0x3a)},
+                    PickCase{"onTheOrangeHalf", {600, 100}, QColor(0xe6, 0x7e, 0x22)},
+                    PickCase{"lastPixelColumnOfGreen", {349.5, 10}, QColor(0x1e, 0x5b, 0x3a)},
+                    PickCase{"offThePicture", {-5, 10}, std::nullopt}),
+    [](const testing::TestParamInfo<PickCase> &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
 // Window snap and pin.
 
 class Snap : public testing::Test {
