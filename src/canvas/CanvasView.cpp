@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasKeys.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/NoteLayout.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,8 +12,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-constexpr qreal textFieldWidth = 260, textFieldHeight = 28, textFieldRise = 2;
 
 } // namespace
 
@@ -157,18 +156,27 @@ void CanvasView::openField(QPointF anchor)
     const qreal s = viewScale();
     auto *field = new QLineEdit(this);
     field->setProperty("anchor", anchor);
-    field->setGeometry(
-        QRectF(anchor.x() * s, anchor.y() * s - textFieldRise, textFieldWidth, textFieldHeight).toRect());
-    field->setFont(CanvasRenderer::markFont(CanvasRenderer::textSize * s, QFont::DemiBold, field));
+    field->setFont(CanvasRenderer::markFont(CanvasRenderer::textSize * letterScale(doc->size()) * s,
+                                            QFont::DemiBold, field));
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setAttribute(Qt::WA_InputMethodEnabled);
     field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
+    // The field grows with its text, stays inside the canvas and never cuts a glyph.
+    auto place = [this, field, anchor, s] {
+        const QFontMetricsF fm(field->font(), field);
+        field->setGeometry(
+            NoteLayout::fieldRect(anchor * s, field->text(), field->placeholderText(), fm, QSizeF(size()))
+                .toAlignedRect());
+    };
+    place();
     // The document holds the text; the field is where it is typed.
-    connect(field, &QLineEdit::textChanged, this, [this, field](const QString &text) {
-        if (m_textField == field)
-            doc->setNoteText(text);
+    connect(field, &QLineEdit::textChanged, this, [this, field, place](const QString &text) {
+        if (m_textField != field)
+            return;
+        doc->setNoteText(text);
+        place();
     });
     m_textField = field;
     applyTextFieldColors();
