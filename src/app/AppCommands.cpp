@@ -40,9 +40,9 @@ void AppDelegate::setupStatusItem()
     // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
-    // The panel's button asks for the window from inside the menu's event: show it on the
-    // next turn, once the menus have closed.
-    statusItem->setDonateMenu(makeDonateMenu([self] {
+    // The panel's button and the plain item ask for the window from inside the menu's event:
+    // show it on the next turn, once the menus have closed.
+    auto showDonateWindow = [self] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self] {
@@ -50,7 +50,8 @@ void AppDelegate::setupStatusItem()
                     self->donateWindow()->show();
             },
             Qt::QueuedConnection);
-    }));
+    };
+    statusItem->setDonateEntry([showDonateWindow] { return makeDonateMenu(showDonateWindow); }, showDonateWindow);
 }
 
 void AppDelegate::updateCaptureTitle()

@@ -4,6 +4,8 @@
 #include "LogLines.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -72,7 +74,7 @@ protected:
 TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
 {
     menu->setNoticesTitle(QStringLiteral("Thông báo (2)"), QStringLiteral("Thông báo, 2 chưa đọc"));
-    menu->setDonateMenu(new QMenu(QStringLiteral("Ủng hộ Darvik")));
+    menu->setDonateEntry([] { return new QMenu(QStringLiteral("Ủng hộ Darvik")); }, [] {});
     QStringList rows;
     for (QAction *a : menu->menu()->actions()) {
         QString r = a->isSeparator() ? QStringLiteral("---") : a->text();
@@ -88,7 +90,8 @@ TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
     const QStringList expected{QStringLiteral("Chụp và ghi chú"),
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
-                               QStringLiteral("Ủng hộ Darvik >"),
+                               // no tray host: the plain item a D-Bus menu carries
+                               QStringLiteral("Ủng hộ Darvik"),
                                QStringLiteral("Thông báo (2)"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
@@ -167,18 +170,21 @@ TEST_F(StatusMenuTest, HooksRevealTheNoticesAndDonationItems)
     EXPECT_TRUE(menu->noticesItem->isVisible());
     EXPECT_EQ(menu->noticesItem->text(), QStringLiteral("Notices (1)"));
 
-    auto *sub = new QMenu(QStringLiteral("Ủng hộ Darvik"));
-    sub->addAction(QStringLiteral("panel"));
-    menu->setDonateMenu(sub);
+    int opened = 0;
+    menu->setDonateEntry([] { return new QMenu(QStringLiteral("Ủng hộ Darvik")); }, [&opened] { ++opened; });
     EXPECT_TRUE(menu->donateItem->isVisible());
-    EXPECT_EQ(menu->donateItem->menu(), sub);
+    EXPECT_EQ(menu->donateItem->text(), QStringLiteral("Ủng hộ Darvik"));
+    EXPECT_EQ(menu->donateItem->menu(), nullptr) << "no widget panel unless our own menu is shown";
+    menu->donateItem->trigger();
+    EXPECT_EQ(opened, 1) << "the plain item opens the donation window";
     EXPECT_EQ(menu->menu()->actions().size(), 12);
     EXPECT_EQ(menu->menu()->actions().indexOf(menu->donateItem), 3) << "in the place of item 4";
 }
 
 TEST_F(StatusMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QDBusConnection::sessionBus().interface() &&
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
         GTEST_SKIP() << "this desktop has a tray";
     const int before = logLinesStartingWith(QStringLiteral("tray: "));
     StatusMenu another({}, login);

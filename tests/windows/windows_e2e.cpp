@@ -305,4 +305,41 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// A panel that starts after the program, and one that restarts: the icon registers with
+// each new watcher, and its menu, read over D-Bus, carries every item, the donation entry as
+// a plain item that opens the donation window.
+TEST_F(TrayE2E, IconComesWhenTheTrayHostStartsLaterAndAfterItRestarts)
+{
+    launch({});
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 1) << "one line says how to reach the program";
+    startTrayHost();
+    waitForItem();
+
+    QStringList labels;
+    for (const MenuNode &n : layout().children)
+        if (n.props.value(QStringLiteral("type")).toString() != QLatin1String("separator"))
+            labels << n.props.value(QStringLiteral("label")).toString();
+    for (const QString &label :
+         {QStringLiteral("Mở thư mục ảnh đã lưu"), QStringLiteral("Ủng hộ Darvik"), QStringLiteral("Giới thiệu Tessel"),
+          QStringLiteral("Phím tắt…"), QStringLiteral("Cài đặt nâng cao…"), QStringLiteral("Mở khi đăng nhập"),
+          QStringLiteral("Thoát")})
+        EXPECT_TRUE(labels.contains(label)) << label.toStdString() << " in " << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.first().startsWith(QStringLiteral("Chụp và ghi chú  ("))) << labels.first().toStdString();
+    for (const MenuNode &n : layout().children) {
+        if (n.props.value(QStringLiteral("label")).toString() == QLatin1String("Ủng hộ Darvik"))
+            EXPECT_FALSE(n.props.contains(QStringLiteral("children-display"))) << "a plain item, no submenu";
+    }
+
+    click(idOf(QStringLiteral("Ủng hộ Darvik")));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(QStringLiteral("Ủng hộ Darvik")).size() == 1; }, 5000));
+
+    // The panel restarts: the watcher goes, a new one comes.
+    watcher.terminate();
+    ASSERT_TRUE(watcher.waitForFinished(3000));
+    startTrayHost();
+    waitForItem();
+    EXPECT_FALSE(layout().children.isEmpty()) << "the menu answers on the item registered again";
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 } // namespace
