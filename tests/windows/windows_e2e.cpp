@@ -326,8 +326,9 @@ TEST_F(TrayE2E, IconComesWhenTheTrayHostStartsLaterAndAfterItRestarts)
         EXPECT_TRUE(labels.contains(label)) << label.toStdString() << " in " << labels.join(u'|').toStdString();
     EXPECT_TRUE(labels.first().startsWith(QStringLiteral("Chụp và ghi chú  ("))) << labels.first().toStdString();
     for (const MenuNode &n : layout().children) {
-        if (n.props.value(QStringLiteral("label")).toString() == QLatin1String("Ủng hộ Darvik"))
+        if (n.props.value(QStringLiteral("label")).toString() == QLatin1String("Ủng hộ Darvik")) {
             EXPECT_FALSE(n.props.contains(QStringLiteral("children-display"))) << "a plain item, no submenu";
+        }
     }
 
     click(idOf(QStringLiteral("Ủng hộ Darvik")));
