@@ -109,16 +109,26 @@ SettingsWindowController &AppDelegate::settingsWindow()
 
 void AppDelegate::showWindowFromCommandLine()
 {
-    if (!commandLine_.show)
-        return;
-    if (*commandLine_.show == QLatin1String("donate")) {
+    if (commandLine_.show)
+        showWindow(*commandLine_.show);
+}
+
+void AppDelegate::showWindow(const QString &word)
+{
+    if (word == QLatin1String("donate")) {
         donateWindow()->show();
-        return;
+    } else if (word == QLatin1String("notices")) {
+        openNotices();
+    } else if (word == QLatin1String("about")) {
+        openAbout();
+    } else if (word == QLatin1String("shortcut")) {
+        shortcutWindow().show();
+    } else {
+        SettingsWindowController &window = settingsWindow();
+        window.refresh();
+        centreOnScreen(&window);
+        bringToFront(&window);
     }
-    SettingsWindowController &window = settingsWindow();
-    window.refresh();
-    centreOnScreen(&window);
-    bringToFront(&window);
 }
 
 void AppDelegate::showLegalNotice()

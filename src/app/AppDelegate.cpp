@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/CaptureRequest.h"
+#include "app/InstanceService.h"
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
@@ -156,6 +157,16 @@ void AppDelegate::listenForCaptureRequests()
         if (self)
             self->startCapture();
     };
+    if (instance_)
+        instance_->start(
+            [self] {
+                if (self)
+                    self->startCapture();
+            },
+            [self](const QString &word) {
+                if (self)
+                    self->showWindow(word);
+            });
 }
 
 void AppDelegate::captureFromMenu()

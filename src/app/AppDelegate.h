@@ -15,6 +15,7 @@
 #include <memory>
 
 class DonateWindowController;
+class InstanceService;
 class NoticeCenter;
 class NoticesWindowController;
 class QScreen;
@@ -54,6 +55,10 @@ public:
     void captureFromMenu();
 
     void setCaptureBackend(CaptureBackend backend) { backend_ = std::move(backend); }
+    // The instance's bus service; its requests run once the launch sequence reaches them.
+    void setInstanceService(InstanceService *service) { instance_ = service; }
+    // Opens one of the windows of --show and of the bus's Show (CommandLine::windowWords).
+    void showWindow(const QString &word);
     const CaptureBackend &captureBackend() const { return backend_; }
 
     bool isCapturing() const { return capturing; }
@@ -91,6 +96,7 @@ private:
 
     CommandLine commandLine_;
     CaptureBackend backend_;
+    InstanceService *instance_ = nullptr;
 
     // Tray icon and menu.
     void setupStatusItem();

@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
 #include "app/CommandLine.h"
+#include "app/InstanceService.h"
+#include "launcher/CaptureClient.h"
 #include "overlay/OverlayController.h"
 
 #include "BuildSettings.h"
@@ -86,13 +88,12 @@ int main(int argc, char **argv)
         printTo(stderr, QStringLiteral("tessel: %1\n%2").arg(commandLine.error, CommandLine::usage()));
         return 2;
     case CommandLine::Mode::capture: {
-        QCoreApplication app(argc, argv);
-        QString error;
-        if (!CaptureRequest::send(&error)) {
-            printTo(stderr, QStringLiteral("tessel: %1\n").arg(error));
-            return 1;
-        }
-        return 0;
+        // The launcher answers a plain `tessel --capture` itself; this is the same client for
+        // the command lines it passes on (Qt's own options beside --capture).
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        self[n > 0 ? n : 0] = '\0';
+        return CaptureClient::requestCapture(self);
     }
     case CommandLine::Mode::run:
     case CommandLine::Mode::selftest:
@@ -112,13 +113,22 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
 
-    if (commandLine.mode == CommandLine::Mode::run && !CaptureRequest::claimSingleInstance()) {
-        printTo(stderr, QStringLiteral("Tessel is already running. Use its tray icon, its shortcut or "
-                                       "'tessel --capture'.\n"));
-        return 1;
+    // One instance per session: a second start asks the running one for the window the
+    // command line names, the settings window when it names none (what someone starting an
+    // already running tray program from the app grid expects).
+    auto *instance = new InstanceService(&app);
+    if (commandLine.mode == CommandLine::Mode::run && !instance->claim()) {
+        QString error;
+        if (!InstanceService::askToShow(commandLine.show.value_or(QStringLiteral("settings")), &error)) {
+            printTo(stderr, QStringLiteral("tessel: %1\n").arg(error));
+            return 1;
+        }
+        return 0;
     }
 
     AppDelegate appDelegate(commandLine);
+    if (commandLine.mode == CommandLine::Mode::run)
+        appDelegate.setInstanceService(instance);
     // Each capture opens its overlay over the frozen screen.
     CaptureBackend backend = appDelegate.captureBackend();
     backend.makeOverlay = &OverlayController::make;

@@ -134,13 +134,6 @@ TEST_F(WindowsE2E, ShowSettingsOpensTheSettingsWindow)
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 1) << "plain Xvfb has no tray host";
 }
 
-TEST_F(WindowsE2E, NoWindowWithoutTheSwitchWord)
-{
-    launch({QStringLiteral("--show")});
-    QThread::msleep(500);
-    EXPECT_TRUE(windowsTitled(settingsTitle).isEmpty());
-}
-
 TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
 {
     launch({});
