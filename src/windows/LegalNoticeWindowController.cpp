@@ -7,6 +7,8 @@
 #include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -56,6 +58,13 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
     stack->addWidget(ok, 0, Qt::AlignLeft);
     // The window is as big as its content and cannot be resized.
     stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *closeKey = new QShortcut(QKeySequence::Close, this);
+    connect(closeKey, &QShortcut::activated, this, &LegalNoticeWindowController::dismiss);
+    // A quit closes every window before the event loop ends: watch for it on the
+    // application object, which sees the quit event before it closes them.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 QPushButton *LegalNoticeWindowController::link(const QString &title, const QUrl &url, QWidget *parent)
@@ -77,26 +86,34 @@ void LegalNoticeWindowController::presentWithoutFocus()
 
 void LegalNoticeWindowController::dismiss()
 {
+    windowWillClose();
     close();
+}
+
+void LegalNoticeWindowController::reject()
+{
+    windowWillClose();
+    QDialog::reject();
 }
 
 void LegalNoticeWindowController::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
-    if (event->isAccepted())
+    // A close from the window system is the user's click on the close box. The program's
+    // own closes do not count: a quit closes every window first.
+    if (event->isAccepted() && event->spontaneous())
         windowWillClose();
 }
 
-void LegalNoticeWindowController::hideEvent(QHideEvent *event)
+bool LegalNoticeWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::hideEvent(event);
-    // A hide by the program (Esc, a close command) counts; one by the window system, such
-    // as a switch of workspace, does not.
-    if (!event->spontaneous())
-        windowWillClose();
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        quitting_ = true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void LegalNoticeWindowController::windowWillClose()
 {
-    Legal::acknowledge(prefs_);
+    if (!quitting_)
+        Legal::acknowledge(prefs_);
 }

@@ -159,6 +159,20 @@ TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
     EXPECT_TRUE(windowsTitled(termsTitle).isEmpty()) << "acknowledged terms are not announced again";
 }
 
+// SIGTERM (as at logout) with the notice open: the program ends normally and the terms stay
+// unacknowledged, so the notice comes again at the next start.
+TEST_F(WindowsE2E, EndingTheProgramWithTheTermsNoticeOpenDoesNotAcknowledgeIt)
+{
+    launch({});
+    ASSERT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000));
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(storedSeenVersion());
+    launch({});
+    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000));
+}
+
 // One node of an exported menu (com.canonical.dbusmenu layout).
 struct MenuNode {
     int id = 0;
