@@ -2,6 +2,8 @@
 
 #include "app/CaptureRequest.h"
 #include "app/InstanceService.h"
+#include "app/OutputFolder.h"
+#include "app/SaveNotifier.h"
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/ScreenChoice.h"
@@ -11,6 +13,7 @@
 #include "capture/ScreenGrab.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
+#include "overlay/Exporter.h"
 #include "overlay/OverlayController.h"
 #include "selftest/SelfTest.h"
 #include "shortcut/KeyboardLayout.h"
@@ -25,6 +28,8 @@
 #include "windows/SettingsWindowController.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
@@ -82,8 +87,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // 2. The once-only flag of the system screenshot shortcut.
     SystemShortcut::restoreIfTakenOver(Preferences::standard());
 
-    // 3. The tray icon and its menu.
+    // 3. The tray icon and its menu; what the user sees after a save.
     setupStatusItem();
+    setupSaveFeedback();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
     QPointer<AppDelegate> self(this);
@@ -126,6 +132,27 @@ void AppDelegate::applicationDidFinishLaunching()
                 self->showLegalNotice();
         });
     }
+}
+
+void AppDelegate::setupSaveFeedback()
+{
+    saveNotifier_ = std::make_unique<SaveNotifier>(Preferences::standard());
+    QPointer<SaveNotifier> notifier(saveNotifier_.get());
+    Exporter::setSavedHook([notifier](const QString &path, const QByteArray &png) {
+        if (notifier)
+            notifier->saved(path, png);
+    });
+    setFolderOpenFailureHandler([](const QString &dir, const QString &) {
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Tessel"),
+                                    tr("Không mở được thư mục %1.").arg(QDir::toNativeSeparators(dir)));
+        box->setInformativeText(tr("Không có trình quản lý tệp nào nhận mở thư mục này. Cài một trình quản lý "
+                                   "tệp, hoặc mở thư mục bằng tay."));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("folderOpenFailed"));
+        box->show();
+        box->raise();
+        box->activateWindow();
+    });
 }
 
 DonateWindowController *AppDelegate::donateWindow()

@@ -16,6 +16,7 @@
 
 class DonateWindowController;
 class InstanceService;
+class SaveNotifier;
 class NoticeCenter;
 class NoticesWindowController;
 class QScreen;
@@ -130,6 +131,10 @@ private:
     std::unique_ptr<NoticesWindowController> noticesWindow_;
 
     bool hotkeyFailed = false;
+
+    // The notification after each save, and the message when the folder cannot be shown.
+    void setupSaveFeedback();
+    std::unique_ptr<SaveNotifier> saveNotifier_;
 };
 
 // The program's delegate while it runs (null before start and in tests that make their own).

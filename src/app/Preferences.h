@@ -24,6 +24,8 @@ inline constexpr const char *noticesRead = "notices.read";
 inline constexpr const char *noticesCache = "notices.cache";
 inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";
+// Whether a desktop notification follows each save (absent: on).
+inline constexpr const char *notifyAfterSave = "notify.afterSave";
 } // namespace PrefKey
 
 // The per-user preferences: an INI file at $XDG_CONFIG_HOME/Tessel/Tessel.conf.

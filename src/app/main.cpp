@@ -116,8 +116,18 @@ int main(int argc, char **argv)
     // One instance per session: a second start asks the running one for the window the
     // command line names, the settings window when it names none (what someone starting an
     // already running tray program from the app grid expects).
+    // A start for a capture request (by the bus from the service file, or by `tessel
+    // --capture` directly) may lose the race to an instance that was starting at the same
+    // time: the request goes to that one, and this one leaves without a window.
+    const bool startedForCapture =
+        qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS") || qEnvironmentVariableIsSet("TESSEL_STARTED_FOR_CAPTURE");
+    qunsetenv("DBUS_STARTER_ADDRESS");
+    qunsetenv("DBUS_STARTER_BUS_TYPE");
+    qunsetenv("TESSEL_STARTED_FOR_CAPTURE");
     auto *instance = new InstanceService(&app);
     if (commandLine.mode == CommandLine::Mode::run && !instance->claim()) {
+        if (startedForCapture)
+            return 0;
         QString error;
         if (!InstanceService::askToShow(commandLine.show.value_or(QStringLiteral("settings")), &error)) {
             printTo(stderr, QStringLiteral("tessel: %1\n").arg(error));

@@ -91,6 +91,7 @@ int startDirectly(DBusConnection *bus, const std::string &program)
         const int null = ::open("/dev/null", O_RDONLY);
         if (null >= 0)
             ::dup2(null, STDIN_FILENO);
+        ::setenv("TESSEL_STARTED_FOR_CAPTURE", "1", 1);
         ::execl(program.c_str(), "tessel", static_cast<char *>(nullptr));
         std::fprintf(stderr, "tessel: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
         ::_exit(127);

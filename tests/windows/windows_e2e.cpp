@@ -270,7 +270,7 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
     waitForItem();
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 0) << logText().toStdString();
 
-    const QStringList expected{QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2)"),
+    const QStringList expected{QStringLiteral("Chụp và ghi chú  (Ctrl+Shift+Super+2)"),
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
                                QStringLiteral("Ủng hộ Darvik"),
