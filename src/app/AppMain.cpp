@@ -4,6 +4,7 @@
 #include "app/CaptureRequest.h"
 #include "app/CommandLine.h"
 #include "app/InstanceService.h"
+#include "app/Translations.h"
 #include "launcher/CaptureClient.h"
 #include "overlay/OverlayController.h"
 #include "platform/Platform.h"
@@ -109,6 +110,7 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
+    Translations::install();
 
     // One instance per session: a second start asks the running one for the window the
     // command line names, the settings window when it names none (what someone starting an

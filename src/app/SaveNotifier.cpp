@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -58,7 +59,9 @@ void SaveNotifier::saved(const QString &file, const QByteArray &png)
 {
     if (!prefs_.boolean(PrefKey::notifyAfterSave).value_or(true))
         return;
-    if (!QDBusConnection::sessionBus().isConnected())
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // No server, no notification: and no picture decoded for nothing.
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service).value())
         return;
     // Decoding and scaling a large picture takes a while: off the main thread.
     QPointer<SaveNotifier> self(this);

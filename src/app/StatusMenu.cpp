@@ -25,27 +25,27 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     menu_ = new QMenu;
     menu_->setTitle(QStringLiteral("Tessel"));
 
-    captureItem = addItem(QStringLiteral("Chụp và ghi chú"), actions_.capture);
-    addItem(QStringLiteral("Mở thư mục ảnh đã lưu"), actions_.openFolder);
+    captureItem = addItem(tr("Chụp và ghi chú"), actions_.capture);
+    addItem(tr("Mở thư mục ảnh đã lưu"), actions_.openFolder);
     menu_->addSeparator();
 
     // Holds the place of the donation submenu until it is given.
-    donateItem = menu_->addAction(QStringLiteral("Ủng hộ Darvik"));
+    donateItem = menu_->addAction(tr("Ủng hộ Darvik"));
     donateItem->setVisible(false);
     noticesItem = addItem(QString(), actions_.openNotices);
     noticesItem->setVisible(false);
-    addItem(QStringLiteral("Giới thiệu Tessel"), actions_.openAbout);
+    addItem(tr("Giới thiệu Tessel"), actions_.openAbout);
     menu_->addSeparator();
 
-    addItem(QStringLiteral("Phím tắt…"), actions_.openShortcut);
-    QAction *settings = addItem(QStringLiteral("Cài đặt nâng cao…"), actions_.openSettings);
+    addItem(tr("Phím tắt…"), actions_.openShortcut);
+    QAction *settings = addItem(tr("Cài đặt nâng cao…"), actions_.openSettings);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    loginItem = menu_->addAction(QStringLiteral("Mở khi đăng nhập"));
+    loginItem = menu_->addAction(tr("Mở khi đăng nhập"));
     loginItem->setCheckable(true);
     connect(loginItem, &QAction::triggered, this, &StatusMenu::toggleLogin);
     menu_->addSeparator();
 
-    QAction *quit = addItem(QStringLiteral("Thoát"), actions_.quit);
+    QAction *quit = addItem(tr("Thoát"), actions_.quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
 
@@ -167,9 +167,8 @@ QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &
 QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed)
 {
     if (hotkeyFailed)
-        return QStringLiteral("Chụp và ghi chú  (") + display +
-               QStringLiteral(" bị app khác dùng, vào Phím tắt…)");
-    return QStringLiteral("Chụp và ghi chú  (") + display + QStringLiteral(")");
+        return tr("Chụp và ghi chú  (%1 bị app khác dùng, vào Phím tắt…)").arg(display);
+    return tr("Chụp và ghi chú  (%1)").arg(display);
 }
 
 void StatusMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed)
@@ -215,7 +214,7 @@ void StatusMenu::placeDonateEntry()
         submenu->setParent(menu_, submenu->windowFlags());
         placed = menu_->insertMenu(donateItem, submenu);
     } else {
-        placed = new QAction(QStringLiteral("Ủng hộ Darvik"), menu_);
+        placed = new QAction(tr("Ủng hộ Darvik"), menu_);
         menu_->insertAction(donateItem, placed);
         connect(placed, &QAction::triggered, this, [this] {
             if (openDonateWindow_)

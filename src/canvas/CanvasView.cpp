@@ -162,7 +162,7 @@ void CanvasView::openField(QPointF anchor)
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setAttribute(Qt::WA_InputMethodEnabled);
-    field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
+    field->setPlaceholderText(tr("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
     // The document holds the text; the field is where it is typed.
     connect(field, &QLineEdit::textChanged, this, [this, field](const QString &text) {

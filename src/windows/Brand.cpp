@@ -139,9 +139,9 @@ QString credits(const QString &product, const QString &page, const std::optional
     body += linked(QString(page).remove(QStringLiteral("https://")), parseAddress(page));
     if (eula && privacy) {
         body += plain(QStringLiteral("\n"));
-        body += linked(QStringLiteral("Điều khoản (EULA)"), eula);
+        body += linked(QCoreApplication::translate("Brand", "Điều khoản (EULA)"), eula);
         body += plain(QStringLiteral(" · "));
-        body += linked(QStringLiteral("Quyền riêng tư"), privacy);
+        body += linked(QCoreApplication::translate("Brand", "Quyền riêng tư"), privacy);
     }
     const qreal points =
         qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? systemFont(11).pointSizeF() : 11;

@@ -23,10 +23,10 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       prefs_(prefs)
 {
-    setWindowTitle(QStringLiteral("Tessel · Điều khoản mới"));
+    setWindowTitle(tr("Tessel · Điều khoản mới"));
     resize(420, 200);
 
-    auto *heading = new QLabel(QStringLiteral("Điều khoản mới"), this);
+    auto *heading = new QLabel(tr("Điều khoản mới"), this);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setFont(Brand::systemFont(15, QFont::Bold));
 
@@ -39,11 +39,11 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
 
     auto *links = new QHBoxLayout;
     links->setSpacing(16);
-    links->addWidget(link(QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
-    links->addWidget(link(QStringLiteral("Quyền riêng tư"), Legal::privacy(), this));
+    links->addWidget(link(tr("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
+    links->addWidget(link(tr("Quyền riêng tư"), Legal::privacy(), this));
     links->addStretch(1);
 
-    auto *ok = new QPushButton(QStringLiteral("Đã hiểu"), this);
+    auto *ok = new QPushButton(tr("Đã hiểu"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     ok->setAutoDefault(true);
@@ -72,7 +72,7 @@ QPushButton *LegalNoticeWindowController::link(const QString &title, const QUrl 
     QPushButton *b = Links::button(title, url, parent);
     // Link buttons must not take Return from the default button.
     b->setAutoDefault(false);
-    b->setAccessibleName(title + QStringLiteral(", mở ") + url.host() + QStringLiteral(" trong trình duyệt"));
+    b->setAccessibleName(tr("%1, mở %2 trong trình duyệt").arg(title, url.host()));
     return b;
 }
 

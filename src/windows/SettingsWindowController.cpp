@@ -136,7 +136,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     connect(loginBox, &QCheckBox::clicked, this, &SettingsWindowController::toggleLogin);
     grid->addWidget(loginBox, 2, 1, Qt::AlignLeft);
 
-    notifyBox = new QCheckBox(tr("Báo khi đã lưu ảnh (kèm nút mở thư mục)"), this);
+    notifyBox = new QCheckBox(tr("Thông báo khi đã lưu ảnh"), this);
     notifyBox->setObjectName(QStringLiteral("notifyBox"));
     connect(notifyBox, &QCheckBox::clicked, this, [this](bool on) {
         Preferences::standard().setBoolean(PrefKey::notifyAfterSave, on);

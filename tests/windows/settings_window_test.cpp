@@ -240,7 +240,7 @@ TEST_F(SettingsWindowTest, NotificationBoxIsOnByDefaultAndStoresItsChoice)
 {
     Preferences::standard().remove(PrefKey::notifyAfterSave);
     window->refresh();
-    EXPECT_EQ(window->notifyBox->text(), QStringLiteral("Báo khi đã lưu ảnh (kèm nút mở thư mục)"));
+    EXPECT_EQ(window->notifyBox->text(), QStringLiteral("Thông báo khi đã lưu ảnh"));
     EXPECT_TRUE(window->notifyBox->isChecked());
     window->notifyBox->click();
     EXPECT_EQ(Preferences::standard().boolean(PrefKey::notifyAfterSave), false);

@@ -111,9 +111,13 @@ protected:
             }
         }
     }
-    void launch(const QStringList &args)
+    void launch(const QStringList &args, const QString &lang = QString())
     {
         QFile::remove(appLogPath());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!lang.isEmpty())
+            env.insert(QStringLiteral("LANG"), lang);
+        app.setProcessEnvironment(env);
         app.start(QStringLiteral(TESSEL_BINARY), args);
         ASSERT_TRUE(app.waitForStarted(5000));
         ASSERT_TRUE(waitFor([] {
@@ -310,6 +314,27 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
     ASSERT_TRUE(app.waitForFinished(5000)) << "Thoát ends the program";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The program under an English locale: its tray menu, as the tray host reads it, is English.
+TEST_F(TrayE2E, UnderAnEnglishLocaleTheMenuIsEnglish)
+{
+    startTrayHost();
+    launch({}, QStringLiteral("en_US.UTF-8"));
+    waitForItem();
+    const QStringList expected{QStringLiteral("Capture and annotate  (Ctrl+Shift+Super+2)"),
+                               QStringLiteral("Open the saved pictures folder"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Support Darvik"),
+                               QStringLiteral("Notices"),
+                               QStringLiteral("About Tessel"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Shortcut…"),
+                               QStringLiteral("Advanced settings… (key)"),
+                               QStringLiteral("Open at login [ ]"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Quit (key)")};
+    EXPECT_EQ(visibleItems(), expected);
 }
 
 // A panel that starts after the program, and one that restarts: the icon registers with
