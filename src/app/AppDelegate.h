@@ -82,6 +82,8 @@ public:
     void setNotices(std::unique_ptr<NoticeCenter> center);
     // Follows the center's changes with the menu title, refreshes now and every hour.
     void startNotices();
+    // The hourly timer of startNotices (tests look at it and make it tick sooner).
+    QTimer &noticesRefreshTimer() { return noticesTimer; }
     // The tray menu's notices item and the settings window's notices link follow the
     // unread count.
     void updateNoticesTitle();

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
+#include "windows/Brand.h"
+
+#include <QPainter>
 
 namespace {
 
@@ -191,6 +194,30 @@ TEST_F(StatusMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
     EXPECT_EQ(another.trayIcon(), nullptr);
     EXPECT_EQ(another.menu()->actions().size(), 12);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), before + 1);
+}
+
+// The tray icon on a light and on a dark panel, at the sizes panels use: at least a tenth of
+// its pixels stand out from the panel by 3:1 or more (the old light-grey strokes reached
+// 1.3:1 on a light panel).
+TEST(StatusMenuIconTest, ReadsOnLightAndDarkPanels)
+{
+    for (const QColor &panel : {QColor(0xF6, 0xF5, 0xF4), QColor(0xFF, 0xFF, 0xFF), QColor(0x2E, 0x34, 0x36),
+                                QColor(0x00, 0x00, 0x00), QColor(0x30, 0x30, 0x30)}) {
+        for (int size : {16, 22, 24, 32}) {
+            QImage face(size, size, QImage::Format_ARGB32);
+            face.fill(panel);
+            {
+                QPainter p(&face);
+                StatusMenu::icon().paint(&p, face.rect());
+            }
+            int legible = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (Brand::contrastRatio(face.pixelColor(x, y), panel) >= 3.0)
+                        ++legible;
+            EXPECT_GE(legible * 10, size * size) << panel.name().toStdString() << " at " << size << " px: " << legible;
+        }
+    }
 }
 
 } // namespace
