@@ -4,7 +4,6 @@
 <context>
     <name>AboutDialog</name>
     <message>
-        <location filename="../src/windows/AboutDialog.cpp" line="16" />
         <source>Giới thiệu Tessel</source>
         <translation>About Tessel</translation>
     </message>
@@ -12,87 +11,70 @@
 <context>
     <name>AnnotationToolbar</name>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="27" />
         <source>Bút (P)</source>
         <translation>Pen (P)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="28" />
         <source>Bút dạ quang (H)</source>
         <translation>Highlighter (H)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="29" />
         <source>Khung (R)</source>
         <translation>Box (R)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="30" />
         <source>Khoanh tròn (O)</source>
         <translation>Ellipse (O)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="31" />
         <source>Mũi tên (A)</source>
         <translation>Arrow (A)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="32" />
         <source>Chữ (T)</source>
         <translation>Text (T)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="33" />
         <source>Đánh số (N)</source>
         <translation>Numbered marker (N)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="34" />
         <source>Làm mờ, che thông tin (B)</source>
         <translation>Pixelate, hide details (B)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="115" />
         <source>Màu (%1)</source>
         <translation>Colour (%1)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="130" />
         <source>Hoàn tác</source>
         <translation>Undo</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="131" />
         <source>Hoàn tác (Ctrl+Z)</source>
         <translation>Undo (Ctrl+Z)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="137" />
         <source>Huỷ</source>
         <translation>Cancel</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="138" />
         <source>Huỷ (Esc)</source>
         <translation>Cancel (Esc)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="141" />
         <source>Copy ␣</source>
         <translation>Copy ␣</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="143" />
         <source>Copy vào clipboard + lưu nhanh (Space hoặc Ctrl+C)</source>
         <translation>Copy to the clipboard + quick save (Space or Ctrl+C)</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="147" />
         <source>Lưu… ↩</source>
         <translation>Save… ↩</translation>
     </message>
     <message>
-        <location filename="../src/overlay/AnnotationToolbar.cpp" line="149" />
         <source>Lưu với tên và thư mục tự chọn (Enter)</source>
         <translation>Save under a name and folder of your choice (Enter)</translation>
     </message>
@@ -100,17 +82,14 @@
 <context>
     <name>AppDelegate</name>
     <message>
-        <location filename="../src/app/AppDelegate.cpp" line="116" />
         <source>Tessel</source>
         <translation>Tessel</translation>
     </message>
     <message>
-        <location filename="../src/app/AppDelegate.cpp" line="117" />
         <source>Không mở được thư mục %1.</source>
         <translation>The folder %1 could not be opened.</translation>
     </message>
     <message>
-        <location filename="../src/app/AppDelegate.cpp" line="118" />
         <source>Không có trình quản lý tệp nào nhận mở thư mục này. Cài một trình quản lý tệp, hoặc mở thư mục bằng tay.</source>
         <translation>No file manager took the folder. Install a file manager, or open the folder yourself.</translation>
     </message>
@@ -118,12 +97,10 @@
 <context>
     <name>Brand</name>
     <message>
-        <location filename="../src/windows/Brand.cpp" line="142" />
         <source>Điều khoản (EULA)</source>
         <translation>Terms (EULA)</translation>
     </message>
     <message>
-        <location filename="../src/windows/Brand.cpp" line="144" />
         <source>Quyền riêng tư</source>
         <translation>Privacy</translation>
     </message>
@@ -131,7 +108,6 @@
 <context>
     <name>CanvasView</name>
     <message>
-        <location filename="../src/canvas/CanvasView.cpp" line="165" />
         <source>Ghi chú, Enter để xong</source>
         <translation>Note, Enter when done</translation>
     </message>
@@ -139,27 +115,22 @@
 <context>
     <name>DonateView</name>
     <message>
-        <location filename="../src/windows/DonateView.cpp" line="46" />
         <source>Ủng hộ Darvik</source>
         <translation>Support Darvik</translation>
     </message>
     <message>
-        <location filename="../src/windows/DonateView.cpp" line="50" />
         <source>Quét bằng app ngân hàng bất kỳ · tối thiểu %1</source>
         <translation>Scan with any banking app · at least %1</translation>
     </message>
     <message>
-        <location filename="../src/windows/DonateView.cpp" line="72" />
         <source>Số khác, ví dụ 150000</source>
         <translation>Another amount, e.g. 150000</translation>
     </message>
     <message>
-        <location filename="../src/windows/DonateView.cpp" line="87" />
         <source>Chép số tài khoản</source>
         <translation>Copy the account number</translation>
     </message>
     <message>
-        <location filename="../src/windows/DonateView.cpp" line="92" />
         <source>Mở cửa sổ ủng hộ…</source>
         <translation>Open the support window…</translation>
     </message>
@@ -167,12 +138,10 @@
 <context>
     <name>DonateWindowController</name>
     <message>
-        <location filename="../src/windows/DonateWindowController.cpp" line="24" />
         <source>Ủng hộ Darvik</source>
         <translation>Support Darvik</translation>
     </message>
     <message>
-        <location filename="../src/windows/DonateWindowController.cpp" line="29" />
         <source>Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ Orvane nhẹ, nhanh và cập nhật đều.</source>
         <translation>Thank you for using Tessel. Every coffee helps Darvik keep the Orvane tools light, fast and up to date.</translation>
     </message>
@@ -180,7 +149,6 @@
 <context>
     <name>Legal</name>
     <message>
-        <location filename="../src/windows/Legal.cpp" line="45" />
         <source>Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, phiên bản %1, hiệu lực từ %2. Bạn đọc bản đầy đủ tại %3.</source>
         <translation>Tessel has Terms of Use (EULA) and a Privacy Policy, version %1, in effect from %2. Read them in full at %3.</translation>
     </message>
@@ -188,32 +156,26 @@
 <context>
     <name>LegalNoticeWindowController</name>
     <message>
-        <location filename="../src/windows/LegalNoticeWindowController.cpp" line="26" />
         <source>Tessel · Điều khoản mới</source>
         <translation>Tessel · New terms</translation>
     </message>
     <message>
-        <location filename="../src/windows/LegalNoticeWindowController.cpp" line="29" />
         <source>Điều khoản mới</source>
         <translation>New terms</translation>
     </message>
     <message>
-        <location filename="../src/windows/LegalNoticeWindowController.cpp" line="42" />
         <source>Điều khoản sử dụng (EULA)</source>
         <translation>Terms of Use (EULA)</translation>
     </message>
     <message>
-        <location filename="../src/windows/LegalNoticeWindowController.cpp" line="43" />
         <source>Quyền riêng tư</source>
         <translation>Privacy</translation>
     </message>
     <message>
-        <location filename="../src/windows/LegalNoticeWindowController.cpp" line="46" />
         <source>Đã hiểu</source>
         <translation>Got it</translation>
     </message>
     <message>
-        <location filename="../src/windows/LegalNoticeWindowController.cpp" line="75" />
         <source>%1, mở %2 trong trình duyệt</source>
         <translation>%1, opens %2 in the browser</translation>
     </message>
@@ -221,22 +183,18 @@
 <context>
     <name>PermissionAlert</name>
     <message>
-        <location filename="../src/capture/PermissionAlert.cpp" line="23" />
         <source>Tessel không chụp được màn hình</source>
         <translation>Tessel could not capture the screen</translation>
     </message>
     <message>
-        <location filename="../src/capture/PermissionAlert.cpp" line="24" />
         <source>Cho phép Tessel chụp màn hình trong phần quyền riêng tư (chia sẻ màn hình) của cài đặt màn hình nền, rồi mở lại Tessel.</source>
-        <translation>Allow Tessel to capture the screen in the privacy (screen sharing) part of your desktop's settings, then start Tessel again.</translation>
+        <translation>Allow Tessel to capture the screen in the privacy (screen sharing) part of your desktop&apos;s settings, then start Tessel again.</translation>
     </message>
     <message>
-        <location filename="../src/capture/PermissionAlert.cpp" line="27" />
         <source>Mở cài đặt quyền riêng tư</source>
         <translation>Open privacy settings</translation>
     </message>
     <message>
-        <location filename="../src/capture/PermissionAlert.cpp" line="28" />
         <source>Để sau</source>
         <translation>Later</translation>
     </message>
@@ -244,7 +202,6 @@
 <context>
     <name>PinWindow</name>
     <message>
-        <location filename="../src/overlay/PinWindow.cpp" line="19" />
         <source>Ảnh ghim</source>
         <translation>Pinned picture</translation>
     </message>
@@ -252,12 +209,10 @@
 <context>
     <name>SaveNotifier</name>
     <message>
-        <location filename="../src/app/SaveNotifier.cpp" line="90" />
         <source>Mở thư mục</source>
         <translation>Open folder</translation>
     </message>
     <message>
-        <location filename="../src/app/SaveNotifier.cpp" line="91" />
         <source>Đã lưu ảnh</source>
         <translation>Picture saved</translation>
     </message>
@@ -265,107 +220,86 @@
 <context>
     <name>SettingsWindowController</name>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="71" />
         <source>Tessel · Cài đặt nâng cao</source>
         <translation>Tessel · Advanced settings</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="84" />
         <source>1 phát chụp, khoanh và dán</source>
         <translation>One shot: capture, mark up, paste</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="103" />
         <source>Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào chat, email hay tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ.</source>
         <translation>Capture a region of the screen, mark it up in place, then paste it straight into a chat, an email or a document. Works offline, light, no extra windows.</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="108" />
         <source>Cài đặt</source>
         <translation>Settings</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="113" />
         <source>Phím chụp</source>
         <translation>Capture key</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="121" />
         <source>Lưu nhanh (Space) vào</source>
         <translation>Quick save (Space) to</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="129" />
         <source>Chọn…</source>
         <translation>Choose…</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="130" />
         <source>Mở</source>
         <translation>Open</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="134" />
         <source>Mở Tessel khi đăng nhập</source>
         <translation>Open Tessel at login</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="139" />
         <source>Thông báo khi đã lưu ảnh</source>
         <translation>Notify me after each save</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="148" />
         <source>Hướng dẫn nhanh</source>
         <translation>Quick guide</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="155" />
         <source>Liên kết</source>
         <translation>Links</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="157" />
         <source>Trang Tessel</source>
-        <translation>Tessel's page</translation>
+        <translation>Tessel&apos;s page</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="158" />
         <source>Ủng hộ Darvik</source>
         <translation>Support Darvik</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="163" />
         <source>Các công cụ Orvane · </source>
         <translation>Orvane tools · </translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="166" />
         <source>Darvik · </source>
         <translation>Darvik · </translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="167" />
         <source>Góp ý, báo lỗi</source>
         <translation>Feedback, bug reports</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="173" />
         <source>Điều khoản sử dụng (EULA)</source>
         <translation>Terms of Use (EULA)</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="175" />
         <source>Quyền riêng tư</source>
         <translation>Privacy</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="225" />
         <source>Phiên bản %1</source>
         <translation>Version %1</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="230" />
         <source>1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.
 2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.
 3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác.
@@ -376,12 +310,10 @@
 4. Space or Ctrl+C: copy to the clipboard and quick save. Enter: save under a name and folder of your choice. Then Ctrl+V to paste.</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="261" />
         <source>  %1  ·  Đổi…</source>
         <translation>  %1  ·  Change…</translation>
     </message>
     <message>
-        <location filename="../src/windows/SettingsWindowController.cpp" line="296" />
         <source>Chọn thư mục</source>
         <translation>Choose folder</translation>
     </message>
@@ -389,12 +321,10 @@
 <context>
     <name>Shortcut</name>
     <message>
-        <location filename="../src/shortcut/Shortcut.cpp" line="118" />
         <source>Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột.</source>
-        <translation>This is the system's screenshot key. Keep it for the system to avoid conflicts.</translation>
+        <translation>This is the system&apos;s screenshot key. Keep it for the system to avoid conflicts.</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/Shortcut.cpp" line="121" />
         <source>Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super.</source>
         <translation>Use at least 2 modifier keys, one of them Ctrl or Super.</translation>
     </message>
@@ -402,47 +332,38 @@
 <context>
     <name>ShortcutWindowController</name>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="26" />
         <source>Bấm tổ hợp phím mới… (Esc để huỷ)</source>
         <translation>Press the new key combination… (Esc cancels)</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="32" />
         <source>%1 đang được ứng dụng khác dùng. Chọn tổ hợp khác.</source>
         <translation>%1 is in use by another program. Choose another combination.</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="58" />
         <source>Tessel · Phím tắt</source>
         <translation>Tessel · Shortcut</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="66" />
         <source>Phím tắt chụp màn hình</source>
         <translation>Screen capture shortcut</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="72" />
         <source>Về mặc định (%1)</source>
         <translation>Back to the default (%1)</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="84" />
         <source>Khuyến nghị: không dùng phím chụp có sẵn của màn hình nền (Print, Shift+Print, Alt+Print). Giữ chúng cho màn hình nền để không bị chụp hai lần hay lỗi phím.</source>
-        <translation>Recommended: do not use your desktop's own screenshot keys (Print, Shift+Print, Alt+Print). Keep them for the desktop, so nothing is captured twice and no key misfires.</translation>
+        <translation>Recommended: do not use your desktop&apos;s own screenshot keys (Print, Shift+Print, Alt+Print). Keep them for the desktop, so nothing is captured twice and no key misfires.</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="127" />
         <source>  %1  ·  Đổi…</source>
         <translation>  %1  ·  Change…</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="233" />
         <source>Đã đổi phím tắt thành %1.</source>
         <translation>The shortcut is now %1.</translation>
     </message>
     <message>
-        <location filename="../src/shortcut/ShortcutWindowController.cpp" line="252" />
         <source>Đã về mặc định %1.</source>
         <translation>Back to the default, %1.</translation>
     </message>
@@ -450,54 +371,42 @@
 <context>
     <name>StatusMenu</name>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="28" />
         <source>Chụp và ghi chú</source>
         <translation>Capture and annotate</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="29" />
         <source>Mở thư mục ảnh đã lưu</source>
         <translation>Open the saved pictures folder</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="33" />
-        <location filename="../src/app/StatusMenu.cpp" line="217" />
-        <location filename="../src/windows/DonateMenu.cpp" line="12" />
         <source>Ủng hộ Darvik</source>
         <translation>Support Darvik</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="37" />
         <source>Giới thiệu Tessel</source>
         <translation>About Tessel</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="40" />
         <source>Phím tắt…</source>
         <translation>Shortcut…</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="41" />
         <source>Cài đặt nâng cao…</source>
         <translation>Advanced settings…</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="43" />
         <source>Mở khi đăng nhập</source>
         <translation>Open at login</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="48" />
         <source>Thoát</source>
         <translation>Quit</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="170" />
         <source>Chụp và ghi chú  (%1 bị app khác dùng, vào Phím tắt…)</source>
         <translation>Capture and annotate  (%1 is taken by another program, see Shortcut…)</translation>
     </message>
     <message>
-        <location filename="../src/app/StatusMenu.cpp" line="171" />
         <source>Chụp và ghi chú  (%1)</source>
         <translation>Capture and annotate  (%1)</translation>
     </message>
