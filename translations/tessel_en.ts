@@ -47,7 +47,7 @@
         <translation>Colour (%1)</translation>
     </message>
     <message>
-        <source>Hoàn tác</source>
+        <source>Undo</source>
         <translation>Undo</translation>
     </message>
     <message>

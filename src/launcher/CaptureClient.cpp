@@ -3,6 +3,9 @@
 #include <dbus/dbus.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -73,10 +76,108 @@ std::string describeExit(int status)
     return "it stopped";
 }
 
+// The NUL-separated contents of a /proc file (up to 64 kB).
+std::string procFile(const std::string &path)
+{
+    std::string out;
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    char b[4096];
+    size_t n;
+    while (out.size() < 65536 && (n = std::fread(b, 1, sizeof b, f)) > 0)
+        out.append(b, n);
+    std::fclose(f);
+    return out;
+}
+
+bool hasEntry(const std::string &entries, std::string_view wanted)
+{
+    for (size_t i = 0; i < entries.size(); i = entries.find('\0', i) + 1) {
+        const size_t end = std::min(entries.find('\0', i), entries.size());
+        if (std::string_view(entries).substr(i, end - i) == wanted)
+            return true;
+        if (end == entries.size())
+            break;
+    }
+    return false;
+}
+
+// Whether another Tessel on this session bus is on its way up (started, its name not yet on
+// the bus): a process of the launcher or the program, of this user, with this session bus,
+// that is not itself a one-shot command.
+bool instanceStarting()
+{
+    const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address)
+        return false;
+    const std::string busEntry = std::string("DBUS_SESSION_BUS_ADDRESS=") + address;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return false;
+    const pid_t self = ::getpid();
+    bool found = false;
+    while (dirent *e = ::readdir(proc)) {
+        const pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0 || pid == self)
+            continue;
+        const std::string dir = std::string("/proc/") + e->d_name;
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0 || st.st_uid != ::getuid())
+            continue;
+        char exe[4096];
+        const ssize_t n = ::readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (n <= 0)
+            continue;
+        exe[n] = '\0';
+        const std::string_view path(exe);
+        const std::string_view name = path.substr(path.rfind('/') + 1);
+        if (name != "tessel" && name != "tessel-app")
+            continue;
+        const std::string args = procFile(dir + "/cmdline");
+        const bool oneShot = hasEntry(args, "--capture") || hasEntry(args, "--help") || hasEntry(args, "-h") ||
+                             hasEntry(args, "--version") || hasEntry(args, "--selftest");
+        if (!oneShot && hasEntry(procFile(dir + "/environ"), busEntry)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Waits until the name is on the bus and asks its owner for the capture; pid, when given,
+// is the process started for it, whose early end is reported.
+int askOnceUp(DBusConnection *bus, pid_t pid)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(startTimeoutMs);
+    while (clock::now() < deadline) {
+        Error err;
+        if (dbus_bus_name_has_owner(bus, busName, &err.e)) {
+            Error callErr;
+            if (callCapture(bus, false, 10000, callErr))
+                return 0;
+            say("Tessel started but did not take the capture request: " + callErr.text());
+            return 1;
+        }
+        int status = 0;
+        if (pid > 0 && ::waitpid(pid, &status, WNOHANG) == pid) {
+            say("Tessel is not running and could not be started (" + describeExit(status) + ")");
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    say("Tessel was started but did not come up within " + std::to_string(startTimeoutMs / 1000) + " s");
+    return 1;
+}
+
 // Starts program in a session of its own, then waits until its name is on the bus and asks
-// it for the capture.
+// it for the capture. An instance already on its way up is waited for instead.
 int startDirectly(DBusConnection *bus, const std::string &program)
 {
+    if (instanceStarting())
+        return askOnceUp(bus, 0);
     if (::access(program.c_str(), X_OK) != 0) {
         say("Tessel is not running and cannot be started: " + program + ": " + std::strerror(errno));
         return 1;
@@ -96,26 +197,7 @@ int startDirectly(DBusConnection *bus, const std::string &program)
         std::fprintf(stderr, "tessel: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
         ::_exit(127);
     }
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(startTimeoutMs);
-    while (clock::now() < deadline) {
-        Error err;
-        if (dbus_bus_name_has_owner(bus, busName, &err.e)) {
-            Error callErr;
-            if (callCapture(bus, false, 10000, callErr))
-                return 0;
-            say("Tessel started but did not take the capture request: " + callErr.text());
-            return 1;
-        }
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            say("Tessel is not running and could not be started (" + describeExit(status) + ")");
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    say("Tessel was started but did not come up within " + std::to_string(startTimeoutMs / 1000) + " s");
-    return 1;
+    return askOnceUp(bus, pid);
 }
 
 } // namespace

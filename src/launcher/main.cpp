@@ -1,7 +1,9 @@
 // The installed `tessel`: a small program that answers `tessel --capture` itself (see
-// CaptureClient) and hands every other command line to the Qt program, by exec, so the
-// process, its id and its arguments stay the same.
-#include "launcher/CaptureClient.h"
+// QuickCapture) and hands every other command line to the Qt program, by exec, so the
+// process, its id and its arguments stay the same. A capture request it cannot settle (no
+// instance and no service file, no bus) goes to the Qt program too, whose client starts
+// Tessel directly or says why it cannot.
+#include "launcher/QuickCapture.h"
 
 #include <cerrno>
 #include <climits>
@@ -46,8 +48,16 @@ int main(int argc, char **argv)
     bool onlyCapture = argc > 1;
     for (int i = 1; i < argc; ++i)
         onlyCapture = onlyCapture && std::strcmp(argv[i], "--capture") == 0;
-    if (onlyCapture)
-        return CaptureClient::requestCapture(app);
+    if (onlyCapture) {
+        switch (QuickCapture::request()) {
+        case QuickCapture::Outcome::taken:
+            return 0;
+        case QuickCapture::Outcome::failed:
+            return 1;
+        case QuickCapture::Outcome::handOff:
+            break;
+        }
+    }
     ::execv(app.c_str(), argv);
     std::fprintf(stderr, "tessel: cannot run %s: %s\n", app.c_str(), std::strerror(errno));
     return 127;

@@ -127,7 +127,7 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     undo_->setIcon(ToolbarIcons::undo());
     undo_->setIconSize(glyphSize);
     undo_->setFixedSize(buttonSize);
-    undo_->setAccessibleName(tr("Hoàn tác"));
+    undo_->setAccessibleName(tr("Undo"));
     undo_->setToolTip(tr("Hoàn tác (Ctrl+Z)"));
 
     cancel_ = makeButton(this, "cancel");
