@@ -207,6 +207,17 @@
     </message>
 </context>
 <context>
+    <name>PreferencesAlert</name>
+    <message>
+        <source>Tessel không đọc được tệp cài đặt %1, nên đang dùng cài đặt mặc định (thư mục lưu ảnh, phím tắt…). Hãy kiểm tra quyền đọc và ghi của tệp này.</source>
+        <translation>Tessel could not read its settings file %1, so it is using the default settings (the quick-save folder, the shortcut…). Check that the file can be read and written.</translation>
+    </message>
+    <message>
+        <source>Tessel không ghi được tệp cài đặt %1. Những thay đổi cài đặt trong lần chạy này sẽ mất khi thoát Tessel. Hãy kiểm tra quyền ghi của tệp và thư mục chứa nó.</source>
+        <translation>Tessel could not write its settings file %1. Changes to the settings made in this run will be lost when Tessel quits. Check that the file and its folder can be written.</translation>
+    </message>
+</context>
+<context>
     <name>SaveNotifier</name>
     <message>
         <source>Mở thư mục</source>
