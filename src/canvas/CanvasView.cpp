@@ -288,6 +288,16 @@ void CanvasView::paintEvent(QPaintEvent *event)
         exposed = QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s).adjusted(-1, -1, 1, 1);
     }
     CanvasRenderer::drawContent(painter, m_image, doc->marks(), doc->current(), exposed);
+    if (const std::optional<int> picked = doc->selected(); picked && *picked < doc->marks().size()) {
+        // The picked mark, outlined in select mode: dark and light dashes show on anything.
+        const QRectF r = CanvasRenderer::markBounds(doc->marks()[*picked], 0, this).adjusted(-2, -2, 2, 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0, 0, 0, 160), 1.5));
+        painter.drawRect(r);
+        QPen dashes(QColor(255, 255, 255, 230), 1.5, Qt::DashLine);
+        painter.setPen(dashes);
+        painter.drawRect(r);
+    }
     if (m_previewAt) {
         painter.resetTransform();
         painter.setRenderHint(QPainter::Antialiasing);
