@@ -278,6 +278,22 @@ bool AnnotationDocument::commitNote()
     const Note n = std::move(*note_);
     note_.reset(); // a second call does nothing
     const QString text = trimSpacesAndTabs(n.text);
+    if (beforeEdit_) {
+        // An edited note goes back where it was in the list, as one step of history.
+        QList<Annotation> before = std::move(*beforeEdit_);
+        beforeEdit_.reset();
+        QList<Annotation> next = marks_;
+        if (!text.isEmpty())
+            next.insert(std::min<qsizetype>(editedIndex_, next.size()),
+                        Annotation{Tool::text, {n.anchor}, color_, text, size_});
+        damageChanges(marks_, next);
+        if (next != before) {
+            undoStack.push_back(std::move(before));
+            redoStack.clear();
+        }
+        marks_ = std::move(next);
+        return true;
+    }
     if (!text.isEmpty()) {
         QList<Annotation> next = marks_;
         next.append(Annotation{Tool::text, {n.anchor}, color_, text, size_});
@@ -289,6 +305,30 @@ bool AnnotationDocument::commitNote()
 void AnnotationDocument::dropNote()
 {
     note_.reset();
+    if (beforeEdit_) {
+        // Esc while editing a note: the note as it was.
+        damageChanges(marks_, *beforeEdit_);
+        marks_ = std::move(*beforeEdit_);
+        beforeEdit_.reset();
+    }
+}
+
+bool AnnotationDocument::editNote(int index)
+{
+    if (index < 0 || index >= marks_.size() || marks_[index].tool != Tool::text)
+        return false;
+    commitNote();
+    const Annotation mark = marks_[index];
+    setSelecting(false);
+    beforeEdit_ = marks_;
+    editedIndex_ = index;
+    damage(bounds(mark, 0));
+    marks_.removeAt(index);
+    color_ = mark.color;
+    size_ = mark.size;
+    tool_ = Tool::text;
+    note_ = Note{mark.points[0], mark.text};
+    return true;
 }
 
 void AnnotationDocument::undo()

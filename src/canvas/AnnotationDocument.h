@@ -71,6 +71,10 @@ public:
     std::optional<int> markAt(QPointF p) const;
     // Removes the picked mark; false when none is picked.
     bool removeSelected();
+    // Opens the note mark at `index` for editing, with its text, colour and size: keeping
+    // it replaces the mark in place (one step of undo; blank text removes it), Esc puts it
+    // back unchanged. False when that mark is not a note.
+    bool editNote(int index);
 
     // The device text marks are measured for (their damaged area); none measures at 72 dpi.
     void setTextDevice(const QPaintDevice *device) { textDevice = device; }
@@ -131,6 +135,9 @@ private:
     MarkSize size_ = MarkSize::medium;
     bool picking_ = false;
     bool selecting_ = false;
+    // While a finished note is edited: the marks before, and where the note was in them.
+    std::optional<QList<Annotation>> beforeEdit_;
+    int editedIndex_ = -1;
     std::optional<int> selected_;
     std::optional<QPointF> moveFrom_;             // where a drag of the picked mark started
     std::optional<QList<Annotation>> beforeMove_; // the marks before that drag

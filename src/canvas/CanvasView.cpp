@@ -186,6 +186,8 @@ void CanvasView::openField(QPointF anchor)
         place();
     });
     m_textField = field;
+    if (const std::optional<AnnotationDocument::Note> &note = doc->note(); note && !note->text.isEmpty())
+        field->setText(note->text); // a finished note opened again
     applyTextFieldColors();
     field->show();
     field->setFocus(Qt::OtherFocusReason);
@@ -255,6 +257,20 @@ void CanvasView::showSizePreview(QPointF pos)
     m_previewAt = pos;
     update(was | sizePreviewRect().toAlignedRect().adjusted(-2, -2, 2, 2));
     m_previewTimer->start();
+}
+
+void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // In select mode a double click on a note opens it for editing.
+    if (event->button() == Qt::LeftButton && doc->selecting())
+        if (const std::optional<int> i = doc->markAt(toImage(event->position())); i && doc->editNote(*i)) {
+            sync();
+            if (onEditNote)
+                onEditNote();
+            event->accept();
+            return;
+        }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void CanvasView::wheelEvent(QWheelEvent *event)

@@ -178,6 +178,10 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
     canvas_ = canvas;
     QPointer<OverlayController> self(this);
+    canvas->onEditNote = [self] {
+        if (self)
+            self->syncViews();
+    };
     canvas->onPicked = [self] {
         if (self)
             self->syncViews();

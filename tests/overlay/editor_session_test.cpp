@@ -320,6 +320,72 @@ INSTANTIATE_TEST_SUITE_P(
                                [](Editing &e) { EXPECT_EQ(e.doc().marks()[1].size, MarkSize::large); }}),
     [](const testing::TestParamInfo<SelectCase> &info) { return std::string(info.param.name); });
 
+struct NoteEditCase {
+    const char *name;
+    std::function<void(AnnotationDocument &)> finish; // with the note open for editing
+    QStringList texts;                                // the notes afterwards, in order
+    QStringList afterUndo;
+};
+
+class NoteEdits : public Editing, public testing::WithParamInterface<NoteEditCase> {};
+
+// Two notes and an arrow between them; the first note is opened again.
+TEST_P(NoteEdits, EditingAFinishedNoteReplacesItInPlaceAsOneStep)
+{
+    doc().setTool(Tool::text);
+    doc().press({20, 20});
+    doc().setNoteText(QStringLiteral("Ổn định"));
+    doc().commitNote();
+    arrow(100);
+    doc().setTool(Tool::text);
+    doc().press({20, 200});
+    doc().setNoteText(QStringLiteral("Ẩn"));
+    doc().commitNote();
+    doc().setSelecting(true);
+    ASSERT_TRUE(doc().editNote(0));
+    ASSERT_TRUE(doc().note());
+    EXPECT_EQ(doc().note()->text, QStringLiteral("Ổn định"));
+    EXPECT_EQ(doc().note()->anchor, QPointF(20, 20));
+    GetParam().finish(doc());
+    QStringList texts;
+    for (const Annotation &a : doc().marks())
+        if (a.tool == Tool::text)
+            texts.append(a.text);
+    EXPECT_EQ(texts, GetParam().texts);
+    if (!GetParam().texts.isEmpty() && GetParam().texts.size() == 2) {
+        EXPECT_EQ(doc().marks()[0].tool, Tool::text) << "back in its place, under the arrow";
+    }
+    doc().undo();
+    texts.clear();
+    for (const Annotation &a : doc().marks())
+        if (a.tool == Tool::text)
+            texts.append(a.text);
+    EXPECT_EQ(texts, GetParam().afterUndo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, NoteEdits,
+    testing::Values(NoteEditCase{"returnKeepsTheNewText",
+                                 [](AnnotationDocument &d) {
+                                     d.setNoteText(QStringLiteral("Ổn định rồi"));
+                                     d.commitNote();
+                                 },
+                                 {QStringLiteral("Ổn định rồi"), QStringLiteral("Ẩn")},
+                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")}},
+                    NoteEditCase{"escPutsItBack",
+                                 [](AnnotationDocument &d) { d.dropNote(); },
+                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")},
+                                 // Nothing was recorded: undo takes back the last note made.
+                                 {QStringLiteral("Ổn định")}},
+                    NoteEditCase{"blankTextRemovesIt",
+                                 [](AnnotationDocument &d) {
+                                     d.setNoteText(QStringLiteral("  "));
+                                     d.commitNote();
+                                 },
+                                 {QStringLiteral("Ẩn")},
+                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")}}),
+    [](const testing::TestParamInfo<NoteEditCase> &info) { return std::string(info.param.name); });
+
 TEST_F(Editing, SelectModePicksNothingOnEmptyPictureAndEndsWithAToolKey)
 {
     arrow(10);
