@@ -2,10 +2,8 @@
 
 #include "canvas/CanvasRenderer.h"
 #include "overlay/GuideView.h"
-#include "shortcut/KeyCodes.h"
 
 #include <QCursor>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -176,15 +174,6 @@ void BackdropView::rightMouseDown(QPointF p)
     apply(session.rightPress(p));
 }
 
-bool BackdropView::keyDown(uint32_t virtualKeyCode)
-{
-    if (virtualKeyCode != KeyCodes::escape)
-        return false;
-    if (onCancel)
-        onCancel();
-    return true;
-}
-
 void BackdropView::paintEvent(QPaintEvent *event)
 {
     // Only the exposed part is copied: a caret tick costs a plate-sized blit, not a screen.
@@ -230,13 +219,4 @@ void BackdropView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         mouseUpAt(toOverlay(event->position()));
     event->accept();
-}
-
-void BackdropView::keyPressEvent(QKeyEvent *event)
-{
-    const std::optional<uint32_t> code = KeyCodes::fromEvent(*event);
-    if (code && keyDown(*code))
-        event->accept();
-    else
-        QWidget::keyPressEvent(event);
 }
