@@ -24,6 +24,8 @@ inline constexpr const char *noticesRead = "notices.read";
 inline constexpr const char *noticesCache = "notices.cache";
 inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";
+// Tesseract languages for reading text, in its own form ("vie+eng"); absent: by the UI language.
+inline constexpr const char *ocrLanguages = "ocr.languages";
 } // namespace PrefKey
 
 // The per-user preferences: an INI file at $XDG_CONFIG_HOME/Tessel/Tessel.conf.

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
 #include "app/CommandLine.h"
+#include "ocr/ReadTextCommand.h"
 #include "overlay/OverlayController.h"
 
 #include "BuildSettings.h"
@@ -93,6 +94,12 @@ int main(int argc, char **argv)
             return 1;
         }
         return 0;
+    }
+    case CommandLine::Mode::readText: {
+        // Needs no display: the image is read from the file, the result printed.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tessel"));
+        return ReadTextCommand::main(commandLine.readTextFile);
     }
     case CommandLine::Mode::run:
     case CommandLine::Mode::selftest:
