@@ -343,7 +343,8 @@ TEST(TextRecognizerTest, CancellingStopsAReadingInProgress)
 
 QByteArray pngClaiming(quint32 width, quint32 height)
 {
-    // A PNG signature and an IHDR chunk only: a header that announces a size, no pixels.
+    // A PNG signature, an IHDR chunk and an empty IDAT: a header that announces a size, and
+    // no pixels.
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
     QByteArray ihdr("IHDR");
     char be[4];
@@ -356,6 +357,9 @@ QByteArray pngClaiming(quint32 width, quint32 height)
     bytes.append(be, 4);
     bytes.append(ihdr);
     qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(ihdr.constData()), uInt(ihdr.size()))), be);
+    bytes.append(be, 4);
+    bytes.append("\0\0\0\0IDAT", 8);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>("IDAT"), 4)), be);
     bytes.append(be, 4);
     return bytes;
 }

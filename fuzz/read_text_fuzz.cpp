@@ -1,0 +1,56 @@
+// Feeds any bytes to the `--read-text` path: decoding (formats told by content), the size
+// guard, and for images small enough to be read within the fuzzer's time limit, the whole
+// recognition. Checks that what it prints matches its exit status.
+#include "ocr/OcrLanguages.h"
+#include "ocr/ReadTextCommand.h"
+#include "ocr/TextRecognizer.h"
+
+#include <QGuiApplication>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void require(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+TextRecognizer &recognizer()
+{
+    static TextRecognizer instance([] {
+        TextRecognizer::Options o;
+        o.languages = {QStringLiteral("vie"), QStringLiteral("eng")};
+        o.dataDir = OcrLanguages::dataDir();
+        return o;
+    }());
+    return instance;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "read_text_fuzz";
+    static char *argv[] = {name, nullptr};
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    QString error;
+    const QImage image = ReadTextCommand::decodeImage(bytes, &error);
+    require(image.isNull() != error.isEmpty());
+    // Larger images take seconds each in Tesseract; their decoding is what the fuzzer tries.
+    if (image.isNull() || qint64(image.width()) * image.height() > 160'000)
+        return 0;
+    const ReadTextCommand::Outcome outcome = ReadTextCommand::run(bytes, recognizer());
+    require(outcome.exit == ReadTextCommand::found || outcome.exit == ReadTextCommand::nothingFound);
+    require((outcome.exit == ReadTextCommand::found) == !outcome.out.isEmpty());
+    return 0;
+}
