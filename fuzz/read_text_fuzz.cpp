@@ -18,30 +18,41 @@ void require(bool ok)
         std::abort();
 }
 
+// Kept for the whole run and never destroyed: Tesseract's cache of dictionaries is a
+// static of its own, destroyed before a static of ours would give its dictionaries back.
 TextRecognizer &recognizer()
 {
-    static TextRecognizer instance([] {
+    static TextRecognizer *instance = [] {
         TextRecognizer::Options o;
         o.languages = {QStringLiteral("vie"), QStringLiteral("eng")};
         o.dataDir = OcrLanguages::dataDir();
-        return o;
-    }());
-    return instance;
+        return new TextRecognizer(o);
+    }();
+    return *instance;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+// The application and the engines start once, before the first input: what they keep
+// for the whole run is then not counted against an input as a leak.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     static int argc = 1;
     static char name[] = "read_text_fuzz";
     static char *argv[] = {name, nullptr};
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QGuiApplication(argc, argv);
+    QImage warmUp(64, 24, QImage::Format_Grayscale8);
+    warmUp.fill(255);
+    for (int x = 8; x < 56; x += 6)
+        for (int y = 6; y < 18; ++y)
+            warmUp.scanLine(y)[x] = 0;
+    recognizer().recognize(warmUp);
+    return 0;
+}
 
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     QString error;
     const QImage image = ReadTextCommand::decodeImage(bytes, &error);

@@ -42,16 +42,36 @@ TextRecognizer::Options options(const PrepareOptions &prepare = {})
     return o;
 }
 
-int timing(int runs)
+// One screen: ours with engines ready and with engines started in the call, and the
+// tesseract command on the image we prepared, with its OpenMP threads as installed and
+// limited to one.
+int timing(const OcrCorpus::Page &screen, int runs)
 {
-    const OcrCorpus::Page screen = OcrCorpus::interfaceScreen();
     QTemporaryDir dir;
     const PreparedImage prepared = prepareForRecognition(screen.image);
     const QString preparedPath = dir.filePath(QStringLiteral("prepared.png"));
     prepared.grey.save(preparedPath);
     const QString languages = options().languages.join(QLatin1Char('+'));
+    auto tesseract = [&](bool oneThread, QString *text) {
+        QProcess process;
+        if (oneThread) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+            process.setProcessEnvironment(env);
+        }
+        QElapsedTimer t;
+        t.start();
+        process.start(QStringLiteral("tesseract"), {preparedPath, QStringLiteral("-"), QStringLiteral("-l"), languages,
+                                                    QStringLiteral("--dpi"), QString::number(int(96 * prepared.scale))});
+        process.waitForFinished(-1);
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (process.exitCode() != 0)
+            return -1.0;
+        *text = QString::fromUtf8(process.readAllStandardOutput());
+        return ms;
+    };
 
-    std::vector<double> ours, first, theirs, ratios;
+    std::vector<double> ours, first, theirs, theirsOne, ratios, ratiosOne;
     QString ourText, theirText;
     TextRecognizer warm(options());
     warm.recognize(screen.image);
@@ -68,31 +88,30 @@ int timing(int runs)
         const Recognition r = warm.recognize(screen.image);
         const double mine = double(t.nsecsElapsed()) / 1e6;
         ourText = r.text;
-
-        QProcess tesseract;
-        t.start();
-        tesseract.start(QStringLiteral("tesseract"), {preparedPath, QStringLiteral("-"), QStringLiteral("-l"), languages,
-                                                      QStringLiteral("--dpi"), QString::number(int(96 * prepared.scale))});
-        tesseract.waitForFinished(-1);
-        const double cli = double(t.nsecsElapsed()) / 1e6;
-        if (tesseract.exitCode() != 0) {
-            std::fprintf(stderr, "tesseract failed: %s\n", tesseract.readAllStandardError().constData());
+        const double cli = tesseract(false, &theirText);
+        const double cliOne = tesseract(true, &theirText);
+        if (cli < 0 || cliOne < 0) {
+            std::fprintf(stderr, "the tesseract command failed\n");
             return 1;
         }
-        theirText = QString::fromUtf8(tesseract.readAllStandardOutput());
         ours.push_back(mine);
         theirs.push_back(cli);
+        theirsOne.push_back(cliOne);
         ratios.push_back(mine / cli);
+        ratiosOne.push_back(mine / cliOne);
     }
-    std::printf("interface screen 1440x900, %lld characters, letters %d px, scale %.1f, threads %d\n",
+    std::printf("%s: %lld characters, letters %d px, scale %.1f, threads %d, %d runs\n", qPrintable(screen.name),
                 qlonglong(OcrCorpus::normalised(screen.expected).size()), prepared.letterHeight, prepared.scale,
-                std::clamp(QThread::idealThreadCount(), 1, 4));
-    std::printf("recognize (engines ready): %.0f ms (%.2fx tesseract)\n", median(ours), median(ratios));
-    std::printf("recognize (engines started in the call): %.0f ms\n", median(first));
-    std::printf("tesseract command, same prepared image: %.0f ms\n", median(theirs));
-    std::printf("character error rate: ours %.2f %%, tesseract command %.2f %%\n",
+                std::clamp(QThread::idealThreadCount(), 1, 4), runs);
+    std::printf("  recognize, engines ready:            %6.0f ms  (%.2fx tesseract, %.2fx tesseract with one OpenMP thread)\n",
+                median(ours), median(ratios), median(ratiosOne));
+    std::printf("  recognize, engines started in it:    %6.0f ms\n", median(first));
+    std::printf("  tesseract command, same image:       %6.0f ms\n", median(theirs));
+    std::printf("  the same, OMP_THREAD_LIMIT=1:        %6.0f ms\n", median(theirsOne));
+    std::printf("  character error rate: ours %.2f %%, tesseract command %.2f %% (its page layout reads across columns)\n",
                 100 * OcrCorpus::characterErrorRate(screen.expected, ourText),
                 100 * OcrCorpus::characterErrorRate(screen.expected, theirText));
+    std::fflush(stdout);
     return 0;
 }
 
@@ -162,7 +181,8 @@ int main(int argc, char **argv)
         else if (a == "--study")
             doStudy = true;
     }
-    const int status = timing(runs);
+    int status = timing(OcrCorpus::interfaceScreen(), runs);
+    status |= timing(OcrCorpus::denseScreen(), runs);
     if (doStudy)
         study();
     return status;

@@ -113,9 +113,10 @@ bool TextRecognizer::startEngines(size_t count, QString *error)
     const QByteArray dir = options_.dataDir.toLocal8Bit();
     const QByteArray languages = installed_.join(QLatin1Char('+')).toLatin1();
     // Set before the data is loaded: Tesseract writes its notes to this file, and text is
-    // dark on light after the preparation, so its second try on inverted lines only costs.
+    // dark on light after the preparation, so its second try on inverted lines only costs
+    // (it stays on when the preparation leaves the polarity alone).
     const std::vector<std::string> names = {"debug_file", "tessedit_do_invert"};
-    const std::vector<std::string> values = {"/dev/null", "0"};
+    const std::vector<std::string> values = {"/dev/null", options_.prepare.normalisePolarity ? "0" : "1"};
     while (engines_.size() < count) {
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
         if (engine->Init(dir.constData(), languages.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,

@@ -7,11 +7,12 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QTimer;
 class QToolButton;
 class CreditLink;
 
 // The floating toolbar of the capture overlay: the tool picker (segment = the tool's raw
-// value), the colour picker (segment = the palette index), undo, cancel, "Copy ␣",
+// value), the colour picker (segment = the palette index), undo, read text, cancel, "Copy ␣",
 // "Lưu… ↩" and, under them, the credit link, on a translucent rounded panel. It keeps no
 // state of its own: the controller selects the segments with setTool / setColor, and hears
 // the user through the on… callbacks. None of its buttons takes the keyboard focus, so the
@@ -35,6 +36,8 @@ public:
     std::function<void(int raw)> onTool;
     std::function<void(int index)> onColor;
     std::function<void()> onUndo;
+    // Read the text and codes of the selection (D).
+    std::function<void()> onReadText;
     std::function<void()> onCancel;
     std::function<void()> onCopy;
     std::function<void()> onSave;
@@ -45,10 +48,16 @@ public:
     // How the credit link opens an address; QDesktopServices by default (tests replace it).
     std::function<void(const QUrl &)> openUrl;
 
+    // While text is being read: the button turns into a turning ring and says so; clicking
+    // it again does nothing.
+    void setReadingText(bool busy);
+    bool readingText() const { return busyTimer_ != nullptr; }
+
     // The pieces, for the controller and for tests.
     QButtonGroup *toolGroup() const { return tools_; }
     QButtonGroup *colorGroup() const { return colors_; }
     QToolButton *undoButton() const { return undo_; }
+    QToolButton *readTextButton() const { return readText_; }
     QToolButton *cancelButton() const { return cancel_; }
     QToolButton *copyButton() const { return copy_; }
     QToolButton *saveButton() const { return save_; }
@@ -71,6 +80,9 @@ private:
     QButtonGroup *tools_ = nullptr;
     QButtonGroup *colors_ = nullptr;
     QToolButton *undo_ = nullptr;
+    QToolButton *readText_ = nullptr;
+    QTimer *busyTimer_ = nullptr;
+    int busyStep_ = 0;
     QToolButton *cancel_ = nullptr;
     QToolButton *copy_ = nullptr;
     QToolButton *save_ = nullptr;

@@ -14,6 +14,10 @@ namespace ToolbarIcons {
 QIcon tool(Tool tool);
 QIcon undo();
 QIcon cancel();
+// Reading the text of the selection: a scan frame around lines.
+QIcon readText();
+// One of eight frames of the busy ring shown while text is being read.
+QIcon busy(int step);
 // The face for a missing symbol: a dashed square.
 QIcon placeholder();
 

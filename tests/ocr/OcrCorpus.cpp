@@ -272,6 +272,46 @@ Page interfaceScreen()
     return page;
 }
 
+Page denseScreen()
+{
+    Page page;
+    page.name = QStringLiteral("dense-1440x900");
+    QImage image(1440, 900, QImage::Format_RGB32);
+    image.fill(paper);
+    QPainter p(&image);
+    QFont font(sansFamily());
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setPen(ink);
+    const QFontMetrics fm(font);
+    QStringList words;
+    for (const QStringList *lines : {&vietnamese, &english})
+        for (const QString &line : *lines)
+            words += line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList text;
+    size_t next = 0;
+    for (int column = 0; column < 2; ++column) {
+        for (int y = 30; y < 880; y += 20) {
+            QString line;
+            while (true) {
+                const QString candidate = line.isEmpty() ? words[qsizetype(next % size_t(words.size()))]
+                                                         : line + QLatin1Char(' ') + words[qsizetype(next % size_t(words.size()))];
+                if (fm.horizontalAdvance(candidate) > 640)
+                    break;
+                line = candidate;
+                ++next;
+            }
+            p.drawText(40 + column * 700, y, line);
+            text << line;
+        }
+        text << QString();
+    }
+    p.end();
+    page.image = image;
+    page.expected = text.join(QLatin1Char('\n'));
+    return page;
+}
+
 QString normalised(const QString &text)
 {
     QStringList out;

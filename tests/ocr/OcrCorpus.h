@@ -29,6 +29,9 @@ QList<Page> pages(const QList<int> &pixelSizes, const QList<int> &scales);
 // table, a status bar) at 13 px, with its text in reading order.
 Page interfaceScreen();
 
+// A 1440x900 page of two columns of 13 px paragraphs, as full as a screen gets.
+Page denseScreen();
+
 // Lines with their spaces collapsed, empty lines dropped, Unicode composed: the form both
 // sides are compared in.
 QString normalised(const QString &text);
