@@ -487,7 +487,7 @@ void OverlayController::showTextResult(const Recognition &result)
     panel_->setGeometry(TextResultPanel::placement(selection, panel_->size(), QRectF(backdrop_->rect())).toRect());
     panel_->show();
     panel_->raise();
-    if (panel_->editor()->isVisible())
+    if (!panel_->editor()->isHidden())
         panel_->editor()->setFocus(Qt::OtherFocusReason);
     else
         panel_->backButton()->setFocus(Qt::OtherFocusReason);

@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,9 +124,11 @@ TextResultPanel::TextResultPanel(const Recognition &result, QWidget *parent) : Q
 
     editor_ = new QPlainTextEdit(this);
     editor_->setPlainText(initialText(result));
-    editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    editor_->setMinimumSize(340, 160);
-    editor_->setVisible(!editor_->toPlainText().isEmpty());
+    // Long lines wrap on screen only: the text keeps the line breaks it was read with.
+    editor_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor_->setMinimumSize(420, 220);
+    const bool anything = !editor_->toPlainText().isEmpty();
+    editor_->setVisible(anything);
     column->addWidget(editor_, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -137,7 +138,7 @@ TextResultPanel::TextResultPanel(const Recognition &result, QWidget *parent) : Q
     copy_ = new QPushButton(tr("Sao chép"), this);
     copy_->setToolTip(tr("Chép chữ vào clipboard và đóng (Ctrl+Enter)"));
     copy_->setDefault(true);
-    copy_->setEnabled(editor_->isVisible());
+    copy_->setEnabled(anything);
     buttons->addWidget(back_);
     buttons->addWidget(copy_);
     column->addLayout(buttons);
@@ -156,9 +157,4 @@ TextResultPanel::TextResultPanel(const Recognition &result, QWidget *parent) : Q
 QString TextResultPanel::text() const
 {
     return editor_->toPlainText();
-}
-
-void TextResultPanel::keyPressEvent(QKeyEvent *event)
-{
-    QFrame::keyPressEvent(event);
 }

@@ -46,9 +46,6 @@ public:
     const QList<QLabel *> &codeLabels() const { return codeLabels_; }
     QLabel *messageLabel() const { return message_; }
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     QPlainTextEdit *editor_ = nullptr;
     QPushButton *copy_ = nullptr;
