@@ -53,6 +53,7 @@ QString CommandLine::usage()
         "  (no option)        start Tessel in the tray (one instance per session)\n"
         "  --capture          ask the running Tessel to start a capture, then exit\n"
         "  --show donate      open the donation window after start\n"
+        "  --show notices     open the notices window after start\n"
         "  --show WORD        open the settings window after start\n"
         "  --selftest         drive one capture overlay end to end and report on stdout\n"
         "  --read-text FILE   print the text and the codes in an image file; exit status 0\n"

@@ -80,6 +80,9 @@ void CanvasView::sync()
         closeField();
     if (note && !m_textField)
         openField(note->anchor);
+    // A new note where the last one was keeps the field but not its text.
+    if (m_textField && m_textField->text() != note->text)
+        m_textField->setText(note->text);
     applyTextFieldColors();
     setCursor(doc->tool() == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
     const qreal s = viewScale();
@@ -157,10 +160,15 @@ void CanvasView::openField(QPointF anchor)
     field->setAttribute(Qt::WA_InputMethodEnabled);
     field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
-    // The document holds the text; the field is where it is typed.
+    // The note's own limit applies, with its sign; the field's would cut silently first.
+    field->setMaxLength(AnnotationDocument::noteMaxLength * 4);
+    // The document holds the text; the field is where it is typed, and shows a cut note.
     connect(field, &QLineEdit::textChanged, this, [this, field](const QString &text) {
-        if (m_textField == field)
-            doc->setNoteText(text);
+        if (m_textField != field)
+            return;
+        const QString kept = doc->setNoteText(text);
+        if (kept != text)
+            field->setText(kept);
     });
     m_textField = field;
     applyTextFieldColors();

@@ -101,6 +101,12 @@ public:
     // Where exports put the picture. Stays valid for the platform's life.
     virtual Clipboard &clipboard() = 0;
 
+    // --- The display connection
+
+    // Why the connection to the display server broke, for the log; empty while it holds.
+    // Any thread, also from an exit handler (Qt's plugin ends the process when it breaks).
+    virtual QString connectionLost() const { return {}; }
+
 protected:
     // The screen under the pointer, else the primary screen; none without screens.
     static QList<QScreen *> screenUnderPointer();

@@ -146,3 +146,12 @@ Clipboard &X11Platform::clipboard()
 {
     return Clipboard::system();
 }
+
+QString X11Platform::connectionLost() const
+{
+    xcb_connection_t *c = X11Session::connection();
+    const int error = c ? xcb_connection_has_error(c) : 0;
+    if (error == 0)
+        return {};
+    return QStringLiteral("the X server went away (connection error %1)").arg(error);
+}

@@ -33,6 +33,7 @@ public:
     bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
 
     Clipboard &clipboard() override;
+    QString connectionLost() const override;
 
 private:
     Session session;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -205,6 +206,22 @@ TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmed
     EXPECT_FALSE(canvas->hasFocus()) << "the canvas never takes the keys; the overlay routes them";
 }
 
+// A long paste was cut by the field at 32 767 characters without a sign; the note's own limit
+// applies instead, and the field shows where it was cut.
+TEST_F(CanvasFixture, PasteIntoTheFieldPastTheLimitIsCutWithASign)
+{
+    QLineEdit *field = openText({30, 50}, QStringLiteral("x"));
+    ASSERT_NE(field, nullptr);
+    QGuiApplication::clipboard()->setText(QString(100'000, u'p'));
+    field->paste();
+    const QString expected = QLatin1Char('x') + QString(AnnotationDocument::noteMaxLength - 2, u'p') +
+                             AnnotationDocument::cutSign;
+    EXPECT_EQ(field->text(), expected);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, expected);
+}
+
 TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
 {
     QLineEdit *field = openText({30, 50}, QStringLiteral("draft"));
@@ -234,6 +251,19 @@ TEST_F(CanvasFixture, AClickElsewhereCommitsAndOpensANewEntryThere)
     EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 78));
     EXPECT_TRUE(second->text().isEmpty());
     EXPECT_EQ(canvas->findChildren<QLineEdit *>().size(), 1);
+}
+
+TEST_F(CanvasFixture, AClickOnTheSameSpotKeepsTheNoteAndStartsAnEmptyOne)
+{
+    ASSERT_NE(openText({30, 50}, QStringLiteral("one")), nullptr);
+    click({30, 50});
+    ASSERT_NE(canvas->textField(), nullptr);
+    EXPECT_TRUE(canvas->textField()->text().isEmpty());
+    QTest::keyClicks(canvas->textField(), QStringLiteral("two"));
+    canvas->commitText();
+    ASSERT_EQ(canvas->annotations().size(), 2);
+    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("one"));
+    EXPECT_EQ(canvas->annotations()[1].text, QStringLiteral("two"));
 }
 
 TEST_F(CanvasFixture, UndoWhileTypingDiscardsTheTypingThenRemovesMarks)

@@ -33,10 +33,17 @@ QImage screenImage(QSize size, qreal dpr = 1)
     return img;
 }
 
+// One frozen screen for every case (shared, never written).
+const QImage &fullScreen()
+{
+    static const QImage screen = screenImage(QSize(1440, 900));
+    return screen;
+}
+
 // A 1440 x 900 screen with a 700 x 450 selection in its middle, annotating.
 class Session : public testing::Test {
 public:
-    CaptureSession session{screenImage(QSize(1440, 900)), QSizeF(1440, 900)};
+    CaptureSession session{fullScreen(), QSizeF(1440, 900)};
     const QRectF s0{370, 225, 700, 450};
 
     void SetUp() override { ASSERT_TRUE(session.begin(s0)); }
@@ -168,6 +175,39 @@ INSTANTIATE_TEST_SUITE_P(Texts, Trimming,
                                          TrimCase{"vietnamese", " Sửa chỗ này ", "Sửa chỗ này"},
                                          TrimCase{"blank", " \t ", nullptr}, TrimCase{"empty", "", nullptr}),
                          [](const testing::TestParamInfo<TrimCase> &info) { return std::string(info.param.name); });
+
+// A note has a length limit of its own; past it the note is cut and ends with the sign.
+struct LengthCase {
+    const char *name;
+    QString typed;
+    QString kept;
+};
+
+class NoteLength : public Session, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(NoteLength, LongTextIsCutWithAVisibleSign)
+{
+    note({30, 50}, GetParam().typed);
+    EXPECT_EQ(doc().note()->text, GetParam().kept);
+    EXPECT_LE(doc().note()->text.size(), AnnotationDocument::noteMaxLength);
+    key(KeyCodes::returnKey, none, QStringLiteral("\r"));
+    ASSERT_EQ(doc().marks().size(), 1);
+    EXPECT_EQ(doc().marks()[0].text, GetParam().kept);
+}
+
+const int limit = AnnotationDocument::noteMaxLength;
+const QString cut = AnnotationDocument::cutSign;
+const QString smile = QString::fromUtf8("😀"); // two UTF-16 units
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, NoteLength,
+    testing::Values(LengthCase{"atTheLimit", QString(limit, u'a'), QString(limit, u'a')},
+                    LengthCase{"oneOver", QString(limit + 1, u'a'), QString(limit - 1, u'a') + cut},
+                    LengthCase{"pastedHundredThousand", QString(100'000, u'b'), QString(limit - 1, u'b') + cut},
+                    // The cut would fall inside the last pair: the whole pair goes.
+                    LengthCase{"surrogatePairAtTheCut", QString(limit - 2, u'c') + smile + smile,
+                               QString(limit - 2, u'c') + cut}),
+    [](const testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Session, AColourPickedWhileTypingColoursTheNoteAndTypingGoesOn)
 {
