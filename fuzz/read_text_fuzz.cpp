@@ -5,7 +5,9 @@
 #include "ocr/ReadTextCommand.h"
 #include "ocr/TextRecognizer.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +28,9 @@ TextRecognizer &recognizer()
         TextRecognizer::Options o;
         o.languages = {QStringLiteral("vie"), QStringLiteral("eng")};
         o.dataDir = OcrLanguages::dataDir();
+        // One engine: the blocks' threads are the tests' matter, and four engines under
+        // AddressSanitizer would pass the fuzzer's memory limit on their own.
+        o.threads = 1;
         return new TextRecognizer(o);
     }();
     return *instance;
@@ -54,6 +59,19 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // Decoding a mutated picture of several megapixels costs seconds and hundreds of MB under
+    // the sanitizers and finds nothing a small one would not; a header beyond the recogniser's
+    // limit still goes in, for the refusal.
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize announced = reader.size();
+        const qint64 pixels = qint64(announced.width()) * announced.height();
+        if (announced.isValid() && pixels > 4'000'000 && pixels <= TextRecognizer::kMaxSourcePixels)
+            return 0;
+    }
     QString error;
     const QImage image = ReadTextCommand::decodeImage(bytes, &error);
     require(image.isNull() != error.isEmpty());
