@@ -57,12 +57,7 @@ BackdropView::BackdropView(CaptureSession &s, QWidget *parent)
     cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, session.bounds());
 }
 
-BackdropView::~BackdropView()
-{
-    // The guides go first; an own session goes after every member that refers to it.
-    delete guides_;
-    guides_ = nullptr;
-}
+BackdropView::~BackdropView() = default;
 
 bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
 {
@@ -187,8 +182,7 @@ void BackdropView::hideEvent(QHideEvent *)
 
 void BackdropView::resizeEvent(QResizeEvent *)
 {
-    if (guides_)
-        guides_->setGeometry(rect());
+    guides_->setGeometry(rect());
 }
 
 void BackdropView::mousePressEvent(QMouseEvent *event)

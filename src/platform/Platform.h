@@ -6,6 +6,7 @@
 #include "capture/ScreenInfo.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
@@ -60,6 +61,16 @@ public:
     // The desktop's own screenshot tool, tried when the primary grab gave nothing. Same
     // contract as grab().
     virtual void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) = 0;
+
+    // The outer frames of the windows the desktop shows, bottom of the stack first, in global
+    // device pixels (top-left origin), without the windows `skip` (native ids of the
+    // program's own). Empty where the session does not tell (Wayland, Xwayland, an X server
+    // without a window manager). Any thread.
+    virtual QList<QRect> windowFrames(const QList<quintptr> &skip) const
+    {
+        Q_UNUSED(skip);
+        return {};
+    }
 
     // --- The global shortcut
 

@@ -2,6 +2,7 @@
 
 #include "capture/FallbackGrab.h"
 #include "capture/ScreenGrab.h"
+#include "capture/X11WindowList.h"
 #include "overlay/Clipboard.h"
 #include "shortcut/KeyboardLayout.h"
 #include "shortcut/Shortcut.h"
@@ -77,6 +78,17 @@ void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
     grabEachOffMainThread(
         screens, [tool](const ScreenInfo &screen) { return Grab(FallbackGrab::screencapture(tool, screen)); },
         std::move(done));
+}
+
+QList<QRect> X11Platform::windowFrames(const QList<quintptr> &skip) const
+{
+    // Under Xwayland the client list holds only the X clients among the windows shown.
+    if (session == Session::xwayland)
+        return {};
+    QList<xcb_window_t> own;
+    for (quintptr id : skip)
+        own.append(xcb_window_t(id));
+    return X11WindowList::frames(own);
 }
 
 std::unique_ptr<HotKeyGrabber> X11Platform::makeHotKeyGrabber()

@@ -21,6 +21,7 @@ public:
     void warmUp() override;
     void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
     void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
+    QList<QRect> windowFrames(const QList<quintptr> &skip) const override;
 
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
