@@ -9,11 +9,11 @@ build=$(cd "$1" && pwd)
 seconds="${2:-20}"
 jobs=$(nproc)
 # The largest input of each target: as big as the real file can be (the preferences are read
-# up to 1 MB, the feed is downloaded up to 256 KB, its cache lives in the preferences), so
+# up to 4 MB, the feed is downloaded up to 256 KB, its cache lives in the preferences), so
 # libFuzzer does not stop at its default of a few kilobytes. Others keep the default.
 max_len() {
   case "$1" in
-    preferences_fuzz | notices_cache_fuzz) echo 1048576 ;;
+    preferences_fuzz | notices_cache_fuzz) echo 4194304 ;;
     notices_parse_fuzz) echo 262144 ;;
     *) echo 0 ;;
   esac
