@@ -1,10 +1,9 @@
 #include "overlay/BackdropView.h"
 
+#include "canvas/CanvasRenderer.h"
 #include "overlay/GuideView.h"
-#include "shortcut/KeyCodes.h"
 
 #include <QCursor>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -54,6 +53,18 @@ BackdropView::BackdropView(CaptureSession &s, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::CrossCursor);
     guides_->setGeometry(rect());
+    guides_->setFrozen(&session.frozen());
+    // While the selection is adjusted the canvas is hidden; its marks stay on the screen.
+    guides_->paintWhileAdjusting = [this](QPainter &p) {
+        const std::optional<QRectF> from = session.selection();
+        const AnnotationDocument &doc = session.document();
+        if (!from || session.image().isNull() || doc.marks().isEmpty())
+            return;
+        p.translate(toView(*from).topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const PlacedMark &placed : drawingOrder(doc.marks()))
+            CanvasRenderer::drawMark(p, *placed.mark, placed.number, session.image());
+    };
     cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, session.bounds());
 }
 
@@ -66,7 +77,14 @@ bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
 
 void BackdropView::refreshGuides()
 {
-    guides_->setState(session.tracker().guides());
+    GuideState g = session.tracker().guides();
+    if (!session.selection()) {
+        // Aiming: the hint until a drag begins, the window W would take, the magnifier.
+        g.hint = !session.tracker().dragStart;
+        g.snap = session.snapCandidate();
+        g.magnifier = g.pointer.has_value();
+    }
+    guides_->setState(g);
 }
 
 void BackdropView::resetCursorRects()
@@ -156,15 +174,6 @@ void BackdropView::rightMouseDown(QPointF p)
     apply(session.rightPress(p));
 }
 
-bool BackdropView::keyDown(uint32_t virtualKeyCode)
-{
-    if (virtualKeyCode != KeyCodes::escape)
-        return false;
-    if (onCancel)
-        onCancel();
-    return true;
-}
-
 void BackdropView::paintEvent(QPaintEvent *event)
 {
     // Only the exposed part is copied: a caret tick costs a plate-sized blit, not a screen.
@@ -210,13 +219,4 @@ void BackdropView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         mouseUpAt(toOverlay(event->position()));
     event->accept();
-}
-
-void BackdropView::keyPressEvent(QKeyEvent *event)
-{
-    const std::optional<uint32_t> code = KeyCodes::fromEvent(*event);
-    if (code && keyDown(*code))
-        event->accept();
-    else
-        QWidget::keyPressEvent(event);
 }

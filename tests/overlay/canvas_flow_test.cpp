@@ -354,8 +354,6 @@ TEST_F(CanvasFlow, EscapeOnTheCanvasAndRightClickOutsideItClose)
     EXPECT_EQ(closes, 1);
 }
 
-} // namespace
-
 // The key route: a key reaches the session whichever of the overlay's widgets Qt hands it to.
 TEST_F(CanvasFlow, EveryWidgetOfTheOverlayPassesItsKeysToTheSession)
 {
@@ -431,3 +429,5 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
     EXPECT_EQ(canvas()->annotations().size(), 1);
     EXPECT_EQ(closes, 0);
 }
+
+} // namespace
