@@ -107,6 +107,16 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         tools_->addButton(b, rawValue(face.tool));
     }
 
+    // Select mode, after the tools: pick a placed mark to move, recolour, resize or delete.
+    select_ = makeButton(toolWell, "select");
+    select_->setCheckable(true);
+    select_->setIcon(ToolbarIcons::select());
+    select_->setIconSize(glyphSize);
+    select_->setFixedSize(segmentSize);
+    select_->setToolTip(tr("Chọn, di chuyển, xoá nét đã vẽ (V)"));
+    select_->setAccessibleName(select_->toolTip());
+    toolWell->layout()->addWidget(select_);
+
     // Colour picker: chips 1 to 6, matching the digit keys of the canvas.
     colors_ = new QButtonGroup(this);
     QWidget *colorWell = makeSegments(this, "colors", colors_);
@@ -236,6 +246,10 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         if (onSize)
             onSize(id);
     });
+    connect(select_, &QToolButton::clicked, this, [this] {
+        if (onSelectMode)
+            onSelectMode();
+    });
     connect(custom_, &QToolButton::clicked, this, [this] {
         if (onCustomColor)
             onCustomColor();
@@ -280,6 +294,17 @@ void AnnotationToolbar::setColor(int index)
         colors_->setExclusive(false);
         checked->setChecked(false);
         colors_->setExclusive(true);
+    }
+}
+
+void AnnotationToolbar::setSelecting(bool on)
+{
+    select_->setChecked(on);
+    // The tool segments and the select button read as one picker.
+    if (QAbstractButton *checked = tools_->checkedButton(); checked && on) {
+        tools_->setExclusive(false);
+        checked->setChecked(false);
+        tools_->setExclusive(true);
     }
 }
 
