@@ -114,6 +114,10 @@
         <source>Ghim ảnh lên màn hình (G)</source>
         <translation>Pin the picture on the screen (G)</translation>
     </message>
+    <message>
+        <source>Chọn, di chuyển, xoá nét đã vẽ (V)</source>
+        <translation>Select, move, delete marks (V)</translation>
+    </message>
 </context>
 <context>
     <name>AppDelegate</name>
