@@ -164,7 +164,7 @@ void CanvasView::openField(QPointF anchor)
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setAttribute(Qt::WA_InputMethodEnabled);
-    field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
+    field->setPlaceholderText(tr("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
     // The field grows with its text, stays inside the canvas and never cuts a glyph.
     auto place = [this, field, anchor, s] {
