@@ -1,0 +1,33 @@
+#pragma once
+
+// Screens come in Qt's global space; the images are each output's own pixels (device
+// pixels, top-left origin), at the output's native resolution whatever its scale.
+
+#include "capture/ScreenInfo.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+// The grab of wlroots compositors (sway and its kin): the screencopy protocol, spoken on a
+// connection of its own to the compositor, so it may run on any thread and never touches
+// the connection Qt's windows live on. One frame per output, all asked for at once.
+namespace WaylandScreencopy {
+
+struct Result {
+    // One image per screen asked for, in the same order: Format_RGB32 with the screen's
+    // device pixel ratio, or null for a screen that could not be copied.
+    QList<QImage> images;
+    // Why some or all screens gave nothing, for the log; empty when every screen was copied.
+    QString error;
+};
+
+// Blocks the calling thread for the compositor's answers (at most `timeoutMs` overall).
+// Outputs are matched to screens by name (xdg-output's name is what Qt calls the screen),
+// else by their position in the layout.
+Result grab(const QList<ScreenInfo> &screens, int timeoutMs = 3000);
+
+// Whether the compositor of WAYLAND_DISPLAY offers the screencopy protocol.
+bool available();
+
+} // namespace WaylandScreencopy
