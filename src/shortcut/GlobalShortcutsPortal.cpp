@@ -1,5 +1,7 @@
 #include "shortcut/GlobalShortcutsPortal.h"
 
+#include "shortcut/KeyCodes.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -59,14 +61,14 @@ GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, QObject *paren
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                SLOT(onActivated(QDBusMessage)));
 }
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal()
 {
     unbind();
     bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                   SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                   SLOT(onActivated(QDBusMessage)));
 }
 
 bool GlobalShortcutsPortal::available(QDBusConnection bus)
@@ -92,13 +94,22 @@ QString GlobalShortcutsPortal::trigger(const Shortcut &shortcut)
         parts << QStringLiteral("SHIFT");
     if (shortcut.mods & Shortcut::command)
         parts << QStringLiteral("LOGO");
-    // The key as a US keyboard names it, in XKB's spelling: "2", "a", "space", "F5".
-    QString key = Shortcut::keyName(shortcut.code, {});
-    if (key == QLatin1String("Space"))
-        key = QStringLiteral("space");
-    else if (key.size() == 1)
-        key = key.toLower();
-    parts << key;
+    // The key where a US keyboard has it, in XKB's spelling: "2", "a", "space", "F5".
+    switch (shortcut.code) {
+    case 49:
+        parts << QStringLiteral("space");
+        break;
+    case 36:
+        parts << QStringLiteral("Return");
+        break;
+    case 48:
+        parts << QStringLiteral("Tab");
+        break;
+    default: {
+        const QString label = KeyCodes::usLabel(shortcut.code);
+        parts << (label.isEmpty() ? Shortcut::keyName(shortcut.code) : label);
+    }
+    }
     return parts.join('+');
 }
 
@@ -213,9 +224,13 @@ void GlobalShortcutsPortal::onBindResponse(uint code, const QVariantMap &)
     emit bound(true, QString());
 }
 
-void GlobalShortcutsPortal::onActivated(const QDBusObjectPath &sessionHandle, const QString &id, qulonglong,
-                                        const QVariantMap &)
+void GlobalShortcutsPortal::onActivated(const QDBusMessage &message)
 {
-    if (boundOk && sessionHandle.path() == session && id == shortcutId)
+    // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || !boundOk)
+        return;
+    const QString sessionHandle = args[0].value<QDBusObjectPath>().path();
+    if (sessionHandle == session && args[1].toString() == shortcutId)
         emit activated();
 }

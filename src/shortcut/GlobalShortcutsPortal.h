@@ -3,6 +3,7 @@
 #include "shortcut/Shortcut.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -42,8 +43,7 @@ signals:
 private slots:
     void onCreateSessionResponse(uint code, const QVariantMap &results);
     void onBindResponse(uint code, const QVariantMap &results);
-    void onActivated(const QDBusObjectPath &sessionHandle, const QString &id, qulonglong timestamp,
-                     const QVariantMap &options);
+    void onActivated(const QDBusMessage &message);
 
 private:
     QString callWithRequest(const QString &method, const QList<QVariant> &arguments, const QString &token,
