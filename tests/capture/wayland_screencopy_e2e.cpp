@@ -2,20 +2,17 @@
 // an independent reader of the same protocol, pixel for pixel. Each output shows its own
 // full-screen pattern, so an image from the wrong output cannot pass.
 
+#include "PatternWindows.h"
+
 #include "capture/WaylandScreencopy.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
-#include <QRasterWindow>
 #include <QScreen>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -39,38 +36,6 @@ std::vector<SwayOutput> swayOutputs()
     return outputs;
 }
 
-// Four flat quadrants, different on every output: flat areas survive the compositor's
-// scaling of a fractional output unchanged.
-QColor quadrantColor(int output, int quadrant)
-{
-    return QColor::fromHsv((output * 90 + quadrant * 25) % 360, 200, 100 + 40 * quadrant);
-}
-
-class PatternWindow : public QRasterWindow {
-public:
-    explicit PatternWindow(int index) : index(index) {}
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const int w = width() / 2, h = height() / 2;
-        for (int q = 0; q < 4; ++q)
-            p.fillRect(QRect((q % 2) * w, (q / 2) * h, w + 1, h + 1), quadrantColor(index, q));
-        p.setPen(Qt::white);
-        p.drawText(QRect(QPoint(), size()), Qt::AlignCenter, QStringLiteral("output %1").arg(index)); // edges for the comparison
-    }
-    const int index;
-};
-
-void waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
-
 QImage grimOutput(const QString &name)
 {
     const QString file = QDir::home().filePath(QStringLiteral("grim-%1.png").arg(name));
@@ -87,32 +52,19 @@ TEST(WaylandScreencopy, EveryOutputAtNativePixelsEqualsGrim)
     ASSERT_EQ(QGuiApplication::screens().size(), qsizetype(outputs.size()));
     ASSERT_TRUE(WaylandScreencopy::available());
 
-    std::vector<std::unique_ptr<PatternWindow>> windows;
+    QList<QScreen *> targets;
     QList<ScreenInfo> screens;
-    for (size_t i = 0; i < outputs.size(); ++i) {
+    for (const SwayOutput &output : outputs) {
         QScreen *screen = nullptr;
         for (QScreen *s : QGuiApplication::screens())
-            if (s->name() == outputs[i].name)
+            if (s->name() == output.name)
                 screen = s;
-        ASSERT_TRUE(screen) << outputs[i].name.toStdString();
-        EXPECT_EQ(screen->geometry(), outputs[i].layout);
+        ASSERT_TRUE(screen) << output.name.toStdString();
+        EXPECT_EQ(screen->geometry(), output.layout);
+        targets.append(screen);
         screens.append(ScreenInfo::from(screen));
-        auto window = std::make_unique<PatternWindow>(int(i));
-        // A window placed at the layout origin moves back to the first screen: its geometry
-        // must lie on the target screen too.
-        window->setScreen(screen);
-        window->setGeometry(screen->geometry());
-        window->showFullScreen();
-        windows.push_back(std::move(window));
     }
-    waitFor([&] {
-        for (const auto &w : windows)
-            if (!w->isExposed() || w->size() != w->screen()->size())
-                return false;
-        return true;
-    });
-    // Let the compositor show the frames and hide its cursor (100 ms).
-    waitFor([] { return false; }, 400);
+    const auto windows = showPatterns(targets);
 
     const WaylandScreencopy::Result result = WaylandScreencopy::grab(screens);
     EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
@@ -126,8 +78,8 @@ TEST(WaylandScreencopy, EveryOutputAtNativePixelsEqualsGrim)
         EXPECT_EQ(image.size(), native);
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
         EXPECT_DOUBLE_EQ(image.devicePixelRatio(), screens[qsizetype(i)].devicePixelRatio);
-        EXPECT_EQ(image.pixel(native.width() / 4, native.height() / 4), quadrantColor(int(i), 0).rgb());
-        EXPECT_EQ(image.pixel(native.width() * 3 / 4, native.height() * 3 / 4), quadrantColor(int(i), 3).rgb());
+        EXPECT_EQ(image.pixel(native.width() / 4, native.height() / 4), quadrantColor(int(i), 0));
+        EXPECT_EQ(image.pixel(native.width() * 3 / 4, native.height() * 3 / 4), quadrantColor(int(i), 3));
         QImage plain = image;
         plain.setDevicePixelRatio(1);
         EXPECT_TRUE(plain == grimOutput(outputs[i].name)) << "differs from grim";
