@@ -42,12 +42,12 @@ void capture(benchmark::State &state, Size size)
     ScreenInfo screen;
     screen.name = QStringLiteral("bench-%1x%2").arg(size.width).arg(size.height);
     screen.geometry = screen.nativeGeometry = QRect(0, 0, size.width, size.height);
-    if (ScreenGrab::capture(screen).isNull()) { // fills the cache, as the launch warm-up does
+    if (ScreenGrab::capture(screen).image.isNull()) { // fills the cache, as the launch warm-up does
         state.SkipWithError("no grab");
         return;
     }
     for (auto _ : state) {
-        const QImage image = ScreenGrab::capture(screen);
+        const QImage image = ScreenGrab::capture(screen).image;
         benchmark::DoNotOptimize(image.constBits());
     }
 }

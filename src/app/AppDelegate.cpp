@@ -3,67 +3,37 @@
 #include "app/CaptureRequest.h"
 #include "app/Log.h"
 #include "app/Preferences.h"
-#include "app/ScreenChoice.h"
 #include "app/StatusMenu.h"
-#include "capture/FallbackGrab.h"
 #include "capture/PermissionAlert.h"
-#include "capture/ScreenGrab.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
 #include "overlay/OverlayController.h"
+#include "platform/Platform.h"
 #include "selftest/SelfTest.h"
-#include "shortcut/KeyboardLayout.h"
 #include "shortcut/Shortcut.h"
 #include "shortcut/ShortcutWindowController.h"
 #include "shortcut/SystemShortcut.h"
-#include "shortcut/X11HotKeyGrabber.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
 #include "windows/Legal.h"
 #include "windows/LegalNoticeWindowController.h"
 #include "windows/SettingsWindowController.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThreadPool>
 #include <QTimer>
 
-namespace {
-AppDelegate *theDelegate = nullptr;
+AppDelegate::AppDelegate(CommandLine commandLine) : AppDelegate(std::move(commandLine), Platform::current()) {}
 
-// The platform offers no screen-recording permission on X11: a grab is possible whenever we
-// are an X11 client. Elsewhere (Wayland) only the fallback tool can grab.
-bool screenRecordingGranted()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-} // namespace
-
-AppDelegate *delegate()
-{
-    return theDelegate;
-}
-
-AppDelegate::AppDelegate(CommandLine commandLine, QObject *parent)
-    : QObject(parent), commandLine_(std::move(commandLine)), hotkeys(X11HotKeyGrabber::forApplication())
+AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
+    : commandLine_(std::move(commandLine)), platform_(platform), hotkeys(platform.makeHotKeyGrabber())
 {
     // Shortcut names follow the keyboard layout of the session.
-    KeyboardLayout::installForApplication();
-    if (!theDelegate)
-        theDelegate = this;
-    backend_.grab = [](const ScreenInfo &target) { return ScreenGrab::capture(target); };
-    backend_.fallback = [](const ScreenInfo &target, const ScreenInfo &primary) {
-        return FallbackGrab::screencapture(target, primary);
-    };
+    platform_.installKeyNames();
     backend_.explainPermission = [] { explainPermission(); };
 }
 
-AppDelegate::~AppDelegate()
-{
-    if (theDelegate == this)
-        theDelegate = nullptr;
-}
+AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::applicationDidFinishLaunching()
 {
@@ -108,11 +78,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // 10. The ready line.
     appLog(QStringLiteral("ready, screen recording granted=") +
-           (screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
+           (platform_.screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
 
     // 11. Screen grab warm-up.
     // X11 has no screen-recording permission to ask for; the warm-up runs in any case.
-    ScreenGrab::warmUp();
+    platform_.warmUp();
 
     // 12. Notices.
     startNotices();
@@ -183,59 +153,56 @@ void AppDelegate::startCapture(OverlayCallback then)
         return;
     }
 
-    const QList<QScreen *> screens = QGuiApplication::screens();
+    const QList<QScreen *> screens = platform_.captureScreens();
     if (screens.isEmpty())
         return;
-    QList<QRectF> frames;
-    for (QScreen *s : screens)
-        frames.append(QRectF(s->geometry()));
-    const int mainIndex = int(screens.indexOf(QGuiApplication::primaryScreen()));
-    const int chosen = chooseScreen(QPointF(QCursor::pos()), frames, mainIndex);
-    if (chosen < 0)
-        return;
-
-    const ScreenInfo target = ScreenInfo::from(screens[chosen]);
-    const ScreenInfo primary = ScreenInfo::from(screens.first());
+    QList<ScreenInfo> targets;
+    for (QScreen *screen : screens)
+        targets.append(ScreenInfo::from(screen));
 
     capturing = true;
     QElapsedTimer started;
     started.start();
 
     QPointer<AppDelegate> self(this);
-    auto grab = backend_.grab;
-    QThreadPool::globalInstance()->start([self, grab, target, primary, started, then] {
-        QImage image = grab ? grab(target) : QImage();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, image = std::move(image), target, primary, started, then]() mutable {
-                if (self)
-                    self->finishCapture(std::move(image), target, primary, started, then, false);
-            },
-            Qt::QueuedConnection);
+    platform_.grab(targets, [self, targets, started, then](QList<Grab> grabs) {
+        if (self)
+            self->finishCapture(std::move(grabs), targets, started, then, false);
     });
 }
 
-void AppDelegate::finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
+void AppDelegate::finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QElapsedTimer started,
                                 OverlayCallback then, bool fallbackTried)
 {
-    if (image.isNull() && !fallbackTried) {
-        QPointer<AppDelegate> self(this);
-        auto fallback = backend_.fallback;
-        QThreadPool::globalInstance()->start([self, fallback, target, primary, started, then] {
-            QImage image = fallback ? fallback(target, primary) : QImage();
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, image = std::move(image), target, primary, started, then]() mutable {
-                    if (self)
-                        self->finishCapture(std::move(image), target, primary, started, then, true);
-                },
-                Qt::QueuedConnection);
-        });
-        return;
+    grabs.resize(targets.size());
+    if (!fallbackTried) {
+        // The fallback tool for each screen the primary grab gave nothing of.
+        QList<qsizetype> missing;
+        QList<ScreenInfo> retry;
+        for (qsizetype i = 0; i < targets.size(); ++i)
+            if (grabs[i].isNull()) {
+                missing.append(i);
+                retry.append(targets[i]);
+            }
+        if (!missing.isEmpty()) {
+            QPointer<AppDelegate> self(this);
+            platform_.fallbackGrab(retry, [self, grabs, targets, missing, started, then](QList<Grab> more) mutable {
+                if (!self)
+                    return;
+                for (qsizetype k = 0; k < missing.size() && k < more.size(); ++k)
+                    grabs[missing[k]] = std::move(more[k]);
+                self->finishCapture(std::move(grabs), targets, started, then, true);
+            });
+            return;
+        }
     }
 
     capturing = false;
-    if (image.isNull()) {
+    // The first screen that was grabbed gets the overlay.
+    qsizetype shown = 0;
+    while (shown < grabs.size() && grabs[shown].isNull())
+        ++shown;
+    if (shown == grabs.size()) {
         // The self-check runs unattended: a modal alert would leave it waiting for ever.
         if (commandLine_.mode == CommandLine::Mode::selftest) {
             SelfTest::fail(QStringLiteral("no overlay: the screen could not be captured"));
@@ -249,20 +216,20 @@ void AppDelegate::finishCapture(QImage image, ScreenInfo target, ScreenInfo prim
     // The screen may have gone while the grab ran; fall back to the primary screen then.
     QScreen *screen = nullptr;
     for (QScreen *s : QGuiApplication::screens())
-        if (s->name() == target.name)
+        if (s->name() == targets[shown].name)
             screen = s;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    showOverlay(image, screen, started, then);
+    showOverlay(grabs[shown], screen, started, then);
 }
 
-void AppDelegate::showOverlay(const QImage &image, QScreen *screen, QElapsedTimer started, OverlayCallback then)
+void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then)
 {
     if (!backend_.makeOverlay)
         return;
-    std::unique_ptr<CaptureOverlay> made = backend_.makeOverlay(image, screen);
+    std::unique_ptr<CaptureOverlay> made = backend_.makeOverlay(grab, screen);
     if (!made)
         return;
     CaptureOverlay *raw = made.get();

@@ -2,6 +2,7 @@
 
 #include "app/CaptureOverlay.h"
 #include "app/CommandLine.h"
+#include "capture/Grab.h"
 #include "capture/ScreenInfo.h"
 #include "shortcut/HotKeyCenter.h"
 
@@ -20,20 +21,17 @@ class NoticesWindowController;
 class QScreen;
 class AboutDialog;
 class LegalNoticeWindowController;
+class Platform;
 class SettingsWindowController;
 class ShortcutWindowController;
 class StatusMenu;
 
-// The services one capture needs. The grabs run off the main thread; everything else on it.
+// What a capture does besides grabbing (the grabs are the platform's). Main thread.
 struct CaptureBackend {
-    // The primary grab of one screen; a null image when it fails.
-    std::function<QImage(const ScreenInfo &target)> grab;
-    // The fallback tool; a null image when it fails.
-    std::function<QImage(const ScreenInfo &target, const ScreenInfo &primary)> fallback;
     // Shown when both grabs failed.
     std::function<void()> explainPermission;
-    // Builds the overlay for an image of the target screen.
-    std::function<std::unique_ptr<CaptureOverlay>(const QImage &shot, QScreen *screen)> makeOverlay;
+    // Builds the overlay for a grab of the target screen.
+    std::function<std::unique_ptr<CaptureOverlay>(const Grab &shot, QScreen *screen)> makeOverlay;
 };
 
 // Owns everything long-lived of the running program and is the one entry point of a capture.
@@ -42,13 +40,15 @@ class AppDelegate : public QObject {
 public:
     using OverlayCallback = std::function<void(CaptureOverlay *)>;
 
-    explicit AppDelegate(CommandLine commandLine, QObject *parent = nullptr);
+    // The platform is the process's one unless a test hands its own in; it outlives the delegate.
+    explicit AppDelegate(CommandLine commandLine);
+    AppDelegate(CommandLine commandLine, Platform &platform);
     ~AppDelegate() override;
 
     // The launch sequence; runs once when the event loop starts.
     void applicationDidFinishLaunching();
 
-    // Takes a capture of the screen under the pointer and puts an overlay on it.
+    // Takes a capture of the platform's capture screens and puts an overlay on it.
     void startCapture(OverlayCallback then = {});
     // The capture menu command: a capture 0.2 s later, so the menu has closed first.
     void captureFromMenu();
@@ -84,12 +84,13 @@ public:
     void openNotices();
 
 private:
-    void finishCapture(QImage image, ScreenInfo target, ScreenInfo primary, QElapsedTimer started,
-                       OverlayCallback then, bool fallbackTried);
-    void showOverlay(const QImage &image, QScreen *screen, QElapsedTimer started, OverlayCallback then);
+    void finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QElapsedTimer started, OverlayCallback then,
+                       bool fallbackTried);
+    void showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then);
     void listenForCaptureRequests();
 
     CommandLine commandLine_;
+    Platform &platform_;
     CaptureBackend backend_;
 
     // Tray icon and menu.
@@ -125,6 +126,3 @@ private:
 
     bool hotkeyFailed = false;
 };
-
-// The program's delegate while it runs (null before start and in tests that make their own).
-AppDelegate *delegate();

@@ -35,15 +35,12 @@ QImage run(const FallbackCommand &command, const QString &file)
     return image;
 }
 
-QImage screencapture(const ScreenInfo &target, const ScreenInfo &primary, const Programs &programs)
+QImage screencapture(FallbackCommand::Tool tool, const ScreenInfo &target, const Programs &programs)
 {
-    Q_UNUSED(primary);
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const QString file = FallbackCommand::temporaryFile(QDir::tempPath(), QUuid::createUuid());
-    const FallbackCommand command =
-        FallbackCommand::make(wayland ? FallbackCommand::Tool::grim : FallbackCommand::Tool::import,
-                              wayland ? programs.grim : programs.import,
-                              FallbackCommand::region(QRectF(target.nativeGeometry)), file);
+    const bool grim = tool == FallbackCommand::Tool::grim;
+    const FallbackCommand command = FallbackCommand::make(
+        tool, grim ? programs.grim : programs.import, FallbackCommand::region(QRectF(target.nativeGeometry)), file);
     QImage image = run(command, file);
     if (!image.isNull())
         image.setDevicePixelRatio(target.devicePixelRatio);

@@ -6,7 +6,8 @@
 #include <QImage>
 
 // The fallback grab: the desktop's own screenshot tool writes the target screen into a
-// temporary PNG, which is loaded and deleted. grim under Wayland, ImageMagick's import on X11.
+// temporary PNG, which is loaded and deleted. The platform says which tool its session has
+// (grim under Wayland, ImageMagick's import on X11).
 namespace FallbackGrab {
 
 // The programs to run; tests put their own in.
@@ -15,11 +16,11 @@ struct Programs {
     QString import = QStringLiteral("import");
 };
 
-// The target screen's image at native resolution with the screen's device pixel ratio, or a
-// null image. grim is used when WAYLAND_DISPLAY is set. The primary screen is not needed on
-// Linux: the tools count from the same origin as the screens (the root window, or the
-// compositor's layout). Any thread; blocks that thread until the tool has exited.
-QImage screencapture(const ScreenInfo &target, const ScreenInfo &primary, const Programs &programs = {});
+// The target screen's image through `tool` at native resolution with the screen's device pixel
+// ratio, or a null image. The tools count from the same origin as the screens (the root
+// window, or the compositor's layout), so no other screen is needed. Any thread; blocks that
+// thread until the tool has exited.
+QImage screencapture(FallbackCommand::Tool tool, const ScreenInfo &target, const Programs &programs = {});
 
 // Runs a prepared command that writes `file`, then loads the file and always deletes it.
 // A tool that cannot be started is logged with the error text; one that writes nothing

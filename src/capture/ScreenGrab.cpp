@@ -6,7 +6,6 @@
 #include "capture/XDisplay.h"
 
 #include <QGuiApplication>
-#include <QMutex>
 #include <QScreen>
 #include <QThread>
 #include <QThreadPool>
@@ -14,7 +13,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 
 namespace {
@@ -44,14 +42,6 @@ void emptyCache()
 {
     ++stats.clears;
     cache().clear();
-}
-
-// Under XWayland the root window shows no Wayland window (all black), so a Wayland session
-// leaves the grab to the fallback tool even when Qt itself runs on xcb.
-bool isX11Session()
-{
-    return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 // Main thread. Every change of the screen set or of a screen's rectangle empties the cache.
@@ -102,49 +92,32 @@ void makeOpaque(uchar *data, size_t pixels)
         p[i] |= 0xff000000u;
 }
 
-// The server-side pixmaps of the segments out on lease, by the address of their pixels.
-struct HandedOut {
-    QMutex mutex;
-    std::map<const uchar *, quint32> pixmaps;
-};
-
-HandedOut &handedOut()
-{
-    static auto *instance = new HandedOut; // never destroyed, like the cache
-    return *instance;
-}
-
 void releaseLease(void *lease)
 {
-    auto *held = static_cast<Cache::Lease *>(lease);
-    {
-        QMutexLocker lock(&handedOut().mutex);
-        handedOut().pixmaps.erase(held->get()->data);
-    }
-    delete held;
+    delete static_cast<Cache::Lease *>(lease);
 }
 
-// The image over a leased segment; the lease ends when the last copy of the image is gone.
-QImage wrapSegment(Cache::Lease lease)
+// The image over a leased segment, with the segment's pixmap; the lease ends when the last
+// copy of the image is gone.
+Grab wrapSegment(Cache::Lease lease)
 {
     ShmSegment *segment = lease.get();
     auto *held = new Cache::Lease(std::move(lease));
-    QImage image(segment->data, segment->size.width(), segment->size.height(),
-                 qsizetype(segment->size.width()) * 4, QImage::Format_RGB32, releaseLease, held);
-    if (image.isNull()) {
+    Grab grab;
+    grab.image = QImage(segment->data, segment->size.width(), segment->size.height(),
+                        qsizetype(segment->size.width()) * 4, QImage::Format_RGB32, releaseLease, held);
+    if (grab.image.isNull())
         delete held;
-    } else if (segment->screenPixmap) {
-        QMutexLocker lock(&handedOut().mutex);
-        handedOut().pixmaps[segment->data] = segment->screenPixmap;
-    }
-    return image;
+    else
+        grab.serverPixmap = segment->screenPixmap;
+    return grab;
 }
 
 // Render copies the screen into the segment's ARGB pixmap with alpha set: one pass, in the
 // server. The root's geometry is asked right behind it, since Render, unlike GetImage, would
 // silently fill a rectangle that reaches past the root window; its reply also tells that the
 // composite is done, so the whole grab is one round trip.
-QImage grabComposited(XDisplay &display, Cache::Lease lease, const QRect &rect, QString *error)
+Grab grabComposited(XDisplay &display, Cache::Lease lease, const QRect &rect, QString *error)
 {
     xcb_connection_t *c = display.c;
     ShmSegment *segment = lease.get();
@@ -160,13 +133,13 @@ QImage grabComposited(XDisplay &display, Cache::Lease lease, const QRect &rect, 
         *error = xerror ? display.describe(xerror, "RenderComposite")
                         : QStringLiteral("the screen reaches past the root window");
         std::free(xerror);
-        return QImage();
+        return {};
     }
     ++stats.compositeGrabs;
     return wrapSegment(std::move(lease));
 }
 
-QImage grabShared(XDisplay &display, Cache::Lease lease, const QRect &rect, QString *error)
+Grab grabShared(XDisplay &display, Cache::Lease lease, const QRect &rect, QString *error)
 {
     ShmSegment *segment = lease.get();
     xcb_generic_error_t *xerror = nullptr;
@@ -179,7 +152,7 @@ QImage grabShared(XDisplay &display, Cache::Lease lease, const QRect &rect, QStr
     if (!reply) {
         *error = display.describe(xerror, "ShmGetImage");
         std::free(xerror);
-        return QImage();
+        return {};
     }
     std::free(reply);
     makeOpaque(segment->data, size_t(rect.width()) * size_t(rect.height()));
@@ -187,7 +160,7 @@ QImage grabShared(XDisplay &display, Cache::Lease lease, const QRect &rect, QStr
     return wrapSegment(std::move(lease));
 }
 
-QImage grabPlain(XDisplay &display, const QRect &rect, QString *error)
+Grab grabPlain(XDisplay &display, const QRect &rect, QString *error)
 {
     xcb_generic_error_t *xerror = nullptr;
     xcb_get_image_reply_t *reply = xcb_get_image_reply(
@@ -198,32 +171,33 @@ QImage grabPlain(XDisplay &display, const QRect &rect, QString *error)
     if (!reply) {
         *error = display.describe(xerror, "GetImage");
         std::free(xerror);
-        return QImage();
+        return {};
     }
     const qsizetype bytesPerLine = qsizetype(rect.width()) * 4;
     if (xcb_get_image_data_length(reply) < bytesPerLine * rect.height()) {
         std::free(reply);
         *error = QStringLiteral("GetImage returned too few bytes");
-        return QImage();
+        return {};
     }
     makeOpaque(xcb_get_image_data(reply), size_t(rect.width()) * size_t(rect.height()));
     ++stats.plainGrabs;
     // The reply is one malloc'd block; the image keeps it instead of copying the pixels out.
-    QImage image(xcb_get_image_data(reply), rect.width(), rect.height(), bytesPerLine, QImage::Format_RGB32,
-                 std::free, reply);
-    if (image.isNull())
+    Grab grab;
+    grab.image = QImage(xcb_get_image_data(reply), rect.width(), rect.height(), bytesPerLine,
+                        QImage::Format_RGB32, std::free, reply);
+    if (grab.image.isNull())
         std::free(reply);
-    return image;
+    return grab;
 }
 
-QImage grab(const ScreenInfo &screen, QString *error)
+Grab grab(const ScreenInfo &screen, QString *error)
 {
     const QRect rect = screen.nativeGeometry;
     // The protocol carries 16-bit positions and sizes.
     if (rect.isEmpty() || rect.x() < -32768 || rect.y() < -32768 || rect.right() > 32767 ||
         rect.bottom() > 32767) {
         *error = QStringLiteral("screen %1 has no usable rectangle").arg(screen.name);
-        return QImage();
+        return {};
     }
     std::shared_ptr<XDisplay> display = cache().connection([error] {
         std::shared_ptr<XDisplay> opened = XDisplay::open(error);
@@ -232,7 +206,7 @@ QImage grab(const ScreenInfo &screen, QString *error)
         return opened;
     });
     if (!display)
-        return QImage();
+        return {};
 
     if (display->shmUsable && sharedMemoryAllowed) {
         Cache::Lease lease = cache().lease(screen.name, rect, [&] {
@@ -259,8 +233,6 @@ namespace ScreenGrab {
 
 void warmUp()
 {
-    if (!isX11Session())
-        return;
     watchScreensOnce();
     QList<ScreenInfo> screens;
     for (QScreen *screen : QGuiApplication::screens())
@@ -277,34 +249,23 @@ void warmUp()
     });
 }
 
-QImage capture(const ScreenInfo &screen)
+Grab capture(const ScreenInfo &screen)
 {
-    if (!isX11Session())
-        return QImage();
     watchScreensOnce();
     QString error;
-    QImage image = grab(screen, &error);
-    if (image.isNull()) {
+    Grab shot = grab(screen, &error);
+    if (shot.isNull()) {
         appLog(QStringLiteral("ScreenCaptureKit capture failed: ") + error);
         emptyCache();
-        return image;
+        return {};
     }
-    image.setDevicePixelRatio(screen.devicePixelRatio);
-    return image;
+    shot.image.setDevicePixelRatio(screen.devicePixelRatio);
+    return shot;
 }
 
 void forgetDisplays()
 {
     emptyCache();
-}
-
-quint32 serverPixmap(const QImage &image)
-{
-    if (image.isNull())
-        return 0;
-    QMutexLocker lock(&handedOut().mutex);
-    const auto it = handedOut().pixmaps.find(image.constBits());
-    return it == handedOut().pixmaps.end() ? 0 : it->second;
 }
 
 #ifdef TESSEL_TEST_HOOKS

@@ -2,11 +2,10 @@
 
 // Grab rectangles are a screen's nativeGeometry: X root-window device pixels.
 
+#include "capture/Grab.h"
 #include "capture/ScreenInfo.h"
 
-#include <QImage>
-
-// The primary grab: the pixels of one screen read from the X server's root window, at
+// The X11 primary grab: the pixels of one screen read from the X server's root window, at
 // native resolution and without the cursor, over a private connection (grabs run off the
 // main thread). The connection and, per screen, a shared-memory segment are cached, so a
 // capture costs one round trip; the cache is filled by warmUp, emptied when screens are
@@ -20,22 +19,16 @@ namespace ScreenGrab {
 // screen's segment with one grab so its pages are already mapped. Main thread, at launch.
 void warmUp();
 
-// The screen's pixels as Format_RGB32 (0xffRRGGBB) with the screen's device pixel ratio, so the image's
-// device-independent size is the screen's size. The image wraps the cached segment without a copy; the
-// segment is not reused while any copy of the image is alive. A null image when the session is not X11
-// (nothing logged; Qt on XWayland in a Wayland session counts as not X11) or the grab fails (logged, cache
-// emptied). Any thread.
-QImage capture(const ScreenInfo &screen);
+// The screen's pixels as Format_RGB32 (0xffRRGGBB) with the screen's device pixel ratio, so the
+// image's device-independent size is the screen's size, and the server's pixmap over them where
+// there is one. The image wraps the cached segment without a copy; the segment is not reused
+// while any copy of the image is alive. A null grab when the grab fails (logged, cache
+// emptied). For an X11 session only: under XWayland the root window shows no Wayland window.
+// Any thread.
+Grab capture(const ScreenInfo &screen);
 
 // Empties the cache; the next capture connects again.
 void forgetDisplays();
-
-// The X server's own view of an image capture() handed out: a pixmap of the root window's
-// depth over the same shared memory, valid while the image or a copy sharing its pixels
-// lives. A window with it as its background is painted by the server the moment it maps,
-// before the program has drawn anything. 0 for any other image (a copy of the pixels, the
-// plain GetImage path, a server without shared pixmaps). Any thread.
-quint32 serverPixmap(const QImage &image);
 
 #ifdef TESSEL_TEST_HOOKS
 // Test switches. Without shared memory every grab takes plain GetImage, as on a server

@@ -12,6 +12,7 @@ public:
     // replacement (the process serves the clipboard while it runs).
     virtual void setContents(QMimeData *data) = 0;
 
-    // QGuiApplication's clipboard (the X11 CLIPBOARD selection).
+    // QGuiApplication's clipboard (the X11 CLIPBOARD selection, or the Wayland one); the
+    // platforms hand it out.
     static Clipboard &system();
 };

@@ -4,6 +4,7 @@
 #include "app/Sounds.h"
 #include "overlay/Clipboard.h"
 #include "overlay/FileOps.h"
+#include "platform/Platform.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -31,7 +32,7 @@ public:
 
     // The services export uses; each defaults to the real one, tests replace them.
     struct Services {
-        Clipboard *clipboard = &Clipboard::system();
+        Clipboard *clipboard = &Platform::current().clipboard();
         Sounds *sounds = &Sounds::system();
         Preferences *prefs = &Preferences::standard();
         FileOps *files = &FileOps::system();

@@ -2,7 +2,6 @@
 
 #include "app/Log.h"
 #include "canvas/CanvasView.h"
-#include "capture/ScreenGrab.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
@@ -22,25 +21,20 @@ QString flag(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
-
-#ifdef TESSEL_TEST_HOOKS
-// Test builds only: the self-check's failure tests switch on one known fault by name.
-bool faultInjected(const char *name)
-{
-    return qgetenv("TESSEL_FAULT") == name;
-}
-#endif
 } // namespace
 
-OverlayController::OverlayController(const QImage &screenshot, QScreen *screen,
+OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
                                      Exporter::Services exportServices)
-    : window_(std::make_unique<OverlayWindow>(screen)), shot_(screenshot), exporter(std::move(exportServices))
+    : window_(std::make_unique<OverlayWindow>(screen)), grab_(screenshot), shot_(screenshot.image),
+      exporter(std::move(exportServices))
 {
-    const QSize points = screen ? screen->geometry().size() : screenshot.deviceIndependentSize().toSize();
+    const QSize points = screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
     // The frozen image is point-sized through its pixel ratio, whatever the grab set.
     shot_.setDevicePixelRatio(pixelScale(shot_.width(), points.width()));
 
-    window_->setServerBackground(ScreenGrab::serverPixmap(shot_));
+    // The server's pixmap shows these pixels only while the image has not been copied.
+    if (shot_.constBits() == grab_.image.constBits())
+        window_->setServerBackground(grab_.serverPixmap);
     backdrop_ = new BackdropView(points, shot_);
     window_->setContentView(backdrop_);
 
@@ -65,7 +59,7 @@ OverlayController::OverlayController(const QImage &screenshot, QScreen *screen,
 
 OverlayController::~OverlayController() = default;
 
-std::unique_ptr<CaptureOverlay> OverlayController::make(const QImage &screenshot, QScreen *screen)
+std::unique_ptr<CaptureOverlay> OverlayController::make(const Grab &screenshot, QScreen *screen)
 {
     return std::make_unique<OverlayController>(screenshot, screen);
 }
@@ -253,11 +247,7 @@ AnnotationToolbar *OverlayController::makeToolbar()
 
 void OverlayController::hideForAdjusting()
 {
-    bool hideCanvas = true;
-#ifdef TESSEL_TEST_HOOKS
-    hideCanvas = !faultInjected("canvas-stays-visible");
-#endif
-    if (canvas_ && hideCanvas)
+    if (canvas_)
         canvas_->hide();
     if (toolbar_)
         toolbar_->hide();
@@ -283,12 +273,7 @@ void OverlayController::resizeSelection(const QRectF &rect)
     const QRectF r = normalized(rect, backdrop_->bounds());
     const QImage image = isUsable(r, minimumResize) ? crop(r) : QImage();
     if (!image.isNull()) {
-        QPointF shift = reframeShift(old, r);
-#ifdef TESSEL_TEST_HOOKS
-        if (faultInjected("marks-follow-selection"))
-            shift = QPointF();
-#endif
-        canvas_->reframe(image, shift);
+        canvas_->reframe(image, reframeShift(old, r));
         setCanvasFrame(r);
         backdrop_->setSelection(r);
         placeToolbar(r);

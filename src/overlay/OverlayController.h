@@ -7,6 +7,7 @@
 
 #include "app/CaptureOverlay.h"
 #include "canvas/Annotation.h"
+#include "capture/Grab.h"
 #include "overlay/Exporter.h"
 
 #include <QImage>
@@ -27,11 +28,11 @@ class OverlayController : public QObject, public CaptureOverlay {
     Q_OBJECT
 public:
     // screenshot: the whole screen; its point size is the screen's, its pixels may be more.
-    OverlayController(const QImage &screenshot, QScreen *screen, Exporter::Services exportServices = {});
+    OverlayController(const Grab &screenshot, QScreen *screen, Exporter::Services exportServices = {});
     ~OverlayController() override;
 
     // What the application delegate builds for each capture.
-    static std::unique_ptr<CaptureOverlay> make(const QImage &screenshot, QScreen *screen);
+    static std::unique_ptr<CaptureOverlay> make(const Grab &screenshot, QScreen *screen);
 
     // Shows the window, takes the keyboard, seeds the read-out and schedules one retry
     // for the keyboard focus on the next turn.
@@ -84,6 +85,8 @@ private:
     std::optional<QByteArray> renderCanvas();
 
     std::unique_ptr<OverlayWindow> window_;
+    // Holds the grab, so the server's pixmap under the window stays valid while it is up.
+    Grab grab_;
     QImage shot_;
     BackdropView *backdrop_ = nullptr;    // owned by the window
     QPointer<CanvasView> canvas_;         // a child of the backdrop

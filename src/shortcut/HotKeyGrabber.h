@@ -8,11 +8,14 @@
 // grabs on the root window; tests use a fake.
 class HotKeyGrabber {
 public:
+    // Status where this session offers no global grab (no X connection, a Wayland session).
+    static constexpr int unavailableStatus = -1;
+
     virtual ~HotKeyGrabber() = default;
 
     // Grabs the combination, replacing nothing: the caller releases first. Returns 0 on
     // success, else the platform's status (X11: the error code, 10 when another client holds
-    // the combination; -1 where this session offers no global grab). On failure nothing
+    // the combination; unavailableStatus where this session offers none). On failure nothing
     // stays grabbed.
     virtual int grab(const Shortcut &shortcut) = 0;
     // Releases the current grab, if any.

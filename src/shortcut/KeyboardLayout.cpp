@@ -2,7 +2,6 @@
 
 #include "shortcut/KeyCodes.h"
 #include "shortcut/Shortcut.h"
-#include "shortcut/X11Session.h"
 
 #include <xkbcommon/xkbcommon-x11.h>
 
@@ -122,10 +121,4 @@ QString KeyboardLayout::keyText(uint32_t virtualCode) const
     const std::unique_ptr<xkb_keymap, KeymapFree> keymap(
         xkb_x11_keymap_new_from_device(context.get(), connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS));
     return keyText(keymap.get(), virtualCode);
-}
-
-void KeyboardLayout::installForApplication()
-{
-    Shortcut::setKeyTranslator(
-        [](uint32_t code) { return KeyboardLayout(X11Session::connection()).keyText(code); });
 }

@@ -29,9 +29,6 @@ public:
     // - nothing printable: empty.
     static QString keyText(xkb_keymap *keymap, uint32_t virtualCode);
 
-    // Names keys for Shortcut through the application's X connection from now on.
-    static void installForApplication();
-
 private:
     xcb_connection_t *connection;
 };

@@ -1,7 +1,6 @@
 #include "shortcut/X11HotKeyGrabber.h"
 
 #include "shortcut/KeyCodes.h"
-#include "shortcut/X11Session.h"
 
 #include <QCoreApplication>
 
@@ -24,11 +23,6 @@ X11HotKeyGrabber::X11HotKeyGrabber(xcb_connection_t *connection_) : connection(c
 {
     if (connection && QCoreApplication::instance())
         QCoreApplication::instance()->installNativeEventFilter(this);
-}
-
-std::unique_ptr<X11HotKeyGrabber> X11HotKeyGrabber::forApplication()
-{
-    return std::make_unique<X11HotKeyGrabber>(X11Session::globalGrabConnection());
 }
 
 X11HotKeyGrabber::~X11HotKeyGrabber()

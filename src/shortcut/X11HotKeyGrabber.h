@@ -16,15 +16,11 @@ typedef struct xcb_connection_t xcb_connection_t;
 // out of Qt's event stream by a native event filter.
 class X11HotKeyGrabber : public HotKeyGrabber, public QAbstractNativeEventFilter {
 public:
-    // Status where no global grab is possible (no X connection, or a Wayland session).
-    static constexpr int unavailableStatus = -1;
     // X11's BadValue: the key has no X key code.
     static constexpr int noKeyStatus = 2;
 
     // Not owned; null makes every grab fail with unavailableStatus.
     explicit X11HotKeyGrabber(xcb_connection_t *connection);
-    // On the application's connection when a global grab is possible there.
-    static std::unique_ptr<X11HotKeyGrabber> forApplication();
     ~X11HotKeyGrabber() override;
 
     int grab(const Shortcut &shortcut) override;

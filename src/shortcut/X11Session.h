@@ -6,7 +6,4 @@ typedef struct xcb_connection_t xcb_connection_t;
 namespace X11Session {
 // Qt's X connection; null when the application does not run on X11.
 xcb_connection_t *connection();
-// Qt's X connection when a grab on it is global; null under Wayland, where an X client's
-// grab only sees keys typed into other X clients.
-xcb_connection_t *globalGrabConnection();
 } // namespace X11Session

@@ -1,3 +1,4 @@
+#include "TestPlatform.h"
 #include "app/AppDelegate.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,8 @@ template <typename Pred> bool waitFor(Pred pred, int ms = 3000)
 
 class CaptureFlowTest : public testing::Test {
 protected:
-    AppDelegate app{CommandLine{}};
+    TestPlatform platform;
+    AppDelegate app{CommandLine{}, platform};
     std::atomic<int> grabs{0};
     int fallbacks = 0, alerts = 0, presented = 0, dismissed = 0, made = 0;
     QSemaphore releaseGrab{0};
@@ -49,19 +51,19 @@ protected:
     void SetUp() override
     {
         shot.fill(Qt::white);
-        CaptureBackend b;
-        b.grab = [this](const ScreenInfo &) {
+        platform.grabOne = [this](const ScreenInfo &) {
             ++grabs;
             if (blockGrab)
                 releaseGrab.acquire();
-            return shot;
+            return Grab(shot);
         };
-        b.fallback = [this](const ScreenInfo &, const ScreenInfo &) {
+        platform.fallbackOne = [this](const ScreenInfo &) {
             ++fallbacks;
-            return QImage();
+            return Grab();
         };
+        CaptureBackend b;
         b.explainPermission = [this] { ++alerts; };
-        b.makeOverlay = [this](const QImage &, QScreen *) -> std::unique_ptr<CaptureOverlay> {
+        b.makeOverlay = [this](const Grab &, QScreen *) -> std::unique_ptr<CaptureOverlay> {
             ++made;
             return std::make_unique<FakeOverlay>(&presented, &dismissed);
         };

@@ -1,9 +1,11 @@
+#include "TestEnv.h"
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
 
 #include <QDir>
 #include <QPainter>
 
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,8 +92,13 @@ TEST_P(GoldenTest, MarkMatchesItsGoldenImage)
     const QImage golden(path);
     ASSERT_FALSE(golden.isNull()) << "missing " << path.toStdString();
     const ImageDifference d = compareImages(out, golden, 16);
-    ASSERT_TRUE(d.sameSize);
-    EXPECT_LE(d.overThreshold, 0.002) << c.name << ": largest channel difference " << d.maxChannel;
+    const bool matches = d.sameSize && d.overThreshold <= 0.002;
+    const QString actual = matches ? QString() : failureImagePath(QStringLiteral("%1-actual.png").arg(QLatin1String(c.name)));
+    if (!matches)
+        out.save(actual);
+    ASSERT_TRUE(d.sameSize) << "actual image: " << actual.toStdString();
+    EXPECT_LE(d.overThreshold, 0.002) << c.name << ": largest channel difference " << d.maxChannel
+                                      << "; actual image: " << actual.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,8 +331,9 @@ TEST(RenderPngTest, TwoPixelsPerPointRendersTwiceTheSizeWithMarksInTheSamePlaces
     // Averaged down to one pixel per point, the 2x picture matches the 1x one: same marks in
     // the same places, differing only along antialiased edges and inside glyphs.
     if (qEnvironmentVariableIsSet("TESSEL_KEEP_OUTPUT")) {
-        oneX.save(QStringLiteral("/tmp/render-1x.png"));
-        twoX.save(QStringLiteral("/tmp/render-2x.png"));
+        oneX.save(failureImagePath(QStringLiteral("render-1x.png")));
+        twoX.save(failureImagePath(QStringLiteral("render-2x.png")));
+        std::cout << "images in " << failureImagePath(QString()).toStdString() << "\n";
     }
     const QImage down = twoX.scaled(oneX.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const ImageDifference d = compareImages(down, oneX, 64);

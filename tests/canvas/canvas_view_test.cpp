@@ -1,3 +1,4 @@
+#include "TestEnv.h"
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
 #include "canvas/CanvasView.h"
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -546,8 +548,9 @@ TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
                 whole, CanvasRenderer::render(canvas->image(), canvas->annotations(), canvas->current())));
         }
         if (qEnvironmentVariableIsSet("TESSEL_KEEP_OUTPUT")) {
-            whole.save(QStringLiteral("/tmp/canvas-full.png"));
-            onScreen().save(QStringLiteral("/tmp/canvas-partial.png"));
+            whole.save(failureImagePath(QStringLiteral("canvas-full.png")));
+            onScreen().save(failureImagePath(QStringLiteral("canvas-partial.png")));
+            std::cout << "images in " << failureImagePath(QString()).toStdString() << "\n";
         }
         return whole;
     };

@@ -1,6 +1,7 @@
 // The capture chain of the delegate with fake grabbers: primary grab, then the fallback, then
 // the permission alert. The one-capture-at-a-time rules are in tests/app/capture_flow_test.cpp.
 #include "app/AppDelegate.h"
+#include "TestPlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,22 +48,22 @@ class CaptureChainTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        CaptureBackend backend;
-        backend.grab = [this](const ScreenInfo &) {
+        platform.grabOne = [this](const ScreenInfo &) {
             ++grabs;
-            return grabGives;
+            return Grab(grabGives);
         };
-        backend.fallback = [this](const ScreenInfo &, const ScreenInfo &) {
+        platform.fallbackOne = [this](const ScreenInfo &) {
             ++fallbacks;
-            return fallbackGives;
+            return Grab(fallbackGives);
         };
+        CaptureBackend backend;
         backend.explainPermission = [this] {
             ++alerts;
             capturingDuringAlert = appDelegate.isCapturing();
         };
-        backend.makeOverlay = [this](const QImage &shot, QScreen *screen) {
+        backend.makeOverlay = [this](const Grab &shot, QScreen *screen) {
             EXPECT_NE(screen, nullptr);
-            auto overlay = std::make_unique<FakeOverlay>(shot);
+            auto overlay = std::make_unique<FakeOverlay>(shot.image);
             overlays.push_back(overlay.get());
             return overlay;
         };
@@ -75,7 +76,8 @@ protected:
         waitFor([this] { return !appDelegate.isCapturing(); });
     }
 
-    AppDelegate appDelegate{CommandLine{}};
+    TestPlatform platform;
+    AppDelegate appDelegate{CommandLine{}, platform};
     QImage grabGives;
     QImage fallbackGives;
     std::atomic<int> grabs{0};

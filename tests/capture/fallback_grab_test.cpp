@@ -24,9 +24,7 @@ protected:
     void SetUp() override
     {
         savedTmp = qgetenv("TMPDIR");
-        savedWayland = qgetenv("WAYLAND_DISPLAY");
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        qunsetenv("WAYLAND_DISPLAY");
         qputenv("FAKE_TOOL_ARGS", QFile::encodeName(work.filePath("args")));
         qunsetenv("FAKE_TOOL_PNG");
 
@@ -34,15 +32,10 @@ protected:
         target.geometry = QRect(1440, 0, 640, 512);
         target.nativeGeometry = QRect(1440, 0, 1280, 1024);
         target.devicePixelRatio = 2;
-        primary.nativeGeometry = QRect(0, 0, 1440, 900);
     }
     void TearDown() override
     {
         qputenv("TMPDIR", savedTmp);
-        if (savedWayland.isNull())
-            qunsetenv("WAYLAND_DISPLAY");
-        else
-            qputenv("WAYLAND_DISPLAY", savedWayland);
         qunsetenv("FAKE_TOOL_ARGS");
         qunsetenv("FAKE_TOOL_PNG");
     }
@@ -64,19 +57,17 @@ protected:
     QTemporaryDir temp;
     QTemporaryDir work;
     QByteArray savedTmp;
-    QByteArray savedWayland;
     ScreenInfo target;
-    ScreenInfo primary;
     const FallbackGrab::Programs fakes{fakeTool, fakeTool};
 };
 
-TEST_F(FallbackGrabTest, OnX11RunsImportOverTheScreensDevicePixelsAndDeletesItsFile)
+TEST_F(FallbackGrabTest, ImportGrabsTheScreensDevicePixelsAndDeletesItsFile)
 {
     QImage written(1280, 1024, QImage::Format_RGB32);
     written.fill(Qt::darkCyan);
     toolWrites(written);
 
-    const QImage shot = FallbackGrab::screencapture(target, primary, fakes);
+    const QImage shot = FallbackGrab::screencapture(FallbackCommand::Tool::import, target, fakes);
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1280, 1024));
     EXPECT_EQ(shot.devicePixelRatio(), 2.0);
@@ -93,10 +84,9 @@ TEST_F(FallbackGrabTest, OnX11RunsImportOverTheScreensDevicePixelsAndDeletesItsF
     EXPECT_FALSE(QFile::exists(args[6]));
 }
 
-TEST_F(FallbackGrabTest, UnderWaylandRunsGrimWithItsGeometry)
+TEST_F(FallbackGrabTest, GrimIsGivenItsGeometry)
 {
-    qputenv("WAYLAND_DISPLAY", "wayland-0");
-    const QImage shot = FallbackGrab::screencapture(target, primary, fakes);
+    const QImage shot = FallbackGrab::screencapture(FallbackCommand::Tool::grim, target, fakes);
     EXPECT_TRUE(shot.isNull());
     const QStringList args = recordedArguments();
     ASSERT_EQ(args.size(), 3);
@@ -106,7 +96,7 @@ TEST_F(FallbackGrabTest, UnderWaylandRunsGrimWithItsGeometry)
 
 TEST_F(FallbackGrabTest, AToolThatWritesNothingGivesNothingAndLeavesNoFile)
 {
-    EXPECT_TRUE(FallbackGrab::screencapture(target, primary, fakes).isNull());
+    EXPECT_TRUE(FallbackGrab::screencapture(FallbackCommand::Tool::import, target, fakes).isNull());
     EXPECT_EQ(recordedArguments().size(), 7);
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }
@@ -116,7 +106,7 @@ TEST_F(FallbackGrabTest, AToolThatCannotStartIsLoggedWithItsError)
     const FallbackGrab::Programs missing{QStringLiteral("/nonexistent/grim"),
                                          QStringLiteral("/nonexistent/import")};
     const qsizetype before = logText().size();
-    EXPECT_TRUE(FallbackGrab::screencapture(target, primary, missing).isNull());
+    EXPECT_TRUE(FallbackGrab::screencapture(FallbackCommand::Tool::import, target, missing).isNull());
     const QString logged = logText().mid(before);
     EXPECT_TRUE(logged.contains(QStringLiteral("No such file or directory"))) << logged.toStdString();
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
@@ -130,7 +120,7 @@ TEST_F(FallbackGrabTest, AnUnreadableFileGivesNothingAndIsDeleted)
     file.write("not a png");
     file.close();
     qputenv("FAKE_TOOL_PNG", QFile::encodeName(junk));
-    EXPECT_TRUE(FallbackGrab::screencapture(target, primary, fakes).isNull());
+    EXPECT_TRUE(FallbackGrab::screencapture(FallbackCommand::Tool::import, target, fakes).isNull());
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }
 

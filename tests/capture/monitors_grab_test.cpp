@@ -83,7 +83,7 @@ TEST_F(MonitorsGrabTest, EachScreensGrabHoldsThatScreensPixelsOnly)
         SCOPED_TRACE(name);
         const ScreenInfo screen = ScreenInfo::from(screenNamed(name));
         ASSERT_TRUE(XRoot::warpPointer(screen.nativeGeometry.center()));
-        const QImage shot = ScreenGrab::capture(screen);
+        const QImage shot = ScreenGrab::capture(screen).image;
         QPoint at;
         EXPECT_EQ(XRoot::differingPixels(shot, pattern.copy(screen.nativeGeometry), &at), 0)
             << "first at " << at.x() << "," << at.y();
@@ -91,7 +91,7 @@ TEST_F(MonitorsGrabTest, EachScreensGrabHoldsThatScreensPixelsOnly)
         EXPECT_LT(std::abs(shot.deviceIndependentSize().width() - screen.geometry.width()), 1.0);
         EXPECT_LT(std::abs(shot.deviceIndependentSize().height() - screen.geometry.height()), 1.0);
 
-        const QImage fallback = FallbackGrab::screencapture(screen, ScreenInfo::from(screenNamed("LEFT")));
+        const QImage fallback = FallbackGrab::screencapture(FallbackCommand::Tool::import, screen);
         EXPECT_EQ(XRoot::differingPixels(fallback, pattern.copy(screen.nativeGeometry)), 0);
     }
 }
@@ -108,7 +108,7 @@ TEST_F(MonitorsGrabTest, AResizedMonitorIsGrabbedAtItsNewRectangle)
     waitFor([] { return ScreenInfo::from(screenNamed("RIGHT")).nativeGeometry.height() == 900; });
     const ScreenInfo right = ScreenInfo::from(screenNamed("RIGHT"));
     EXPECT_EQ(right.nativeGeometry, QRect(1440, 0, 1280, 900));
-    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(right), pattern.copy(right.nativeGeometry)), 0);
+    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(right).image, pattern.copy(right.nativeGeometry)), 0);
     EXPECT_EQ(ScreenGrab::counters().segments - before.segments, 1);
 
     ASSERT_TRUE(setRightMonitor(1024));
@@ -118,11 +118,11 @@ TEST_F(MonitorsGrabTest, AResizedMonitorIsGrabbedAtItsNewRectangle)
 TEST_F(MonitorsGrabTest, ScreenChangeSignalsEmptyTheCache)
 {
     QScreen *left = screenNamed("LEFT");
-    ASSERT_FALSE(ScreenGrab::capture(ScreenInfo::from(left)).isNull()); // the watcher is installed by now
+    ASSERT_FALSE(ScreenGrab::capture(ScreenInfo::from(left)).image.isNull()); // the watcher is installed by now
     ScreenGrab::Counters before = ScreenGrab::counters();
     emit left->geometryChanged(left->geometry());
     EXPECT_EQ(ScreenGrab::counters().clears - before.clears, 1);
-    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(ScreenInfo::from(left)), pattern.copy(leftNative)),
+    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(ScreenInfo::from(left)).image, pattern.copy(leftNative)),
               0);
     EXPECT_EQ(ScreenGrab::counters().connections - before.connections, 1);
 

@@ -6,6 +6,8 @@
 #include "app/Log.h"
 #include "capture/FallbackGrab.h"
 #include "capture/ScreenGrab.h"
+#include "platform/X11Platform.h"
+#include "shortcut/HotKeyGrabber.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -113,7 +115,7 @@ qint64 notOpaque(const QImage &image)
 TEST_P(GrabPaths, GrabIsTheRootWindowPixelForPixel)
 {
     const ScreenGrab::Counters before = ScreenGrab::counters();
-    const QImage shot = ScreenGrab::capture(screen);
+    const QImage shot = ScreenGrab::capture(screen).image;
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(ScreenGrab::counters().*GetParam().counter - before.*GetParam().counter, 1);
     EXPECT_EQ(shot.size(), screen.nativeGeometry.size());
@@ -129,17 +131,17 @@ TEST_P(GrabPaths, GrabIsTheRootWindowPixelForPixel)
 
 TEST_P(GrabPaths, AFailedCaptureIsLoggedEmptiesTheCacheAndTheNextOneConnectsAgain)
 {
-    ASSERT_FALSE(ScreenGrab::capture(screen).isNull());
+    ASSERT_FALSE(ScreenGrab::capture(screen).image.isNull());
     ScreenInfo outside = screen;
     outside.nativeGeometry = QRect(0, 0, 5000, 5000); // larger than the root window
     const ScreenGrab::Counters before = ScreenGrab::counters();
-    EXPECT_TRUE(ScreenGrab::capture(outside).isNull());
+    EXPECT_TRUE(ScreenGrab::capture(outside).image.isNull());
     const QString line =
         QStringLiteral("ScreenCaptureKit capture failed: ") + QLatin1String(GetParam().failure);
     EXPECT_TRUE(logText().contains(line)) << logText().toStdString();
     EXPECT_EQ(ScreenGrab::counters().clears - before.clears, 1);
 
-    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(screen), pattern), 0);
+    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(screen).image, pattern), 0);
     EXPECT_EQ(ScreenGrab::counters().connections - before.connections, 1);
 }
 
@@ -159,7 +161,7 @@ TEST_F(ScreenGrabTest, ScaledScreenGivesItsPointsTimesTheRatio)
         GTEST_SKIP() << "runs with QT_SCALE_FACTOR=2";
     EXPECT_EQ(screen.geometry.size(), QSize(720, 450));
     EXPECT_EQ(screen.nativeGeometry, QRect(0, 0, 1440, 900));
-    const QImage shot = ScreenGrab::capture(screen);
+    const QImage shot = ScreenGrab::capture(screen).image;
     EXPECT_EQ(shot.size(), QSize(1440, 900));
     EXPECT_EQ(shot.deviceIndependentSize(), QSizeF(720, 450));
     EXPECT_EQ(shot.devicePixelRatio(), 2.0);
@@ -176,7 +178,7 @@ TEST_F(ScreenGrabTest, WarmUpLeavesOneSegmentPerScreenAndCapturesReuseIt)
     EXPECT_EQ(warm.segments - before.segments, int(QGuiApplication::screens().size()));
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(screen), pattern), 0);
+        EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(screen).image, pattern), 0);
     const ScreenGrab::Counters after = ScreenGrab::counters();
     EXPECT_EQ(after.segments, warm.segments);
     EXPECT_EQ(after.connections, warm.connections);
@@ -185,10 +187,10 @@ TEST_F(ScreenGrabTest, WarmUpLeavesOneSegmentPerScreenAndCapturesReuseIt)
 
 TEST_F(ScreenGrabTest, AnImageStillHeldNeverChangesUnderItsHolder)
 {
-    const QImage first = ScreenGrab::capture(screen);
+    const QImage first = ScreenGrab::capture(screen).image;
     const QImage other = XRoot::noise(screen.nativeGeometry.size(), 2);
     ASSERT_TRUE(XRoot::paint(other));
-    const QImage second = ScreenGrab::capture(screen);
+    const QImage second = ScreenGrab::capture(screen).image;
     EXPECT_NE(first.constBits(), second.constBits());
     EXPECT_EQ(XRoot::differingPixels(first, pattern), 0);
     EXPECT_EQ(XRoot::differingPixels(second, other), 0);
@@ -212,7 +214,7 @@ TEST_F(ScreenGrabTest, PlainPathOnAServerWithoutSharedMemory)
     small.nativeGeometry = QRect(0, 0, 640, 480);
     small.geometry = small.nativeGeometry;
     const ScreenGrab::Counters before = ScreenGrab::counters();
-    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(small), there), 0);
+    EXPECT_EQ(XRoot::differingPixels(ScreenGrab::capture(small).image, there), 0);
     EXPECT_EQ(ScreenGrab::counters().plainGrabs - before.plainGrabs, 1);
     EXPECT_EQ(ScreenGrab::counters().segments, before.segments);
 }
@@ -222,17 +224,17 @@ TEST_F(ScreenGrabTest, FallbackToolGivesTheSameScreen)
     QTemporaryDir temp;
     const QByteArray savedTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
-    const QImage shot = FallbackGrab::screencapture(screen, screen);
+    const QImage shot = FallbackGrab::screencapture(FallbackCommand::Tool::import, screen);
     qputenv("TMPDIR", savedTmp);
     EXPECT_EQ(XRoot::differingPixels(shot, pattern), 0);
     EXPECT_EQ(shot.deviceIndependentSize(), QSizeF(screen.geometry.size()));
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }
 
-// A fake overlay that only records the image it was given.
+// A fake overlay that only records the grab it was given.
 class RecordingOverlay : public CaptureOverlay {
 public:
-    explicit RecordingOverlay(QImage *into, const QImage &shot) { *into = shot; }
+    explicit RecordingOverlay(Grab *into, const Grab &shot) { *into = shot; }
     void present() override {}
     void dismiss() override
     {
@@ -241,33 +243,32 @@ public:
     }
 };
 
-TEST_F(ScreenGrabTest, TheDelegateShowsTheGrabTakenOffTheMainThread)
+TEST_F(ScreenGrabTest, TheDelegateShowsThePlatformsGrabWithItsServerCopy)
 {
-    AppDelegate appDelegate{CommandLine{}};
+    X11Platform platform(X11Platform::Session::x11);
+    AppDelegate appDelegate{CommandLine{}, platform};
     CaptureBackend backend = appDelegate.captureBackend();
-    std::atomic<bool> offMain{false};
-    std::atomic<int> fallbacks{0};
-    auto grab = backend.grab;
-    backend.grab = [&, grab](const ScreenInfo &target) {
-        offMain = QThread::currentThread() != qApp->thread();
-        return grab(target);
-    };
-    auto fallback = backend.fallback;
-    backend.fallback = [&, fallback](const ScreenInfo &t, const ScreenInfo &p) {
-        ++fallbacks;
-        return fallback(t, p);
-    };
-    QImage shown;
-    backend.makeOverlay = [&](const QImage &shot, QScreen *) {
-        return std::make_unique<RecordingOverlay>(&shown, shot);
-    };
+    Grab shown;
+    backend.makeOverlay = [&](const Grab &shot, QScreen *) { return std::make_unique<RecordingOverlay>(&shown, shot); };
     appDelegate.setCaptureBackend(backend);
 
     appDelegate.startCapture();
+    EXPECT_TRUE(appDelegate.isCapturing()) << "the grab answers later, off the main thread";
     waitFor([&] { return !appDelegate.isCapturing(); });
-    EXPECT_TRUE(offMain);
-    EXPECT_EQ(fallbacks, 0);
-    EXPECT_EQ(XRoot::differingPixels(shown, pattern), 0);
+    EXPECT_EQ(XRoot::differingPixels(shown.image, pattern), 0);
+    // Only the primary grab has a pixmap on the server: the fallback tool was not needed.
+    EXPECT_NE(shown.serverPixmap, 0u);
+}
+
+TEST_F(ScreenGrabTest, UnderXwaylandOnlyTheFallbackGrabs)
+{
+    X11Platform platform(X11Platform::Session::xwayland);
+    QList<Grab> primary{Grab(QImage(1, 1, QImage::Format_RGB32))};
+    platform.grab({screen}, [&](QList<Grab> grabs) { primary = std::move(grabs); });
+    waitFor([&] { return primary.size() == 1 && primary[0].isNull(); });
+    ASSERT_EQ(primary.size(), 1);
+    EXPECT_TRUE(primary[0].isNull()) << "the root window shows no Wayland window";
+    EXPECT_EQ(platform.makeHotKeyGrabber()->grab(Shortcut::defaultShortcut()), HotKeyGrabber::unavailableStatus);
 }
 
 TEST_F(ScreenGrabTest, WithoutAnXServerBothPathsGiveNothingAndTheAlertShows)
@@ -277,17 +278,18 @@ TEST_F(ScreenGrabTest, WithoutAnXServerBothPathsGiveNothingAndTheAlertShows)
     qputenv("TMPDIR", QFile::encodeName(temp.path()));
     {
         DisplayOverride nowhere(QStringLiteral(":4093"));
-        EXPECT_TRUE(ScreenGrab::capture(screen).isNull());
+        EXPECT_TRUE(ScreenGrab::capture(screen).image.isNull());
         EXPECT_TRUE(logText().contains(
             QStringLiteral("ScreenCaptureKit capture failed: cannot connect to the X server :4093")));
-        EXPECT_TRUE(FallbackGrab::screencapture(screen, screen).isNull());
+        EXPECT_TRUE(FallbackGrab::screencapture(FallbackCommand::Tool::import, screen).isNull());
 
-        AppDelegate appDelegate{CommandLine{}};
+        X11Platform platform(X11Platform::Session::x11);
+        AppDelegate appDelegate{CommandLine{}, platform};
         CaptureBackend backend = appDelegate.captureBackend();
         int alerts = 0;
         int overlays = 0;
         backend.explainPermission = [&] { ++alerts; };
-        backend.makeOverlay = [&](const QImage &, QScreen *) -> std::unique_ptr<CaptureOverlay> {
+        backend.makeOverlay = [&](const Grab &, QScreen *) -> std::unique_ptr<CaptureOverlay> {
             ++overlays;
             return nullptr;
         };

@@ -1,6 +1,7 @@
 // The guide layer's drawing: pixel probes at the places the rules name, and golden images of
 // each phase. Goldens: a pixel differs when one channel is off by more than 8; at most
 // 0.25 % of the pixels may differ. TESSEL_UPDATE_GOLDEN=1 rewrites them.
+#include "TestEnv.h"
 #include "overlay/GuideLayout.h"
 #include "overlay/GuidePainter.h"
 #include "windows/Brand.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <iostream>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -145,7 +147,7 @@ TEST_P(Golden, MatchesTheReferenceImage)
                 ++differing;
     const qint64 allowed = qint64(size.width()) * size.height() / 400;
     if (differing > allowed) {
-        const QString out = QDir::temp().filePath(QStringLiteral("guide-%1-actual.png").arg(GetParam().name));
+        const QString out = failureImagePath(QStringLiteral("guide-%1-actual.png").arg(GetParam().name));
         actual.save(out);
         FAIL() << differing << " pixels differ (allowed " << allowed
                << "); actual image: " << out.toStdString();

@@ -44,9 +44,9 @@ protected:
 // been painted: what the screen shows is the window's background.
 TEST_F(OverlayBackgroundTest, TheScreenShowsTheFrozenImageBeforeTheFirstPaint)
 {
-    const QImage shot = ScreenGrab::capture(info);
+    const Grab shot = ScreenGrab::capture(info);
     ASSERT_FALSE(shot.isNull());
-    ASSERT_NE(ScreenGrab::serverPixmap(shot), 0u);
+    ASSERT_NE(shot.serverPixmap, 0u);
     ASSERT_TRUE(XRoot::paint(live)); // the screen moves on after the grab
 
     OverlayController overlay(shot, screen);
@@ -72,11 +72,11 @@ TEST_P(OverlayBackgroundUnsharedTest, OnlyTheGrabsOwnPixelsHaveAServerCopy)
 {
     ScreenGrab::setSharedMemoryAllowed(GetParam().sharedMemory);
     ScreenGrab::forgetDisplays();
-    QImage shot = ScreenGrab::capture(info);
+    Grab shot = ScreenGrab::capture(info);
     ASSERT_FALSE(shot.isNull());
     if (GetParam().copyPixels)
-        shot = shot.copy();
-    EXPECT_EQ(ScreenGrab::serverPixmap(shot), 0u);
+        shot = Grab(shot.image.copy());
+    EXPECT_EQ(shot.serverPixmap, 0u);
     ASSERT_TRUE(XRoot::paint(live));
 
     OverlayController overlay(shot, screen);
@@ -90,17 +90,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverlayBackgroundUnsharedTest,
                                          Unshared{"copiedPixels", true, true}),
                          [](const testing::TestParamInfo<Unshared> &i) { return std::string(i.param.name); });
 
-TEST_F(OverlayBackgroundTest, TheServerCopyGoesWithTheLastImage)
+// The pixmap lives in the grab's segment: while any copy of the image is held, no later grab
+// may reuse that segment (the window's background would change under it).
+TEST_F(OverlayBackgroundTest, TheServerCopyIsHeldWithTheLastImage)
 {
-    QImage shot = ScreenGrab::capture(info);
-    const uchar *pixels = shot.constBits();
-    QImage alias(pixels, shot.width(), shot.height(), shot.bytesPerLine(), shot.format());
-    EXPECT_NE(ScreenGrab::serverPixmap(alias), 0u);
-    QImage sharing = shot;
-    shot = QImage();
-    EXPECT_NE(ScreenGrab::serverPixmap(sharing), 0u) << "a copy sharing the pixels still holds the lease";
+    Grab shot = ScreenGrab::capture(info);
+    const quint32 pixmap = shot.serverPixmap;
+    ASSERT_NE(pixmap, 0u);
+    QImage sharing = shot.image;
+    shot = Grab();
+    const Grab second = ScreenGrab::capture(info);
+    ASSERT_NE(second.serverPixmap, 0u);
+    EXPECT_NE(second.serverPixmap, pixmap) << "a copy sharing the pixels still holds the segment";
     sharing = QImage();
-    EXPECT_EQ(ScreenGrab::serverPixmap(alias), 0u) << "the segment is back in the cache";
+    EXPECT_EQ(ScreenGrab::capture(info).serverPixmap, pixmap) << "the segment is back in the cache";
 }
 
 } // namespace

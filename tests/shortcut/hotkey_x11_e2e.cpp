@@ -17,7 +17,7 @@ constexpr int defaultMask = xControl | xShift | xSuper;
 
 class HotKeyX11Test : public testing::Test {
 protected:
-    HotKeyCenter center{X11HotKeyGrabber::forApplication()};
+    HotKeyCenter center{std::make_unique<X11HotKeyGrabber>(X11Session::connection())};
     int fired = 0;
 
     void SetUp() override
@@ -118,7 +118,7 @@ TEST_F(HotKeyX11Test, ANewActionRunsOnTheNextPress)
 // server for detectable auto-repeat), and only the first one counts.
 TEST(X11HotKeyGrabberTest, AutoRepeatAndReleasesDoNotFire)
 {
-    X11HotKeyGrabber grabber(X11Session::globalGrabConnection());
+    X11HotKeyGrabber grabber(X11Session::connection());
     int presses = 0;
     grabber.onPress = [&presses] { ++presses; };
     ASSERT_EQ(grabber.grab(Shortcut::defaultShortcut()), 0);
@@ -150,16 +150,12 @@ TEST(X11HotKeyGrabberTest, AutoRepeatAndReleasesDoNotFire)
     EXPECT_FALSE(send(XCB_KEY_PRESS, xKey2, defaultMask));
 }
 
-TEST(X11HotKeyGrabberTest, WithoutAGlobalGrabRegistrationFailsWithItsLogLine)
+TEST(X11HotKeyGrabberTest, WithoutAConnectionRegistrationFailsWithItsLogLine)
 {
     QFile::remove(appLogPath());
-    qputenv("WAYLAND_DISPLAY", "wayland-test");
-    HotKeyCenter wayland{X11HotKeyGrabber::forApplication()};
-    qunsetenv("WAYLAND_DISPLAY");
-    EXPECT_FALSE(wayland.registerShortcut(Shortcut::defaultShortcut()));
     HotKeyCenter none{std::make_unique<X11HotKeyGrabber>(nullptr)};
     EXPECT_FALSE(none.registerShortcut(Shortcut::defaultShortcut()));
-    EXPECT_EQ(logText().count(QStringLiteral(" hotkey ⌃⇧⌘2 failed (-1)\n")), 2) << logText().toStdString();
+    EXPECT_EQ(logText().count(QStringLiteral(" hotkey ⌃⇧⌘2 failed (-1)\n")), 1) << logText().toStdString();
 }
 
 } // namespace

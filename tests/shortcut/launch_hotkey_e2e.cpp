@@ -2,9 +2,12 @@
 // server: the menu's note, the shortcut window a second later, and a new shortcut that clears
 // the note and starts captures.
 #include "HotKeyHolder.h"
+#include "TestPlatform.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/StatusMenu.h"
+#include "shortcut/X11HotKeyGrabber.h"
+#include "shortcut/X11Session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,14 +41,15 @@ TEST(LaunchHotKeyTest, AHeldShortcutIsNotedInTheMenuUntilANewOneIsRecorded)
     HotKeyHolder other(xKey2, xControl | xShift | xSuper);
     ASSERT_EQ(other.statuses, QStringLiteral("0 0 0 0"));
 
-    AppDelegate app{CommandLine{}};
+    // The real hotkey; the grab only counts.
+    TestPlatform platform;
+    platform.hotKeys = [] { return std::make_unique<X11HotKeyGrabber>(X11Session::connection()); };
     std::atomic<int> grabs{0};
-    CaptureBackend backend;
-    backend.grab = [&grabs](const ScreenInfo &) {
+    platform.grabOne = [&grabs](const ScreenInfo &) {
         ++grabs;
-        return QImage();
+        return Grab();
     };
-    app.setCaptureBackend(backend);
+    AppDelegate app{CommandLine{}, platform};
     app.applicationDidFinishLaunching();
 
     ASSERT_NE(app.statusMenu(), nullptr);

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "app/Preferences.h"
 #include "shortcut/HotKeyCenter.h"
-#include "shortcut/KeyboardLayout.h"
+#include "platform/X11Platform.h"
 #include "shortcut/ShortcutWindowController.h"
 #include "shortcut/X11HotKeyGrabber.h"
 #include "shortcut/X11Session.h"
@@ -21,7 +21,7 @@ class ShortcutWindowX11Test : public testing::Test {
 protected:
     QTemporaryDir dir;
     Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
-    HotKeyCenter hotkeys{X11HotKeyGrabber::forApplication()};
+    HotKeyCenter hotkeys{X11Platform(X11Platform::Session::x11).makeHotKeyGrabber()};
     int fired = 0;
     int changes = 0;
     std::unique_ptr<ShortcutWindowController> window;
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(X11Session::connection(), nullptr) << "needs the X11 platform";
-        KeyboardLayout::installForApplication();
+        X11Platform(X11Platform::Session::x11).installKeyNames();
         hotkeys.action = [this] { ++fired; };
         ASSERT_TRUE(hotkeys.registerShortcut(Shortcut::saved(prefs)));
         window = std::make_unique<ShortcutWindowController>(

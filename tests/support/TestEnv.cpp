@@ -3,15 +3,18 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
-QTemporaryDir *home = nullptr;
-}
+std::unique_ptr<QTemporaryDir> home;
+std::unique_ptr<QTemporaryDir> failures;
+} // namespace
 
 void isolateUserFolders()
 {
     if (qgetenv("TESSEL_TEST_ISOLATED") == "1")
         return;
-    home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tessel-test-XXXXXX"));
+    home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tessel-test-XXXXXX"));
     const QByteArray h = QFile::encodeName(home->path());
     qputenv("HOME", h);
     qputenv("XDG_CONFIG_HOME", h + "/.config");
@@ -25,4 +28,18 @@ void isolateUserFolders()
 QString testHome()
 {
     return QDir::homePath();
+}
+
+void useTestFonts()
+{
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(QStringLiteral(TESSEL_TEST_FONTS "/fonts.conf")));
+}
+
+QString failureImagePath(const QString &fileName)
+{
+    if (!failures) {
+        failures = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/tessel-failed-XXXXXX"));
+        failures->setAutoRemove(false);
+    }
+    return failures->filePath(fileName);
 }

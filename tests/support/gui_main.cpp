@@ -7,6 +7,7 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     isolateUserFolders();
+    useTestFonts();
     QGuiApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

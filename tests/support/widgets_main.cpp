@@ -7,6 +7,7 @@ int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
     isolateUserFolders();
+    useTestFonts();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();

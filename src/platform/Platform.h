@@ -1,0 +1,101 @@
+#pragma once
+
+// Screens are Qt's (global device-independent coordinates); grabs are in device pixels.
+
+#include "capture/Grab.h"
+#include "capture/ScreenInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class Clipboard;
+class HotKeyGrabber;
+class QScreen;
+class QWidget;
+
+// Everything that depends on the kind of desktop session the program runs in, behind one
+// object chosen once at start: X11, Wayland, or the null platform (offscreen tests, or a
+// session nothing better fits). No other code asks which session it is in.
+//
+// All calls are made on the main thread unless said otherwise.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The platform of this session. Needs the QGuiApplication: Qt's platform plugin decides
+    // (xcb: X11, in its degraded form when a Wayland compositor owns the session; wayland:
+    // Wayland; anything else: null).
+    static std::unique_ptr<Platform> load();
+    // The process's platform: the one install() put in place, else load()'s, made on first use.
+    static Platform &current();
+    // Makes `platform` the process's platform (main at start; tests put their own in). The
+    // previous one is destroyed.
+    static void install(std::unique_ptr<Platform> platform);
+    // Before any application object exists: whether some display server may be reached.
+    static bool displayAvailable();
+
+    // "x11", "xwayland", "wayland" or "null", for the log.
+    virtual QString name() const = 0;
+
+    // --- The grab
+
+    // The screens one capture freezes. X11: the screen under the pointer. Wayland: every
+    // output, since a client does not know where the pointer is; an overlay opens on each.
+    virtual QList<QScreen *> captureScreens() const = 0;
+    // Whether the primary grab can work at all in this session (the ready line says it).
+    virtual bool screenRecordingGranted() const = 0;
+    // Called once at launch: prepares the grab so the first capture costs what later ones do.
+    virtual void warmUp() {}
+
+    // Called once on the main thread with one Grab per screen asked for, in the same order;
+    // a null Grab for a screen that could not be grabbed.
+    using GrabDone = std::function<void(QList<Grab>)>;
+    // The primary grab of `screens`. Never answers before it returns: the answer may come
+    // from another thread or from a portal's reply.
+    virtual void grab(const QList<ScreenInfo> &screens, GrabDone done) = 0;
+    // The desktop's own screenshot tool, tried when the primary grab gave nothing. Same
+    // contract as grab().
+    virtual void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) = 0;
+
+    // --- The global shortcut
+
+    // The system-wide hotkey of this session. Where none is possible its grab() fails with
+    // HotKeyGrabber::unavailableStatus, which the tray's capture item shows.
+    virtual std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() = 0;
+    // Names keys for Shortcut::display through this session's keyboard layout (installs
+    // Shortcut's key translator).
+    virtual void installKeyNames() = 0;
+
+    // --- The overlay window
+
+    // Flags of the overlay's top-level window besides frameless, stay-on-top and tool.
+    virtual Qt::WindowFlags overlayWindowFlags() const = 0;
+    // Shows `window` exactly over `screen`, above everything on it, raised and asked to be
+    // active. `serverBackground` is Grab::serverPixmap (0 for none): where the server can
+    // use it, the window shows the frozen screen from the moment it maps.
+    virtual void showOverlay(QWidget &window, QScreen *screen, quint32 serverBackground) = 0;
+    // Takes the keyboard for the shown window. True while a grab is held (X11: every key
+    // comes here whoever has the focus); false where the platform has none or it failed.
+    virtual bool grabKeyboard(QWidget &window) = 0;
+    virtual void releaseKeyboard(QWidget &window) = 0;
+    // Whether keys reach the shown window now, given whether grabKeyboard() holds a grab.
+    virtual bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const = 0;
+
+    // --- The clipboard
+
+    // Where exports put the picture. Stays valid for the platform's life.
+    virtual Clipboard &clipboard() = 0;
+
+protected:
+    // The screen under the pointer, else the primary screen; none without screens.
+    static QList<QScreen *> screenUnderPointer();
+    // Runs grabOne for each screen on the thread pool and answers on the main thread.
+    static void grabEachOffMainThread(const QList<ScreenInfo> &screens,
+                                      std::function<Grab(const ScreenInfo &)> grabOne, GrabDone done);
+    // Answers `count` null grabs on the next turn of the main loop.
+    static void answerLater(qsizetype count, GrabDone done);
+};

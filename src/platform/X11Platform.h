@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+// An X11 session: the root window is grabbed through shared memory (ScreenGrab), the hotkey
+// is a passive key grab on the root window, and the overlay is an override-redirect window
+// that takes the keyboard with a grab while it is shown.
+//
+// Under Xwayland (Qt on xcb inside a Wayland session) the root window shows no Wayland
+// window and an X client's key grab sees only keys typed into other X clients: the grab is
+// left to grim and no hotkey is possible. The overlay window works as on X11.
+class X11Platform final : public Platform {
+public:
+    enum class Session { x11, xwayland };
+    explicit X11Platform(Session session);
+
+    QString name() const override;
+
+    QList<QScreen *> captureScreens() const override;
+    bool screenRecordingGranted() const override { return true; }
+    void warmUp() override;
+    void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
+    void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
+
+    std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
+    void installKeyNames() override;
+
+    Qt::WindowFlags overlayWindowFlags() const override;
+    void showOverlay(QWidget &window, QScreen *screen, quint32 serverBackground) override;
+    bool grabKeyboard(QWidget &window) override;
+    void releaseKeyboard(QWidget &window) override;
+    bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
+
+    Clipboard &clipboard() override;
+
+private:
+    Session session;
+};
