@@ -357,10 +357,13 @@ Result grab(const QList<ScreenInfo> &screens, int timeoutMs)
     return result;
 }
 
-bool available()
+bool available(QString *why)
 {
-    QString why;
-    return connectToCompositor(QDeadlineTimer(1000), &why) != nullptr;
+    QString missing;
+    const bool ok = connectToCompositor(QDeadlineTimer(1000), &missing) != nullptr;
+    if (why)
+        *why = missing;
+    return ok;
 }
 
 } // namespace WaylandScreencopy

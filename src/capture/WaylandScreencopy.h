@@ -27,7 +27,8 @@ struct Result {
 // else by their position in the layout.
 Result grab(const QList<ScreenInfo> &screens, int timeoutMs = 3000);
 
-// Whether the compositor of WAYLAND_DISPLAY offers the screencopy protocol.
-bool available();
+// Whether the compositor of WAYLAND_DISPLAY offers the screencopy protocol; else `why`
+// (when given) says what is missing.
+bool available(QString *why = nullptr);
 
 } // namespace WaylandScreencopy

@@ -60,6 +60,14 @@ public:
     // The desktop's own screenshot tool, tried when the primary grab gave nothing. Same
     // contract as grab().
     virtual void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) = 0;
+    // After a capture where both grabs failed: what the user can do on this desktop, for the
+    // alert, and a command line that does it, if one does. Empty where the alert's usual
+    // text says it.
+    struct GrabAdvice {
+        QString text;
+        QString command;
+    };
+    virtual GrabAdvice grabFailureAdvice() const { return {}; }
 
     // --- The global shortcut
 
