@@ -1,47 +1,32 @@
 #include "canvas/CanvasView.h"
 
+#include "canvas/CanvasKeys.h"
 #include "canvas/CanvasRenderer.h"
 #include "shortcut/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLineF>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <cmath>
-
 namespace {
 
-constexpr qreal cornerReach = 12; // presses this close to a corner resize the selection
-constexpr qreal edgeReach = 5;    // presses this far inside an edge resize it too
-constexpr qreal smallestDrag = 3; // box marks must be longer than this
 constexpr qreal textFieldWidth = 260, textFieldHeight = 28, textFieldRise = 2;
 
-bool commandHeld(Qt::KeyboardModifiers m)
+void fire(const std::function<void()> &f)
 {
-    return m & (Qt::ControlModifier | Qt::MetaModifier);
+    if (f)
+        f();
 }
 
-QString trimSpacesAndTabs(const QString &s)
-{
-    qsizetype from = 0, to = s.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(s[from]))
-        ++from;
-    while (to > from && blank(s[to - 1]))
-        --to;
-    return s.mid(from, to - from);
-}
+} // namespace
 
-// What the key types without Control or Super: Qt's text() turns Ctrl+Z into a control
-// character, so chords are read from the key itself. Shift still counts, as on the Mac.
-QString charactersIgnoringModifiers(const QKeyEvent &e)
+QString CanvasView::charactersIgnoringModifiers(const QKeyEvent &e)
 {
     const QString text = e.text();
     const bool printable = !text.isEmpty() && text[0].isPrint();
-    if (printable && !commandHeld(e.modifiers()))
+    if (printable && !CanvasKeys::commandHeld(e.modifiers()))
         return text;
     const int k = e.key();
     if (k >= Qt::Key_A && k <= Qt::Key_Z) {
@@ -55,49 +40,28 @@ QString charactersIgnoringModifiers(const QKeyEvent &e)
     return printable ? text : QString();
 }
 
-bool bigEnough(const Annotation &a)
-{
-    switch (a.tool) {
-    case Tool::pen:
-    case Tool::highlight:
-        return a.points.size() >= 2;
-    case Tool::rect:
-    case Tool::ellipse:
-    case Tool::arrow:
-    case Tool::blur:
-        return a.points.size() == 2 && QLineF(a.points[0], a.points[1]).length() > smallestDrag;
-    case Tool::text:
-    case Tool::number:
-        return true;
-    }
-    return false;
-}
-
-int numberCount(const QList<Annotation> &marks)
-{
-    return int(std::count_if(marks.begin(), marks.end(),
-                             [](const Annotation &a) { return a.tool == Tool::number; }));
-}
-
-void fire(const std::function<void()> &f)
-{
-    if (f)
-        f();
-}
-
-} // namespace
-
 CanvasView::CanvasView(const QImage &image, QWidget *parent)
-    : QWidget(parent), m_image(image), m_color(Palette::colors()[0])
+    : CanvasView(*new AnnotationDocument, image, parent)
+{
+    ownDocument.reset(doc);
+}
+
+CanvasView::CanvasView(AnnotationDocument &document, const QImage &image, QWidget *parent)
+    : QWidget(parent), doc(&document), m_image(image)
 {
     const QSizeF size = CanvasRenderer::pointSize(image);
     setGeometry(0, 0, qRound(size.width()), qRound(size.height()));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::CrossCursor);
+    doc->setTextDevice(this);
+    sync();
 }
 
-CanvasView::~CanvasView() = default;
+CanvasView::~CanvasView()
+{
+    doc->setTextDevice(nullptr);
+}
 
 qreal CanvasView::viewScale() const
 {
@@ -110,26 +74,36 @@ QPointF CanvasView::toImage(QPointF pos) const
     return pos / viewScale();
 }
 
-void CanvasView::damage(const QRectF &imageRect)
+void CanvasView::setImage(const QImage &image)
 {
-    if (imageRect.isNull())
-        return;
+    m_image = image;
+    update();
+}
+
+void CanvasView::sync()
+{
+    const std::optional<AnnotationDocument::Note> &note = doc->note();
+    if (m_textField && (!note || m_textField->property("anchor").toPointF() != note->anchor))
+        closeField();
+    if (note && !m_textField)
+        openField(note->anchor);
+    applyTextFieldColors();
+    setCursor(doc->tool() == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
     const qreal s = viewScale();
-    const QRectF r(imageRect.x() * s, imageRect.y() * s, imageRect.width() * s, imageRect.height() * s);
-    update(r.toAlignedRect().adjusted(-1, -1, 1, 1));
+    for (const QRectF &r : doc->takeDamage())
+        update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void CanvasView::setTool(Tool tool)
 {
-    commitText();
-    m_tool = tool;
-    setCursor(tool == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
+    doc->setTool(tool);
+    sync();
 }
 
 void CanvasView::setColor(const QColor &color)
 {
-    m_color = color;
-    applyTextFieldColors();
+    doc->setColor(color);
+    sync();
 }
 
 void CanvasView::applyTextFieldColors()
@@ -137,14 +111,17 @@ void CanvasView::applyTextFieldColors()
     if (!m_textField)
         return;
     // A style sheet of its own, so one set on the overlay above cannot repaint the field.
-    const QColor &c = m_color;
-    m_textField->setStyleSheet(QStringLiteral("QLineEdit { background-color: rgba(255, 255, 255, %1); color: "
-                                              "rgba(%2, %3, %4, %5); border: none; padding: 0px; }")
-                                   .arg(qRound(0.9 * 255))
-                                   .arg(c.red())
-                                   .arg(c.green())
-                                   .arg(c.blue())
-                                   .arg(c.alpha()));
+    const QColor c = doc->color();
+    const QString sheet = QStringLiteral("QLineEdit { background-color: rgba(255, 255, 255, %1); color: "
+                                         "rgba(%2, %3, %4, %5); border: none; padding: 0px; }")
+                              .arg(qRound(0.9 * 255))
+                              .arg(c.red())
+                              .arg(c.green())
+                              .arg(c.blue())
+                              .arg(c.alpha());
+    if (m_textField->styleSheet() == sheet)
+        return;
+    m_textField->setStyleSheet(sheet);
     QPalette pal = m_textField->palette();
     pal.setColor(QPalette::Text, c);
     pal.setColor(QPalette::Base, QColor(255, 255, 255, qRound(0.9 * 255)));
@@ -153,212 +130,124 @@ void CanvasView::applyTextFieldColors()
 
 bool CanvasView::acceptsPress(QPointF p, Qt::KeyboardModifiers modifiers) const
 {
-    const QRectF f(geometry());
-    if (f.contains(p) && commandHeld(modifiers))
-        return false;
-    for (const QPointF &c : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()})
-        if (std::abs(p.x() - c.x()) <= cornerReach && std::abs(p.y() - c.y()) <= cornerReach)
-            return false;
-    if (f.contains(p) && !f.adjusted(edgeReach, edgeReach, -edgeReach, -edgeReach).contains(p))
-        return false;
-    return f.contains(p);
+    return CanvasKeys::pressReachesMarks(QRectF(geometry()), p, CanvasKeys::commandHeld(modifiers));
 }
 
 void CanvasView::mouseDown(QPointF pos)
 {
-    commitText();
-    setFocus(Qt::MouseFocusReason);
-    const QPointF p = toImage(pos);
-    switch (m_tool) {
-    case Tool::pen:
-    case Tool::highlight:
-        m_current = Annotation{m_tool, {p}, m_color, {}};
-        damage(CanvasRenderer::markBounds(*m_current, 0, this));
-        return;
-    case Tool::rect:
-    case Tool::ellipse:
-    case Tool::arrow:
-    case Tool::blur:
-        m_current = Annotation{m_tool, {p, p}, m_color, {}};
-        damage(CanvasRenderer::markBounds(*m_current, 0, this));
-        return;
-    case Tool::text:
-        beginText(p);
-        return;
-    case Tool::number:
-        // One marker per click, placed at once; a drag after it does nothing.
-        m_annotations.append(Annotation{Tool::number, {p}, m_color, {}});
-        damage(CanvasRenderer::markBounds(m_annotations.last(), numberCount(m_annotations), this));
-        return;
-    }
+    doc->press(toImage(pos));
+    sync();
 }
 
 void CanvasView::mouseDragged(QPointF pos)
 {
-    if (!m_current)
-        return;
-    const QPointF p = toImage(pos);
-    Annotation &a = *m_current;
-    if (a.tool == Tool::pen || a.tool == Tool::highlight) {
-        a.points.append(p);
-        // Only the new segment and the join at its start change.
-        const Annotation segment{a.tool, a.points.mid(a.points.size() - 2), a.color, {}};
-        damage(CanvasRenderer::markBounds(segment, 0, this));
-        return;
-    }
-    const QRectF before = CanvasRenderer::markBounds(a, 0, this);
-    a.points[1] = p;
-    damage(before | CanvasRenderer::markBounds(a, 0, this));
+    doc->drag(toImage(pos));
+    sync();
 }
 
 void CanvasView::mouseUp(QPointF)
 {
-    if (!m_current)
-        return;
-    const Annotation a = std::move(*m_current);
-    m_current.reset();
-    // Kept or dropped, the mark's area is repainted from the model.
-    damage(CanvasRenderer::markBounds(a, 0, this));
-    if (bigEnough(a))
-        m_annotations.append(a);
+    doc->release();
+    sync();
 }
 
-void CanvasView::beginText(QPointF anchor)
+void CanvasView::openField(QPointF anchor)
 {
-    m_textAnchor = anchor;
     const qreal s = viewScale();
     auto *field = new QLineEdit(this);
+    field->setProperty("anchor", anchor);
     field->setGeometry(
         QRectF(anchor.x() * s, anchor.y() * s - textFieldRise, textFieldWidth, textFieldHeight).toRect());
     field->setFont(CanvasRenderer::markFont(CanvasRenderer::textSize * s, QFont::DemiBold, field));
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    field->setAttribute(Qt::WA_InputMethodEnabled);
     field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
+    // The document holds the text; the field is where it is typed.
+    connect(field, &QLineEdit::textChanged, this, [this, field](const QString &text) {
+        if (m_textField == field)
+            doc->setNoteText(text);
+    });
     m_textField = field;
     applyTextFieldColors();
     field->show();
     field->setFocus(Qt::OtherFocusReason);
 }
 
-void CanvasView::commitText()
+void CanvasView::closeField()
 {
-    if (!m_textField)
-        return;
     QLineEdit *field = m_textField;
-    m_textField = nullptr; // a second call does nothing
-    const QString text = trimSpacesAndTabs(field->text());
+    m_textField = nullptr;
+    if (!field)
+        return;
     field->removeEventFilter(this);
-    setFocus(Qt::OtherFocusReason);
     // The field may be inside its own key handler: unparent now, delete later.
     field->hide();
     field->setParent(nullptr);
     field->deleteLater();
-    if (!text.isEmpty()) {
-        m_annotations.append(Annotation{Tool::text, {m_textAnchor}, m_color, text});
-        damage(CanvasRenderer::markBounds(m_annotations.last(), 0, this));
-    }
+}
+
+void CanvasView::commitText()
+{
+    doc->commitNote();
+    sync();
 }
 
 void CanvasView::undo()
 {
-    if (m_textField) {
-        m_textField->clear();
-        commitText();
-        return;
-    }
-    if (m_annotations.isEmpty())
-        return;
-    // The newest mark renumbers nothing after it, so only its own area changes.
-    const int number = numberCount(m_annotations);
-    const Annotation removed = m_annotations.takeLast();
-    damage(CanvasRenderer::markBounds(removed, number, this));
+    doc->undo();
+    sync();
 }
 
 void CanvasView::reframe(const QImage &image, QPointF shift)
 {
-    commitText();
-    m_image = image;
-    for (Annotation &a : m_annotations)
-        for (QPointF &p : a.points)
-            p += shift;
-    update();
+    doc->shift(shift);
+    doc->takeDamage();
+    sync();
+    setImage(image);
 }
 
 std::optional<QByteArray> CanvasView::renderPNG()
 {
     commitText();
-    return CanvasRenderer::renderPNG(m_image, m_annotations, current());
+    return CanvasRenderer::renderPNG(m_image, doc->marks(), doc->current());
 }
 
 bool CanvasView::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
 {
-    if (commandHeld(modifiers)) {
-        // With a text entry open, Command chords are the field's own editing keys.
-        if (m_textField)
-            return false;
-        if (characters == QLatin1String("c")) {
-            fire(onExport);
-            return true;
-        }
-        if (characters == QLatin1String("z")) {
-            undo();
-            return true;
-        }
-        if (characters == QLatin1String("w")) {
-            fire(onCancel);
-            return true;
-        }
+    // With a note open, Command chords are the field's own editing keys.
+    if (m_textField && CanvasKeys::commandHeld(modifiers))
         return false;
-    }
-
-    switch (code) {
-    case KeyCodes::left:
-    case KeyCodes::right:
-    case KeyCodes::down:
-    case KeyCodes::up: {
-        const double step = modifiers & Qt::ShiftModifier ? 10 : 1;
-        const double dx = code == KeyCodes::left ? -step : code == KeyCodes::right ? step : 0;
-        const double dy = code == KeyCodes::down ? -step : code == KeyCodes::up ? step : 0;
-        if (onNudge)
-            onNudge(dx, dy, modifiers & Qt::AltModifier);
-        return true;
-    }
-    case KeyCodes::keypadEnter:
-    case KeyCodes::returnKey:
-        fire(onSaveAs);
-        return true;
-    case KeyCodes::space:
+    using Kind = CanvasKeys::Request::Kind;
+    const CanvasKeys::Request r = CanvasKeys::interpret(code, modifiers, characters);
+    switch (r.kind) {
+    case Kind::none:
+        return false;
+    case Kind::exportImage:
         fire(onExport);
         return true;
-    case KeyCodes::escape:
+    case Kind::saveAs:
+        fire(onSaveAs);
+        return true;
+    case Kind::cancel:
         fire(onCancel);
         return true;
-    case KeyCodes::deleteKey:
-    case KeyCodes::forwardDelete:
+    case Kind::undo:
         undo();
         return true;
-    default:
-        break;
-    }
-
-    if (characters.isEmpty())
-        return false;
-    const QChar c = characters.toLower()[0];
-    for (Tool t : allTools) {
-        if (c == QLatin1Char(toolLetter(t))) {
-            if (onSelectTool)
-                onSelectTool(t);
-            return true;
-        }
-    }
-    if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
-        const int d = c.unicode() - u'0';
-        if (d <= int(Palette::colors().size())) {
-            if (onSelectColor)
-                onSelectColor(d - 1);
-            return true;
-        }
+    case Kind::nudge:
+        if (onNudge)
+            onNudge(r.dx, r.dy, r.resize);
+        return true;
+    case Kind::tool:
+        if (onSelectTool)
+            onSelectTool(r.tool);
+        return true;
+    case Kind::color:
+        if (onSelectColor)
+            onSelectColor(r.color);
+        return true;
     }
     return false;
 }
@@ -378,7 +267,7 @@ void CanvasView::paintEvent(QPaintEvent *event)
         const QRectF r(event->rect());
         exposed = QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s).adjusted(-1, -1, 1, 1);
     }
-    CanvasRenderer::drawContent(painter, m_image, m_annotations, current(), exposed);
+    CanvasRenderer::drawContent(painter, m_image, doc->marks(), doc->current(), exposed);
 }
 
 void CanvasView::mousePressEvent(QMouseEvent *event)
@@ -420,7 +309,7 @@ void CanvasView::keyPressEvent(QKeyEvent *event)
     // Keys the open text field leaves alone (arrows at its ends, Tab...) stop here, so they
     // neither nudge the selection nor pick a tool; Command chords still travel on.
     if (m_textField) {
-        if (commandHeld(event->modifiers()))
+        if (CanvasKeys::commandHeld(event->modifiers()))
             event->ignore();
         return;
     }
@@ -439,15 +328,19 @@ bool CanvasView::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool escape = key->key() == Qt::Key_Escape;
-        if (!enter && !escape)
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!enter && !escape && !tab)
             break;
         if (event->type() == QEvent::ShortcutOverride) {
             // Claim the key from application shortcuts; it arrives as a key press next.
             event->accept();
             return true;
         }
+        // Tab moves nothing and types nothing.
+        if (tab)
+            return true;
         if (escape)
-            m_textField->clear();
+            doc->dropNote();
         commitText();
         return true;
     }

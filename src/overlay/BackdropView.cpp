@@ -37,18 +37,31 @@ QImage forDrawing(const QImage &image)
 } // namespace
 
 BackdropView::BackdropView(QSize size, const QImage &frozen, QWidget *parent)
-    : QWidget(parent), image(forDrawing(frozen)), tracker(QRectF(QPointF(0, 0), QSizeF(size))),
-      guides_(new GuideView(this))
+    : BackdropView(*new CaptureSession(frozen, QSizeF(size)), parent)
+{
+    ownSession.reset(&session);
+}
+
+BackdropView::BackdropView(CaptureSession &s, QWidget *parent)
+    : QWidget(parent), session(s), image(forDrawing(s.frozen())), guides_(new GuideView(this))
 {
     // One factor for both axes, pixel width over point width, as the crop uses.
-    image.setDevicePixelRatio(SelectionGeometry::pixelScale(image.width(), size.width()));
-    resize(size);
+    image.setDevicePixelRatio(s.frozen().devicePixelRatio());
+    resize(s.bounds().size().toSize());
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // Keys reach the capture through the overlay's key route, never through the focus.
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::CrossCursor);
     guides_->setGeometry(rect());
-    cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, tracker.bounds);
+    cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, session.bounds());
+}
+
+BackdropView::~BackdropView()
+{
+    // The guides go first; an own session goes after every member that refers to it.
+    delete guides_;
+    guides_ = nullptr;
 }
 
 bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
@@ -56,34 +69,14 @@ bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
     return modifiers & (Qt::ControlModifier | Qt::MetaModifier);
 }
 
-QPointF BackdropView::toOverlay(QPointF v) const
-{
-    return {v.x(), height() - v.y()};
-}
-
-QPointF BackdropView::toView(QPointF o) const
-{
-    return {o.x(), height() - o.y()};
-}
-
-QRectF BackdropView::toView(const QRectF &r) const
-{
-    return {r.x(), height() - r.y() - r.height(), r.width(), r.height()};
-}
-
-QRectF BackdropView::toOverlay(const QRectF &r) const
-{
-    return toView(r); // turning over is its own inverse
-}
-
 void BackdropView::refreshGuides()
 {
-    guides_->setState(tracker.guides());
+    guides_->setState(session.tracker().guides());
 }
 
 void BackdropView::resetCursorRects()
 {
-    cursorAreas = SelectionGeometry::cursorAreas(tracker.selection, tracker.bounds);
+    cursorAreas = SelectionGeometry::cursorAreas(session.selection(), session.bounds());
     updateCursor(toOverlay(QPointF(mapFromGlobal(QCursor::pos()))));
 }
 
@@ -95,29 +88,28 @@ void BackdropView::updateCursor(QPointF p)
 
 void BackdropView::seedPointer(QPointF p)
 {
-    tracker.pointer = p;
+    session.seedPointer(p);
     setCursor(Qt::CrossCursor);
     refreshGuides();
 }
 
-void BackdropView::apply(const SelectionTracker::Step &step)
+void BackdropView::apply(const CaptureSession::Outcome &o)
 {
-    if (step.recomputeCursors)
+    using Request = CaptureSession::Outcome::Request;
+    if (o.recomputeCursors)
         resetCursorRects();
-    if (step.closedHand)
+    if (o.closedHand)
         setCursor(Qt::ClosedHandCursor);
-    switch (step.report) {
-    case SelectionTracker::Report::none:
-        break;
-    case SelectionTracker::Report::select:
+    switch (o.request) {
+    case Request::select:
         if (onSelect)
-            onSelect(step.rect);
+            onSelect(o.rect);
         break;
-    case SelectionTracker::Report::cancel:
+    case Request::cancel:
         if (onCancel)
             onCancel();
         break;
-    case SelectionTracker::Report::resizeBegin:
+    case Request::adjustBegin:
         // The press may have come from the canvas, which hides now; hiding the widget a
         // press went to makes Qt drop the rest of that drag. The backdrop holds the pointer
         // itself until the button goes up.
@@ -126,35 +118,37 @@ void BackdropView::apply(const SelectionTracker::Step &step)
         if (onResizeBegin)
             onResizeBegin();
         break;
-    case SelectionTracker::Report::resize:
+    case Request::adjust:
         if (onResize)
-            onResize(step.rect);
+            onResize(o.rect);
+        break;
+    default:
         break;
     }
-    if (step.refreshGuides)
+    if (o.refreshGuides)
         refreshGuides();
 }
 
 void BackdropView::mouseDownAt(QPointF p, bool command)
 {
-    apply(tracker.press(p, command));
+    apply(session.press(p, command));
 }
 
 void BackdropView::mouseDraggedTo(QPointF p)
 {
-    apply(tracker.drag(p));
+    apply(session.drag(p));
 }
 
 void BackdropView::mouseUpAt(QPointF)
 {
     if (mouseGrabber() == this)
         releaseMouse();
-    apply(tracker.release());
+    apply(session.release());
 }
 
 void BackdropView::mouseMovedTo(QPointF p)
 {
-    if (tracker.hover(p)) {
+    if (session.hover(p)) {
         setCursor(Qt::CrossCursor);
         refreshGuides();
     } else {
@@ -162,10 +156,9 @@ void BackdropView::mouseMovedTo(QPointF p)
     }
 }
 
-void BackdropView::rightMouseDown()
+void BackdropView::rightMouseDown(QPointF p)
 {
-    if (onCancel)
-        onCancel();
+    apply(session.rightPress(p));
 }
 
 bool BackdropView::keyDown(uint32_t virtualKeyCode)
@@ -194,7 +187,8 @@ void BackdropView::hideEvent(QHideEvent *)
 
 void BackdropView::resizeEvent(QResizeEvent *)
 {
-    guides_->setGeometry(rect());
+    if (guides_)
+        guides_->setGeometry(rect());
 }
 
 void BackdropView::mousePressEvent(QMouseEvent *event)
@@ -203,7 +197,7 @@ void BackdropView::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         mouseDownAt(p, isCommand(event->modifiers()));
     else if (event->button() == Qt::RightButton)
-        rightMouseDown();
+        rightMouseDown(p);
     event->accept();
 }
 

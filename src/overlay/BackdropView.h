@@ -4,6 +4,7 @@
 // Handlers and callbacks speak overlay space (points, origin at the bottom-left corner of
 // the screen, y up); Qt's events are turned over once, in the event overrides.
 
+#include "overlay/CaptureSession.h"
 #include "overlay/SelectionGeometry.h"
 #include "overlay/SelectionTracker.h"
 
@@ -11,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class GuideView;
@@ -20,22 +22,25 @@ class BackdropView : public QWidget {
 public:
     using Edit = SelectionGeometry::Edit;
 
-    // size is the screen in points; the image's pixels are drawn 1:1 (its device pixel
-    // ratio makes it that size in points).
+    // The backdrop of `session`, which outlives it: the frozen screen's pixels drawn 1:1,
+    // the pointer fed to the session's selection tracker.
+    explicit BackdropView(CaptureSession &session, QWidget *parent = nullptr);
+    // A backdrop with a session of its own over `image`; size is the screen in points.
     BackdropView(QSize size, const QImage &image, QWidget *parent = nullptr);
+    ~BackdropView() override;
 
     std::function<void(QRectF)> onSelect;
     std::function<void()> onCancel;
     std::function<void()> onResizeBegin;
     std::function<void(QRectF)> onResize;
 
-    // The current selection; written only by the controller.
-    std::optional<QRectF> selection() const { return tracker.selection; }
-    void setSelection(std::optional<QRectF> selection) { tracker.selection = selection; }
+    // The current selection (the session's); written only by the controller.
+    std::optional<QRectF> selection() const { return session.selection(); }
+    void setSelection(std::optional<QRectF> selection) { session.setSelection(selection); }
 
     GuideView *guides() const { return guides_; }
-    const SelectionTracker &state() const { return tracker; }
-    QRectF bounds() const { return tracker.bounds; }
+    const SelectionTracker &state() const { return session.tracker(); }
+    QRectF bounds() const { return session.bounds(); }
 
     // Pushes the state into the guides and redraws them.
     void refreshGuides();
@@ -50,15 +55,15 @@ public:
     void mouseDraggedTo(QPointF p);
     void mouseUpAt(QPointF p);
     void mouseMovedTo(QPointF p);
-    void rightMouseDown();
-    // A key with its virtual key code: Escape cancels; true when it was handled.
+    void rightMouseDown(QPointF p);
+    // A key with its virtual key code: Escape cancels before a selection; true when handled.
     bool keyDown(uint32_t virtualKeyCode);
 
-    // Between Qt's view space and overlay space.
-    QPointF toOverlay(QPointF viewPoint) const;
-    QPointF toView(QPointF overlayPoint) const;
-    QRectF toView(const QRectF &overlayRect) const;
-    QRectF toOverlay(const QRectF &viewRect) const;
+    // Between Qt's view space and overlay space (the session's OverlaySpace).
+    QPointF toOverlay(QPointF viewPoint) const { return session.space().toOverlay(viewPoint); }
+    QPointF toView(QPointF overlayPoint) const { return session.space().toView(overlayPoint); }
+    QRectF toView(const QRectF &overlayRect) const { return session.space().toView(overlayRect); }
+    QRectF toOverlay(const QRectF &viewRect) const { return session.space().toOverlay(viewRect); }
 
     // ⌘ inside the overlay: Ctrl, the Linux primary modifier, or Super.
     static bool isCommand(Qt::KeyboardModifiers modifiers);
@@ -73,11 +78,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void apply(const SelectionTracker::Step &step);
+    void apply(const CaptureSession::Outcome &outcome);
     void updateCursor(QPointF p);
 
+    std::unique_ptr<CaptureSession> ownSession;
+    CaptureSession &session;
     QImage image;
-    SelectionTracker tracker;
     GuideView *guides_;
     QList<SelectionGeometry::CursorArea> cursorAreas;
 };

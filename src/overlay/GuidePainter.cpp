@@ -1,6 +1,7 @@
 #include "overlay/GuidePainter.h"
 
 #include "overlay/GuideLayout.h"
+#include "overlay/OverlaySpace.h"
 #include "overlay/SelectionGeometry.h"
 #include "windows/Brand.h"
 
@@ -18,7 +19,7 @@ namespace {
 // Overlay space to view space for a view of height h.
 QRectF toView(const QRectF &r, qreal h)
 {
-    return {r.x(), h - r.y() - r.height(), r.width(), r.height()};
+    return OverlaySpace{h}.toView(r);
 }
 
 QColor withAlpha(QColor c, qreal alpha)
@@ -44,7 +45,7 @@ void drawLine(QPainter &p, const QString &text, const QFont &font, const QColor 
     p.setFont(font);
     p.setPen(colour);
     // The box's top in view space, then down by the ascent to the baseline.
-    const qreal top = h - (origin.y() + m.height());
+    const qreal top = OverlaySpace{h}.toView(QPointF(origin.x(), origin.y() + m.height())).y();
     p.drawText(QPointF(origin.x(), top + m.ascent()), text);
 }
 

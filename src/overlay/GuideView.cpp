@@ -2,6 +2,7 @@
 
 #include "overlay/GuideLayout.h"
 #include "overlay/GuidePainter.h"
+#include "overlay/OverlaySpace.h"
 
 #include <QPainter>
 
@@ -31,7 +32,7 @@ void GuideView::tick()
 
 QRectF GuideView::toView(const QRectF &r) const
 {
-    return {r.x(), height() - r.y() - r.height(), r.width(), r.height()};
+    return OverlaySpace{qreal(height())}.toView(r);
 }
 
 void GuideView::paintEvent(QPaintEvent *)

@@ -7,9 +7,11 @@
 #include "overlay/OverlayWindow.h"
 #include "overlay/SelectionGeometry.h"
 #include "overlay/ToolbarPlacement.h"
+#include "shortcut/KeyCodes.h"
 
+#include <QApplication>
 #include <QCursor>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
@@ -35,7 +37,8 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
     // The server's pixmap shows these pixels only while the image has not been copied.
     if (shot_.constBits() == grab_.image.constBits())
         window_->setServerBackground(grab_.serverPixmap);
-    backdrop_ = new BackdropView(points, shot_);
+    session_ = std::make_unique<CaptureSession>(shot_, QSizeF(points));
+    backdrop_ = new BackdropView(*session_);
     window_->setContentView(backdrop_);
 
     QPointer<OverlayController> self(this);
@@ -57,7 +60,12 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
     };
 }
 
-OverlayController::~OverlayController() = default;
+OverlayController::~OverlayController()
+{
+    routeKeys(false);
+    // The views go before the session they show.
+    window_.reset();
+}
 
 std::unique_ptr<CaptureOverlay> OverlayController::make(const Grab &screenshot, QScreen *screen)
 {
@@ -66,8 +74,8 @@ std::unique_ptr<CaptureOverlay> OverlayController::make(const Grab &screenshot, 
 
 void OverlayController::present()
 {
+    routeKeys(true);
     window_->makeKeyAndOrderFront();
-    backdrop_->setFocus(Qt::ActiveWindowFocusReason);
 
     // The read-out shows at once, before the mouse moves.
     backdrop_->seedPointer(backdrop_->toOverlay(QPointF(backdrop_->mapFromGlobal(QCursor::pos()))));
@@ -90,21 +98,6 @@ void OverlayController::keyWindowRetry()
     appLog(QStringLiteral("overlay key retry key=") + flag(window_->isKey()));
 }
 
-QImage OverlayController::crop(const QRectF &r) const
-{
-    if (shot_.isNull())
-        return {};
-    const QSizeF points = backdrop_->bounds().size();
-    const QRect pixels = cropPixels(r, points, shot_.size());
-    if (pixels.isEmpty())
-        return {};
-    QImage cut = shot_.copy(pixels);
-    if (cut.isNull())
-        return {};
-    cut.setDevicePixelRatio(pixelScale(shot_.width(), points.width()));
-    return cut;
-}
-
 CanvasView *OverlayController::canvas() const
 {
     return canvas_;
@@ -119,7 +112,7 @@ std::optional<QRectF> OverlayController::canvasFrame() const
 {
     if (!canvas_)
         return std::nullopt;
-    return backdrop_->toOverlay(QRectF(canvas_->geometry()));
+    return session_->selection();
 }
 
 QRectF OverlayController::toolbarFrame() const
@@ -132,74 +125,45 @@ void OverlayController::setCanvasFrame(const QRectF &r)
     canvas_->setGeometry(backdrop_->toView(r).toAlignedRect());
 }
 
-QPointF OverlayController::toolbarOrigin(const QRectF &selection, QSizeF size) const
-{
-    return ::toolbarOrigin(selection, size, backdrop_->bounds());
-}
-
 void OverlayController::placeToolbar(const QRectF &selection)
 {
     if (!toolbar_)
         return;
     const QSizeF size = toolbar_->size();
-    const QRectF frame(toolbarOrigin(selection, size), size);
+    const QRectF frame(toolbarOrigin(selection, size, session_->bounds()), size);
     toolbar_->move(backdrop_->toView(frame).topLeft().toPoint());
 }
 
 void OverlayController::beginAnnotating(const QRectF &rect)
 {
-    const QRectF r = normalized(rect, backdrop_->bounds());
-    if (!isUsable(r, minimumSelection)) {
+    if (!session_->begin(rect)) {
         close();
         return;
     }
-    const QImage image = crop(r);
-    if (image.isNull()) {
-        close();
-        return;
-    }
-    backdrop_->setSelection(r);
+    const QRectF r = *session_->selection();
     backdrop_->refreshGuides();
     backdrop_->resetCursorRects();
 
-    QPointer<OverlayController> self(this);
-    auto *canvas = new CanvasView(image, backdrop_);
+    auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
     canvas_ = canvas;
     setCanvasFrame(r);
-    canvas->onExport = [self] {
-        if (self)
-            self->exportImage();
-    };
-    canvas->onSaveAs = [self] {
-        if (self)
-            self->saveAs();
-    };
-    canvas->onCancel = [self] {
-        if (self)
-            self->close();
-    };
-    canvas->onSelectTool = [self](Tool t) {
-        if (self)
-            self->select(t);
-    };
-    canvas->onSelectColor = [self](int index) {
-        if (self)
-            self->selectColor(index);
-    };
-    canvas->onNudge = [self](double dx, double dy, bool resize) {
-        if (self)
-            self->nudge(dx, dy, resize);
-    };
     canvas->show(); // above the guides, which came first
 
     toolbar_ = makeToolbar();
     placeToolbar(r);
     toolbar_->show();
+    syncViews();
+}
 
-    // Every capture starts with the arrow and the first colour.
-    select(Tool::arrow);
-    selectColor(0);
-    canvas->setFocus(Qt::OtherFocusReason);
+void OverlayController::syncViews()
+{
+    if (canvas_)
+        canvas_->sync();
+    if (toolbar_) {
+        const AnnotationDocument &doc = session_->document();
+        toolbar_->setTool(rawValue(doc.tool()));
+        toolbar_->setColor(int(Palette::colors().indexOf(doc.color())));
+    }
 }
 
 AnnotationToolbar *OverlayController::makeToolbar()
@@ -211,15 +175,10 @@ AnnotationToolbar *OverlayController::makeToolbar()
             return;
         if (const std::optional<Tool> t = toolFromRaw(raw))
             self->select(*t);
-        if (self->canvas_)
-            self->canvas_->setFocus(Qt::OtherFocusReason);
     };
     bar->onColor = [self](int index) {
-        if (!self)
-            return;
-        self->selectColor(index);
-        if (self->canvas_)
-            self->canvas_->setFocus(Qt::OtherFocusReason);
+        if (self)
+            self->selectColor(index);
     };
     bar->onUndo = [self] {
         if (self)
@@ -227,7 +186,7 @@ AnnotationToolbar *OverlayController::makeToolbar()
     };
     bar->onCancel = [self] {
         if (self)
-            self->cancelAction();
+            self->close();
     };
     bar->onCopy = [self] {
         if (self)
@@ -259,28 +218,24 @@ void OverlayController::showCanvasAgain()
         toolbar_->show();
         toolbar_->raise();
     }
-    if (canvas_) {
+    if (canvas_)
         canvas_->show();
-        canvas_->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 void OverlayController::resizeSelection(const QRectF &rect)
 {
     if (!canvas_)
         return;
-    const QRectF old = *canvasFrame();
-    const QRectF r = normalized(rect, backdrop_->bounds());
-    const QImage image = isUsable(r, minimumResize) ? crop(r) : QImage();
-    if (!image.isNull()) {
-        canvas_->reframe(image, reframeShift(old, r));
+    const QRectF old = *session_->selection();
+    if (session_->reframe(rect, reframeShift(old, normalized(rect, session_->bounds())))) {
+        // The marks moved with the document; the canvas shows the new region.
+        const QRectF r = *session_->selection();
+        canvas_->setImage(session_->image());
         setCanvasFrame(r);
-        backdrop_->setSelection(r);
         placeToolbar(r);
-    } else {
-        // Too small, or nothing to crop: the canvas keeps its image, frame and marks.
-        backdrop_->setSelection(old);
+        syncViews();
     }
+    // Refused (too small, or nothing to crop): the session kept its selection, image and marks.
     backdrop_->refreshGuides();
     backdrop_->resetCursorRects();
     showCanvasAgain();
@@ -295,35 +250,118 @@ void OverlayController::nudge(qreal dx, qreal dy, bool resize)
 
 void OverlayController::select(Tool tool)
 {
-    if (canvas_) {
-        canvas_->commitText();
-        canvas_->setTool(tool); // the cursor follows the tool
-    }
-    if (toolbar_)
-        toolbar_->setTool(rawValue(tool));
+    session_->document().setTool(tool); // commits an open note
+    syncViews();                        // the cursor and the toolbar follow
 }
 
 void OverlayController::selectColor(int index)
 {
     if (index < 0 || index >= Palette::colors().size())
         return;
-    if (canvas_)
-        canvas_->setColor(Palette::colors()[index]);
-    if (toolbar_)
-        toolbar_->setColor(index);
+    // An open note takes the colour, and typing goes on in it.
+    session_->document().setColor(Palette::colors()[index]);
+    syncViews();
 }
 
 void OverlayController::undoAction()
 {
-    if (!canvas_)
-        return;
-    canvas_->undo();
-    canvas_->setFocus(Qt::OtherFocusReason);
+    session_->document().undo();
+    syncViews();
 }
 
 std::optional<QByteArray> OverlayController::renderCanvas()
 {
-    return canvas_ ? canvas_->renderPNG() : std::nullopt;
+    if (!canvas_)
+        return std::nullopt;
+    std::optional<QByteArray> png = session_->renderPNG();
+    syncViews();
+    return png;
+}
+
+void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
+{
+    using Request = CaptureSession::Outcome::Request;
+    const CaptureSession::Outcome o = session_->key(code, modifiers, characters);
+    switch (o.request) {
+    case Request::exportImage:
+        exportImage();
+        return;
+    case Request::saveAs:
+        if (onSaveAsRequest)
+            onSaveAsRequest();
+        else
+            saveAs();
+        return;
+    case Request::cancel:
+        close();
+        return;
+    case Request::nudge:
+        nudge(o.dx, o.dy, o.resize);
+        return;
+    case Request::tool:
+        select(o.tool);
+        return;
+    case Request::color:
+        selectColor(o.color);
+        return;
+    default:
+        syncViews(); // undo, a note kept or dropped
+        return;
+    }
+}
+
+void OverlayController::routeKeys(bool on)
+{
+    if (on == routing)
+        return;
+    routing = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool OverlayController::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (closed || !widget || widget->window() != window_.get())
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    // No application shortcut takes a key from the overlay; the press follows.
+    if (type == QEvent::ShortcutOverride) {
+        key->accept();
+        return true;
+    }
+    key->accept(); // handled here: it travels no further up
+    QLineEdit *field = canvas_ ? canvas_->textField() : nullptr;
+    if (field && session_->document().note()) {
+        const bool atField = watched == field;
+        if (!atField && field->hasFocus())
+            return true; // a key the field passed up to its parents: nothing more to do
+        const std::optional<uint32_t> code = KeyCodes::fromEvent(*key);
+        const CaptureSession::Outcome o =
+            session_->key(code.value_or(~0u), key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
+        if (o.request == CaptureSession::Outcome::Request::noteKey) {
+            if (atField)
+                return false; // the field edits with it
+            // The field lost the focus somehow: it gets it back with this key.
+            field->setFocus(Qt::OtherFocusReason);
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
+                           key->count());
+            QCoreApplication::sendEvent(field, &copy);
+            return true;
+        }
+        syncViews(); // Return kept the note, Esc dropped it
+        return true;
+    }
+    const std::optional<uint32_t> code = KeyCodes::fromEvent(*key);
+    if (code)
+        handleKey(*code, key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
+    return true;
 }
 
 void OverlayController::exportImage()
@@ -356,6 +394,7 @@ void OverlayController::close()
     if (closed)
         return;
     closed = true;
+    routeKeys(false);
     window_->orderOut();
     window_->close();
     if (onClose)

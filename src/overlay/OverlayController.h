@@ -8,6 +8,7 @@
 #include "app/CaptureOverlay.h"
 #include "canvas/Annotation.h"
 #include "capture/Grab.h"
+#include "overlay/CaptureSession.h"
 #include "overlay/Exporter.h"
 
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,11 @@ class CanvasView;
 class OverlayWindow;
 class QScreen;
 
+// The key route: while the overlay is open, every key pressed in its window goes to the
+// capture session, whichever child Qt has focused; only the open note's field gets the keys
+// the session leaves to it (text, its own editing keys), input-method text included. Clicks
+// on the backdrop, the toolbar or the credit never move the keys elsewhere, and Tab and
+// Shift+Tab move nothing.
 class OverlayController : public QObject, public CaptureOverlay {
     Q_OBJECT
 public:
@@ -46,34 +53,36 @@ public:
     // A changed selection: re-crop and keep the marks where they are on screen; a result
     // under 8 x 8 points restores the previous selection.
     void resizeSelection(const QRectF &rect);
-    // An arrow-key nudge from the canvas: dx, dy in overlay space (right and up positive).
+    // An arrow-key nudge: dx, dy in overlay space (right and up positive).
     void nudge(qreal dx, qreal dy, bool resize);
-    // The frozen image's pixels under r, as an image of r's point size; null when nothing.
-    QImage crop(const QRectF &r) const;
+    // One key press as the key route hands it over; what it asks for is done.
+    void handleKey(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
 
     // Tool and colour choice, keeping the toolbar's segments in step.
     void select(Tool tool);
     void selectColor(int index);
     void undoAction();
-    void cancelAction() { close(); }
     // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
     void exportImage();
     void saveAs();
 
-    // Where the toolbar of the given size goes for a selection.
-    QPointF toolbarOrigin(const QRectF &selection, QSizeF size) const;
-
     void close();
 
+    // When set, Return hands the request here instead of asking where to save (the
+    // self-check probes the key this way).
+    std::function<void()> onSaveAsRequest;
+
+    CaptureSession &session() const { return *session_; }
     OverlayWindow *window() const { return window_.get(); }
     BackdropView *backdrop() const { return backdrop_; }
     CanvasView *canvas() const;
     AnnotationToolbar *toolbar() const;
-    const QImage &shot() const { return shot_; }
     // The canvas frame in overlay space; nothing before a region is chosen.
     std::optional<QRectF> canvasFrame() const;
     QRectF toolbarFrame() const;
-    bool isClosed() const { return closed; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void keyWindowRetry();
@@ -83,7 +92,10 @@ private:
     void showCanvasAgain();
     void hideForAdjusting();
     std::optional<QByteArray> renderCanvas();
+    void routeKeys(bool on);
+    void syncViews();
 
+    std::unique_ptr<CaptureSession> session_; // outlives the views, which show it
     std::unique_ptr<OverlayWindow> window_;
     // Holds the grab, so the server's pixmap under the window stays valid while it is up.
     Grab grab_;
@@ -93,4 +105,5 @@ private:
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
     Exporter exporter;
     bool closed = false;
+    bool routing = false;
 };

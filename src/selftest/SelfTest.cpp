@@ -117,7 +117,11 @@ private:
     CanvasView *canvas() const { return overlay.canvas(); }
     std::optional<QRectF> frame() const { return overlay.canvasFrame(); }
     QPointF firstPoint() const;
-    bool canvasIsFirstResponder() const { return window && canvas() && window->focusWidget() == canvas(); }
+    // Keys go to the capture: nothing in the window holds the focus but an open note's field.
+    bool canvasIsFirstResponder() const
+    {
+        return window && canvas() && (!window->focusWidget() || window->focusWidget() == canvas()->textField());
+    }
     bool canvasHidden() const { return canvas() && canvas()->isHidden(); }
 
     OverlayController &overlay;
@@ -426,10 +430,9 @@ bool Check::paymentCode()
 bool Check::returnKey()
 {
     bool called = false;
-    std::function<void()> previous = std::move(canvas()->onSaveAs);
-    canvas()->onSaveAs = [&called] { called = true; };
+    overlay.onSaveAsRequest = [&called] { called = true; };
     const bool sent = key(KeyCodes::returnKey, QStringLiteral("\r"));
-    canvas()->onSaveAs = std::move(previous);
+    overlay.onSaveAsRequest = nullptr;
     if (!sent)
         return false;
     if (!called)

@@ -221,7 +221,7 @@ TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmed
     ASSERT_EQ(canvas->annotations().size(), 1);
     EXPECT_EQ(canvas->annotations()[0], (Annotation{Tool::text, {{30, 50}}, red, QStringLiteral("hi")}));
     EXPECT_TRUE(calls.isEmpty()) << "Return in the field must not save";
-    EXPECT_TRUE(canvas->hasFocus());
+    EXPECT_FALSE(canvas->hasFocus()) << "the canvas never takes the keys; the overlay routes them";
 }
 
 TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)

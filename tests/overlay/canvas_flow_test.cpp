@@ -9,6 +9,7 @@
 #include "overlay/BackdropView.h"
 #include "overlay/CreditLink.h"
 #include "overlay/OverlayWindow.h"
+#include "overlay/ToolbarPlacement.h"
 
 #include "Events.h"
 #include "Printers.h"
@@ -119,9 +120,9 @@ protected:
 
     void key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
+        // Where Qt delivers a key: the focused widget, or the window when none is.
         QWidget *focus = overlay->window()->focusWidget();
-        ASSERT_TRUE(focus);
-        events::key(focus, qtKey, mods, text);
+        events::key(focus ? focus : overlay->window(), qtKey, mods, text);
     }
 };
 
@@ -133,12 +134,13 @@ TEST_F(CanvasFlow, FirstSelectionOpensTheCanvasInPlaceWithArrowAndFirstColour)
     EXPECT_EQ(backdrop()->selection(), s0());
     ASSERT_TRUE(overlay->toolbar());
     EXPECT_TRUE(overlay->toolbar()->isVisible());
-    EXPECT_EQ(overlay->toolbarFrame().topLeft(), overlay->toolbarOrigin(s0(), overlay->toolbar()->size()));
+    EXPECT_EQ(overlay->toolbarFrame().topLeft(),
+              toolbarOrigin(s0(), overlay->toolbar()->size(), overlay->session().bounds()));
     EXPECT_EQ(canvas()->tool(), Tool::arrow);
     EXPECT_EQ(canvas()->color(), Palette::colors()[0]);
     EXPECT_EQ(overlay->toolbar()->tool(), 4);
     EXPECT_EQ(overlay->toolbar()->color(), 0);
-    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 }
 
 TEST_F(CanvasFlow, CornerResizesHideTheCanvasWhileDraggingAndKeepMarksOnScreen)
@@ -166,7 +168,7 @@ TEST_F(CanvasFlow, CornerResizesHideTheCanvasWhileDraggingAndKeepMarksOnScreen)
     EXPECT_EQ(overlay->canvasFrame()->size(), QSizeF(650, 440));
     EXPECT_EQ(canvas()->image().deviceIndependentSize(), QSizeF(650, 440));
     EXPECT_EQ(firstPoint(), p0 + QPointF(50, -40));
-    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 }
 
 TEST_F(CanvasFlow, RightEdgeAndCommandMoveKeepMarksWhereTheyWere)
@@ -209,7 +211,7 @@ TEST_F(CanvasFlow, ArrowKeysNudgeAndResize)
     key(Qt::Key_Down, Qt::ShiftModifier);
     key(Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(overlay->canvasFrame(), QRectF(g.x() + 1, g.y() - 10, g.width() + 1, g.height()));
-    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 }
 
 TEST_F(CanvasFlow, NudgesStopAtTheScreenEdge)
@@ -252,7 +254,7 @@ TEST_F(CanvasFlow, ToolAndColourKeysAndTheToolbarStayInStep)
     EXPECT_EQ(canvas()->tool(), Tool::blur);
     overlay->toolbar()->colorGroup()->button(5)->click();
     EXPECT_EQ(canvas()->color(), Palette::colors()[5]);
-    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 
     overlay->selectColor(6); // outside the palette: ignored
     EXPECT_EQ(overlay->toolbar()->color(), 5);
@@ -278,7 +280,7 @@ TEST_F(CanvasFlow, UndoFromTheToolbarRemovesTheNewestMarkAndRefocuses)
     stroke({100, 100}, {50, 50});
     overlay->toolbar()->undoButton()->click();
     EXPECT_EQ(canvas()->annotations().size(), 1);
-    EXPECT_EQ(overlay->window()->focusWidget(), canvas());
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 }
 
 TEST_F(CanvasFlow, SpaceCopiesSavesAndCloses)

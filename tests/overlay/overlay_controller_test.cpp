@@ -115,7 +115,7 @@ TEST_F(Controller, CropTakesThePixelsUnderTheRectangleAtTheScreensDensity)
     for (int scale : {1, 2}) {
         make(scale);
         const QRectF r(50, 75, 700, 450);
-        const QImage cut = overlay->crop(r);
+        const QImage cut = overlay->session().crop(r);
         ASSERT_EQ(cut.size(), QSize(700, 450) * scale);
         EXPECT_EQ(cut.deviceIndependentSize(), QSizeF(700, 450));
         // The crop's top-left pixel sits under the rectangle's top edge, which is its

@@ -238,7 +238,7 @@ TEST_F(OverlayOnX11, PointerDragOpensTheCanvasAtTheDraggedRectangle)
         EXPECT_EQ(overlay->canvas()->image().size(), QSize(1400, 900));
     }
     EXPECT_TRUE(overlay->toolbar()->isVisible());
-    EXPECT_EQ(overlay->window()->focusWidget(), overlay->canvas());
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
     // Real keys reach the canvas through the grab.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("r")}));
     EXPECT_TRUE(waitFor([&] { return overlay->canvas()->tool() == Tool::rect; }));
@@ -274,7 +274,7 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
     EXPECT_EQ(p1, p0 + QPointF(50, 0));
     EXPECT_EQ(onScreen(p1), before);
     EXPECT_EQ(overlay->canvas()->image().size(), (QSizeF(750, 480) * dpr).toSize());
-    EXPECT_EQ(overlay->window()->focusWidget(), overlay->canvas());
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 
     // The top-right corner in by (100, 40), grabbed from inside too.
     const QPointF tr = QPointF(s.right(), s.bottom()) - QPointF(4, 4);

@@ -1,0 +1,227 @@
+#include "canvas/AnnotationDocument.h"
+
+#include "canvas/CanvasRenderer.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr qreal smallestDrag = 3; // box marks must be longer than this
+
+bool bigEnough(const Annotation &a)
+{
+    switch (a.tool) {
+    case Tool::pen:
+    case Tool::highlight:
+        return a.points.size() >= 2;
+    case Tool::rect:
+    case Tool::ellipse:
+    case Tool::arrow:
+    case Tool::blur:
+        return a.points.size() == 2 && QLineF(a.points[0], a.points[1]).length() > smallestDrag;
+    case Tool::text:
+    case Tool::number:
+        return true;
+    }
+    return false;
+}
+
+// The label each mark shows: its place among the number marks, 0 for other kinds.
+std::vector<int> numbers(const QList<Annotation> &marks)
+{
+    std::vector<int> out;
+    out.reserve(size_t(marks.size()));
+    int n = 0;
+    for (const Annotation &a : marks)
+        out.push_back(a.tool == Tool::number ? ++n : 0);
+    return out;
+}
+
+} // namespace
+
+QString trimSpacesAndTabs(const QString &s)
+{
+    qsizetype from = 0, to = s.size();
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && blank(s[from]))
+        ++from;
+    while (to > from && blank(s[to - 1]))
+        --to;
+    return s.mid(from, to - from);
+}
+
+AnnotationDocument::AnnotationDocument() : color_(Palette::colors()[0]) {}
+
+QRectF AnnotationDocument::bounds(const Annotation &mark, int number) const
+{
+    return CanvasRenderer::markBounds(mark, number, textDevice);
+}
+
+void AnnotationDocument::damage(const QRectF &r)
+{
+    if (!r.isNull())
+        damaged.append(r);
+}
+
+QList<QRectF> AnnotationDocument::takeDamage()
+{
+    return std::exchange(damaged, {});
+}
+
+void AnnotationDocument::damageChanges(const QList<Annotation> &before, const QList<Annotation> &after)
+{
+    // A mark is repainted where it was and where it is when it, or the number it shows, changed.
+    const std::vector<int> nb = numbers(before), na = numbers(after);
+    const qsizetype n = std::max(before.size(), after.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool inBefore = i < before.size(), inAfter = i < after.size();
+        if (inBefore && inAfter && before[i] == after[i] && nb[size_t(i)] == na[size_t(i)])
+            continue;
+        if (inBefore)
+            damage(bounds(before[i], nb[size_t(i)]));
+        if (inAfter)
+            damage(bounds(after[i], na[size_t(i)]));
+    }
+}
+
+void AnnotationDocument::replaceMarks(QList<Annotation> next)
+{
+    damageChanges(marks_, next);
+    undoStack.push_back(marks_);
+    marks_ = std::move(next);
+}
+
+void AnnotationDocument::setTool(Tool tool)
+{
+    commitNote();
+    tool_ = tool;
+}
+
+void AnnotationDocument::setColor(const QColor &color)
+{
+    color_ = color;
+}
+
+void AnnotationDocument::press(QPointF p)
+{
+    commitNote();
+    switch (tool_) {
+    case Tool::pen:
+    case Tool::highlight:
+        current_ = Annotation{tool_, {p}, color_, {}};
+        damage(bounds(*current_, 0));
+        return;
+    case Tool::rect:
+    case Tool::ellipse:
+    case Tool::arrow:
+    case Tool::blur:
+        current_ = Annotation{tool_, {p, p}, color_, {}};
+        damage(bounds(*current_, 0));
+        return;
+    case Tool::text:
+        openNote(p);
+        return;
+    case Tool::number: {
+        QList<Annotation> next = marks_;
+        next.append(Annotation{Tool::number, {p}, color_, {}});
+        replaceMarks(std::move(next));
+        return;
+    }
+    }
+}
+
+void AnnotationDocument::drag(QPointF p)
+{
+    if (!current_)
+        return;
+    Annotation &a = *current_;
+    if (a.tool == Tool::pen || a.tool == Tool::highlight) {
+        a.points.append(p);
+        // Only the new segment and the join at its start change.
+        damage(bounds(Annotation{a.tool, a.points.mid(a.points.size() - 2), a.color, {}}, 0));
+        return;
+    }
+    const QRectF before = bounds(a, 0);
+    a.points[1] = p;
+    damage(before | bounds(a, 0));
+}
+
+void AnnotationDocument::release()
+{
+    if (!current_)
+        return;
+    const Annotation a = std::move(*current_);
+    current_.reset();
+    // Kept or dropped, the mark's area is repainted from the model.
+    damage(bounds(a, 0));
+    if (bigEnough(a)) {
+        QList<Annotation> next = marks_;
+        next.append(a);
+        replaceMarks(std::move(next));
+    }
+}
+
+void AnnotationDocument::openNote(QPointF anchor)
+{
+    commitNote();
+    note_ = Note{anchor, {}};
+}
+
+void AnnotationDocument::setNoteText(const QString &text)
+{
+    if (note_)
+        note_->text = text;
+}
+
+bool AnnotationDocument::commitNote()
+{
+    if (!note_)
+        return false;
+    const Note n = std::move(*note_);
+    note_.reset(); // a second call does nothing
+    const QString text = trimSpacesAndTabs(n.text);
+    if (!text.isEmpty()) {
+        QList<Annotation> next = marks_;
+        next.append(Annotation{Tool::text, {n.anchor}, color_, text});
+        replaceMarks(std::move(next));
+    }
+    return true;
+}
+
+void AnnotationDocument::dropNote()
+{
+    note_.reset();
+}
+
+void AnnotationDocument::undo()
+{
+    if (note_) {
+        dropNote();
+        return;
+    }
+    if (undoStack.empty())
+        return;
+    QList<Annotation> previous = std::move(undoStack.back());
+    undoStack.pop_back();
+    damageChanges(marks_, previous);
+    marks_ = std::move(previous);
+}
+
+void AnnotationDocument::shift(QPointF by)
+{
+    commitNote();
+    auto move = [by](QList<Annotation> &list) {
+        for (Annotation &a : list)
+            for (QPointF &p : a.points)
+                p += by;
+    };
+    move(marks_);
+    for (QList<Annotation> &snapshot : undoStack)
+        move(snapshot);
+    if (current_)
+        for (QPointF &p : current_->points)
+            p += by;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+// The marks of one capture and how they are edited, without any widget: the finished marks,
+// the mark a drag is drawing, the tool and colour for the next mark, the open note and its
+// text, and the undo history. Geometry is in image coordinates (points of the selected
+// region, origin top-left, y down). Every edit records what it changed on the picture as
+// damaged rectangles, which the view collects with takeDamage() and repaints.
+//
+// History: each finished edit of the marks (a mark added, a mark removed by undo) pushes the
+// list as it was before onto the undo stack; the list is implicitly shared, so a snapshot
+// costs a pointer until the marks change. Undo puts the last snapshot back. The tool, the
+// colour and the note are plain values outside the history.
+
+#include "canvas/Annotation.h"
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QPaintDevice;
+
+class AnnotationDocument {
+public:
+    // A note being typed: where it was opened and what has been typed so far.
+    struct Note {
+        QPointF anchor;
+        QString text;
+        bool operator==(const Note &) const = default;
+    };
+
+    AnnotationDocument();
+
+    const QList<Annotation> &marks() const { return marks_; }
+    // The mark being drawn by a drag in progress, or null.
+    const Annotation *current() const { return current_ ? &*current_ : nullptr; }
+    const std::optional<Note> &note() const { return note_; }
+
+    Tool tool() const { return tool_; }
+    // Commits an open note first.
+    void setTool(Tool tool);
+    QColor color() const { return color_; }
+    // The colour of the next mark; an open note takes it and typing goes on.
+    void setColor(const QColor &color);
+
+    // The device text marks are measured for (their damaged area); none measures at 72 dpi.
+    void setTextDevice(const QPaintDevice *device) { textDevice = device; }
+
+    // A press, drag and release of the mouse at image points. A press commits an open note,
+    // then does what the tool does: starts a stroke or a box, opens a note (text), or places
+    // a numbered marker at once (a drag after it does nothing). A release keeps the mark when
+    // it is big enough: a box, ellipse, arrow or pixelated box longer than 3 points, a stroke
+    // of two points or more.
+    void press(QPointF p);
+    void drag(QPointF p);
+    void release();
+
+    // The note at `anchor`, replacing (committing) one already open.
+    void openNote(QPointF anchor);
+    // What the field holds now.
+    void setNoteText(const QString &text);
+    // Closes the note, keeping its text trimmed of spaces and tabs as a mark unless blank.
+    // False when no note was open.
+    bool commitNote();
+    // Closes the note and keeps nothing.
+    void dropNote();
+
+    // Drops the note being typed, or else takes back the newest edit of the marks. The mark
+    // a drag is drawing is never touched.
+    void undo();
+    bool canUndo() const { return note_ || !undoStack.empty(); }
+
+    // Every mark, the one being drawn, the note and the history move by `by`: the selection
+    // changed and the marks stay where they were on the screen. Commits an open note first.
+    void shift(QPointF by);
+
+    // The rectangles (image coordinates) changed since the last call.
+    QList<QRectF> takeDamage();
+
+private:
+    void replaceMarks(QList<Annotation> next);
+    void damageChanges(const QList<Annotation> &before, const QList<Annotation> &after);
+    void damage(const QRectF &r);
+    QRectF bounds(const Annotation &mark, int number) const;
+
+    QList<Annotation> marks_;
+    std::optional<Annotation> current_;
+    std::optional<Note> note_;
+    Tool tool_ = Tool::arrow;
+    QColor color_;
+    std::vector<QList<Annotation>> undoStack;
+    QList<QRectF> damaged;
+    const QPaintDevice *textDevice = nullptr;
+};
+
+// "  hi\t " -> "hi": spaces and tabs go at both ends, nothing else.
+QString trimSpacesAndTabs(const QString &s);

@@ -1,0 +1,110 @@
+#pragma once
+
+// One capture without any widget: the frozen screen and its bounds, the selection (held once,
+// by the selection tracker), the selection's pixels and the annotation document over them.
+// The overlay's views feed it input already turned into overlay space (OverlaySpace) or image
+// coordinates and act on what each call returns; they paint from its state and repaint what
+// the document reports as damaged. Overlay space: points, origin bottom-left, y up.
+
+#include "canvas/AnnotationDocument.h"
+#include "canvas/CanvasKeys.h"
+#include "overlay/OverlaySpace.h"
+#include "overlay/SelectionTracker.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+
+class CaptureSession {
+public:
+    // What the caller must do after an input.
+    struct Outcome {
+        enum class Request {
+            none,
+            select,      // a first selection was dragged out: `rect`
+            adjustBegin, // a resize or move of the selection starts: hide the canvas
+            adjust,      // it ended with `rect`
+            cancel,      // close without saving
+            exportImage, // copy and quick-save
+            saveAs,      // copy and ask where to save
+            nudge,       // an arrow key: `dx`, `dy` (right and up positive), `resize`
+            tool,        // a tool letter: `tool`
+            color,       // a colour digit: `color`
+            undo,        // undo was asked for (already done on the document)
+            noteKey,     // a key for the open note's field: let the field edit with it
+        };
+        Request request = Request::none;
+        QRectF rect;
+        double dx = 0, dy = 0;
+        bool resize = false;
+        Tool tool = Tool::arrow;
+        int color = -1;
+        // For the backdrop, in this order: recompute the cursor areas, refresh the guides.
+        bool recomputeCursors = false;
+        bool refreshGuides = false;
+        bool closedHand = false; // a move is under way
+    };
+
+    // frozen: the whole screen; `screen` its size in points (the image's pixels may be more).
+    CaptureSession(const QImage &frozen, QSizeF screen);
+
+    // The frozen screen, its pixel ratio set so that its point size is the screen's.
+    const QImage &frozen() const { return frozen_; }
+    QRectF bounds() const { return tracker_.bounds; }
+    OverlaySpace space() const { return {tracker_.bounds.height()}; }
+
+    const SelectionTracker &tracker() const { return tracker_; }
+    // The selection once one is chosen; during a resize, the one it started from.
+    std::optional<QRectF> selection() const { return tracker_.selection; }
+    bool annotating() const { return tracker_.selection.has_value() && !image_.isNull(); }
+    // The selection's pixels, point-sized; null before a selection.
+    const QImage &image() const { return image_; }
+    AnnotationDocument &document() { return document_; }
+    const AnnotationDocument &document() const { return document_; }
+
+    // The frozen image's pixels under r, as an image of r's point size; null when nothing.
+    QImage crop(const QRectF &r) const;
+
+    // The selection backdrop's pointer, in overlay space.
+    bool hover(QPointF p);
+    Outcome press(QPointF p, bool command);
+    Outcome drag(QPointF p);
+    Outcome release();
+    // A right click cancels, except inside a chosen selection, where marks are being made.
+    Outcome rightPress(QPointF p) const;
+
+    // Whether a left press at p (overlay space) goes to the marks rather than to the
+    // selection: inside the selection, but not within 12 points of a corner, not within 5
+    // inside an edge and not with Command held (those resize and move it).
+    bool pressMakesMark(QPointF p, bool command) const;
+
+    // Starts annotating the rounded and clipped `rect` with the arrow and the first colour;
+    // false when it is under 4 x 4 points or cannot be cropped (the capture should close).
+    bool begin(const QRectF &rect);
+    // A changed selection: re-crop and move every mark by `shift` (image points) so marks
+    // stay put on screen. A result under 8 x 8 points (or nothing to crop) keeps the old
+    // selection, image and marks: false then.
+    bool reframe(const QRectF &rect, QPointF shift);
+    // Sets the selection as it is kept (the controller's, after a refused adjustment too).
+    void setSelection(std::optional<QRectF> rect) { tracker_.selection = rect; }
+    // The read-out shows at p before the pointer has moved.
+    void seedPointer(QPointF p) { tracker_.pointer = p; }
+
+    // One key press: virtual key code, modifiers, and what it types without Control or
+    // Super. With a note open, Return and keypad Enter keep the note, Esc drops it, Tab and
+    // Shift+Tab do nothing, and every other key is the field's (noteKey); otherwise the key
+    // map applies. Undo is done here; the rest is for the caller.
+    Outcome key(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
+
+    // The picture with its marks at full pixel size as PNG; an open note is kept first.
+    std::optional<QByteArray> renderPNG();
+
+private:
+    QImage frozen_;
+    SelectionTracker tracker_;
+    QImage image_;
+    AnnotationDocument document_;
+};
