@@ -344,7 +344,10 @@ Result grab(const QList<ScreenInfo> &screens, int timeoutMs)
         const ScreenInfo &screen = screens[qsizetype(i)];
         if (f.state == Frame::State::ready) {
             QImage image = frameImage(f);
-            image.setDevicePixelRatio(screen.devicePixelRatio);
+            // Qt 6.4 rounds a fractional output scale up (1.5 comes as 2): the ratio of the
+            // pixels to the screen's size is the one that maps the screen onto the image.
+            image.setDevicePixelRatio(screen.geometry.width() > 0 ? qreal(image.width()) / screen.geometry.width()
+                                                                    : screen.devicePixelRatio);
             result.images[qsizetype(i)] = image;
         } else {
             const QString reason = f.state == Frame::State::failed ? f.error

@@ -15,8 +15,9 @@
 namespace WaylandScreencopy {
 
 struct Result {
-    // One image per screen asked for, in the same order: Format_RGB32 with the screen's
-    // device pixel ratio, or null for a screen that could not be copied.
+    // One image per screen asked for, in the same order: Format_RGB32 whose device pixel
+    // ratio is its width over the screen's (1.5 on an output at scale 1.5, where Qt says 2),
+    // or null for a screen that could not be copied.
     QList<QImage> images;
     // Why some or all screens gave nothing, for the log; empty when every screen was copied.
     QString error;

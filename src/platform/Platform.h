@@ -80,6 +80,9 @@ public:
 
     // --- The overlay window
 
+    // Whether QCursor::pos() is the global pointer position before the overlay has seen the
+    // pointer. A Wayland client learns it only when the pointer enters one of its windows.
+    virtual bool knowsPointer() const { return true; }
     // Flags of the overlay's top-level window besides frameless, stay-on-top and tool.
     virtual Qt::WindowFlags overlayWindowFlags() const = 0;
     // Shows `window` exactly over `screen`, above everything on it, raised and asked to be

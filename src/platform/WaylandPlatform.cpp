@@ -75,7 +75,7 @@ QList<QScreen *> WaylandPlatform::captureScreens() const
     return QGuiApplication::screens();
 }
 
-WaylandPlatform::GrabPath WaylandPlatform::grabPath()
+WaylandPlatform::GrabPath WaylandPlatform::grabPath() const
 {
     if (path != GrabPath::unknown)
         return path;
@@ -95,8 +95,8 @@ WaylandPlatform::GrabPath WaylandPlatform::grabPath()
 
 bool WaylandPlatform::screenRecordingGranted() const
 {
-    // Known only once the grab path is found (warm-up) and the portal has answered.
-    return path == GrabPath::screencopy || (path == GrabPath::portal && !portalRefused);
+    const GrabPath found = grabPath();
+    return found == GrabPath::screencopy || (found == GrabPath::portal && !portalRefused);
 }
 
 void WaylandPlatform::warmUp()

@@ -36,6 +36,7 @@ public:
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
 
+    bool knowsPointer() const override { return false; }
     Qt::WindowFlags overlayWindowFlags() const override { return {}; }
     void showOverlay(QWidget &window, QScreen *screen, quint32 serverBackground) override;
     bool grabKeyboard(QWidget &) override { return false; }
@@ -46,11 +47,11 @@ public:
 
     // The grab this session offers, found once (the first call asks the compositor and the
     // session bus).
-    GrabPath grabPath();
+    GrabPath grabPath() const;
 
 private:
-    GrabPath path = GrabPath::unknown;
-    QString screencopyMissing; // why screencopy is not offered
+    mutable GrabPath path = GrabPath::unknown;
+    mutable QString screencopyMissing; // why screencopy is not offered
     std::unique_ptr<ScreenshotPortal> portal;
     // What the last capture tried and how each way failed, for the log and the alert.
     QStringList failures;

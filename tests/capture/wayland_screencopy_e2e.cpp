@@ -77,7 +77,7 @@ TEST(WaylandScreencopy, EveryOutputAtNativePixelsEqualsGrim)
                            qRound(outputs[i].layout.height() * outputs[i].scale));
         EXPECT_EQ(image.size(), native);
         EXPECT_EQ(image.format(), QImage::Format_RGB32);
-        EXPECT_DOUBLE_EQ(image.devicePixelRatio(), screens[qsizetype(i)].devicePixelRatio);
+        EXPECT_DOUBLE_EQ(image.devicePixelRatio(), outputs[i].scale);
         EXPECT_EQ(image.pixel(native.width() / 4, native.height() / 4), quadrantColor(int(i), 0));
         EXPECT_EQ(image.pixel(native.width() * 3 / 4, native.height() * 3 / 4), quadrantColor(int(i), 3));
         QImage plain = image;
