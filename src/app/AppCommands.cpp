@@ -56,7 +56,7 @@ void AppDelegate::setupStatusItem()
 void AppDelegate::updateCaptureTitle()
 {
     if (statusItem)
-        statusItem->updateCaptureTitle(Shortcut::saved().display(), hotkeyFailed);
+        statusItem->updateCaptureTitle(Shortcut::saved().display(), hotkeyFailed, hotkeys.unavailable());
 }
 
 void AppDelegate::openFolder()

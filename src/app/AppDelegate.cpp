@@ -61,7 +61,15 @@ void AppDelegate::applicationDidFinishLaunching()
             self->startCapture();
     };
     hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved());
-    if (hotkeyFailed)
+    hotkeys.failedLater = [self] {
+        if (!self)
+            return;
+        self->hotkeyFailed = true;
+        self->updateCaptureTitle();
+    };
+    // Where no global shortcut can exist the window would pop up at every launch: the menu
+    // says it instead, and the window explains it when opened.
+    if (hotkeyFailed && !hotkeys.unavailable())
         QTimer::singleShot(1000, this, [self] {
             if (self)
                 self->shortcutWindow().show();

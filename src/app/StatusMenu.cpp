@@ -85,18 +85,21 @@ QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &
     return item;
 }
 
-QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed)
+QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
 {
+    if (hotkeyUnavailable)
+        return QStringLiteral("Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)");
     if (hotkeyFailed)
         return QStringLiteral("Chụp và ghi chú  (") + display +
                QStringLiteral(" bị app khác dùng, vào Phím tắt…)");
     return QStringLiteral("Chụp và ghi chú  (") + display + QStringLiteral(")");
 }
 
-void StatusMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed)
+void StatusMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
 {
     // A "&" of a key name is text, not a mnemonic.
-    captureItem->setText(captureTitle(display, hotkeyFailed).replace(QLatin1Char('&'), QLatin1String("&&")));
+    captureItem->setText(
+        captureTitle(display, hotkeyFailed, hotkeyUnavailable).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 void StatusMenu::menuWillOpen()
