@@ -28,7 +28,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Library dependencies come from dpkg-shlibdeps; the rest are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "grim")
+# qt6-wayland: without it Qt falls back to Xwayland in a Wayland session, where keys and the
+# clipboard reach Wayland programs only while an X window has focus. grim is the Wayland
+# fallback grab; the desktop portal gives the grab and the shortcut on GNOME and KDE.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick, grim, xdg-desktop-portal")
 include(CPack)

@@ -137,6 +137,7 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
     case GrabPath::portal: {
         if (!portal)
             portal = std::make_unique<ScreenshotPortal>();
+        appLog(QStringLiteral("grab: asking the Screenshot portal"));
         portal->request([this, screens, done = std::move(done), timer](ScreenshotPortal::Result result) {
             QList<Grab> grabs;
             if (result.error.isEmpty()) {

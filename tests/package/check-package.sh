@@ -15,6 +15,11 @@ echo "built $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q qt6-image-formats-plugins <<<"$depends" || fail "Depends lacks the TIFF plugin package"
+grep -q qt6-wayland <<<"$depends" || fail "Depends lacks qt6-wayland (Wayland sessions fall back to Xwayland)"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for pkg in grim xdg-desktop-portal; do
+  grep -qw -- "$pkg" <<<"$recommends" || fail "Recommends lacks $pkg"
+done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
