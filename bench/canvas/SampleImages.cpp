@@ -153,3 +153,14 @@ QImage SampleImages::photo(QSize size)
     }
     return img;
 }
+
+QImage SampleImages::mixed(QSize size)
+{
+    QImage img = screenshot(size);
+    const QRect frame(size.width() * 9 / 20, size.height() * 9 / 50, size.width() / 2,
+                      size.height() * 31 / 50);
+    QPainter p(&img);
+    p.fillRect(frame.adjusted(-6, -30, 6, 6), QColor(45, 48, 56));
+    p.drawImage(frame.topLeft(), photo(frame.size()));
+    return img;
+}

@@ -12,5 +12,8 @@ namespace SampleImages {
 QImage screenshot(QSize size);
 // Photo-like pixels: smooth colour gradients with fine noise, which compress poorly.
 QImage photo(QSize size);
+// A screenshot with a photo in it (an image viewer over part of the desktop): rows that are
+// half flat panels and text, half photo.
+QImage mixed(QSize size);
 
 } // namespace SampleImages

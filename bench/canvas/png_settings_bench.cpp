@@ -52,7 +52,7 @@ void BM_Ours(benchmark::State &state)
     state.counters["vsQt"] = double(out.size()) / double(qt[state.range(0)].size());
 }
 
-// The candidates behind the writer's defaults (filter mixed, level 3, automatic strategy,
+// The candidates behind the writer's defaults (filter chosen, level 3, automatic strategy,
 // bands by size): fixed filters against the per-row choice, levels 1, 3 and 6, one band
 // against eight. Args: image (0 screenshot, 1 photo), filter, level, strategy (-1 automatic),
 // bands.
@@ -65,8 +65,8 @@ void settings(benchmark::internal::Benchmark *b)
             for (int level : {1, 3, 6})
                 b->Args({img, filter, level, Z_DEFAULT_STRATEGY, 1});
         for (int level : {1, 3, 6}) {
-            b->Args({img, int(PngEncoder::Filter::mixed), level, PngEncoder::automaticStrategy, 1});
-            b->Args({img, int(PngEncoder::Filter::mixed), level, PngEncoder::automaticStrategy, 8});
+            b->Args({img, int(PngEncoder::Filter::chosen), level, PngEncoder::automaticStrategy, 1});
+            b->Args({img, int(PngEncoder::Filter::chosen), level, PngEncoder::automaticStrategy, 8});
         }
         b->Args({img, int(PngEncoder::Filter::up), 1, Z_RLE, 1});
     }

@@ -6,6 +6,7 @@
 #include "overlay/GuideLayout.h"
 #include "overlay/GuidePainter.h"
 #include "overlay/GuideView.h"
+#include "overlay/Magnifier.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -118,10 +119,40 @@ void BM_WidgetCaretTick(benchmark::State &state)
     label(state);
 }
 
+// A pointer move with the magnifier shown: what it covered before and covers now is
+// restored from the frozen screen, the magnifier drawn anew for the new pointer and put
+// there. Only that area is touched, as a widget repaint with that dirty rectangle would.
+void BM_MagnifierMove(benchmark::State &state)
+{
+    const QSize size = sizeArg(state);
+    const QImage frozen = frozenScreen(size);
+    QImage frame = frozen;
+    const QRectF bounds(QPointF(0, 0), QSizeF(size));
+    const QFont font = GuidePainter::styles().mono;
+    QPointF pointer(size.width() * 0.5, size.height() * 0.5);
+    int step = 0;
+    for (auto _ : state) {
+        ++step;
+        const QPointF next = pointer + QPointF(step % 2 ? 1 : -1, 1 - step % 3);
+        const QRect dirty = Magnifier::moveDirtyRect(pointer, next, bounds).toAlignedRect() & frame.rect();
+        QPainter p(&frame);
+        p.setClipRect(dirty);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(dirty.topLeft(), frozen, dirty);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(Magnifier::placement(next, bounds).topLeft(), Magnifier::render(frozen, next, 1, font));
+        p.end();
+        pointer = next;
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    label(state);
+}
+
 BENCHMARK(BM_DrawImage)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GuidePaint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WidgetRepaint)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WidgetCaretTick)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MagnifierMove)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // Collects the medians and prints each as a ratio to the drawImage baseline of its size.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -146,12 +177,18 @@ public:
             if (base == medians.end())
                 continue;
             std::printf("  %dx%d  drawImage %.0f us\n", sizes[i].width(), sizes[i].height(), base->second);
-            for (const char *name : {"BM_GuidePaint", "BM_WidgetRepaint", "BM_WidgetCaretTick"}) {
+            for (const char *name :
+                 {"BM_GuidePaint", "BM_WidgetRepaint", "BM_WidgetCaretTick", "BM_MagnifierMove"}) {
                 const auto m = medians.find(std::string(name) + "/" + arg);
                 if (m != medians.end())
                     std::printf("    %-20s %8.0f us  %5.2fx\n", name + 3, m->second,
                                 m->second / base->second);
             }
+            const auto guide = medians.find("BM_WidgetRepaint/" + arg);
+            const auto magnifier = medians.find("BM_MagnifierMove/" + arg);
+            if (guide != medians.end() && magnifier != medians.end())
+                std::printf("    magnifier move / guide repaint: %.3fx (target <= 2)\n",
+                            magnifier->second / guide->second);
         }
     }
 };

@@ -114,6 +114,10 @@ void AppDelegate::showWindowFromCommandLine()
         donateWindow()->show();
         return;
     }
+    if (*commandLine_.show == QLatin1String("notices")) {
+        openNotices();
+        return;
+    }
     SettingsWindowController &window = settingsWindow();
     window.refresh();
     centreOnScreen(&window);

@@ -3,6 +3,7 @@
 #include "app/CaptureRequest.h"
 #include "app/Log.h"
 #include "app/Preferences.h"
+#include "app/PreferencesAlert.h"
 #include "app/StatusMenu.h"
 #include "capture/PermissionAlert.h"
 #include "notices/NoticeCenter.h"
@@ -47,6 +48,12 @@ void AppDelegate::applicationDidFinishLaunching()
         });
         return;
     }
+
+    // A preferences file that cannot be read or kept is told to the user once.
+    QPointer<AppDelegate> alertOwner(this);
+    preferencesAlert = std::make_unique<PreferencesAlert>(Preferences::standard(), [alertOwner] {
+        return alertOwner && (alertOwner->overlay || alertOwner->capturing);
+    });
 
     // 2. The once-only flag of the system screenshot shortcut.
     SystemShortcut::restoreIfTakenOver(Preferences::standard());

@@ -24,6 +24,7 @@ class QScreen;
 class AboutDialog;
 class LegalNoticeWindowController;
 class Platform;
+class PreferencesAlert;
 class SettingsWindowController;
 class ShortcutWindowController;
 class StatusMenu;
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<AboutDialog> aboutDialog;
     std::unique_ptr<LegalNoticeWindowController> legalWindow;
+    std::unique_ptr<PreferencesAlert> preferencesAlert;
 
     // Global shortcut.
     HotKeyCenter hotkeys;

@@ -47,6 +47,7 @@ QString CommandLine::usage()
         "  (no option)        start Tessel in the tray (one instance per session)\n"
         "  --capture          ask the running Tessel to start a capture, then exit\n"
         "  --show donate      open the donation window after start\n"
+        "  --show notices     open the notices window after start\n"
         "  --show WORD        open the settings window after start\n"
         "  --selftest         drive one capture overlay end to end and report on stdout\n"
         "  --help             show this help\n"

@@ -6,8 +6,10 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +39,23 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
+// The time as 2025-03-04T05:06:07Z, without Qt: the last lines of a run are written from an
+// exit handler, when Qt's own objects may be gone.
+QByteArray stamp()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char text[32];
+    if (!gmtime_r(&now, &utc) || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc) == 0)
+        return QByteArrayLiteral("0000-00-00T00:00:00Z");
+    return QByteArray(text);
+}
+
+int openLog(const QByteArray &path)
+{
+    return ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+}
+
 } // namespace
 
 QString appLogPath()
@@ -46,21 +65,31 @@ QString appLogPath()
 
 void appLog(const QString &message)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    const QByteArray line = (stamp + QLatin1Char(' ') + message + QLatin1Char('\n')).toUtf8();
+    const QByteArray line = stamp() + ' ' + message.toUtf8() + '\n';
     const QByteArray path = QFile::encodeName(appLogPath());
 
     // One lock around the append, and one write() per line on an O_APPEND descriptor,
     // so lines from different threads (and processes) never interleave.
     std::lock_guard guard(logLock);
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    int fd = openLog(path);
     if (fd < 0 && errno == ENOENT) {
         // On Linux the state folder usually does not exist yet: create it on first write.
         QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
-        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = openLog(path);
     }
     if (fd < 0)
         return;
+    // Past the limit the log starts afresh; the previous one is kept as Tessel.log.1.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_size >= appLogLimit) {
+        const QByteArray previous = path + ".1";
+        if (::rename(path.constData(), previous.constData()) == 0) {
+            ::close(fd);
+            fd = openLog(path);
+            if (fd < 0)
+                return;
+        }
+    }
     writeAll(fd, line.constData(), size_t(line.size()));
     ::close(fd);
 }

@@ -3,8 +3,46 @@
 #include "app/IniFormat.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString describe(int err)
+{
+    const char *text = strerrordesc_np(err);
+    return text ? QString::fromUtf8(text) : QStringLiteral("error %1").arg(err);
+}
+
+// Sets a file past the limit aside before anything reads it; the reason for the log, or
+// nothing when the file is fine (or absent).
+std::optional<QString> setAsideIfHuge(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= Preferences::maxFileSize)
+        return std::nullopt;
+    const QByteArray aside = native + ".bad";
+    if (::rename(native.constData(), aside.constData()) != 0)
+        return QStringLiteral("%1 bytes, past the limit of %2, and cannot be set aside: %3")
+            .arg(info.st_size)
+            .arg(Preferences::maxFileSize)
+            .arg(describe(errno));
+    return QStringLiteral("%1 bytes, past the limit of %2; set aside as %3")
+        .arg(info.st_size)
+        .arg(Preferences::maxFileSize)
+        .arg(QFile::decodeName(aside));
+}
+
+} // namespace
 
 Preferences &Preferences::standard()
 {
@@ -15,8 +53,92 @@ Preferences &Preferences::standard()
 }
 
 Preferences::Preferences(const QString &iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, IniFormat::format()))
 {
+    // (A file that cannot be set aside sits in a folder the program cannot write to: it is
+    // read as it is, slowly, and nothing can be kept anyway.)
+    const std::optional<QString> huge = setAsideIfHuge(iniPath);
+    settings_ = std::make_unique<QSettings>(iniPath, IniFormat::format());
+    std::lock_guard guard(lock_);
+    if (huge) {
+        note(PreferencesProblem::Kind::setAside, *huge);
+        return;
+    }
+    // An existing file that cannot be opened reads as empty: the user's settings are not there.
+    const QByteArray native = QFile::encodeName(iniPath);
+    if (::access(native.constData(), F_OK) == 0 && ::access(native.constData(), R_OK) != 0)
+        note(PreferencesProblem::Kind::unreadable, describe(errno));
+    else if (settings_->status() == QSettings::AccessError)
+        note(PreferencesProblem::Kind::unreadable, QStringLiteral("access error"));
+}
+
+void Preferences::setProblemHandler(std::function<void(const PreferencesProblem &)> handler)
+{
+    {
+        std::lock_guard guard(lock_);
+        handler_ = std::move(handler);
+    }
+    deliver();
+}
+
+void Preferences::note(PreferencesProblem::Kind kind, const QString &reason)
+{
+    if (problemNoted_)
+        return;
+    problemNoted_ = true;
+    const QString path = settings_->fileName();
+    QString line;
+    switch (kind) {
+    case PreferencesProblem::Kind::unreadable:
+        line = QStringLiteral("preferences: cannot read %1: %2; the defaults apply").arg(path, reason);
+        if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            line += QStringLiteral(", and settings changed now are not kept");
+        break;
+    case PreferencesProblem::Kind::unwritable:
+        line = QStringLiteral("preferences: cannot write %1: %2; settings changed now are lost at quit")
+                   .arg(path, reason);
+        break;
+    case PreferencesProblem::Kind::setAside:
+        line = QStringLiteral("preferences: %1 is %2; the defaults apply").arg(path, reason);
+        break;
+    }
+    pending_ = PreferencesProblem{kind, path, reason, line};
+}
+
+void Preferences::deliver()
+{
+    std::function<void(const PreferencesProblem &)> handler;
+    std::optional<PreferencesProblem> problem;
+    {
+        std::lock_guard guard(lock_);
+        if (!handler_ || !pending_)
+            return;
+        handler = handler_;
+        problem.swap(pending_);
+    }
+    handler(*problem);
+}
+
+void Preferences::checkWritten()
+{
+    if (settings_->status() != QSettings::AccessError)
+        return;
+    // QSettings does not say why; the file or its folder does.
+    const QByteArray native = QFile::encodeName(settings_->fileName());
+    int err = 0;
+    if (::access(native.constData(), F_OK) == 0) {
+        if (::access(native.constData(), W_OK) != 0)
+            err = errno;
+    } else {
+        // The nearest folder that exists must be a folder, and writable, for the file to be made.
+        QString folder = QFileInfo(settings_->fileName()).absolutePath();
+        while (!QFileInfo::exists(folder) && QFileInfo(folder).path() != folder)
+            folder = QFileInfo(folder).path();
+        if (!QFileInfo(folder).isDir())
+            err = ENOTDIR;
+        else if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+            err = errno;
+    }
+    note(PreferencesProblem::Kind::unwritable, err ? describe(err) : QStringLiteral("access error"));
 }
 
 Preferences::~Preferences() = default;
@@ -35,9 +157,13 @@ QVariant Preferences::raw(const char *key) const
 
 void Preferences::put(const char *key, const QVariant &value)
 {
-    std::lock_guard guard(lock_);
-    settings_->setValue(QLatin1String(key), value);
-    settings_->sync();
+    {
+        std::lock_guard guard(lock_);
+        settings_->setValue(QLatin1String(key), value);
+        settings_->sync();
+        checkWritten();
+    }
+    deliver();
 }
 
 bool Preferences::contains(const char *key) const
@@ -48,15 +174,23 @@ bool Preferences::contains(const char *key) const
 
 void Preferences::remove(const char *key)
 {
-    std::lock_guard guard(lock_);
-    settings_->remove(QLatin1String(key));
-    settings_->sync();
+    {
+        std::lock_guard guard(lock_);
+        settings_->remove(QLatin1String(key));
+        settings_->sync();
+        checkWritten();
+    }
+    deliver();
 }
 
 void Preferences::sync()
 {
-    std::lock_guard guard(lock_);
-    settings_->sync();
+    {
+        std::lock_guard guard(lock_);
+        settings_->sync();
+        checkWritten();
+    }
+    deliver();
 }
 
 std::optional<qint64> Preferences::integer(const char *key) const
@@ -181,9 +315,17 @@ std::optional<QUrl> Preferences::folderUrl(const char *key) const
         return std::nullopt;
     // A path written by hand; cleaned first, since QUrl::fromLocalFile reads a leading "//"
     // as a host and "///tmp/x" became the URL "file://" with no path at all.
-    const QUrl url =
+    QUrl url =
         QDir::isAbsolutePath(*s) ? QUrl::fromLocalFile(QDir::cleanPath(*s)) : QUrl(*s, QUrl::StrictMode);
-    if (!url.isValid() || !url.isLocalFile() || !QDir::isAbsolutePath(url.toLocalFile()))
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    // file://otherhost/share names a folder of another machine, not /otherhost/share here;
+    // only no host or "localhost" is this machine.
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    url.setHost(QString());
+    if (!QDir::isAbsolutePath(url.toLocalFile()))
         return std::nullopt;
     return url;
 }

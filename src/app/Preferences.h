@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,13 +27,31 @@ inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";
 } // namespace PrefKey
 
+// Something the preferences file did to the user's settings: they could not be read, could not
+// be kept, or the file was set aside.
+struct PreferencesProblem {
+    enum class Kind { unreadable, unwritable, setAside };
+    Kind kind;
+    QString path;    // the preferences file
+    QString reason;  // an English description of the error, for the log
+    QString logLine; // the whole log line
+};
+
 // The per-user preferences: an INI file at $XDG_CONFIG_HOME/Tessel/Tessel.conf.
 // Folder URLs are stored as file:// URL strings and dates as ISO 8601 UTC strings, so the
 // file stays readable. Every typed reader returns nothing for an absent value and for a
 // value of the wrong type, so a hand-edited or damaged file falls back to the defaults.
 // Safe to use from any thread.
+//
+// A file larger than maxFileSize is not read: it is renamed to "<name>.bad" (replacing an
+// older one) and the defaults apply. A file that cannot be read, or a write that cannot be
+// kept, is a problem the program must tell the user about: the first one is handed to the
+// problem handler, once per store.
 class Preferences {
 public:
+    // Far beyond what the program writes (a few kilobytes, the notice cache included).
+    static constexpr qint64 maxFileSize = 1024 * 1024;
+
     // The user's own store.
     static Preferences &standard();
     // A store at an explicit path (tests).
@@ -40,6 +59,10 @@ public:
     ~Preferences();
 
     QString filePath() const;
+
+    // Receives the store's first problem, once; one met before the handler was set is handed
+    // over at once. Called on whatever thread met the problem, without the store's lock held.
+    void setProblemHandler(std::function<void(const PreferencesProblem &)> handler);
 
     bool contains(const char *key) const;
     void remove(const char *key);
@@ -71,9 +94,18 @@ public:
 private:
     QVariant raw(const char *key) const;
     void put(const char *key, const QVariant &value);
+    // With the lock held: notes a problem when none was noted yet.
+    void note(PreferencesProblem::Kind kind, const QString &reason);
+    // Without the lock: hands a noted problem to the handler.
+    void deliver();
+    // After a write, with the lock held.
+    void checkWritten();
 
     mutable std::mutex lock_;
     std::unique_ptr<QSettings> settings_;
+    std::function<void(const PreferencesProblem &)> handler_;
+    std::optional<PreferencesProblem> pending_;
+    bool problemNoted_ = false;
 };
 
 // "Pictures/Annotated" in the user's pictures folder (XDG), computed once per process.

@@ -170,10 +170,19 @@ void AnnotationDocument::openNote(QPointF anchor)
     note_ = Note{anchor, {}};
 }
 
-void AnnotationDocument::setNoteText(const QString &text)
+QString AnnotationDocument::setNoteText(const QString &text)
 {
-    if (note_)
+    if (!note_)
+        return text;
+    if (text.size() <= noteMaxLength) {
         note_->text = text;
+    } else {
+        qsizetype keep = noteMaxLength - cutSign.size();
+        if (keep > 0 && text[keep - 1].isHighSurrogate())
+            --keep;
+        note_->text = text.left(keep) + cutSign;
+    }
+    return note_->text;
 }
 
 bool AnnotationDocument::commitNote()

@@ -60,8 +60,15 @@ public:
 
     // The note at `anchor`, replacing (committing) one already open.
     void openNote(QPointF anchor);
-    // What the field holds now.
-    void setNoteText(const QString &text);
+    // The longest note, in UTF-16 units: a note is one line drawn on the picture, and a
+    // thousand characters already run far past any screen.
+    static constexpr int noteMaxLength = 1000;
+    // The sign a cut note ends with.
+    static inline const QString cutSign = QStringLiteral("…");
+    // What the field holds now. Text past noteMaxLength is cut, and the note then ends with
+    // cutSign (still within the limit, never splitting a surrogate pair), so the cut shows.
+    // Returns the text the note holds, for the field to show.
+    QString setNoteText(const QString &text);
     // Closes the note, keeping its text trimmed of spaces and tabs as a mark unless blank.
     // False when no note was open.
     bool commitNote();

@@ -2,7 +2,6 @@
 
 #include "canvas/CanvasKeys.h"
 #include "canvas/CanvasRenderer.h"
-#include "shortcut/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,12 +12,6 @@
 namespace {
 
 constexpr qreal textFieldWidth = 260, textFieldHeight = 28, textFieldRise = 2;
-
-void fire(const std::function<void()> &f)
-{
-    if (f)
-        f();
-}
 
 } // namespace
 
@@ -87,6 +80,9 @@ void CanvasView::sync()
         closeField();
     if (note && !m_textField)
         openField(note->anchor);
+    // A new note where the last one was keeps the field but not its text.
+    if (m_textField && m_textField->text() != note->text)
+        m_textField->setText(note->text);
     applyTextFieldColors();
     setCursor(doc->tool() == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
     const qreal s = viewScale();
@@ -164,10 +160,15 @@ void CanvasView::openField(QPointF anchor)
     field->setAttribute(Qt::WA_InputMethodEnabled);
     field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
-    // The document holds the text; the field is where it is typed.
+    // The note's own limit applies, with its sign; the field's would cut silently first.
+    field->setMaxLength(AnnotationDocument::noteMaxLength * 4);
+    // The document holds the text; the field is where it is typed, and shows a cut note.
     connect(field, &QLineEdit::textChanged, this, [this, field](const QString &text) {
-        if (m_textField == field)
-            doc->setNoteText(text);
+        if (m_textField != field)
+            return;
+        const QString kept = doc->setNoteText(text);
+        if (kept != text)
+            field->setText(kept);
     });
     m_textField = field;
     applyTextFieldColors();
@@ -212,44 +213,6 @@ std::optional<QByteArray> CanvasView::renderPNG()
 {
     commitText();
     return CanvasRenderer::renderPNG(m_image, doc->marks(), doc->current());
-}
-
-bool CanvasView::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
-{
-    // With a note open, Command chords are the field's own editing keys.
-    if (m_textField && CanvasKeys::commandHeld(modifiers))
-        return false;
-    using Kind = CanvasKeys::Request::Kind;
-    const CanvasKeys::Request r = CanvasKeys::interpret(code, modifiers, characters);
-    switch (r.kind) {
-    case Kind::none:
-        return false;
-    case Kind::exportImage:
-        fire(onExport);
-        return true;
-    case Kind::saveAs:
-        fire(onSaveAs);
-        return true;
-    case Kind::cancel:
-        fire(onCancel);
-        return true;
-    case Kind::undo:
-        undo();
-        return true;
-    case Kind::nudge:
-        if (onNudge)
-            onNudge(r.dx, r.dy, r.resize);
-        return true;
-    case Kind::tool:
-        if (onSelectTool)
-            onSelectTool(r.tool);
-        return true;
-    case Kind::color:
-        if (onSelectColor)
-            onSelectColor(r.color);
-        return true;
-    }
-    return false;
 }
 
 void CanvasView::paintEvent(QPaintEvent *event)
@@ -302,20 +265,6 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
     }
     if (event->button() == Qt::LeftButton)
         mouseUp(event->position());
-}
-
-void CanvasView::keyPressEvent(QKeyEvent *event)
-{
-    // Keys the open text field leaves alone (arrows at its ends, Tab...) stop here, so they
-    // neither nudge the selection nor pick a tool; Command chords still travel on.
-    if (m_textField) {
-        if (CanvasKeys::commandHeld(event->modifiers()))
-            event->ignore();
-        return;
-    }
-    const std::optional<uint32_t> code = KeyCodes::fromEvent(*event);
-    if (!code || !handleKey(*code, event->modifiers(), charactersIgnoringModifiers(*event)))
-        event->ignore();
 }
 
 bool CanvasView::eventFilter(QObject *watched, QEvent *event)

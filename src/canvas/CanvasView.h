@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -25,9 +24,10 @@
 // positions; the backdrop needs only its own mouse handlers, no filter. The note field is a
 // child of the canvas and declines the same presses the same way.
 //
-// The canvas never takes the keyboard focus; only its note field does, while a note is open.
-// In the overlay every key goes to the capture session first (the overlay's key route);
-// handleKey is the same key map for a canvas on its own.
+// The canvas never takes the keyboard focus and handles no key; only its note field does,
+// while a note is open: it edits the text, Return keeps the note, Esc drops it, Tab does
+// nothing. In the overlay every key goes to the capture session first (the overlay's key
+// route), which leaves the field only its text and editing keys.
 class CanvasView : public QWidget {
     Q_OBJECT
 public:
@@ -49,14 +49,6 @@ public:
     // The colour of the next mark; an open note shows it and commits with it.
     void setColor(const QColor &color);
 
-    // Requests of handleKey. An absent callback makes its key do nothing (still consumed).
-    std::function<void()> onExport;                    // Space; Command+C
-    std::function<void()> onSaveAs;                    // Return; keypad Enter
-    std::function<void()> onCancel;                    // Esc; Command+W
-    std::function<void(Tool)> onSelectTool;            // a tool letter
-    std::function<void(int)> onSelectColor;            // digit 1-6 as palette index 0-5
-    std::function<void(double, double, bool)> onNudge; // arrows: dx, dy (y up), resize with Option
-
     const QList<Annotation> &annotations() const { return doc->marks(); }
     // The mark being drawn by a drag in progress, or null.
     const Annotation *current() const { return doc->current(); }
@@ -73,10 +65,6 @@ public:
     void mouseDown(QPointF pos);
     void mouseDragged(QPointF pos);
     void mouseUp(QPointF pos);
-    // One key press for a canvas on its own: Command chords first (C export, Z undo, W
-    // cancel, only with no note open), then the key map. Returns whether it was handled.
-    bool handleKey(uint32_t virtualCode, Qt::KeyboardModifiers modifiers,
-                   const QString &charactersIgnoringModifiers);
 
     // Closes the note, keeping its trimmed text as a mark unless blank.
     void commitText();
@@ -101,7 +89,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "canvas/PngEncoder.h"
 
+#include <QThread>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -81,7 +82,7 @@ void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
     switch (f) {
     case Filter::none:
     case Filter::adaptive:
-    case Filter::mixed:
+    case Filter::chosen:
         std::memcpy(out, raw, n);
         return;
     case Filter::sub:
@@ -108,77 +109,134 @@ void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
     }
 }
 
-// A row is flat when at least half of its bytes repeat the byte one pixel to the left.
-bool isFlat(const uint8_t *raw, size_t n, int bpp)
+// Pixels per segment of a row when the filter is chosen by cost.
+constexpr size_t segmentPixels = 32;
+
+inline int absByte(uint8_t v)
 {
-    size_t equal = 0;
-    for (size_t i = size_t(bpp); i < n; ++i)
-        equal += raw[i] == raw[i - size_t(bpp)];
-    return equal * 2 >= n;
+    return std::abs(int(int8_t(v)));
 }
 
-uint64_t absoluteSum(const uint8_t *p, size_t n)
+// The sums of absolute residues of none, sub, up, average and paeth over bytes [s0, s1) of a
+// row, in one pass and without writing the filtered bytes. Branch-free, so it vectorises.
+void addCosts(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, size_t b, uint64_t cost[5])
 {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i)
-        sum += uint64_t(std::abs(int(int8_t(p[i]))));
-    return sum;
+    uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    for (size_t i = s0; i < std::min(s1, b); ++i) {
+        // First pixel of the row: left and upper left count as zero.
+        c0 += uint32_t(absByte(raw[i]));
+        c1 += uint32_t(absByte(raw[i]));
+        c2 += uint32_t(absByte(uint8_t(raw[i] - prior[i])));
+        c3 += uint32_t(absByte(uint8_t(raw[i] - (prior[i] >> 1))));
+        c4 += uint32_t(absByte(uint8_t(raw[i] - prior[i])));
+    }
+    for (size_t i = std::max(s0, b); i < s1; ++i) {
+        const int x = raw[i], a = raw[i - b], up = prior[i], c = prior[i - b];
+        const int p = a + up - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
+        const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up : c);
+        c0 += uint32_t(absByte(uint8_t(x)));
+        c1 += uint32_t(absByte(uint8_t(x - a)));
+        c2 += uint32_t(absByte(uint8_t(x - up)));
+        c3 += uint32_t(absByte(uint8_t(x - ((a + up) >> 1))));
+        c4 += uint32_t(absByte(uint8_t(x - paeth)));
+    }
+    cost[0] += c0;
+    cost[1] += c1;
+    cost[2] += c2;
+    cost[3] += c3;
+    cost[4] += c4;
+}
+
+// Bytes of [s0, s1) that repeat the byte one pixel to the left or the one above.
+size_t repeats(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, size_t b)
+{
+    size_t count = 0;
+    for (size_t i = s0; i < std::min(s1, b); ++i)
+        count += raw[i] == prior[i];
+    for (size_t i = std::max(s0, b); i < s1; ++i)
+        count += uint8_t((raw[i] == raw[i - b]) | (raw[i] == prior[i]));
+    return count;
 }
 
 // Filters one row into out: the filter type byte, then the filtered bytes.
-void filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, const Layout &l, uint8_t *out,
-               std::vector<uint8_t> &scratch)
+//
+// `chosen` looks at the row in segments. A segment where most bytes repeat the pixel to the
+// left or the one above (panels, text on a plain background, icons) is left to deflate,
+// which finds those repeats and whole repeated glyphs best in unfiltered bytes. A segment
+// where few do (a photo, a soft gradient, noise) is what filters are for. A row with such
+// segments gets the filter with the smallest sum of absolute residues over them alone, as
+// libpng would choose for the whole row, so a photo beside a panel is still filtered; a
+// row without them stays unfiltered.
+//
+// Returns how many bytes of the row lie in busy segments, when `measure` is set or the
+// filter is `chosen` (else 0): what the deflate strategy is chosen by.
+size_t filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, const Layout &l,
+                 uint8_t *out, bool measure)
 {
     using PngEncoder::Filter;
-    if (f == Filter::mixed)
-        f = isFlat(raw, l.rowBytes, l.bpp) ? Filter::none : Filter::up;
-    if (f != Filter::adaptive) {
-        out[0] = uint8_t(f);
-        applyFilter(f, raw, prior, l.rowBytes, l.bpp, out + 1);
-        return;
-    }
-    scratch.resize(l.rowBytes);
-    out[0] = 0;
-    std::memcpy(out + 1, raw, l.rowBytes);
-    uint64_t best = absoluteSum(out + 1, l.rowBytes);
-    for (Filter candidate : {Filter::sub, Filter::up, Filter::average, Filter::paeth}) {
-        applyFilter(candidate, raw, prior, l.rowBytes, l.bpp, scratch.data());
-        const uint64_t sum = absoluteSum(scratch.data(), l.rowBytes);
-        if (sum < best) {
-            best = sum;
-            out[0] = uint8_t(candidate);
-            std::memcpy(out + 1, scratch.data(), l.rowBytes);
+    const size_t n = l.rowBytes;
+    const size_t b = size_t(l.bpp);
+    uint64_t cost[5] = {};
+    size_t busy = 0;
+    if (f == Filter::adaptive)
+        addCosts(raw, prior, 0, n, b, cost);
+    if (f == Filter::chosen || measure) {
+        const size_t segment = segmentPixels * b;
+        for (size_t s0 = 0; s0 < n; s0 += segment) {
+            const size_t s1 = std::min(n, s0 + segment);
+            if (repeats(raw, prior, s0, s1, b) * 2 >= s1 - s0)
+                continue;
+            busy += s1 - s0;
+            if (f == Filter::chosen)
+                addCosts(raw, prior, s0, s1, b, cost);
         }
+        if (f == Filter::chosen && busy * 8 < n)
+            f = Filter::none;
     }
+    if (f == Filter::adaptive || f == Filter::chosen) {
+        size_t best = 0;
+        for (size_t k = 1; k < 5; ++k)
+            if (cost[k] < cost[best])
+                best = k;
+        f = Filter(best);
+    }
+    out[0] = uint8_t(f);
+    applyFilter(f, raw, prior, n, l.bpp, out + 1);
+    return busy;
 }
 
 // Filters rows [y0, y1) into out, which must hold (y1 - y0) * (rowBytes + 1) bytes.
 class RowFilter {
 public:
-    RowFilter(const QImage &image, const Layout &l, PngEncoder::Filter f)
-        : m_image(image), m_layout(l), m_filter(f), m_raw(l.rowBytes), m_prior(l.rowBytes)
+    RowFilter(const QImage &image, const Layout &l, PngEncoder::Filter f, bool measure)
+        : m_image(image), m_layout(l), m_filter(f), m_measure(measure), m_raw(l.rowBytes), m_prior(l.rowBytes)
     {
     }
 
-    void filter(int y0, int y1, uint8_t *out)
+    // Returns the bytes in busy segments (see filterRow).
+    size_t filter(int y0, int y1, uint8_t *out)
     {
+        size_t busy = 0;
         if (y0 > 0 && m_next != y0)
             rawRow(m_image, m_layout, y0 - 1, m_prior.data());
         else if (y0 == 0)
             std::fill(m_prior.begin(), m_prior.end(), uint8_t(0));
         for (int y = y0; y < y1; ++y, out += m_layout.rowBytes + 1) {
             rawRow(m_image, m_layout, y, m_raw.data());
-            filterRow(m_filter, m_raw.data(), m_prior.data(), m_layout, out, m_scratch);
+            busy += filterRow(m_filter, m_raw.data(), m_prior.data(), m_layout, out, m_measure);
             std::swap(m_raw, m_prior);
         }
         m_next = y1;
+        return busy;
     }
 
 private:
     const QImage &m_image;
     const Layout &m_layout;
     PngEncoder::Filter m_filter;
-    std::vector<uint8_t> m_raw, m_prior, m_scratch;
+    bool m_measure;
+    std::vector<uint8_t> m_raw, m_prior;
     int m_next = -1; // the row after the last one filtered; its prior is in m_prior
 };
 
@@ -203,18 +261,9 @@ uint8_t zlibFlags(int level)
 void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options &o, Band &band)
 {
     const size_t stride = l.rowBytes + 1;
-    RowFilter rows(image, l, o.filter);
-    int strategy = o.strategy;
-    if (strategy == PngEncoder::automaticStrategy) {
-        // Sample every eighth row: photographic bands compress better and faster with runs only.
-        std::vector<uint8_t> raw(l.rowBytes);
-        int rowsSeen = 0, flat = 0;
-        for (int y = band.y0; y < band.y1; y += 8, ++rowsSeen) {
-            rawRow(image, l, y, raw.data());
-            flat += isFlat(raw.data(), l.rowBytes, l.bpp);
-        }
-        strategy = flat * 2 >= rowsSeen ? Z_DEFAULT_STRATEGY : Z_RLE;
-    }
+    const bool automatic = o.strategy == PngEncoder::automaticStrategy;
+    RowFilter rows(image, l, o.filter, automatic);
+    int strategy = automatic ? Z_DEFAULT_STRATEGY : o.strategy;
     z_stream zs{};
     if (deflateInit2(&zs, o.level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
         return;
@@ -246,7 +295,34 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
     for (int y = band.y0; ok && y < band.y1; y += chunkRows) {
         const int y1 = std::min(band.y1, y + chunkRows);
         const size_t n = size_t(y1 - y) * stride;
-        rows.filter(y, y1, chunk.data());
+        const size_t busy = rows.filter(y, y1, chunk.data());
+        if (automatic) {
+            // Photographic rows compress better and several times faster with runs alone than
+            // with string matching, which finds only short, costly matches in noise; the rest
+            // (panels, text) needs the matching. Switching ends the current deflate block.
+            const int wanted = busy * 4 >= n ? Z_RLE : Z_DEFAULT_STRATEGY;
+            if (wanted != strategy) {
+                for (int attempt = 0;; ++attempt) {
+                    if (band.data.size() - out < (size_t(1) << 18))
+                        band.data.resize(band.data.size() * 2 + (size_t(1) << 18));
+                    zs.next_in = nullptr;
+                    zs.avail_in = 0;
+                    zs.next_out = band.data.data() + out;
+                    zs.avail_out = uInt(band.data.size() - out);
+                    const int rc = deflateParams(&zs, o.level, wanted);
+                    out = size_t(zs.next_out - band.data.data());
+                    if (rc == Z_OK)
+                        break;
+                    if (rc != Z_BUF_ERROR || attempt == 8) {
+                        ok = false;
+                        break;
+                    }
+                }
+                strategy = wanted;
+                if (!ok)
+                    break;
+            }
+        }
         adler = adler32(adler, chunk.data(), uInt(n));
         zs.next_in = chunk.data();
         zs.avail_in = uInt(n);
@@ -295,7 +371,8 @@ int chooseBands(const Layout &l, const PngEncoder::Options &o)
     int bands = o.bands;
     if (bands <= 0) {
         // About 1 MB of pixels per band at least: below that a thread costs more than it saves.
-        const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+        // The CPUs this process may run on: affinity (taskset, cgroups) included.
+        const int cores = std::max(1, QThread::idealThreadCount());
         bands = int(std::clamp<size_t>(raw >> 20, 1, size_t(std::min(cores, 8))));
     }
     bands = std::max<int>(bands, int((raw + maxBandBytes - 1) / maxBandBytes));

@@ -10,17 +10,18 @@
 namespace PngEncoder {
 
 // The row filter applied before deflate, as defined by PNG. `adaptive` picks, per row, the
-// filter whose output has the smallest sum of absolute byte values (as libpng does). `mixed`
-// keeps rows that are mostly runs of equal pixels (flat panels, text) unfiltered, where
-// deflate finds long repeats, and applies Up to the others (photos, gradients).
-enum class Filter { none = 0, sub = 1, up = 2, average = 3, paeth = 4, adaptive = 5, mixed = 6 };
+// filter whose output has the smallest sum of absolute byte values (as libpng does).
+// `chosen` does the same over the row's busy segments only, so flat runs (panels,
+// background) do not decide for the photo or text beside them, and leaves rows that are
+// all flat unfiltered, where deflate finds long repeats.
+enum class Filter { none = 0, sub = 1, up = 2, average = 3, paeth = 4, adaptive = 5, chosen = 6 };
 
 // Deflate strategy: `automatic` uses run-length matching for bands whose rows are mostly
 // photographic (faster and smaller there) and the default matcher elsewhere.
 inline constexpr int automaticStrategy = -1;
 
 struct Options {
-    Filter filter = Filter::mixed;
+    Filter filter = Filter::chosen;
     int level = 3;                    // zlib level 1-9
     int strategy = automaticStrategy; // or a zlib strategy: Z_DEFAULT_STRATEGY, Z_RLE...
     // Row bands deflated in parallel; 0 chooses from the image size and the cores.

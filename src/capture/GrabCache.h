@@ -37,8 +37,10 @@ template <typename Connection, typename Segment> class GrabCache {
     };
 
 public:
-    // Two cover an image still held while the next capture runs; more would only hold memory.
-    static constexpr std::size_t idlePerScreen = 2;
+    // One per screen makes every grab cheap. A second segment, made while an image was still
+    // held when the next capture ran, is destroyed when it comes back: kept, it would hold a
+    // whole frame (256 MB at 8192x8192) for a moment that rarely comes again.
+    static constexpr std::size_t idlePerScreen = 1;
 
     // One segment out of the cache; it goes back (or is destroyed) when the lease ends.
     class Lease {

@@ -92,9 +92,14 @@ void makeOpaque(uchar *data, size_t pixels)
         p[i] |= 0xff000000u;
 }
 
+// The last copy of an image is gone: its segment goes back to the cache without the pages
+// this process mapped while the image was read.
 void releaseLease(void *lease)
 {
-    delete static_cast<Cache::Lease *>(lease);
+    auto *held = static_cast<Cache::Lease *>(lease);
+    if (ShmSegment *segment = held->get())
+        segment->releaseResidentPages();
+    delete held;
 }
 
 // The image over a leased segment, with the segment's pixmap; the lease ends when the last
@@ -255,7 +260,7 @@ Grab capture(const ScreenInfo &screen)
     QString error;
     Grab shot = grab(screen, &error);
     if (shot.isNull()) {
-        appLog(QStringLiteral("ScreenCaptureKit capture failed: ") + error);
+        appLog(QStringLiteral("screen grab failed: ") + error);
         emptyCache();
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 std::unique_ptr<ShmSegment> ShmSegment::create(const std::shared_ptr<XDisplay> &display, QSize size)
@@ -77,6 +78,13 @@ void ShmSegment::attachScreenPixmap()
         return;
     }
     screenPixmap = pix;
+}
+
+void ShmSegment::releaseResidentPages()
+{
+    // On a shared mapping MADV_DONTNEED only drops the mappings: later reads see the
+    // segment's contents again.
+    ::madvise(data, size_t(size.width()) * size_t(size.height()) * 4, MADV_DONTNEED);
 }
 
 ShmSegment::~ShmSegment()

@@ -22,6 +22,11 @@ public:
     static std::unique_ptr<ShmSegment> create(const std::shared_ptr<XDisplay> &display, QSize size);
     ~ShmSegment();
     ShmSegment(const ShmSegment &) = delete;
+
+    // Takes this process's page mappings of the pixels back (the pixels stay in the segment,
+    // for the server and for the next read). An idle segment then costs this process no
+    // resident memory: reading a whole frame had mapped every page of it.
+    void releaseResidentPages();
     ShmSegment &operator=(const ShmSegment &) = delete;
 
     const std::shared_ptr<XDisplay> display;

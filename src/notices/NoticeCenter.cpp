@@ -43,6 +43,11 @@ NoticeCenter::~NoticeCenter() = default;
 
 QUrl NoticeCenter::feedURL()
 {
+#ifdef TESSEL_TEST_FEED_ADDRESS
+    // Test builds: the fault tests serve a feed of their own from this machine.
+    if (const QByteArray address = qgetenv("TESSEL_TEST_NOTICES_URL"); !address.isEmpty())
+        return QUrl(QString::fromUtf8(address), QUrl::StrictMode);
+#endif
     return QUrl(QString::fromUtf8(build::noticesUrl), QUrl::StrictMode);
 }
 

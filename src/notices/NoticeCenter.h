@@ -64,6 +64,10 @@ public:
     // the body when the final response, after redirects, has status 200 and a body of at
     // most settings.maxBytes; nothing otherwise. Nothing is cached, no cookie is kept or sent.
     static std::optional<QByteArray> download(const QUrl &url, const NoticeDownloadSettings &settings = {});
+    // For quitting, from any thread: downloads under way give up at once, and every later
+    // download() returns nothing without touching the network (or any Qt object), so no
+    // worker is left waiting on a server while the program ends.
+    static void stopDownloads();
 
     // --- The center ---
 

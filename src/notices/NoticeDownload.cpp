@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -67,7 +69,35 @@ private:
     bool tooLarge_ = false;
 };
 
+// The downloads under way, so quitting can stop them; each reply lives in its worker's thread
+// and is aborted there through a queued call.
+struct Running {
+    std::mutex mutex;
+    bool stopped = false;
+    std::set<QNetworkReply *> replies;
+};
+
+Running &running()
+{
+    static auto *instance = new Running; // never destroyed: workers may outlive static destruction
+    return *instance;
+}
+
+bool isStopped()
+{
+    std::lock_guard guard(running().mutex);
+    return running().stopped;
+}
+
 } // namespace
+
+void NoticeCenter::stopDownloads()
+{
+    std::lock_guard guard(running().mutex);
+    running().stopped = true;
+    for (QNetworkReply *reply : running().replies)
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+}
 
 std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDownloadSettings &settings)
 {
@@ -75,7 +105,8 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
     if (!isLoopback(url))
         return std::nullopt;
 #endif
-    if (!url.isValid())
+    // Quitting has begun (perhaps the application object is already gone): nothing starts.
+    if (!url.isValid() || isStopped())
         return std::nullopt;
 
     // Every object lives in the calling thread and is gone before this returns; the local
@@ -121,10 +152,17 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
         });
 #endif
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        // Quitting the program must not wait for a slow server: the application waits for
-        // its worker threads on exit, so the download gives up as soon as quitting starts.
-        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, reply.get(),
-                         [&reply] { reply->abort(); });
+        // Quitting must not wait for a slow server: stopDownloads() aborts this reply, and a
+        // stop that came before it was registered ends it here.
+        bool stopped;
+        {
+            std::lock_guard guard(running().mutex);
+            stopped = running().stopped;
+            if (!stopped)
+                running().replies.insert(reply.get());
+        }
+        if (stopped)
+            reply->abort();
         QTimer whole;
         whole.setSingleShot(true);
         QObject::connect(&whole, &QTimer::timeout, &loop, [&] {
@@ -135,6 +173,10 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         whole.stop();
+        {
+            std::lock_guard guard(running().mutex);
+            running().replies.erase(reply.get());
+        }
 
         const bool fits = reader.drain();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -144,7 +186,7 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
     }
     // Qt's network internals free some helpers with deleteLater; a worker thread may not
     // run an event loop again soon, so let them go now.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
 }

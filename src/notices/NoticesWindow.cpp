@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 bool isVi(const QString &lang)
@@ -43,7 +45,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(NoticesView::displayed(text));
     return label;
 }
 
@@ -79,6 +81,16 @@ bool NoticesView::isOpenableLink(const QString &link)
     return QUrl(link, QUrl::StrictMode).isValid();
 }
 
+QString NoticesView::displayed(const QString &feedText)
+{
+    QString text = feedText;
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+    return text;
+}
+
 void NoticesView::rebuild()
 {
     // Rebuilds run from the event loop (a queued signal), never inside the old content's
@@ -112,16 +124,27 @@ QWidget *NoticesView::makeList()
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(12, 6, 12, 6);
     column->setSpacing(0);
-    bool first = true;
-    for (const AppNotice &n : center_.notices()) {
-        if (!first) {
+    const QList<AppNotice> &all = center_.notices();
+    const qsizetype shown = std::min<qsizetype>(all.size(), maxShown);
+    for (qsizetype i = 0; i < shown; ++i) {
+        if (i > 0) {
             auto *line = new QFrame(rows);
             line->setFrameShape(QFrame::HLine);
             line->setFrameShadow(QFrame::Sunken);
             column->addWidget(line);
         }
-        first = false;
-        column->addWidget(makeRow(n));
+        column->addWidget(makeRow(all[i]));
+    }
+    if (all.size() > shown) {
+        const qsizetype older = all.size() - shown;
+        QLabel *more = plainLabel(isVi(lang_) ? QStringLiteral("Còn %1 thông báo cũ hơn không hiện ở đây.").arg(older)
+                                              : QStringLiteral("%1 older notices are not shown.").arg(older),
+                                  rows);
+        more->setObjectName(QStringLiteral("olderCount"));
+        more->setFont(styled(caption));
+        more->setContentsMargins(0, 8, 0, 4);
+        setTextColour(more, secondaryColour(this));
+        column->addWidget(more);
     }
     column->addStretch(1);
     scroll->setWidget(rows);
@@ -202,7 +225,7 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
         button->setProperty(Links::urlProperty, address);
         button->setToolTip(address);
         button->setAccessibleName((vi ? QStringLiteral("Mở liên kết") : QStringLiteral("Open link")) +
-                                  QStringLiteral(": ") + title);
+                                  QStringLiteral(": ") + displayed(title));
         button->setStyleSheet(
             QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                 .arg(accent_.name()));
@@ -216,7 +239,7 @@ QWidget *NoticesView::makeRow(const AppNotice &notice)
         lines->addWidget(button);
     }
 
-    row->setAccessibleName(spoken.join(QStringLiteral(", ")));
+    row->setAccessibleName(displayed(spoken.join(QStringLiteral(", "))));
     return row;
 }
 

@@ -34,6 +34,14 @@ public:
     // Whether a notice's picked link gets a button: https (any case) and a valid URL.
     static bool isOpenableLink(const QString &link);
 
+    // The newest notices shown; a feed may hold thousands (the download cap allows about
+    // 3000), and a row per notice would freeze the window as it opens.
+    static constexpr int maxShown = 50;
+
+    // A feed text as shown: the bidirectional controls (U+202A–U+202E, U+2066–U+2069) are
+    // dropped, so no notice can turn its text, or the text after it, around.
+    static QString displayed(const QString &feedText);
+
 private:
     void rebuild();
     QWidget *makeList();

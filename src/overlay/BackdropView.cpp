@@ -1,11 +1,9 @@
 #include "overlay/BackdropView.h"
 
 #include "overlay/GuideView.h"
-#include "shortcut/KeyCodes.h"
 
 #include <QGuiApplication>
 #include <QCursor>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -58,12 +56,7 @@ BackdropView::BackdropView(CaptureSession &s, QWidget *parent)
     cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, session.bounds());
 }
 
-BackdropView::~BackdropView()
-{
-    // The guides go first; an own session goes after every member that refers to it.
-    delete guides_;
-    guides_ = nullptr;
-}
+BackdropView::~BackdropView() = default;
 
 bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
 {
@@ -162,15 +155,6 @@ void BackdropView::rightMouseDown(QPointF p)
     apply(session.rightPress(p));
 }
 
-bool BackdropView::keyDown(uint32_t virtualKeyCode)
-{
-    if (virtualKeyCode != KeyCodes::escape)
-        return false;
-    if (onCancel)
-        onCancel();
-    return true;
-}
-
 void BackdropView::paintEvent(QPaintEvent *event)
 {
     // Only the exposed part is copied: a caret tick costs a plate-sized blit, not a screen.
@@ -188,8 +172,7 @@ void BackdropView::hideEvent(QHideEvent *)
 
 void BackdropView::resizeEvent(QResizeEvent *)
 {
-    if (guides_)
-        guides_->setGeometry(rect());
+    guides_->setGeometry(rect());
 }
 
 void BackdropView::mousePressEvent(QMouseEvent *event)
@@ -225,13 +208,4 @@ void BackdropView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         mouseUpAt(toOverlay(event->position()));
     event->accept();
-}
-
-void BackdropView::keyPressEvent(QKeyEvent *event)
-{
-    const std::optional<uint32_t> code = KeyCodes::fromEvent(*event);
-    if (code && keyDown(*code))
-        event->accept();
-    else
-        QWidget::keyPressEvent(event);
 }

@@ -56,8 +56,6 @@ public:
     void mouseUpAt(QPointF p);
     void mouseMovedTo(QPointF p);
     void rightMouseDown(QPointF p);
-    // A key with its virtual key code: Escape cancels before a selection; true when handled.
-    bool keyDown(uint32_t virtualKeyCode);
 
     // Between Qt's view space and overlay space (the session's OverlaySpace).
     QPointF toOverlay(QPointF viewPoint) const { return session.space().toOverlay(viewPoint); }
@@ -76,7 +74,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void apply(const CaptureSession::Outcome &outcome);

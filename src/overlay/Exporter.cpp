@@ -41,6 +41,9 @@ std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Clos
 
     std::optional<QString> saved;
     const QString dir = outputDir(*s_.prefs);
+    if (const std::optional<QString> stored = s_.prefs->string(PrefKey::outputDir);
+        stored && !stored->isEmpty() && !s_.prefs->folderUrl(PrefKey::outputDir))
+        s_.log(QStringLiteral("output folder %1 is not a folder on this machine; saving to %2").arg(*stored, dir));
     if (const std::optional<QString> error = ImageFile::makeFolder(dir, *s_.files)) {
         s_.log(QStringLiteral("save failed: ") + *error);
     } else {
@@ -82,7 +85,15 @@ std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close clo
     if (!chosen || chosen->isEmpty())
         return std::nullopt;
 
-    const ImageFile::Outcome outcome = ImageFile::replace(*chosen, *data, *s.files);
+    // The user confirmed replacing the name the dialog returned. When ".png" had to be added,
+    // the file under the new name was never confirmed: it is kept, and the picture goes
+    // under the next free numbered form of that name instead.
+    const QString target = ImageFile::pngPath(*chosen);
+    const QFileInfo targetInfo(target);
+    const ImageFile::Outcome outcome =
+        target != *chosen && targetInfo.exists()
+            ? ImageFile::createNew(targetInfo.absolutePath(), targetInfo.fileName(), *data, *s.files)
+            : ImageFile::replace(target, *data, *s.files);
     if (!outcome.ok()) {
         s.log(QStringLiteral("save as failed: ") + outcome.error);
         s.sounds->play(Sound::beep);

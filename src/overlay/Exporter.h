@@ -57,7 +57,9 @@ public:
     std::optional<QString> exportImage(std::optional<QByteArray> png, Close close);
 
     // Save as (Return): clipboard, close() at once, then the save dialog in the folder of
-    // "saveAs.dir" (else the output folder) with defaultName(), PNG only. A successful
+    // "saveAs.dir" (else the output folder) with defaultName(), PNG only; a chosen name
+    // without ".png" gets it (see ImageFile::pngPath), never replacing a file under the
+    // new name the user did not confirm. A successful
     // write remembers the chosen folder under "saveAs.dir" and plays "Pop"; a failed one
     // logs "save as failed: …" and beeps; a cancelled dialog changes nothing. Without data
     // only the beep, and close() is not called. Returns the file written.

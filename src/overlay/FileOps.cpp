@@ -29,6 +29,16 @@ int FileOps::rename(const char *from, const char *to)
     return ::rename(from, to);
 }
 
+int FileOps::renameNoReplace(const char *from, const char *to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int FileOps::link(const char *from, const char *to)
+{
+    return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
 int FileOps::mkdir(const char *path, mode_t mode)
 {
     return ::mkdir(path, mode);

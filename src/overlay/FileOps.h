@@ -15,6 +15,13 @@ public:
     virtual int close(int fd);
     virtual int unlink(const char *path);
     virtual int rename(const char *from, const char *to);
+    // rename() that fails with EEXIST instead of replacing a file at `to` (renameat2 with
+    // RENAME_NOREPLACE); EINVAL where the file system cannot do that.
+    virtual int renameNoReplace(const char *from, const char *to);
+    // A new name for the file at `from`, following `from` when it is a link (linkat with
+    // AT_SYMLINK_FOLLOW, so /proc/self/fd/N names an open file without a name). Never
+    // replaces: EEXIST when `to` exists.
+    virtual int link(const char *from, const char *to);
     virtual int mkdir(const char *path, mode_t mode);
     virtual int stat(const char *path, struct stat *info);
 

@@ -20,6 +20,11 @@ QString defaultName(const QDateTime &when);
 // merrow-250314-093005-2.png, -3 and so on (the number goes before the extension).
 QString numberedName(const QString &name, int n);
 
+// The file a save-as writes for the name the user typed: the name itself when it ends in
+// ".png" (any case), otherwise the name with ".png" added ("shot" → "shot.png",
+// "shot.jpg" → "shot.jpg.png"), so PNG bytes never sit under another format's name.
+QString pngPath(const QString &typed);
+
 // How many numbered names a quick save tries before it gives up.
 inline constexpr int maxNumberedNames = 9999;
 
@@ -35,11 +40,14 @@ struct Outcome {
 // Returns the error description, or nothing on success.
 std::optional<QString> makeFolder(const QString &dir, FileOps &ops = FileOps::system());
 
-// Writes the data under the first free numbered form of name in dir. Each candidate is
-// created with O_CREAT | O_EXCL, so a file that appears at the same moment (another save,
-// another program) is never clobbered: its name is skipped. A write that fails (a full
-// disk, an I/O error) removes the half-written file. No fsync: a quick save must not wait
-// for the disk, and errors a file system reports only at write-back are not seen.
+// Writes the data under the first free numbered form of name in dir, never replacing a
+// file (another save, another program, a dangling link: its name is skipped). The file gets
+// its name only once it is complete: it is written without a name (O_TMPFILE) and linked in,
+// or, where the file system cannot do that, written to a hidden temporary file and renamed
+// with RENAME_NOREPLACE (or linked). So a crash at any moment leaves no file of this save
+// or the whole file. A write that fails (a full disk, an I/O error) leaves nothing. No fsync:
+// a quick save must not wait for the disk, and errors a file system reports only at
+// write-back are not seen.
 Outcome createNew(const QString &dir, const QString &name, const QByteArray &data,
                   FileOps &ops = FileOps::system());
 

@@ -341,12 +341,15 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     key->accept(); // handled here: it travels no further up
+    // Shift+Tab arrives as Backtab; either is the Tab key, which moves nothing.
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    const std::optional<uint32_t> code = tab ? KeyCodes::tab : KeyCodes::fromEvent(*key);
     QLineEdit *field = canvas_ ? canvas_->textField() : nullptr;
     if (field && session_->document().note()) {
         const bool atField = watched == field;
-        if (!atField && field->hasFocus())
+        // The window's own focus, which holds whether or not the window is active.
+        if (!atField && window_->focusWidget() == field)
             return true; // a key the field passed up to its parents: nothing more to do
-        const std::optional<uint32_t> code = KeyCodes::fromEvent(*key);
         const CaptureSession::Outcome o =
             session_->key(code.value_or(~0u), key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
         if (o.request == CaptureSession::Outcome::Request::noteKey) {
@@ -363,7 +366,6 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         syncViews(); // Return kept the note, Esc dropped it
         return true;
     }
-    const std::optional<uint32_t> code = KeyCodes::fromEvent(*key);
     if (code)
         handleKey(*code, key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
     return true;

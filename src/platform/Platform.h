@@ -6,6 +6,7 @@
 #include "capture/ScreenInfo.h"
 
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QtGlobal>
 
@@ -69,6 +70,16 @@ public:
     };
     virtual GrabAdvice grabFailureAdvice() const { return {}; }
 
+    // The outer frames of the windows the desktop shows, bottom of the stack first, in global
+    // device pixels (top-left origin), without the windows `skip` (native ids of the
+    // program's own). Empty where the session does not tell (Wayland, Xwayland, an X server
+    // without a window manager). Any thread.
+    virtual QList<QRect> windowFrames(const QList<quintptr> &skip) const
+    {
+        Q_UNUSED(skip);
+        return {};
+    }
+
     // --- The global shortcut
 
     // The system-wide hotkey of this session. Where none is possible its grab() fails with
@@ -100,6 +111,12 @@ public:
 
     // Where exports put the picture. Stays valid for the platform's life.
     virtual Clipboard &clipboard() = 0;
+
+    // --- The display connection
+
+    // Why the connection to the display server broke, for the log; empty while it holds.
+    // Any thread, also from an exit handler (Qt's plugin ends the process when it breaks).
+    virtual QString connectionLost() const { return {}; }
 
 protected:
     // The screen under the pointer, else the primary screen; none without screens.

@@ -2,6 +2,7 @@
 
 #include "capture/FallbackGrab.h"
 #include "capture/ScreenGrab.h"
+#include "capture/X11WindowList.h"
 #include "overlay/Clipboard.h"
 #include "shortcut/KeyboardLayout.h"
 #include "shortcut/Shortcut.h"
@@ -79,6 +80,17 @@ void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
         std::move(done));
 }
 
+QList<QRect> X11Platform::windowFrames(const QList<quintptr> &skip) const
+{
+    // Under Xwayland the client list holds only the X clients among the windows shown.
+    if (session == Session::xwayland)
+        return {};
+    QList<xcb_window_t> own;
+    for (quintptr id : skip)
+        own.append(xcb_window_t(id));
+    return X11WindowList::frames(own);
+}
+
 std::unique_ptr<HotKeyGrabber> X11Platform::makeHotKeyGrabber()
 {
     // Without a connection every grab fails as unavailable.
@@ -133,4 +145,13 @@ bool X11Platform::overlayHasKeyboard(const QWidget &, bool grabHeld) const
 Clipboard &X11Platform::clipboard()
 {
     return Clipboard::system();
+}
+
+QString X11Platform::connectionLost() const
+{
+    xcb_connection_t *c = X11Session::connection();
+    const int error = c ? xcb_connection_has_error(c) : 0;
+    if (error == 0)
+        return {};
+    return QStringLiteral("the X server went away (connection error %1)").arg(error);
 }

@@ -21,6 +21,7 @@ public:
     void warmUp() override;
     void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
     void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
+    QList<QRect> windowFrames(const QList<quintptr> &skip) const override;
 
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
@@ -32,6 +33,7 @@ public:
     bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
 
     Clipboard &clipboard() override;
+    QString connectionLost() const override;
 
 private:
     Session session;

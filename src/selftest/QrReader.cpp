@@ -2,7 +2,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
-std::optional<QString> readQrCode(const QImage &image)
+std::optional<QString> readQrCode(const QImage &image, QrEffort effort)
 {
     if (image.isNull())
         return std::nullopt;
@@ -11,6 +11,7 @@ std::optional<QString> readQrCode(const QImage &image)
                                 int(gray.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
+    hints.setTryHarder(effort == QrEffort::thorough);
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid())
         return std::nullopt;

@@ -5,13 +5,14 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 namespace {
 
-QStringList logLines()
+QStringList logLines(const QString &path = appLogPath())
 {
-    QFile f(appLogPath());
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
@@ -20,9 +21,18 @@ QStringList logLines()
     return lines;
 }
 
+QString previousLog()
+{
+    return appLogPath() + QStringLiteral(".1");
+}
+
 class LogTest : public testing::Test {
 protected:
-    void SetUp() override { QFile::remove(appLogPath()); }
+    void SetUp() override
+    {
+        QFile::remove(appLogPath());
+        QFile::remove(previousLog());
+    }
 };
 
 TEST_F(LogTest, FirstLineCreatesTheFolderAndFileWithOneTimestampedLine)
@@ -58,7 +68,8 @@ TEST_F(LogTest, TwoThreadsLeaveWholeLinesNeverInterleaved)
     a.join();
     b.join();
 
-    const QStringList lines = logLines();
+    // 20 000 lines are more than the limit: the first ones went to the previous log.
+    const QStringList lines = logLines(previousLog()) + logLines();
     ASSERT_EQ(lines.size(), 2 * perThread);
     const QRegularExpression whole(QStringLiteral("^\\S+Z (a{60}|b{60})\\d+$"));
     int as = 0;
@@ -67,6 +78,27 @@ TEST_F(LogTest, TwoThreadsLeaveWholeLinesNeverInterleaved)
         as += l.contains(QLatin1Char('a')) ? 1 : 0;
     }
     EXPECT_EQ(as, perThread);
+}
+
+TEST_F(LogTest, AtTheLimitTheLogMovesToItsPreviousNameAndStartsAfresh)
+{
+    const QByteArray old(int(appLogLimit), 'x');
+    for (const char *round : {"first", "second"}) {
+        QFile f(appLogPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old.left(old.size() - qsizetype(strlen(round))) + round);
+        f.close();
+        appLog(QStringLiteral("after ") + QLatin1String(round));
+        // The previous log is replaced, so the two together stay near twice the limit.
+        EXPECT_EQ(QFileInfo(previousLog()).size(), appLogLimit);
+        EXPECT_TRUE(logLines(previousLog()).last().endsWith(QLatin1String(round)));
+        const QStringList fresh = logLines();
+        ASSERT_EQ(fresh.size(), 1);
+        EXPECT_TRUE(fresh[0].endsWith(QStringLiteral(" after ") + QLatin1String(round)));
+    }
+    // Below the limit lines are appended as before.
+    appLog(QStringLiteral("more"));
+    EXPECT_EQ(logLines().size(), 2);
 }
 
 } // namespace

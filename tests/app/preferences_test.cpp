@@ -1,7 +1,10 @@
 #include "app/Preferences.h"
 
+#include "QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +69,84 @@ TEST_F(PreferencesTest, WrongTypesReadAsAbsentAndOutputDirFallsBack)
     EXPECT_EQ(p.folderUrl(PrefKey::saveAsDir), std::nullopt);
     EXPECT_EQ(p.data(PrefKey::noticesCache), std::nullopt);
     EXPECT_EQ(outputDir(p), defaultOutputDir());
+}
+
+// A file:// address names a folder of this machine only without a host or with localhost.
+TEST_F(PreferencesTest, FolderOfAnotherMachineIsRefused)
+{
+    const struct {
+        const char *stored;
+        std::optional<QString> path;
+    } cases[] = {
+        {"file:///home/a/Shots", QStringLiteral("/home/a/Shots")},
+        {"file://localhost/home/a/Shots", QStringLiteral("/home/a/Shots")},
+        {"file://LOCALHOST/home/a/Shots", QStringLiteral("/home/a/Shots")},
+        {"file://otherhost/share", std::nullopt},
+        {"file://192.168.1.5/share", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        writeFile(QByteArray("[General]\noutputDir=") + c.stored + "\n");
+        Preferences p(path());
+        const std::optional<QUrl> url = p.folderUrl(PrefKey::outputDir);
+        EXPECT_EQ(url ? std::optional<QString>(url->toLocalFile()) : std::nullopt, c.path) << c.stored;
+        EXPECT_EQ(outputDir(p), c.path.value_or(defaultOutputDir())) << c.stored;
+    }
+}
+
+// ---- problems the user hears about --------------------------------------------------------
+
+TEST_F(PreferencesTest, FilePastTheLimitIsSetAsideUnreadAndSaidOnce)
+{
+    QByteArray huge = "[General]\noutputDir=file:///tmp/Shots\n";
+    huge += QByteArray(int(Preferences::maxFileSize), 'j');
+    writeFile(huge);
+    Preferences p(path());
+    QList<PreferencesProblem> heard;
+    p.setProblemHandler([&](const PreferencesProblem &problem) { heard << problem; });
+
+    ASSERT_EQ(heard.size(), 1) << "a problem met before the handler was set is handed over";
+    EXPECT_EQ(heard[0].kind, PreferencesProblem::Kind::setAside);
+    EXPECT_TRUE(heard[0].logLine.startsWith(QStringLiteral("preferences: ") + path())) << heard[0].logLine.toStdString();
+    EXPECT_TRUE(heard[0].logLine.contains(QStringLiteral("set aside as ") + path() + QStringLiteral(".bad")));
+    EXPECT_EQ(outputDir(p), defaultOutputDir()) << "nothing of the big file is read";
+    QFile aside(path() + QStringLiteral(".bad"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), huge);
+    // Writes go to a fresh file, and the store works as usual.
+    p.setString(PrefKey::legalSeenVersion, QStringLiteral("1"));
+    EXPECT_EQ(Preferences(path()).string(PrefKey::legalSeenVersion), QStringLiteral("1"));
+    EXPECT_EQ(heard.size(), 1);
+}
+
+TEST_F(PreferencesTest, FileAtTheLimitIsRead)
+{
+    QByteArray full = "[General]\noutputDir=file:///tmp/Shots\nx=";
+    full += QByteArray(int(Preferences::maxFileSize) - full.size(), 'j');
+    writeFile(full);
+    Preferences p(path());
+    EXPECT_EQ(outputDir(p), QStringLiteral("/tmp/Shots"));
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".bad")));
+}
+
+// A folder where the preferences' folder should be: nothing can be written, whoever runs this.
+TEST_F(PreferencesTest, WriteThatCannotBeKeptIsSaidOnceWithItsCause)
+{
+    writeFile("not a folder");
+    const QString blocked = path() + QStringLiteral("/Tessel.conf");
+    Preferences p(blocked);
+    QList<PreferencesProblem> heard;
+    p.setProblemHandler([&](const PreferencesProblem &problem) { heard << problem; });
+    EXPECT_TRUE(heard.isEmpty()) << "nothing to read is not a problem";
+
+    p.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(QStringLiteral("/tmp/Chosen")));
+    p.setString(PrefKey::legalSeenVersion, QStringLiteral("1"));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].kind, PreferencesProblem::Kind::unwritable);
+    EXPECT_EQ(heard[0].logLine, QStringLiteral("preferences: cannot write %1: Not a directory; settings "
+                                               "changed now are lost at quit")
+                                    .arg(blocked));
+    // The session still has the value.
+    EXPECT_EQ(outputDir(p), QStringLiteral("/tmp/Chosen"));
 }
 
 TEST_F(PreferencesTest, CorruptOrUnreadableFileGivesDefaults)

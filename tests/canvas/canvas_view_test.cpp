@@ -2,10 +2,10 @@
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
 #include "canvas/CanvasView.h"
-#include "shortcut/KeyCodes.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -37,7 +37,7 @@ QImage patternImage(QSize points)
     return img;
 }
 
-// The selection backdrop stand-in: records the mouse and key events that reach it.
+// The selection backdrop stand-in: records the mouse events that reach it.
 class Backdrop : public QWidget {
 public:
     QStringList events;
@@ -46,12 +46,6 @@ protected:
     void mousePressEvent(QMouseEvent *e) override { record("press", e); }
     void mouseMoveEvent(QMouseEvent *e) override { record("move", e); }
     void mouseReleaseEvent(QMouseEvent *e) override { record("release", e); }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        // QTest presses the modifier keys themselves too; the canvas passes those on.
-        if (!KeyCodes::isModifierKey(e->key()))
-            events << QStringLiteral("key %1").arg(e->key());
-    }
 
 private:
     void record(const char *what, QMouseEvent *e)
@@ -72,16 +66,6 @@ protected:
         backdrop.resize(400, 300);
         canvas = new CanvasView(patternImage(QSize(200, 120)), &backdrop);
         canvas->move(50, 40);
-        canvas->onExport = [this] { calls << QStringLiteral("export"); };
-        canvas->onSaveAs = [this] { calls << QStringLiteral("saveAs"); };
-        canvas->onCancel = [this] { calls << QStringLiteral("cancel"); };
-        canvas->onSelectTool = [this](Tool t) {
-            calls << QStringLiteral("tool %1").arg(QLatin1Char(toolLetter(t)));
-        };
-        canvas->onSelectColor = [this](int i) { calls << QStringLiteral("color %1").arg(i); };
-        canvas->onNudge = [this](double dx, double dy, bool resize) {
-            calls << QStringLiteral("nudge %1,%2,%3").arg(dx).arg(dy).arg(resize);
-        };
         backdrop.show();
         backdrop.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&backdrop));
@@ -112,7 +96,6 @@ protected:
 
     Backdrop backdrop;
     CanvasView *canvas = nullptr;
-    QStringList calls;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -220,8 +203,23 @@ TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmed
     EXPECT_EQ(canvas->findChild<QLineEdit *>(), nullptr);
     ASSERT_EQ(canvas->annotations().size(), 1);
     EXPECT_EQ(canvas->annotations()[0], (Annotation{Tool::text, {{30, 50}}, red, QStringLiteral("hi")}));
-    EXPECT_TRUE(calls.isEmpty()) << "Return in the field must not save";
     EXPECT_FALSE(canvas->hasFocus()) << "the canvas never takes the keys; the overlay routes them";
+}
+
+// A long paste was cut by the field at 32 767 characters without a sign; the note's own limit
+// applies instead, and the field shows where it was cut.
+TEST_F(CanvasFixture, PasteIntoTheFieldPastTheLimitIsCutWithASign)
+{
+    QLineEdit *field = openText({30, 50}, QStringLiteral("x"));
+    ASSERT_NE(field, nullptr);
+    QGuiApplication::clipboard()->setText(QString(100'000, u'p'));
+    field->paste();
+    const QString expected = QLatin1Char('x') + QString(AnnotationDocument::noteMaxLength - 2, u'p') +
+                             AnnotationDocument::cutSign;
+    EXPECT_EQ(field->text(), expected);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, expected);
 }
 
 TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
@@ -231,7 +229,6 @@ TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(canvas->textField(), nullptr);
     EXPECT_TRUE(canvas->annotations().isEmpty());
-    EXPECT_TRUE(calls.isEmpty());
 }
 
 TEST_F(CanvasFixture, BlankTextAddsNothing)
@@ -254,6 +251,19 @@ TEST_F(CanvasFixture, AClickElsewhereCommitsAndOpensANewEntryThere)
     EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 78));
     EXPECT_TRUE(second->text().isEmpty());
     EXPECT_EQ(canvas->findChildren<QLineEdit *>().size(), 1);
+}
+
+TEST_F(CanvasFixture, AClickOnTheSameSpotKeepsTheNoteAndStartsAnEmptyOne)
+{
+    ASSERT_NE(openText({30, 50}, QStringLiteral("one")), nullptr);
+    click({30, 50});
+    ASSERT_NE(canvas->textField(), nullptr);
+    EXPECT_TRUE(canvas->textField()->text().isEmpty());
+    QTest::keyClicks(canvas->textField(), QStringLiteral("two"));
+    canvas->commitText();
+    ASSERT_EQ(canvas->annotations().size(), 2);
+    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("one"));
+    EXPECT_EQ(canvas->annotations()[1].text, QStringLiteral("two"));
 }
 
 TEST_F(CanvasFixture, UndoWhileTypingDiscardsTheTypingThenRemovesMarks)
@@ -315,105 +325,11 @@ TEST_F(CanvasFixture, ToolChangeReframeAndRenderCommitTheText)
 }
 
 // ---------------------------------------------------------------------------------------
-// Keys.
-
-struct KeyCase {
-    const char *name;
-    uint32_t code;
-    Qt::KeyboardModifiers modifiers;
-    const char *characters;
-    bool handled;
-    const char *call; // empty: no callback
-};
-
-void PrintTo(const KeyCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class KeyTest : public CanvasFixture, public testing::WithParamInterface<KeyCase> {};
-
-TEST_P(KeyTest, KeyMapsToItsRequest)
-{
-    const KeyCase &c = GetParam();
-    EXPECT_EQ(canvas->handleKey(c.code, c.modifiers, QString::fromUtf8(c.characters)), c.handled);
-    EXPECT_EQ(calls.join(QLatin1Char(';')).toStdString(), std::string(c.call));
-    EXPECT_EQ(canvas->tool(), Tool::arrow) << "keys only ask; the overlay sets the tool";
-}
+// Presses that belong to the backdrop.
 
 constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
-constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
-constexpr Qt::KeyboardModifiers option = Qt::AltModifier;
 constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers super = Qt::MetaModifier;
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, KeyTest,
-    testing::Values(KeyCase{"ShiftLeft", KeyCodes::left, shift, "", true, "nudge -10,0,0"},
-                    KeyCase{"OptionUp", KeyCodes::up, option, "", true, "nudge 0,1,1"},
-                    KeyCase{"ShiftOptionDown", KeyCodes::down, shift | option, "", true, "nudge 0,-10,1"},
-                    KeyCase{"Right", KeyCodes::right, none, "", true, "nudge 1,0,0"},
-                    KeyCase{"Return", KeyCodes::returnKey, none, "\r", true, "saveAs"},
-                    KeyCase{"KeypadEnter", KeyCodes::keypadEnter, none, "\r", true, "saveAs"},
-                    KeyCase{"Space", KeyCodes::space, none, " ", true, "export"},
-                    KeyCase{"Esc", KeyCodes::escape, none, "\x1b", true, "cancel"},
-                    KeyCase{"ShiftPPicksPen", KeyCodes::p, shift, "P", true, "tool p"},
-                    KeyCase{"BPicksBlur", KeyCodes::b, none, "b", true, "tool b"},
-                    KeyCase{"LetterByCharacterNotPosition", KeyCodes::q, none, "a", true, "tool a"},
-                    KeyCase{"Digit5PicksBlue", KeyCodes::five, none, "5", true, "color 4"},
-                    KeyCase{"Digit1PicksRed", KeyCodes::one, none, "1", true, "color 0"},
-                    KeyCase{"Digit7PassedOn", KeyCodes::seven, none, "7", false, ""},
-                    KeyCase{"LetterXPassedOn", KeyCodes::x, none, "x", false, ""},
-                    KeyCase{"NoCharactersPassedOn", 200, none, "", false, ""},
-                    KeyCase{"CtrlCExports", KeyCodes::c, ctrl, "c", true, "export"},
-                    KeyCase{"SuperWCancels", KeyCodes::w, super, "w", true, "cancel"},
-                    KeyCase{"CtrlShiftZNotHandled", KeyCodes::z, ctrl | shift, "Z", false, ""},
-                    KeyCase{"CtrlPNotHandled", KeyCodes::p, ctrl, "p", false, ""}),
-    [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
-
-TEST_F(CanvasFixture, AbsentCallbacksStillConsumeTheirKeys)
-{
-    CanvasView bare(patternImage(QSize(50, 50)));
-    EXPECT_TRUE(bare.handleKey(KeyCodes::space, {}, QStringLiteral(" ")));
-    EXPECT_TRUE(bare.handleKey(KeyCodes::left, {}, {}));
-    EXPECT_TRUE(bare.handleKey(KeyCodes::r, {}, QStringLiteral("r")));
-    EXPECT_TRUE(bare.handleKey(KeyCodes::c, Qt::ControlModifier, QStringLiteral("c")));
-}
-
-TEST_F(CanvasFixture, CommandZAndDeleteUndoButNotWithTextOpen)
-{
-    canvas->setTool(Tool::rect);
-    drag({10, 10}, {50, 50});
-    drag({60, 10}, {90, 50});
-    drag({10, 60}, {50, 90});
-    EXPECT_TRUE(canvas->handleKey(KeyCodes::z, Qt::ControlModifier, QStringLiteral("z")));
-    EXPECT_EQ(canvas->annotations().size(), 2);
-    EXPECT_TRUE(canvas->handleKey(KeyCodes::deleteKey, {}, {}));
-    EXPECT_EQ(canvas->annotations().size(), 1);
-
-    ASSERT_NE(openText({30, 50}, QStringLiteral("x")), nullptr);
-    EXPECT_FALSE(canvas->handleKey(KeyCodes::z, Qt::ControlModifier, QStringLiteral("z")));
-    EXPECT_FALSE(canvas->handleKey(KeyCodes::c, Qt::ControlModifier, QStringLiteral("c")));
-    EXPECT_NE(canvas->textField(), nullptr);
-    EXPECT_EQ(canvas->annotations().size(), 1);
-    EXPECT_TRUE(calls.isEmpty());
-}
-
-TEST_F(CanvasFixture, RealKeyEventsTakeTheSamePath)
-{
-    canvas->setFocus();
-    QTest::keyClick(canvas, Qt::Key_P, Qt::ShiftModifier);
-    QTest::keyClick(canvas, Qt::Key_Left, Qt::ShiftModifier);
-    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(calls, (QStringList{"tool p", "nudge -10,0,0", "export"}));
-    EXPECT_TRUE(backdrop.events.isEmpty());
-    // A key the canvas passes on reaches the backdrop.
-    QTest::keyClick(canvas, Qt::Key_7);
-    EXPECT_EQ(backdrop.events, QStringList{QStringLiteral("key %1").arg(int(Qt::Key_7))});
-}
-
-// ---------------------------------------------------------------------------------------
-// Presses that belong to the backdrop.
 
 struct HitCase {
     const char *name;

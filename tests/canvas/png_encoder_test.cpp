@@ -129,7 +129,7 @@ TEST_P(EncodeTest, DecodesToTheSamePixelsWithValidChunksAndStream)
 INSTANTIATE_TEST_SUITE_P(
     Settings, EncodeTest,
     testing::Values(
-        EncodeCase{"rgb32Mixed8Bands", {301, 97}, QImage::Format_RGB32, Filter::mixed, 3, 8, 2},
+        EncodeCase{"rgb32Chosen8Bands", {301, 97}, QImage::Format_RGB32, Filter::chosen, 3, 8, 2},
         EncodeCase{"rgb32None1Band", {64, 40}, QImage::Format_RGB32, Filter::none, 1, 1, 2},
         EncodeCase{"rgb32Sub", {65, 33}, QImage::Format_RGB32, Filter::sub, 2, 3, 2},
         EncodeCase{"rgb32Up", {65, 33}, QImage::Format_RGB32, Filter::up, 6, 3, 2},
@@ -137,15 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"rgb32Paeth", {65, 33}, QImage::Format_RGB32, Filter::paeth, 9, 4, 2},
         EncodeCase{"rgb32Adaptive", {65, 33}, QImage::Format_RGB32, Filter::adaptive, 3, 2, 2},
         EncodeCase{
-            "premultipliedAlpha", {131, 50}, QImage::Format_ARGB32_Premultiplied, Filter::mixed, 3, 4, 6},
+            "premultipliedAlpha", {131, 50}, QImage::Format_ARGB32_Premultiplied, Filter::chosen, 3, 4, 6},
         EncodeCase{"straightAlphaPaeth", {40, 40}, QImage::Format_ARGB32, Filter::paeth, 3, 2, 6},
         EncodeCase{"rgb888", {33, 21}, QImage::Format_RGB888, Filter::up, 3, 2, 2},
         EncodeCase{"greyConverted", {33, 21}, QImage::Format_Grayscale8, Filter::sub, 3, 1, 2},
-        EncodeCase{"rgba64Converted", {20, 9}, QImage::Format_RGBA64, Filter::mixed, 3, 2, 6},
+        EncodeCase{"rgba64Converted", {20, 9}, QImage::Format_RGBA64, Filter::chosen, 3, 2, 6},
         EncodeCase{"onePixel", {1, 1}, QImage::Format_RGB32, Filter::paeth, 3, 8, 2},
         EncodeCase{"moreBandsThanRows", {50, 3}, QImage::Format_RGB32, Filter::up, 3, 16, 2},
         // Bands shorter than the 32 KB window: each is primed from rows of several bands back.
-        EncodeCase{"thinBandsLongRows", {3000, 24}, QImage::Format_RGB32, Filter::mixed, 3, 12, 2}),
+        EncodeCase{"thinBandsLongRows", {3000, 24}, QImage::Format_RGB32, Filter::chosen, 3, 12, 2}),
     [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.name); });
 
 TEST(EncodeTest, DefaultsChooseTheirOwnBandsAndDecode)
@@ -156,6 +156,64 @@ TEST(EncodeTest, DefaultsChooseTheirOwnBandsAndDecode)
     QImage back;
     ASSERT_TRUE(back.loadFromData(*png, "PNG"));
     EXPECT_TRUE(samePixels(back, img));
+}
+
+// Rows of a screenshot with a photo in it: the left half a flat panel, the right half noise;
+// then rows that are all panel with a little text-like detail.
+QImage panelBesidePhoto(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    std::mt19937 rng(3);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const bool photoRow = y < size.height() / 2;
+            const bool photo = photoRow && x >= size.width() / 2;
+            const bool glyph = !photoRow && (x % 40 == 7) && (y % 8 < 5);
+            img.setPixel(x, y,
+                         photo   ? qRgb(int(80 + rng() % 90), int(60 + rng() % 120), int(40 + rng() % 100))
+                         : glyph ? qRgb(20, 20, 20)
+                                 : qRgb(236, 238, 242));
+        }
+    return img;
+}
+
+TEST(EncodeTest, ChosenFilterFiltersRowsWithAPhotoInThemAndLeavesPanelRowsAlone)
+{
+    const QSize size(512, 64);
+    const QImage img = panelBesidePhoto(size);
+    PngEncoder::Options o;
+    o.filter = Filter::chosen;
+    o.bands = 1;
+    const std::optional<QByteArray> png = PngEncoder::encode(img, o);
+    ASSERT_TRUE(png);
+    const qsizetype stride = size.width() * 3 + 1;
+    const std::optional<QByteArray> raw = inflateIdat(chunksOf(*png), size.height() * stride);
+    ASSERT_TRUE(raw);
+    for (int y = 1; y < size.height(); ++y) {
+        const int type = int(uchar(raw->at(y * stride)));
+        if (y < size.height() / 2)
+            EXPECT_NE(type, 0) << "row " << y << " is half photo but was left unfiltered";
+        else
+            EXPECT_EQ(type, 0) << "row " << y << " is panel and text";
+    }
+}
+
+// The writer switches deflate between run-length matching (photo rows) and string matching
+// (panel rows) inside one stream; every band count must still give one valid stream.
+TEST(EncodeTest, SwitchingStrategyBetweenPhotoAndPanelRowsKeepsTheStreamValid)
+{
+    const QSize size(700, 300);
+    const QImage img = panelBesidePhoto(size);
+    for (int bands : {1, 2, 5}) {
+        PngEncoder::Options o;
+        o.bands = bands;
+        const std::optional<QByteArray> png = PngEncoder::encode(img, o);
+        ASSERT_TRUE(png);
+        EXPECT_TRUE(inflateIdat(chunksOf(*png), size.height() * (size.width() * 3 + 1))) << bands;
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(*png, "PNG"));
+        EXPECT_TRUE(samePixels(back, img)) << bands;
+    }
 }
 
 TEST(EncodeTest, NullImageOrBadLevelGivesNothing)

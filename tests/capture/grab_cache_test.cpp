@@ -69,13 +69,15 @@ TEST_F(GrabCacheTest, ASegmentStillHeldIsNeverLeasedAgain)
     EXPECT_EQ(made, 2);
 }
 
-TEST_F(GrabCacheTest, KeepsAtMostTwoIdleSegmentsPerScreen)
+// Segments made while others were held are destroyed as they come back: one stays.
+TEST_F(GrabCacheTest, KeepsOneIdleSegmentPerScreen)
 {
     {
         Cache::Lease a = lease(), b = lease(), c = lease();
+        EXPECT_EQ(FakeSegment::alive, 3);
     }
-    EXPECT_EQ(cache.idleCount(QStringLiteral("LEFT")), Cache::idlePerScreen);
-    EXPECT_EQ(FakeSegment::alive, 2);
+    EXPECT_EQ(cache.idleCount(QStringLiteral("LEFT")), 1u);
+    EXPECT_EQ(FakeSegment::alive, 1);
 }
 
 TEST_F(GrabCacheTest, ScreensAreKeptApartByName)

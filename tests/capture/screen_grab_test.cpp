@@ -137,7 +137,7 @@ TEST_P(GrabPaths, AFailedCaptureIsLoggedEmptiesTheCacheAndTheNextOneConnectsAgai
     const ScreenGrab::Counters before = ScreenGrab::counters();
     EXPECT_TRUE(ScreenGrab::capture(outside).image.isNull());
     const QString line =
-        QStringLiteral("ScreenCaptureKit capture failed: ") + QLatin1String(GetParam().failure);
+        QStringLiteral("screen grab failed: ") + QLatin1String(GetParam().failure);
     EXPECT_TRUE(logText().contains(line)) << logText().toStdString();
     EXPECT_EQ(ScreenGrab::counters().clears - before.clears, 1);
 
@@ -280,7 +280,7 @@ TEST_F(ScreenGrabTest, WithoutAnXServerBothPathsGiveNothingAndTheAlertShows)
         DisplayOverride nowhere(QStringLiteral(":4093"));
         EXPECT_TRUE(ScreenGrab::capture(screen).image.isNull());
         EXPECT_TRUE(logText().contains(
-            QStringLiteral("ScreenCaptureKit capture failed: cannot connect to the X server :4093")));
+            QStringLiteral("screen grab failed: cannot connect to the X server :4093")));
         EXPECT_TRUE(FallbackGrab::screencapture(FallbackCommand::Tool::import, screen).isNull());
 
         X11Platform platform(X11Platform::Session::x11);

@@ -5,7 +5,8 @@
 #include "windows/DonateView.h"
 #include "windows/DonateWindowController.h"
 
-#include "QrDecode.h"
+#include "RootScreenshot.h"
+#include "selftest/QrReader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,7 +35,7 @@ std::optional<QString> readScreen(const QString &savePath, int ms = 15000)
     std::optional<QString> text;
     while (!text && t.elapsed() < ms) {
         QTest::qWait(200);
-        text = decodeQr(screenshotRoot(savePath));
+        text = readQrCode(screenshotRoot(savePath), QrEffort::thorough);
     }
     return text;
 }

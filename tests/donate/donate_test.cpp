@@ -1,7 +1,7 @@
 // The payment code: payload layout, checksum, amount text, the amount parser and the QR image.
 #include "windows/Donate.h"
 
-#include "QrDecode.h"
+#include "selftest/QrReader.h"
 
 #include <QMap>
 #include <gtest/gtest.h>
@@ -223,7 +223,7 @@ TEST(DonateQr, ImageIsTwoPixelsPerPointAndDecodesToThePayload)
     EXPECT_EQ(image.size(), QSize(400, 400));
     EXPECT_EQ(image.devicePixelRatio(), 2.0);
     EXPECT_EQ(image.deviceIndependentSize(), QSizeF(200, 200));
-    const std::optional<QString> text = decodeQr(image);
+    const std::optional<QString> text = readQrCode(image, QrEffort::thorough);
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, Donate::payload(20000));
 }
@@ -276,7 +276,7 @@ TEST(DonateQr, EveryPresetAtBothSidesDecodes)
 {
     for (const qint64 amount : Donate::amounts)
         for (const qreal side : {180.0, 240.0}) {
-            const std::optional<QString> text = decodeQr(Donate::qr(amount, side));
+            const std::optional<QString> text = readQrCode(Donate::qr(amount, side), QrEffort::thorough);
             ASSERT_TRUE(text.has_value()) << amount << " at " << side;
             EXPECT_EQ(*text, Donate::payload(amount));
         }

@@ -6,7 +6,7 @@
 #include "windows/DonateWindowController.h"
 #include "windows/QrView.h"
 
-#include "QrDecode.h"
+#include "selftest/QrReader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -185,7 +185,7 @@ TEST_P(DonateQrDrawing, DrawnWithoutSmoothingAndReadable)
             grey += row[x] != 0 && row[x] != 255;
     }
     EXPECT_EQ(grey, 0) << "at pixel ratio " << dpr;
-    EXPECT_EQ(decodeQr(image), Donate::payload(100000));
+    EXPECT_EQ(readQrCode(image, QrEffort::thorough), Donate::payload(100000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, DonateQrDrawing, testing::Values(false, true),

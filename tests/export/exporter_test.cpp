@@ -255,6 +255,54 @@ TEST_F(ExporterTest, SaveAsClosesFirstWritesAndRemembersTheFolder)
     EXPECT_EQ(dialogStart, chosenDir);
 }
 
+// What the user types in the save dialog, and the file that holds the PNG afterwards.
+struct TypedName {
+    const char *name;
+    const char *typed;
+    const char *existing; // a file already there (kept unless it is the confirmed name)
+    const char *written;
+    QStringList folder;   // everything in the folder afterwards
+};
+
+class SaveAsName : public ExporterTest, public testing::WithParamInterface<TypedName> {};
+
+TEST_P(SaveAsName, WritesUnderAPngName)
+{
+    const TypedName &c = GetParam();
+    const QString dir = home.path() + QStringLiteral("/Desktop");
+    QDir().mkpath(dir);
+    if (*c.existing) {
+        QFile f(dir + QLatin1Char('/') + QLatin1String(c.existing));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone's file");
+    }
+    dialogAnswer = dir + QLatin1Char('/') + QLatin1String(c.typed);
+
+    const std::optional<QString> saved = exporter().saveAs(png, close());
+
+    ASSERT_EQ(saved, dir + QLatin1Char('/') + QLatin1String(c.written));
+    EXPECT_EQ(readAll(*saved), png);
+    EXPECT_EQ(files(dir), c.folder);
+    if (*c.existing && QLatin1String(c.existing) != QLatin1String(c.written)) {
+        EXPECT_EQ(readAll(dir + QLatin1Char('/') + QLatin1String(c.existing)), QByteArray("someone's file"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveAsName,
+    testing::Values(
+        TypedName{"pngKept", "bug.png", "", "bug.png", {"bug.png"}},
+        TypedName{"upperCasePngKept", "bug.PNG", "", "bug.PNG", {"bug.PNG"}},
+        TypedName{"noSuffixGetsPng", "bug", "", "bug.png", {"bug.png"}},
+        TypedName{"strayDotDropped", "bug.", "", "bug.png", {"bug.png"}},
+        TypedName{"otherSuffixGetsPngAdded", "bug.jpg", "", "bug.jpg.png", {"bug.jpg.png"}},
+        TypedName{"jpgOfTheSameNameUntouched", "bug.jpg", "bug.jpg", "bug.jpg.png", {"bug.jpg", "bug.jpg.png"}},
+        // The dialog confirmed replacing bug.jpg, not bug.jpg.png: that one stays.
+        TypedName{"unconfirmedPngNotReplaced", "bug.jpg", "bug.jpg.png", "bug.jpg-2.png",
+                  {"bug.jpg-2.png", "bug.jpg.png"}},
+        TypedName{"confirmedPngReplaced", "bug.png", "bug.png", "bug.png", {"bug.png"}}),
+    [](const testing::TestParamInfo<TypedName> &info) { return std::string(info.param.name); });
+
 // The overlay that owns the exporter goes away when it closes, before the dialog runs.
 TEST_F(ExporterTest, SaveAsOutlivesTheOverlayThatOwnsIt)
 {

@@ -1,5 +1,7 @@
 #include "overlay/ImageFile.h"
 
+#include "QtPrinters.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -89,14 +91,59 @@ TEST(NumberedName, PutsTheNumberBeforeTheExtension)
 
 // ---- exclusive creation -------------------------------------------------------------------
 
+// The ways a save can take, from the best to the last resort; a file system that lacks one
+// answers as the real ones do, and the save goes on to the next.
+enum class Way { unnamed, renameNoReplace, link, inPlace };
+
 // Another program that writes the very file a save is about to create, between the moment
-// the name looked free and the create.
+// the name looked free and the create (or the rename, or the link). It can also take away
+// the file system's abilities, so each way of saving is tried.
 class RacingOps : public FileOps {
 public:
     QString racer; // written once, just before the first create of this path
     QByteArray racerData = "somebody else's picture";
+    Way way = Way::unnamed;
+    QString folder;                // watched during writes
+    QStringList namedWhileWriting; // final names seen in folder while data was being written
 
     int open(const char *path, int flags, mode_t mode) override
+    {
+        if ((flags & O_TMPFILE) == O_TMPFILE && way != Way::unnamed) {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        race(path);
+        return FileOps::open(path, flags, mode);
+    }
+    int renameNoReplace(const char *from, const char *to) override
+    {
+        if (way == Way::link || way == Way::inPlace) {
+            errno = EINVAL;
+            return -1;
+        }
+        race(to);
+        return FileOps::renameNoReplace(from, to);
+    }
+    int link(const char *from, const char *to) override
+    {
+        if (way == Way::inPlace) {
+            errno = EPERM;
+            return -1;
+        }
+        race(to);
+        return FileOps::link(from, to);
+    }
+    ssize_t write(int fd, const void *data, size_t size) override
+    {
+        if (!folder.isEmpty())
+            for (const QString &name : QDir(folder).entryList({QStringLiteral("merrow-*")}, QDir::Files))
+                if (!namedWhileWriting.contains(name))
+                    namedWhileWriting << name;
+        return FileOps::write(fd, data, std::min<size_t>(size, 4096));
+    }
+
+private:
+    void race(const char *path)
     {
         if (!racer.isEmpty() && QFile::decodeName(path) == racer) {
             QFile f(racer);
@@ -104,7 +151,6 @@ public:
                 f.write(racerData);
             racer.clear();
         }
-        return FileOps::open(path, flags, mode);
     }
 };
 
@@ -144,6 +190,48 @@ TEST_F(CreateNew, TakenNamesAndLinksAreSkipped)
     EXPECT_EQ(readAll(at(name)), QByteArray("first"));
     EXPECT_FALSE(QFile::exists(at(QStringLiteral("elsewhere.png"))));
 }
+
+struct WayCase {
+    const char *name;
+    Way way;
+};
+
+class CreateNewWay : public testing::TestWithParam<WayCase> {};
+
+// Whatever way the file system allows, a taken name is skipped, the other file is kept, and
+// (except in the last resort) no file is under a final name before it is complete, so a crash
+// leaves none half-written. No temporary file stays behind.
+TEST_P(CreateNewWay, NeverReplacesAndNamesOnlyCompleteFiles)
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("merrow-250314-093005.png");
+    const QString first = dir.path() + QLatin1Char('/') + name;
+    const QString second = dir.path() + QStringLiteral("/merrow-250314-093005-2.png");
+    RacingOps ops;
+    ops.way = GetParam().way;
+    ops.racer = first;
+    ops.folder = dir.path();
+    const QByteArray data = pictureBytes(40'000);
+
+    const ImageFile::Outcome out = ImageFile::createNew(dir.path(), name, data, ops);
+
+    ASSERT_TRUE(out.ok()) << out.error.toStdString();
+    EXPECT_EQ(out.path, second);
+    EXPECT_EQ(readAll(first), ops.racerData);
+    EXPECT_EQ(readAll(second), data);
+    EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral("merrow-250314-093005-2.png"), name}));
+    if (GetParam().way == Way::inPlace)
+        EXPECT_TRUE(ops.namedWhileWriting.contains(QStringLiteral("merrow-250314-093005-2.png")));
+    else
+        EXPECT_EQ(ops.namedWhileWriting, QStringList()) << "a final name existed while the data was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CreateNewWay,
+                         testing::Values(WayCase{"unnamedFileLinkedIn", Way::unnamed},
+                                         WayCase{"temporaryRenamedWithoutReplacing", Way::renameNoReplace},
+                                         WayCase{"temporaryLinked", Way::link},
+                                         WayCase{"inPlaceAsTheLastResort", Way::inPlace}),
+                         [](const testing::TestParamInfo<WayCase> &info) { return std::string(info.param.name); });
 
 // A disk that takes at most 700 bytes per write and is interrupted now and then.
 class ShortWriteOps : public FileOps {
@@ -247,6 +335,31 @@ TEST(MakeFolder, FileInTheWayIsAnError)
             << error->toStdString();
         EXPECT_TRUE(error->endsWith(QStringLiteral("Not a directory"))) << error->toStdString();
     }
+}
+
+TEST(MakeFolder, DanglingLinkIsNamedAsSuch)
+{
+    QTemporaryDir dir;
+    const QString link = dir.path() + QStringLiteral("/Shots");
+    const QString gone = dir.path() + QStringLiteral("/gone/away");
+    ASSERT_EQ(::symlink(qPrintable(gone), qPrintable(link)), 0);
+    // The link itself, and a folder below it.
+    for (const QString &target : {link, link + QStringLiteral("/Annotated")}) {
+        const std::optional<QString> error = ImageFile::makeFolder(target);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(*error, QStringLiteral("cannot create folder %1: %2 is a link to %3, which does not exist")
+                              .arg(target, link, gone));
+    }
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+TEST(Replace, MissingFolderIsNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/gone/shot.png");
+    const ImageFile::Outcome out = ImageFile::replace(path, "png");
+    EXPECT_EQ(out.error, QStringLiteral("cannot write %1: the folder %2 does not exist")
+                             .arg(path, dir.path() + QStringLiteral("/gone")));
 }
 
 // ---- replacing a chosen file --------------------------------------------------------------

@@ -10,6 +10,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 case_name=$1
 binary=$2
+feed_server=${3:-}
+# How long quitting may take: the program's bound, longer under sanitizers (their exit checks).
+quit_ms=${TESSEL_QUIT_MS:-1000}
 conf="${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
 TESSEL_STDERR=$(mktemp "${TMPDIR:-/tmp}/tessel-fault-stderr-XXXXXX")
 export TESSEL_STDERR
@@ -58,6 +61,69 @@ stop_cleanly() {
   tessel_stop 10 "$signal" || rc=$?
   expect "[ $rc -eq 0 ]" "exit status 0 after SIG$signal (was $rc)"
 }
+
+# A notice feed on this machine (tessel_feed_server): "stall" never answers, a file is served.
+# Sets FEED_URL; the server goes when this script ends.
+start_feed_server() {
+  local out
+  out=$(mktemp "${TMPDIR:-/tmp}/tessel-feed-XXXXXX")
+  "$feed_server" "$1" >"$out" &
+  FEED_PID=$!
+  trap 'kill $FEED_PID 2>/dev/null || true' EXIT
+  for ((i = 0; i < 500; i++)); do [ -s "$out" ] && break; sleep 0.01; done
+  FEED_URL=$(head -n 1 "$out")
+  rm -f "$out"
+  [ -n "$FEED_URL" ] || tessel_fail "the feed server did not start"
+}
+
+# A feed of COUNT notices for this program, the newest first; EXTRA (JSON objects with a
+# leading comma) goes at the end of the list.
+write_feed() {
+  local count=$1 file=$2 extra=${3:-} i
+  {
+    printf '{"version": 1, "notices": ['
+    for ((i = 0; i < count; i++)); do
+      [ "$i" -gt 0 ] && printf ','
+      printf '{"id":"n%d","date":"2026-%02d-%02d","products":["tsel"],"title":"Notice %d"}' \
+        "$i" $((12 - i % 12)) $((28 - i % 28)) "$i"
+    done
+    printf '%s]}' "$extra"
+  } >"$file"
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Runs COMMAND... and sets ELAPSED to the milliseconds until a visible window whose title
+# matches NAME.
+ms_until_window() {
+  local name=$1 start i
+  shift
+  start=$(now_ms)
+  "$@"
+  for ((i = 0; i < 2000; i++)); do
+    xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 && break
+    sleep 0.005
+  done
+  ELAPSED=$(($(now_ms) - start))
+}
+
+# Sets ELAPSED to the milliseconds from `tessel --capture` to the overlay's log line.
+ms_until_overlay() {
+  local before start
+  before=$(tessel_log_count "overlay on screen after ")
+  start=$(now_ms)
+  "$TESSEL_BIN" --capture
+  tessel_wait_log "overlay on screen after " "$before" 10 || tessel_fail "no overlay"
+  ELAPSED=$(($(now_ms) - start))
+}
+
+# Whether the program still holds the single-instance name: a second start says so.
+the_instance_is_free() {
+  ! timeout 5 "$binary" 2>&1 | grep -q "already running"
+}
+
+# Root reads and writes any file whatever its mode; without DAC capabilities it obeys them.
+if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --bounding-set -all --inh-caps -all --); else as_user=(); fi
 
 mkdir -p "$(dirname "$conf")"
 printf '[General]\n' >"$conf"
@@ -174,6 +240,7 @@ x_server_gone)
   echo "ok: the program ended $(( ($(date +%s%N) - gone) / 1000000 )) ms after the X server died, status $rc"
   grep -i 'x11\|xcb\|connection' "$TESSEL_STDERR" | head -n 2 | sed 's/^/stderr: /' || true
   expect "[ $rc -ne 0 ] && [ $rc -lt 128 ]" "it exited with a failure status of its own, not by a signal"
+  expect "[ $(tessel_log_count 'X server') -eq 1 ]" "one log line says the X server went away: $(grep -F 'X server' "$TESSEL_LOG" | tail -n 1)"
   ;;
 
 fallback_missing | fallback_used)
@@ -200,11 +267,262 @@ fallback_missing | fallback_used)
     title=$(xdotool search --onlyvisible --class '^tessel$' getwindowname 2>/dev/null | head -n 1)
     echo "ok: the permission alert is up (window '$title')"
     grep -v '^$' "$TESSEL_LOG" | tail -n 3 | sed 's/^/log: /'
+    expect "[ $(tessel_log_count 'grab failed') -ge 1 ]" "the failed grab left a log line"
+    expect "! grep -q 'ScreenCaptureKit' '$TESSEL_LOG'" "no log line names a macOS technology"
     xdotool key Escape
     tessel_wait_closed
   fi
   rm -rf "$tools"
   stop_cleanly
+  ;;
+
+quit_soon)
+  # A download is due at every start (no last check is stored) and the server never
+  # answers: the program must still end at once, and a new instance must start afterwards.
+  start_feed_server stall
+  TESSEL_START_ENV=(TESSEL_TEST_NOTICES_URL="$FEED_URL")
+  failures=0
+  for signal in TERM INT; do
+    for delay in 0 10 50 200; do
+      sed -i '/^notices\./d' "$conf"
+      tessel_start "$binary"
+      [ "$delay" -gt 0 ] && sleep "0.$(printf '%03d' "$delay")"
+      sent=$(now_ms)
+      kill -"$signal" "$TESSEL_PID"
+      for ((i = 0; i < 500; i++)); do tessel_alive || break; sleep 0.005; done
+      took=$(($(now_ms) - sent))
+      if tessel_alive; then
+        echo "not ok: SIG$signal $delay ms after ready: still running after $took ms"
+        free=no; the_instance_is_free && free=yes
+        echo "        another start possible while it hangs: $free"
+        kill -KILL "$TESSEL_PID"
+        failures=$((failures + 1))
+      elif [ "$took" -gt "$quit_ms" ]; then
+        echo "not ok: SIG$signal $delay ms after ready: ended after $took ms (bound $quit_ms ms)"
+        failures=$((failures + 1))
+      else
+        rc=0; wait "$TESSEL_PID" || rc=$?
+        echo "ok: SIG$signal $delay ms after ready: ended after $took ms, status $rc"
+      fi
+      wait "$TESSEL_PID" 2>/dev/null || true
+    done
+  done
+  # A new instance starts and takes requests.
+  tessel_start "$binary"
+  tessel_capture
+  xdotool key Escape
+  tessel_wait_closed
+  stop_cleanly
+  expect "[ $failures -eq 0 ]" "every quit ended within $quit_ms ms ($failures did not)"
+  grep -F "QEventLoop" "$TESSEL_STDERR" | sort | uniq -c | sed 's/^/stderr: /' || true
+  ;;
+
+quick_save_crash)
+  # A noise screen (its PNG does not compress: about 25 MB for 90 % of 3840x2160), a quick
+  # save, and SIGKILL at 20 moments spread over the save. Every file left under a PNG name
+  # must decode fully, and nothing else of a capture may stay behind.
+  read -r width height < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+  # A client that stays connected: when the last one goes, the server resets and the
+  # picture on the root window with it.
+  xev -root -event property >/dev/null 2>&1 &
+  keeper=$!
+  trap 'kill $keeper 2>/dev/null || true' EXIT
+  head -c $((width * height * 3)) /dev/urandom >"$HOME/noise.rgb"
+  display -size "${width}x${height}" -depth 8 -window root "rgb:$HOME/noise.rgb" 2>/dev/null || true
+  rm -f "$HOME/noise.rgb"
+  out="$HOME/Pictures/Annotated"
+  x1=$((width / 20)) y1=$((height / 20)) x2=$((width - width / 20)) y2=$((height - height / 20))
+  # How long one save takes here, from Space to the overlay's close.
+  tessel_start "$binary"
+  tessel_capture
+  tessel_select $x1 $y1 $x2 $y2
+  start=$(now_ms)
+  xdotool key space
+  tessel_wait_closed
+  save_ms=$(($(now_ms) - start))
+  stop_cleanly
+  rm -rf "$out"
+  echo "ok: one quick save takes $save_ms ms from Space to the close"
+  # Ten kills at moments spread over the whole save (rendering, encoding, writing), and ten
+  # at the moment a file shows up in the folder and a few steps after it.
+  shopt -s nullglob dotglob
+  for ((k = 1; k <= 20; k++)); do
+    tessel_start "$binary"
+    tessel_capture
+    tessel_select $x1 $y1 $x2 $y2
+    files=("$out"/*)
+    known=${#files[@]}
+    start=$(now_ms)
+    xdotool key space
+    if [ "$k" -le 10 ]; then
+      left=$((start + save_ms * k / 10 - $(now_ms)))
+      [ "$left" -gt 0 ] && sleep "$(printf '%d.%03d' $((left / 1000)) $((left % 1000)))"
+    else
+      for ((i = 0; i < 2000000; i++)); do
+        files=("$out"/*)
+        [ ${#files[@]} -gt "$known" ] && break
+      done
+      seen=$(stat -c %s "${files[@]}" 2>/dev/null | tail -n 1)
+      for ((i = 0; i < (k - 11) * 40; i++)); do files=("$out"/*); done
+    fi
+    kill -KILL "$TESSEL_PID"
+    wait "$TESSEL_PID" 2>/dev/null || true
+    files=("$out"/*)
+    echo "kill $k: $((${#files[@]} - known)) new file(s) after $(($(now_ms) - start)) ms, size when seen ${seen:-}"
+  done
+  shopt -u nullglob dotglob
+  broken=0 complete=0 others=0
+  while IFS= read -r -d '' f; do
+    case "$f" in
+    *.png)
+      if /usr/bin/convert "$f" null: 2>/dev/null; then complete=$((complete + 1)); else
+        broken=$((broken + 1))
+        echo "not ok: $(basename "$f") does not decode ($(stat -c %s "$f") bytes)"
+      fi ;;
+    *) others=$((others + 1)); echo "not ok: left behind: $(basename "$f")" ;;
+    esac
+  done < <(find "$out" -mindepth 1 -print0 2>/dev/null)
+  echo "ok: $complete complete PNG files after 20 kills: $(find "$out" -type f -printf "%s " 2>/dev/null)"
+  expect "[ $broken -eq 0 ]" "no truncated PNG under a final name ($broken found)"
+  expect "[ $others -eq 0 ]" "no other file of a capture left behind ($others found)"
+  ;;
+
+prefs_readonly | prefs_mode000)
+  # The file the user's settings live in cannot be written (mode 444) or read (mode 000):
+  # one log line and one visible message say so, once.
+  set_output_dir "$HOME/Chosen"
+  if [ "$case_name" = prefs_readonly ]; then chmod 444 "$conf"; else chmod 000 "$conf"; fi
+  TESSEL_START_WRAP=("${as_user[@]}")
+  tessel_start "$binary"
+  # At start the notices' last check is written (the read-only case), or nothing can be
+  # read (the unreadable case): either is a loss the user has to hear about.
+  expect "tessel_wait_log 'preferences: ' 0 5" "a log line about the preferences: $(grep -F 'preferences: ' "$TESSEL_LOG" | head -n 1)"
+  expect "tessel_wait_window 1" "a window opened"
+  found=$(xdotool search --onlyvisible --name 'Tessel\.conf' 2>/dev/null | wc -l)
+  expect "[ $found -eq 1 ]" "one message names the preferences file: '$(xdotool search --onlyvisible --name 'Tessel\.conf' getwindowname 2>/dev/null | head -n 1)'"
+  sleep 2
+  expect "[ $(tessel_log_count 'preferences: ') -eq 1 ]" "one log line in the session ($(tessel_log_count 'preferences: '))"
+  stop_cleanly
+  chmod 644 "$conf"
+  ;;
+
+prefs_huge)
+  # A 50 MB preferences file is set aside, and the start takes no longer than twice a
+  # normal one. Timings on a busy machine scatter: the slower of two normal starts against
+  # the faster of two with the big file (each time a fresh one).
+  normal=0
+  for run in 1 2; do
+    start=$(now_ms); tessel_start "$binary"; took=$(($(now_ms) - start))
+    [ "$took" -gt "$normal" ] && normal=$took
+    stop_cleanly
+  done
+  cp "$conf" "$HOME/small.conf"
+  big=999999
+  for run in 1 2; do
+    { cat "$HOME/small.conf"; head -c $((50 * 1024 * 1024)) /dev/urandom; } >"$conf"
+    start=$(now_ms); tessel_start "$binary"; took=$(($(now_ms) - start))
+    [ "$took" -lt "$big" ] && big=$took
+    rss=$(tessel_rss)
+    expect "[ -f '$conf.bad' ] && [ \$(stat -c %s '$conf.bad') -gt 50000000 ]" "the file was set aside as Tessel.conf.bad"
+    expect "[ \$(stat -c %s '$conf' 2>/dev/null || echo 0) -lt 1000000 ]" "the preferences file in use is small"
+    stop_cleanly
+  done
+  echo "ok: normal start $normal ms; with a 50 MB file $big ms, $rss kB resident"
+  expect "[ $big -le $((2 * normal)) ]" "the start took at most twice a normal one"
+  expect "[ $(tessel_log_count 'preferences: ') -eq 2 ]" "a log line each time: $(grep -F 'preferences: ' "$TESSEL_LOG" | head -n 1)"
+  ;;
+
+notices_big)
+  # A feed of 3000 notices (about 200 KB, under the download cap) against one of three: the
+  # notices window opens, and a capture right after it comes up, within twice the times
+  # of the small feed.
+  # Timings on a busy machine scatter: the slower of two runs with the small feed against the
+  # faster of two with the big one.
+  opened_3=0 captured_3=0 opened_3000=999999 captured_3000=999999
+  for count in 3 3 3000 3000; do
+    write_feed "$count" "$HOME/feed-$count.json"
+    start_feed_server "$HOME/feed-$count.json"
+    sed -i '/^notices\./d' "$conf"
+    TESSEL_START_ENV=(TESSEL_TEST_NOTICES_URL="$FEED_URL")
+    # The download at start fills the cache.
+    tessel_start "$binary"
+    for ((i = 0; i < 1000; i++)); do grep -q '^notices.cache=' "$conf" && break; sleep 0.01; done
+    grep -q '^notices.cache=' "$conf" || tessel_fail "the feed of $count was not stored"
+    stop_cleanly
+    kill "$FEED_PID"
+    TESSEL_START_ENV=()
+    ms_until_window 'Thông báo|Notices' tessel_start "$binary" --show notices
+    opened=$ELAPSED
+    ms_until_overlay
+    captured=$ELAPSED
+    xdotool key Escape
+    # Back to the notices window alone.
+    for ((i = 0; i < 500; i++)); do [ "$(tessel_windows)" -eq 1 ] && break; sleep 0.01; done
+    stop_cleanly
+    echo "ok: $count notices ($(stat -c %s "$HOME/feed-$count.json") bytes): window after $opened ms, capture after $captured ms"
+    if [ "$count" = 3 ]; then
+      [ "$opened" -gt "$opened_3" ] && opened_3=$opened
+      [ "$captured" -gt "$captured_3" ] && captured_3=$captured
+    else
+      [ "$opened" -lt "$opened_3000" ] && opened_3000=$opened
+      [ "$captured" -lt "$captured_3000" ] && captured_3000=$captured
+    fi
+  done
+  expect "[ $opened_3000 -le $((2 * opened_3)) ]" "the window opened within twice the small feed's time"
+  expect "[ $captured_3000 -le $((2 * captured_3)) ]" "the capture came up within twice the small feed's time"
+  ;;
+
+screen_8192)
+  # One export on an 8192x8192 screen: afterwards the program is back at its idle memory,
+  # plus the clipboard's one PNG.
+  tessel_start "$binary"
+  sleep 1
+  idle=$(tessel_rss)
+  tessel_capture
+  tessel_select 100 100 8000 8000
+  tessel_marks 2 100 100
+  xdotool key space
+  tessel_wait_closed
+  sleep 1
+  after=$(tessel_rss)
+  png=$(( $(xclip -selection clipboard -t image/png -o 2>/dev/null | wc -c) / 1024 ))
+  sleep 0.5
+  after2=$(tessel_rss)
+  [ "$after2" -gt "$after" ] && after=$after2
+  echo "ok: resident $idle kB idle, $after kB after the export; clipboard PNG $png kB; SHM segments $(tessel_shm)"
+  expect "[ $after -le $((idle * 12 / 10 + png)) ]" "memory after the export within 1.2x idle plus the PNG ($((idle * 12 / 10 + png)) kB)"
+  stop_cleanly
+  ;;
+
+log_big)
+  # A 5 MB log is rotated to Tessel.log.1 and a fresh one begun.
+  mkdir -p "$(dirname "$TESSEL_LOG")"
+  head -c $((5 * 1024 * 1024)) < <(yes 'an old log line, kept from an earlier run of the program') >"$TESSEL_LOG"
+  tessel_start "$binary"
+  expect "[ -f '$TESSEL_LOG.1' ]" "the old log went to Tessel.log.1"
+  expect "[ \$(stat -c %s '$TESSEL_LOG') -lt 1048576 ]" "the log in use is under 1 MB ($(stat -c %s "$TESSEL_LOG") bytes)"
+  stop_cleanly
+  ;;
+
+log_causes)
+  # The log names what is really wrong: an output folder that is a dangling link, and a
+  # file:// address of another machine, which is refused (the default folder is used).
+  ln -s "$HOME/gone/away" "$HOME/Dangling"
+  set_output_dir "$HOME/Dangling"
+  tessel_start "$binary"
+  export_once
+  line=$(grep -F 'save failed: ' "$TESSEL_LOG" | tail -n 1)
+  expect "grep -q 'link' <<<'$line'" "the failure names the dangling link: $line"
+  stop_cleanly
+  sed -i '/^outputDir=/d' "$conf"
+  printf 'outputDir=file://otherhost/share\n' >>"$conf"
+  tessel_start "$binary"
+  export_once
+  expect "[ ! -e /otherhost ]" "no folder /otherhost was made"
+  expect "[ $(pngs "$HOME/Pictures/Annotated") -eq 1 ]" "the quick save went to the default folder"
+  expect "grep -q 'otherhost' '$TESSEL_LOG'" "a log line names the refused address: $(grep -F otherhost "$TESSEL_LOG" | head -n 1)"
+  stop_cleanly
+  expect "! grep -q 'ScreenCaptureKit' '$TESSEL_LOG'" "no log line names a macOS technology"
   ;;
 
 *)

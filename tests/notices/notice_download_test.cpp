@@ -194,7 +194,9 @@ TEST(DownloadTest, AServerThatTricklesHitsTheWholeRequestTimeOut)
     EXPECT_LT(t.elapsed(), 6'000);
 }
 
-TEST(DownloadTest, QuittingTheProgramEndsADownloadAtOnce)
+// Quitting stops downloads for the rest of the process: these run in a process of their own
+// (see CMakeLists.txt).
+TEST(DownloadStop, QuittingEndsADownloadAtOnceAndNoneStartsAfterIt)
 {
     LocalHttpServer server;
     server.route("/stall", Route{Route::Kind::stall, 200, {}, {}});
@@ -214,12 +216,19 @@ TEST(DownloadTest, QuittingTheProgramEndsADownloadAtOnce)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(server.requests().size(), 1);
     t.restart();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    NoticeCenter::stopDownloads();
     while (!done && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(done);
+    ASSERT_TRUE(done);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(result.has_value());
+
+    // A download that begins once quitting has begun (a worker that started late) does not
+    // reach the server at all.
+    t.restart();
+    EXPECT_FALSE(downloadOffMainThread(server.url("/stall"), settings).has_value());
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST(DownloadTest, NothingListensFails)

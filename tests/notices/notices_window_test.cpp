@@ -96,6 +96,37 @@ TEST_F(NoticesWindowTest, FeedTextIsPlainTextEverywhere)
     EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("link")));
 }
 
+// U+202E in a feed turned its text (and what followed it) around on screen.
+TEST_F(NoticesWindowTest, BidirectionalControlsAreDropped)
+{
+    AppNotice n = notice(QStringLiteral("bidi"), QStringLiteral("2026-03-11"));
+    n.title = both(QStringLiteral("Update \u202Egnp.exe\u202C done"));
+    n.body = both(QStringLiteral("\u2066a\u2067b\u2068c\u2069 \u202Ad\u202Be\u202Df"));
+    auto c = center({n});
+    NoticesView view(*c, {}, Brand::cobalt(), QStringLiteral("en"), {});
+    EXPECT_EQ(shown<QLabel>(&view, QStringLiteral("title")), QStringList{QStringLiteral("Update gnp.exe done")});
+    EXPECT_EQ(shown<QLabel>(&view, QStringLiteral("body")), QStringList{QStringLiteral("abc def")});
+    const QList<QWidget *> list = rows(&view);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_FALSE(list[0]->accessibleName().contains(QChar(0x202E)));
+}
+
+// A feed as big as the download cap allows: the window shows the newest notices and says how
+// many older ones there are, instead of building thousands of rows.
+TEST_F(NoticesWindowTest, BigFeedShowsTheNewestAndCountsTheRest)
+{
+    QList<AppNotice> many;
+    for (int i = 0; i < 3000; ++i)
+        many << notice(QStringLiteral("n%1").arg(i), QStringLiteral("2026-03-11"));
+    auto c = center(many);
+    NoticesView view(*c, {}, Brand::cobalt(), QStringLiteral("vi"), {});
+    const QList<QWidget *> list = rows(&view);
+    ASSERT_EQ(list.size(), NoticesView::maxShown);
+    EXPECT_EQ(list[0]->property("noticeId").toString(), QStringLiteral("n0"));
+    EXPECT_EQ(shown<QLabel>(&view, QStringLiteral("olderCount")),
+              QStringList{QStringLiteral("Còn 2950 thông báo cũ hơn không hiện ở đây.")});
+}
+
 TEST_F(NoticesWindowTest, RowShowsBadgesDateTitleBodyAndLinkInVietnamese)
 {
     AppNotice a = notice(QStringLiteral("a"), QStringLiteral("2026-03-11"));

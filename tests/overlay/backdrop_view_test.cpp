@@ -87,14 +87,6 @@ TEST_F(Backdrop, RightClickCancelsBeforeAndAfterASelection)
     EXPECT_EQ(cancels, 2);
 }
 
-TEST_F(Backdrop, EscapeCancelsOtherKeysPassOn)
-{
-    events::key(view.get(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    EXPECT_EQ(cancels, 0);
-    events::key(view.get(), Qt::Key_Escape);
-    EXPECT_EQ(cancels, 1);
-}
-
 TEST_F(Backdrop, PointerMovesFeedTheGuidesInOverlaySpaceUntilASelectionExists)
 {
     events::hover(view.get(), QPointF(100.25, 199.25)); // Qt space

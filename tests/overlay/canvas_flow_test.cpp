@@ -8,6 +8,7 @@
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/CreditLink.h"
+#include "overlay/GuideView.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/ToolbarPlacement.h"
 
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
@@ -350,6 +352,82 @@ TEST_F(CanvasFlow, EscapeOnTheCanvasAndRightClickOutsideItClose)
     EXPECT_EQ(w, backdrop());
     events::press(w, pos, Qt::NoModifier, Qt::RightButton);
     EXPECT_EQ(closes, 1);
+}
+
+// The key route: a key reaches the session whichever of the overlay's widgets Qt hands it to.
+TEST_F(CanvasFlow, EveryWidgetOfTheOverlayPassesItsKeysToTheSession)
+{
+    openCanvas();
+    const QList<QWidget *> receivers{overlay->window(),
+                                     backdrop(),
+                                     backdrop()->guides(),
+                                     canvas(),
+                                     overlay->toolbar(),
+                                     overlay->toolbar()->colorGroup()->button(2),
+                                     overlay->toolbar()->creditLink()};
+    const QList<std::pair<int, Tool>> letters{{Qt::Key_R, Tool::rect},      {Qt::Key_O, Tool::ellipse},
+                                              {Qt::Key_P, Tool::pen},       {Qt::Key_H, Tool::highlight},
+                                              {Qt::Key_N, Tool::number},    {Qt::Key_B, Tool::blur},
+                                              {Qt::Key_A, Tool::arrow}};
+    for (int i = 0; i < receivers.size(); ++i) {
+        const auto [qtKey, tool] = letters[i];
+        events::key(receivers[i], qtKey, Qt::NoModifier, QString(QChar(u'a' + (qtKey - Qt::Key_A))));
+        EXPECT_EQ(canvas()->tool(), tool) << "key sent to " << receivers[i]->metaObject()->className();
+        EXPECT_EQ(overlay->toolbar()->tool(), rawValue(tool));
+    }
+    // Tab moves nothing, wherever it lands.
+    for (QWidget *w : receivers)
+        events::key(w, Qt::Key_Tab);
+    EXPECT_EQ(overlay->window()->focusWidget(), nullptr);
+    events::key(backdrop(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(closes, 1) << "Space after Tab still exports";
+}
+
+TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
+{
+    openCanvas();
+    key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    canvas()->mouseDown({40, 40});
+    canvas()->mouseUp({40, 40});
+    QLineEdit *field = canvas()->textField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(overlay->window()->focusWidget(), field);
+    events::key(field, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    // A swatch clicked while typing: the note turns green and keeps the keys.
+    overlay->toolbar()->colorGroup()->button(3)->click();
+    EXPECT_EQ(canvas()->textField(), field);
+    EXPECT_EQ(field->palette().color(QPalette::Text), Palette::colors()[3]);
+    // A key that lands elsewhere (the field lost the focus) is the field's all the same.
+    field->clearFocus();
+    events::key(backdrop(), Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    EXPECT_EQ(overlay->window()->focusWidget(), field);
+    field->clearFocus();
+    events::key(backdrop(), Qt::Key_Up); // handed to the field, which passes it up: once only
+    // Input-method text, as ibus or fcitx commit it.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral(" ư"));
+    QApplication::sendEvent(field, &commit);
+    events::key(field, Qt::Key_Tab);
+    events::key(field, Qt::Key_Backtab, Qt::ShiftModifier);
+    events::key(field, Qt::Key_Up); // the field passes it on; it goes no further
+    events::key(field, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    EXPECT_EQ(closes, 0) << "Space in a note types";
+    EXPECT_EQ(field->text(), QStringLiteral("ab ư "));
+    events::key(field, Qt::Key_Return);
+    EXPECT_FALSE(canvas()->textField());
+    EXPECT_EQ(closes, 0);
+    ASSERT_EQ(canvas()->annotations().size(), 1);
+    EXPECT_EQ(canvas()->annotations()[0], (Annotation{Tool::text, {{40, 40}}, Palette::colors()[3],
+                                                      QStringLiteral("ab ư")}));
+    // Esc on a new note drops only the note.
+    canvas()->mouseDown({40, 200});
+    canvas()->mouseUp({40, 200});
+    ASSERT_TRUE(canvas()->textField());
+    events::key(canvas()->textField(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    events::key(canvas()->textField(), Qt::Key_Escape);
+    EXPECT_FALSE(canvas()->textField());
+    EXPECT_EQ(canvas()->annotations().size(), 1);
+    EXPECT_EQ(closes, 0);
 }
 
 } // namespace

@@ -33,10 +33,17 @@ QImage screenImage(QSize size, qreal dpr = 1)
     return img;
 }
 
+// One frozen screen for every case (shared, never written).
+const QImage &fullScreen()
+{
+    static const QImage screen = screenImage(QSize(1440, 900));
+    return screen;
+}
+
 // A 1440 x 900 screen with a 700 x 450 selection in its middle, annotating.
 class Session : public testing::Test {
 public:
-    CaptureSession session{screenImage(QSize(1440, 900)), QSizeF(1440, 900)};
+    CaptureSession session{fullScreen(), QSizeF(1440, 900)};
     const QRectF s0{370, 225, 700, 450};
 
     void SetUp() override { ASSERT_TRUE(session.begin(s0)); }
@@ -169,6 +176,39 @@ INSTANTIATE_TEST_SUITE_P(Texts, Trimming,
                                          TrimCase{"blank", " \t ", nullptr}, TrimCase{"empty", "", nullptr}),
                          [](const testing::TestParamInfo<TrimCase> &info) { return std::string(info.param.name); });
 
+// A note has a length limit of its own; past it the note is cut and ends with the sign.
+struct LengthCase {
+    const char *name;
+    QString typed;
+    QString kept;
+};
+
+class NoteLength : public Session, public testing::WithParamInterface<LengthCase> {};
+
+TEST_P(NoteLength, LongTextIsCutWithAVisibleSign)
+{
+    note({30, 50}, GetParam().typed);
+    EXPECT_EQ(doc().note()->text, GetParam().kept);
+    EXPECT_LE(doc().note()->text.size(), AnnotationDocument::noteMaxLength);
+    key(KeyCodes::returnKey, none, QStringLiteral("\r"));
+    ASSERT_EQ(doc().marks().size(), 1);
+    EXPECT_EQ(doc().marks()[0].text, GetParam().kept);
+}
+
+const int limit = AnnotationDocument::noteMaxLength;
+const QString cut = AnnotationDocument::cutSign;
+const QString smile = QString::fromUtf8("😀"); // two UTF-16 units
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, NoteLength,
+    testing::Values(LengthCase{"atTheLimit", QString(limit, u'a'), QString(limit, u'a')},
+                    LengthCase{"oneOver", QString(limit + 1, u'a'), QString(limit - 1, u'a') + cut},
+                    LengthCase{"pastedHundredThousand", QString(100'000, u'b'), QString(limit - 1, u'b') + cut},
+                    // The cut would fall inside the last pair: the whole pair goes.
+                    LengthCase{"surrogatePairAtTheCut", QString(limit - 2, u'c') + smile + smile,
+                               QString(limit - 2, u'c') + cut}),
+    [](const testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
+
 TEST_F(Session, AColourPickedWhileTypingColoursTheNoteAndTypingGoesOn)
 {
     note({30, 50}, QStringLiteral("ab"));
@@ -292,13 +332,40 @@ TEST_F(Session, EditsReportTheirAreaAsDamagedNotTheWholePicture)
 // ---------------------------------------------------------------------------------------
 // Keys.
 
+// What an outcome asks for, as text: "export", "nudge -10,0,0", "tool p", "color 4"...
+std::string describe(const CaptureSession::Outcome &o)
+{
+    switch (o.request) {
+    case Request::none:
+        return "";
+    case Request::exportImage:
+        return "export";
+    case Request::saveAs:
+        return "saveAs";
+    case Request::cancel:
+        return "cancel";
+    case Request::undo:
+        return "undo";
+    case Request::noteKey:
+        return "noteKey";
+    case Request::nudge:
+        return QStringLiteral("nudge %1,%2,%3").arg(o.dx).arg(o.dy).arg(o.resize).toStdString();
+    case Request::tool:
+        return std::string("tool ") + toolLetter(o.tool);
+    case Request::color:
+        return "color " + std::to_string(o.color);
+    default:
+        return "other";
+    }
+}
+
 struct KeyCase {
     const char *name;
     bool noteOpen;
     uint32_t code;
     Qt::KeyboardModifiers modifiers;
     const char *characters;
-    Request request;
+    const char *asks; // describe() of the outcome
     bool noteAfter;
 };
 
@@ -310,38 +377,53 @@ TEST_P(Keys, MapToTheirRequest)
     if (c.noteOpen)
         note({30, 50}, QStringLiteral("draft"));
     const CaptureSession::Outcome o = key(c.code, c.modifiers, QString::fromUtf8(c.characters));
-    EXPECT_EQ(o.request, c.request);
+    EXPECT_EQ(describe(o), c.asks);
     EXPECT_EQ(doc().note().has_value(), c.noteAfter);
     EXPECT_EQ(doc().tool(), c.noteOpen ? Tool::text : Tool::arrow) << "keys only ask; the caller sets the tool";
 }
 
+constexpr Qt::KeyboardModifiers alt = Qt::AltModifier;
+constexpr Qt::KeyboardModifiers super = Qt::MetaModifier;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Keys,
     testing::Values(
-        KeyCase{"Space", false, KeyCodes::space, none, " ", Request::exportImage, false},
-        KeyCase{"CtrlC", false, KeyCodes::c, ctrl, "c", Request::exportImage, false},
-        KeyCase{"Return", false, KeyCodes::returnKey, none, "\r", Request::saveAs, false},
-        KeyCase{"KeypadEnter", false, KeyCodes::keypadEnter, none, "\r", Request::saveAs, false},
-        KeyCase{"Esc", false, KeyCodes::escape, none, "\x1b", Request::cancel, false},
-        KeyCase{"CtrlW", false, KeyCodes::w, ctrl, "w", Request::cancel, false},
-        KeyCase{"ShiftLeft", false, KeyCodes::left, shift, "", Request::nudge, false},
-        KeyCase{"ShiftR", false, KeyCodes::r, shift, "R", Request::tool, false},
-        KeyCase{"Digit5", false, KeyCodes::five, none, "5", Request::color, false},
-        KeyCase{"Digit7", false, KeyCodes::seven, none, "7", Request::none, false},
-        KeyCase{"Tab", false, KeyCodes::tab, none, "\t", Request::none, false},
-        KeyCase{"ShiftTab", false, KeyCodes::tab, shift, "", Request::none, false},
-        KeyCase{"NoteReturnKeeps", true, KeyCodes::returnKey, none, "\r", Request::none, false},
-        KeyCase{"NoteKeypadEnterKeeps", true, KeyCodes::keypadEnter, none, "\r", Request::none, false},
-        KeyCase{"NoteEscDropsOnlyTheNote", true, KeyCodes::escape, none, "\x1b", Request::none, false},
-        KeyCase{"NoteTab", true, KeyCodes::tab, none, "\t", Request::none, true},
-        KeyCase{"NoteShiftTab", true, KeyCodes::tab, shift, "", Request::none, true},
-        KeyCase{"NoteSpaceTypes", true, KeyCodes::space, none, " ", Request::noteKey, true},
-        KeyCase{"NoteLetterTypes", true, KeyCodes::r, none, "r", Request::noteKey, true},
-        KeyCase{"NoteDigitTypes", true, KeyCodes::five, none, "5", Request::noteKey, true},
-        KeyCase{"NoteArrowEdits", true, KeyCodes::left, none, "", Request::noteKey, true},
-        KeyCase{"NoteBackspaceEdits", true, KeyCodes::deleteKey, none, "", Request::noteKey, true},
-        KeyCase{"NoteCtrlCIsTheField", true, KeyCodes::c, ctrl, "c", Request::noteKey, true},
-        KeyCase{"NoteUnknownKeyTypes", true, ~0u, none, "ư", Request::noteKey, true}),
+        KeyCase{"Space", false, KeyCodes::space, none, " ", "export", false},
+        KeyCase{"CtrlC", false, KeyCodes::c, ctrl, "c", "export", false},
+        KeyCase{"Return", false, KeyCodes::returnKey, none, "\r", "saveAs", false},
+        KeyCase{"KeypadEnter", false, KeyCodes::keypadEnter, none, "\r", "saveAs", false},
+        KeyCase{"Esc", false, KeyCodes::escape, none, "\x1b", "cancel", false},
+        KeyCase{"SuperW", false, KeyCodes::w, super, "w", "cancel", false},
+        KeyCase{"ShiftLeft", false, KeyCodes::left, shift, "", "nudge -10,0,0", false},
+        KeyCase{"AltUp", false, KeyCodes::up, alt, "", "nudge 0,1,1", false},
+        KeyCase{"ShiftAltDown", false, KeyCodes::down, shift | alt, "", "nudge 0,-10,1", false},
+        KeyCase{"Right", false, KeyCodes::right, none, "", "nudge 1,0,0", false},
+        KeyCase{"ShiftPPicksPen", false, KeyCodes::p, shift, "P", "tool p", false},
+        KeyCase{"BPicksBlur", false, KeyCodes::b, none, "b", "tool b", false},
+        KeyCase{"LetterByCharacterNotPosition", false, KeyCodes::q, none, "a", "tool a", false},
+        KeyCase{"Digit5PicksBlue", false, KeyCodes::five, none, "5", "color 4", false},
+        KeyCase{"Digit1PicksRed", false, KeyCodes::one, none, "1", "color 0", false},
+        KeyCase{"Digit7", false, KeyCodes::seven, none, "7", "", false},
+        KeyCase{"LetterX", false, KeyCodes::x, none, "x", "", false},
+        KeyCase{"NoCharacters", false, 200, none, "", "", false},
+        KeyCase{"CtrlZUndoes", false, KeyCodes::z, ctrl, "z", "undo", false},
+        KeyCase{"CtrlShiftZNothing", false, KeyCodes::z, ctrl | shift, "Z", "", false},
+        KeyCase{"CtrlPNothing", false, KeyCodes::p, ctrl, "p", "", false},
+        KeyCase{"Tab", false, KeyCodes::tab, none, "\t", "", false},
+        KeyCase{"ShiftTab", false, KeyCodes::tab, shift, "", "", false},
+        KeyCase{"NoteReturnKeeps", true, KeyCodes::returnKey, none, "\r", "", false},
+        KeyCase{"NoteKeypadEnterKeeps", true, KeyCodes::keypadEnter, none, "\r", "", false},
+        KeyCase{"NoteEscDropsOnlyTheNote", true, KeyCodes::escape, none, "\x1b", "", false},
+        KeyCase{"NoteTab", true, KeyCodes::tab, none, "\t", "", true},
+        KeyCase{"NoteShiftTab", true, KeyCodes::tab, shift, "", "", true},
+        KeyCase{"NoteSpaceTypes", true, KeyCodes::space, none, " ", "noteKey", true},
+        KeyCase{"NoteLetterTypes", true, KeyCodes::r, none, "r", "noteKey", true},
+        KeyCase{"NoteDigitTypes", true, KeyCodes::five, none, "5", "noteKey", true},
+        KeyCase{"NoteArrowEdits", true, KeyCodes::left, none, "", "noteKey", true},
+        KeyCase{"NoteBackspaceEdits", true, KeyCodes::deleteKey, none, "", "noteKey", true},
+        KeyCase{"NoteCtrlCIsTheField", true, KeyCodes::c, ctrl, "c", "noteKey", true},
+        KeyCase{"NoteCtrlWIsTheField", true, KeyCodes::w, ctrl, "w", "noteKey", true},
+        KeyCase{"NoteUnknownKeyTypes", true, ~0u, none, "ư", "noteKey", true}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Session, EscOnANoteKeepsTheMarks)

@@ -40,11 +40,17 @@ open_note() { key t; click "${note_at[@]}"; }
 # The toolbar's left edge on screen: the first pixel of its row that differs from the dimmed
 # screen left of it. It sits 8 below the selection, right-aligned with it.
 toolbar_left() {
-  local y=$((sel[3] + 8 + 17))
-  import -window root "$work/screen.png"
-  "$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
-    NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
-    NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c); if (c != bg) { print $1; exit } }'
+  local y=$((sel[3] + 8 + 17)) x i
+  # Asked again until the toolbar is on screen (a slow build paints it later).
+  for ((i = 0; i < 50; i++)); do
+    import -window root "$work/screen.png"
+    x=$("$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
+      NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
+      NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c); if (c != bg) { print $1; exit } }' || true)
+    [ -n "$x" ] && { echo "$x"; return; }
+    sleep 0.1
+  done
+  tessel_fail "$row: the toolbar is not on screen"
 }
 toolbar_top() { echo $((sel[3] + 8)); }
 # Swatch I (0-5) and the gap between the tool and the colour segments, measured from the
@@ -67,7 +73,7 @@ capture_to() {
   for s in "$@"; do eval "$s"; done
   key space
   tessel_wait_window 0 || tessel_fail "$row: Space did not export (the overlay is still open)"
-  for ((i = 0; i < 300; i++)); do
+  for ((i = 0; i < 1000; i++)); do
     after=$(saves)
     [ "$after" -gt "$before" ] && break
     sleep 0.01

@@ -76,8 +76,12 @@ TEST_F(Controller, EscapeRightClickAndAPlainClickEachCloseOnce)
         closes = 0;
         make();
         overlay->present();
-        if (way == 0)
+        if (way == 0) {
+            // Before a selection a letter means nothing; Esc closes.
+            events::key(backdrop(), Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            EXPECT_EQ(closes, 0);
             events::key(backdrop(), Qt::Key_Escape);
+        }
         else if (way == 1)
             events::press(backdrop(), at(50, 50), Qt::NoModifier, Qt::RightButton);
         else {

@@ -50,6 +50,10 @@ TEST(LaunchHotKeyTest, AHeldShortcutIsNotedInTheMenuUntilANewOneIsRecorded)
         return Grab();
     };
     AppDelegate app{CommandLine{}, platform};
+    // Nothing is grabbed: the permission alert would be modal and hold the test.
+    CaptureBackend backend = app.captureBackend();
+    backend.explainPermission = [] {};
+    app.setCaptureBackend(backend);
     app.applicationDidFinishLaunching();
 
     ASSERT_NE(app.statusMenu(), nullptr);

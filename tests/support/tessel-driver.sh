@@ -53,12 +53,17 @@ tessel_seed_terms_seen() {
 
 # Starts the program in the background and waits for its ready line. TESSEL_START_ENV, an
 # array of NAME=VALUE, changes the program's environment only.
+# TESSEL_START_WRAP, an array, goes before the program (a command that runs it). Waits for a
+# new ready line, so the program can be started again in the same session.
 tessel_start() {
+  local before
   TESSEL_BIN=$1
   shift
-  env ${TESSEL_START_ENV[@]+"${TESSEL_START_ENV[@]}"} "$TESSEL_BIN" "$@" >>"${TESSEL_STDERR:-/dev/null}" 2>&1 &
+  before=$(tessel_log_count "ready, screen recording granted=")
+  env ${TESSEL_START_ENV[@]+"${TESSEL_START_ENV[@]}"} ${TESSEL_START_WRAP[@]+"${TESSEL_START_WRAP[@]}"} \
+    "$TESSEL_BIN" "$@" >>"${TESSEL_STDERR:-/dev/null}" 2>&1 &
   TESSEL_PID=$!
-  tessel_wait_log "ready, screen recording granted=" 0 20 || tessel_fail "no ready line within 20 s"
+  tessel_wait_log "ready, screen recording granted=" "$before" 20 || tessel_fail "no ready line within 20 s"
 }
 
 # One capture through the cross-process request; waits for the overlay's log line and for its

@@ -1,0 +1,156 @@
+#include "overlay/PinWindow.h"
+
+#include "overlay/Clipboard.h"
+#include "overlay/ImageMimeData.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+PinWindow::PinWindow(const QByteArray &png, qreal dpr, QPoint at, Clipboard &clipboard)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
+      m_png(png), m_clipboard(clipboard)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Ảnh ghim"));
+    m_picture.loadFromData(png, "PNG");
+    m_picture.setDevicePixelRatio(dpr > 0 ? dpr : 1);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::OpenHandCursor);
+    setFixedSize(pictureSize() + QSize(2 * border, 2 * border));
+    move(at - QPoint(border, border));
+}
+
+QSize PinWindow::pictureSize() const
+{
+    const QSizeF logical = m_picture.deviceIndependentSize() * m_zoom;
+    return QSize(std::max(1, int(std::lround(logical.width()))),
+                 std::max(1, int(std::lround(logical.height()))));
+}
+
+void PinWindow::zoomBy(int steps, QPointF anchor)
+{
+    const qreal next = std::clamp(m_zoom * std::pow(zoomStep, steps), minZoom, maxZoom);
+    if (next == m_zoom)
+        return;
+    // The picture point under the anchor stays under it.
+    const QPointF inPicture = (anchor - QPointF(border, border)) / m_zoom;
+    const QPointF globalAnchor = QPointF(pos()) + anchor;
+    m_zoom = next;
+    setFixedSize(pictureSize() + QSize(2 * border, 2 * border));
+    move((globalAnchor - inPicture * m_zoom - QPointF(border, border)).toPoint());
+    update();
+}
+
+void PinWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, m_zoom < 1);
+    p.drawImage(QRect(QPoint(border, border), pictureSize()), m_picture);
+    p.setPen(QPen(QColor(0x2b, 0x3b, 0xff), border));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(0.5 * border, 0.5 * border, -0.5 * border, -0.5 * border));
+}
+
+void PinWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_grab = event->globalPosition().toPoint() - pos();
+        setCursor(Qt::ClosedHandCursor);
+    }
+    event->accept();
+}
+
+void PinWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_grab)
+        move(event->globalPosition().toPoint() - *m_grab);
+    event->accept();
+}
+
+void PinWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_grab.reset();
+        setCursor(Qt::OpenHandCursor);
+    }
+    event->accept();
+}
+
+void PinWindow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    close();
+}
+
+void PinWindow::wheelEvent(QWheelEvent *event)
+{
+    // One notch is 120; touchpads send smaller parts of one, which add up.
+    m_wheelRemainder += event->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    if (steps != 0)
+        zoomBy(steps, event->position());
+    event->accept();
+}
+
+void PinWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+    } else if (event->matches(QKeySequence::Copy)) {
+        m_clipboard.setContents(new ImageMimeData(m_png));
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void PinWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_picture.isNull()) {
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+PinBoard::PinBoard(Clipboard &clipboard, QObject *parent) : QObject(parent), m_clipboard(clipboard) {}
+
+PinBoard::~PinBoard()
+{
+    closeAll();
+}
+
+PinWindow *PinBoard::pin(const QByteArray &png, qreal dpr, QPoint at)
+{
+    auto *window = new PinWindow(png, dpr, at, m_clipboard);
+    m_pins.append(window);
+    window->show();
+    return window;
+}
+
+QList<PinWindow *> PinBoard::open() const
+{
+    QList<PinWindow *> out;
+    for (const QPointer<PinWindow> &p : m_pins)
+        if (p)
+            out.append(p.data());
+    return out;
+}
+
+void PinBoard::closeAll()
+{
+    // Deleted at once, not closed: the board may be going away with the event loop.
+    const QList<PinWindow *> pins = open();
+    m_pins.clear();
+    qDeleteAll(pins);
+}
