@@ -34,6 +34,9 @@ case "${TESSEL_SWAY_STAGE:-}" in
       id -u "$user" >/dev/null # another test made it meanwhile
     chown "$user:" "$tmp"
     as=(setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --clear-groups --)
+    # A sanitizer build's reports go to a folder of the caller's: the user must reach it.
+    reports=$(sed -n 's/.*log_path=\([^:]*\)\/[^/:]*.*/\1/p' <<<"${ASAN_OPTIONS:-}")
+    [ -n "$reports" ] && [ -d "$reports" ] && chmod 1777 "$reports"
   fi
   for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
   export TESSEL_SWAY_STAGE=user TESSEL_SWAY_TMP="$tmp" TESSEL_SWAY_SPEC="${outputs[*]}"
