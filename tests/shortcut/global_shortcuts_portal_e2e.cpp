@@ -74,7 +74,10 @@ TEST(GlobalShortcutsPortal, KdeBindsTheShortcutAndReportsItsActivation)
     ASSERT_TRUE(bound->first) << bound->second.toStdString();
     EXPECT_TRUE(portal.isBound());
 
-    ASSERT_EQ(invokeShortcut(QStringLiteral("capture")), 1);
+    // The daemon may list the portal's component a moment after the portal has answered.
+    int found = 0;
+    waitFor([&] { return (found = invokeShortcut(QStringLiteral("capture"))) > 0; }, 5000);
+    ASSERT_EQ(found, 1);
     EXPECT_TRUE(waitFor([&] { return activated > 0; }));
     EXPECT_EQ(activated, 1);
 
