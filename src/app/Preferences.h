@@ -27,6 +27,8 @@ inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";
 // Whether a desktop notification follows each save (absent: on).
 inline constexpr const char *notifyAfterSave = "notify.afterSave";
+// Tesseract languages for reading text, in its own form ("vie+eng"); absent: by the UI language.
+inline constexpr const char *ocrLanguages = "ocr.languages";
 } // namespace PrefKey
 
 // Something the preferences file did to the user's settings: they could not be read, could not
