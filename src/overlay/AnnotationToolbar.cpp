@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,10 +26,14 @@ struct ToolFace {
 
 // In raw-value order: the segment index is the tool's raw value.
 constexpr ToolFace toolFaces[] = {
-    {Tool::pen, "Bút (P)"},        {Tool::highlight, "Bút dạ quang (H)"},
-    {Tool::rect, "Khung (R)"},     {Tool::ellipse, "Khoanh tròn (O)"},
-    {Tool::arrow, "Mũi tên (A)"},  {Tool::text, "Chữ (T)"},
-    {Tool::number, "Đánh số (N)"}, {Tool::blur, "Làm mờ, che thông tin (B)"},
+    {Tool::pen, QT_TRANSLATE_NOOP("AnnotationToolbar", "Bút (P)")},
+    {Tool::highlight, QT_TRANSLATE_NOOP("AnnotationToolbar", "Bút dạ quang (H)")},
+    {Tool::rect, QT_TRANSLATE_NOOP("AnnotationToolbar", "Khung (R)")},
+    {Tool::ellipse, QT_TRANSLATE_NOOP("AnnotationToolbar", "Khoanh tròn (O)")},
+    {Tool::arrow, QT_TRANSLATE_NOOP("AnnotationToolbar", "Mũi tên (A)")},
+    {Tool::text, QT_TRANSLATE_NOOP("AnnotationToolbar", "Chữ (T)")},
+    {Tool::number, QT_TRANSLATE_NOOP("AnnotationToolbar", "Đánh số (N)")},
+    {Tool::blur, QT_TRANSLATE_NOOP("AnnotationToolbar", "Làm mờ, che thông tin (B)")},
 };
 
 // The dark HUD look. Segments sit in a faint rounded well; the checked one is lit.
@@ -38,13 +44,14 @@ QToolButton { color: rgba(255, 255, 255, 235); background: transparent; border: 
 QToolButton:hover { background: rgba(255, 255, 255, 30); }
 QToolButton:checked { background: rgba(255, 255, 255, 64); }
 QToolButton:pressed { background: rgba(255, 255, 255, 80); }
-QToolButton#undo, QToolButton#redo, QToolButton#pin, QToolButton#cancel, QToolButton#copy,
-QToolButton#save { background: rgba(255, 255, 255, 32); }
-QToolButton#undo:hover, QToolButton#redo:hover, QToolButton#pin:hover, QToolButton#cancel:hover,
-QToolButton#copy:hover, QToolButton#save:hover { background: rgba(255, 255, 255, 52); }
-QToolButton#undo:pressed, QToolButton#redo:pressed, QToolButton#pin:pressed, QToolButton#cancel:pressed,
-QToolButton#copy:pressed, QToolButton#save:pressed { background: rgba(255, 255, 255, 84); }
+QToolButton#undo, QToolButton#redo, QToolButton#pin, QToolButton#readText, QToolButton#cancel,
+QToolButton#copy, QToolButton#save { background: rgba(255, 255, 255, 32); }
+QToolButton#undo:hover, QToolButton#redo:hover, QToolButton#pin:hover, QToolButton#readText:hover,
+QToolButton#cancel:hover, QToolButton#copy:hover, QToolButton#save:hover { background: rgba(255, 255, 255, 52); }
+QToolButton#undo:pressed, QToolButton#redo:pressed, QToolButton#pin:pressed, QToolButton#readText:pressed,
+QToolButton#cancel:pressed, QToolButton#copy:pressed, QToolButton#save:pressed { background: rgba(255, 255, 255, 84); }
 QToolButton#redo:disabled { color: rgba(255, 255, 255, 90); background: rgba(255, 255, 255, 14); }
+QToolButton#readText[busy="true"] { background: rgba(255, 255, 255, 84); }
 QToolButton#copy, QToolButton#save { padding: 0px 8px; }
 )";
 
@@ -92,7 +99,7 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     QWidget *toolWell = makeSegments(this, "tools", tools_);
     for (const ToolFace &face : toolFaces) {
         QToolButton *b = makeButton(toolWell, "tool");
-        const QString text = QString::fromUtf8(face.text);
+        const QString text = tr(face.text);
         b->setCheckable(true);
         b->setIcon(ToolbarIcons::tool(face.tool));
         b->setIconSize(glyphSize);
@@ -103,13 +110,23 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         tools_->addButton(b, rawValue(face.tool));
     }
 
+    // Select mode, after the tools: pick a placed mark to move, recolour, resize or delete.
+    select_ = makeButton(toolWell, "select");
+    select_->setCheckable(true);
+    select_->setIcon(ToolbarIcons::select());
+    select_->setIconSize(glyphSize);
+    select_->setFixedSize(segmentSize);
+    select_->setToolTip(tr("Chọn, di chuyển, xoá nét đã vẽ (V)"));
+    select_->setAccessibleName(select_->toolTip());
+    toolWell->layout()->addWidget(select_);
+
     // Colour picker: chips 1 to 6, matching the digit keys of the canvas.
     colors_ = new QButtonGroup(this);
     QWidget *colorWell = makeSegments(this, "colors", colors_);
     const QList<QColor> &palette = Palette::colors();
     for (int i = 0; i < palette.size(); ++i) {
         QToolButton *b = makeButton(colorWell, "color");
-        const QString text = QStringLiteral("Màu (") + QString::number(i + 1) + QLatin1Char(')');
+        const QString text = tr("Màu (%1)").arg(i + 1);
         b->setCheckable(true);
         b->setIcon(ToolbarIcons::swatch(palette[i]));
         b->setIconSize(QSize(ToolbarIcons::swatchSize, ToolbarIcons::swatchSize));
@@ -140,8 +157,8 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     undo_->setIcon(ToolbarIcons::undo());
     undo_->setIconSize(glyphSize);
     undo_->setFixedSize(buttonSize);
-    undo_->setAccessibleName(QStringLiteral("Undo"));
-    undo_->setToolTip(QStringLiteral("Hoàn tác (⌘Z)"));
+    undo_->setAccessibleName(tr("Undo"));
+    undo_->setToolTip(tr("Hoàn tác (Ctrl+Z)"));
 
     redo_ = makeButton(this, "redo");
     redo_->setIcon(ToolbarIcons::redo());
@@ -174,23 +191,30 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     pin_->setAccessibleName(tr("Ghim"));
     pin_->setToolTip(tr("Ghim ảnh lên màn hình (G)"));
 
+    readText_ = makeButton(this, "readText");
+    readText_->setIcon(ToolbarIcons::readText());
+    readText_->setIconSize(glyphSize);
+    readText_->setFixedSize(buttonSize);
+    readText_->setAccessibleName(tr("Đọc chữ"));
+    readText_->setToolTip(tr("Đọc chữ và mã QR trong vùng chọn (D)"));
+
     cancel_ = makeButton(this, "cancel");
     cancel_->setIcon(ToolbarIcons::cancel());
     cancel_->setIconSize(glyphSize);
     cancel_->setFixedSize(buttonSize);
-    cancel_->setAccessibleName(QStringLiteral("Huỷ"));
-    cancel_->setToolTip(QStringLiteral("Huỷ (Esc)"));
+    cancel_->setAccessibleName(tr("Huỷ"));
+    cancel_->setToolTip(tr("Huỷ (Esc)"));
 
     copy_ = makeButton(this, "copy");
-    copy_->setText(QStringLiteral("Copy ␣"));
+    copy_->setText(tr("Copy ␣"));
     copy_->setAccessibleName(copy_->text());
-    copy_->setToolTip(QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc ⌘C)"));
+    copy_->setToolTip(tr("Copy vào clipboard + lưu nhanh (Space hoặc Ctrl+C)"));
     copy_->setFixedHeight(buttonSize.height());
 
     save_ = makeButton(this, "save");
-    save_->setText(QStringLiteral("Lưu… ↩"));
+    save_->setText(tr("Lưu… ↩"));
     save_->setAccessibleName(save_->text());
-    save_->setToolTip(QStringLiteral("Lưu với tên và thư mục tự chọn (Enter)"));
+    save_->setToolTip(tr("Lưu với tên và thư mục tự chọn (Enter)"));
     save_->setFixedHeight(buttonSize.height());
 
     credit_ = new CreditLink(QString::fromUtf8(build::makerHandle), this);
@@ -200,8 +224,8 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     row->setSpacing(6);
     for (QWidget *w :
          {toolWell, sizeWell, colorWell, static_cast<QWidget *>(undo_), static_cast<QWidget *>(redo_),
-          static_cast<QWidget *>(pin_), static_cast<QWidget *>(cancel_), static_cast<QWidget *>(copy_),
-          static_cast<QWidget *>(save_)})
+          static_cast<QWidget *>(pin_), static_cast<QWidget *>(readText_), static_cast<QWidget *>(cancel_),
+          static_cast<QWidget *>(copy_), static_cast<QWidget *>(save_)})
         row->addWidget(w);
 
     auto *column = new QVBoxLayout(this);
@@ -232,6 +256,10 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         if (onSize)
             onSize(id);
     });
+    connect(select_, &QToolButton::clicked, this, [this] {
+        if (onSelectMode)
+            onSelectMode();
+    });
     connect(custom_, &QToolButton::clicked, this, [this] {
         if (onCustomColor)
             onCustomColor();
@@ -243,6 +271,10 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     connect(pin_, &QToolButton::clicked, this, [this] {
         if (onPin)
             onPin();
+    });
+    connect(readText_, &QToolButton::clicked, this, [this] {
+        if (onReadText && !readingText())
+            onReadText();
     });
     connect(cancel_, &QToolButton::clicked, this, [this] {
         if (onCancel)
@@ -261,6 +293,29 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     adjustSize();
 }
 
+void AnnotationToolbar::setReadingText(bool busy)
+{
+    if (busy == readingText())
+        return;
+    if (busy) {
+        busyTimer_ = new QTimer(this);
+        busyStep_ = 0;
+        connect(busyTimer_, &QTimer::timeout, this, [this] { readText_->setIcon(ToolbarIcons::busy(++busyStep_)); });
+        busyTimer_->start(90);
+        readText_->setIcon(ToolbarIcons::busy(0));
+        readText_->setToolTip(tr("Đang đọc chữ… (Esc để huỷ)"));
+    } else {
+        delete busyTimer_;
+        busyTimer_ = nullptr;
+        readText_->setIcon(ToolbarIcons::readText());
+        readText_->setToolTip(tr("Đọc chữ và mã QR trong vùng chọn (D)"));
+    }
+    readText_->setProperty("busy", busy);
+    // The style sheet reads the property only when the style is applied again.
+    readText_->style()->unpolish(readText_);
+    readText_->style()->polish(readText_);
+}
+
 void AnnotationToolbar::setTool(int raw)
 {
     if (QAbstractButton *b = tools_->button(raw))
@@ -276,6 +331,17 @@ void AnnotationToolbar::setColor(int index)
         colors_->setExclusive(false);
         checked->setChecked(false);
         colors_->setExclusive(true);
+    }
+}
+
+void AnnotationToolbar::setSelecting(bool on)
+{
+    select_->setChecked(on);
+    // The tool segments and the select button read as one picker.
+    if (QAbstractButton *checked = tools_->checkedButton(); checked && on) {
+        tools_->setExclusive(false);
+        checked->setChecked(false);
+        tools_->setExclusive(true);
     }
 }
 

@@ -33,11 +33,13 @@ public:
             nudge,       // an arrow key: `dx`, `dy` (right and up positive), `resize`
             tool,        // a tool letter: `tool`
             color,       // a colour digit: `color`
+            readText,    // read the text and codes in the selection (D)
             undo,        // undo was asked for (already done on the document)
             redo,        // redo was asked for (already done on the document)
             size,        // the mark size changed (already set on the document): remember it
             pin,         // put the picture in a pin window and close
             eyedropper,  // the next press takes a colour from the picture (already set)
+            selectMode,  // select mode was switched on or off (already done)
             noteKey,     // a key for the open note's field: let the field edit with it
         };
         Request request = Request::none;

@@ -31,14 +31,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"selftest_ignores_show", {"--show", "donate", "--selftest"}, M::selftest, std::nullopt},
                     Case{"capture", {"--capture"}, M::capture, std::nullopt},
                     Case{"show_donate", {"--show", "donate"}, M::run, QString("donate")},
-                    Case{"show_other_word", {"--show", "anything"}, M::run, QString("anything")},
-                    Case{"show_last_does_nothing", {"--show"}, M::run, std::nullopt},
-                    Case{"first_show_counts", {"--show", "donate", "--show", "x"}, M::run, QString("donate")},
+                    Case{"show_settings", {"--show", "settings"}, M::run, QString("settings")},
+                    Case{"show_unknown_word", {"--show", "anything"}, M::usageError, std::nullopt},
+                    Case{"show_without_word", {"--show"}, M::usageError, std::nullopt},
+                    Case{"first_show_counts", {"--show", "donate", "--show", "about"}, M::run, QString("donate")},
                     Case{"qt_platform_option", {"-platform", "offscreen"}, M::run, std::nullopt},
                     Case{"help", {"--help"}, M::help, std::nullopt},
                     Case{"version", {"--version"}, M::version, std::nullopt},
                     Case{"unknown_switch", {"--frobnicate"}, M::usageError, std::nullopt},
-                    Case{"stray_word", {"capture"}, M::usageError, std::nullopt}),
+                    Case{"stray_word", {"capture"}, M::usageError, std::nullopt},
+                    Case{"read_text_ignores_show", {"--show", "donate", "--read-text", "a.png"}, M::readText,
+                         std::nullopt},
+                    Case{"read_text_without_file", {"--read-text"}, M::usageError, std::nullopt}),
     [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
@@ -46,6 +50,14 @@ TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
     const CommandLine cl = CommandLine::parse({QStringLiteral("tessel"), QStringLiteral("--nope")});
     EXPECT_TRUE(cl.error.contains(QStringLiteral("--nope")));
     EXPECT_TRUE(CommandLine::usage().contains(QStringLiteral("--capture")));
+}
+
+TEST(CommandLineUsageTest, ReadTextTakesTheWordAfterItAsTheFile)
+{
+    // A file named like a switch is still the file: it follows --read-text.
+    const CommandLine cl = CommandLine::parse({"tessel", "--read-text", "--help"});
+    EXPECT_EQ(cl.mode, CommandLine::Mode::readText);
+    EXPECT_EQ(cl.readTextFile, "--help");
 }
 
 } // namespace
