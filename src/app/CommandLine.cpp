@@ -1,5 +1,18 @@
 #include "app/CommandLine.h"
 
+namespace {
+
+// Built field by field: a new field can never take another's value by position.
+CommandLine withMode(CommandLine::Mode mode, const QString &error = {})
+{
+    CommandLine cl;
+    cl.mode = mode;
+    cl.error = error;
+    return cl;
+}
+
+} // namespace
+
 CommandLine CommandLine::parse(const QStringList &args)
 {
     CommandLine cl;
@@ -10,30 +23,35 @@ CommandLine CommandLine::parse(const QStringList &args)
             cl.mode = Mode::selftest;
         } else if (a == QLatin1String("--read-text")) {
             if (i + 1 >= args.size())
-                return CommandLine{Mode::usageError, {}, {}, QStringLiteral("--read-text needs an image file")};
+                return withMode(Mode::usageError, QStringLiteral("--read-text needs an image file"));
             cl.mode = Mode::readText;
             cl.readTextFile = args[++i];
         } else if (a == QLatin1String("--capture")) {
             if (cl.mode == Mode::run)
                 cl.mode = Mode::capture;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            return CommandLine{Mode::help, {}, {}, {}};
+            return withMode(Mode::help);
         } else if (a == QLatin1String("--version")) {
-            return CommandLine{Mode::version, {}, {}, {}};
+            return withMode(Mode::version);
         } else if (a == QLatin1String("--show")) {
-            // Only the first "--show" counts; a "--show" that is the last argument does nothing.
-            if (!showSeen && i + 1 < args.size())
-                cl.show = args[i + 1];
+            if (i + 1 >= args.size())
+                return withMode(Mode::usageError,
+                                QStringLiteral("--show needs a window: ") + windowWords().join(QStringLiteral(", ")));
+            const QString &word = args[++i];
+            if (!windowWords().contains(word))
+                return withMode(Mode::usageError, QStringLiteral("--show %1: no such window (%2)")
+                                                      .arg(word, windowWords().join(QStringLiteral(", "))));
+            // Only the first "--show" counts.
+            if (!showSeen)
+                cl.show = word;
             showSeen = true;
-            if (i + 1 < args.size())
-                ++i;
         } else if (a == QLatin1String("-platform") || a == QLatin1String("-display") ||
                    a == QLatin1String("-style")) {
             ++i; // Qt's own options, handled by the application object
         } else if (a.startsWith(QLatin1Char('-'))) {
-            return CommandLine{Mode::usageError, {}, {}, QStringLiteral("unknown option: ") + a};
+            return withMode(Mode::usageError, QStringLiteral("unknown option: ") + a);
         } else {
-            return CommandLine{Mode::usageError, {}, {}, QStringLiteral("unexpected argument: ") + a};
+            return withMode(Mode::usageError, QStringLiteral("unexpected argument: ") + a);
         }
     }
     // The self-check and reading a file run alone: they ignore every other switch.
@@ -42,19 +60,27 @@ CommandLine CommandLine::parse(const QStringList &args)
     return cl;
 }
 
+const QStringList &CommandLine::windowWords()
+{
+    static const QStringList words{QStringLiteral("settings"), QStringLiteral("donate"), QStringLiteral("notices"),
+                                   QStringLiteral("about"), QStringLiteral("shortcut")};
+    return words;
+}
+
 QString CommandLine::usage()
 {
     return QStringLiteral(
-        "Usage: tessel [--capture | --selftest | --read-text FILE | --show donate|settings | --help |\n"
+        "Usage: tessel [--capture | --selftest | --read-text FILE | --show WINDOW | --help |\n"
         "              --version]\n"
         "\n"
         "Tray-resident screenshot and annotation tool.\n"
         "\n"
-        "  (no option)        start Tessel in the tray (one instance per session)\n"
-        "  --capture          ask the running Tessel to start a capture, then exit\n"
-        "  --show donate      open the donation window after start\n"
-        "  --show notices     open the notices window after start\n"
-        "  --show WORD        open the settings window after start\n"
+        "  (no option)        start Tessel in the tray (one instance per session); when it\n"
+        "                     already runs, open its settings window\n"
+        "  --capture          start a capture in the running Tessel, starting Tessel first\n"
+        "                     when none runs, then exit\n"
+        "  --show WINDOW      open a window of Tessel (starting it when none runs): settings,\n"
+        "                     donate, notices, about or shortcut\n"
         "  --selftest         drive one capture overlay end to end and report on stdout\n"
         "  --read-text FILE   print the text and the codes in an image file; exit status 0\n"
         "                     when something was found, 1 when nothing, 3 for an image that\n"

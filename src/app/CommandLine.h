@@ -9,7 +9,7 @@
 struct CommandLine {
     enum class Mode { run, capture, selftest, readText, help, version, usageError };
     Mode mode = Mode::run;
-    // The word after the first "--show", when one follows it.
+    // The window named after "--show": one of windowWords().
     std::optional<QString> show;
     // The image file after "--read-text".
     QString readTextFile;
@@ -18,4 +18,6 @@ struct CommandLine {
     // args is the whole argument list, program path first.
     static CommandLine parse(const QStringList &args);
     static QString usage();
+    // The windows --show can open: settings, donate, notices, about, shortcut.
+    static const QStringList &windowWords();
 };

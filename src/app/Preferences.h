@@ -25,6 +25,8 @@ inline constexpr const char *noticesRead = "notices.read";
 inline constexpr const char *noticesCache = "notices.cache";
 inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";
+// Whether a desktop notification follows each save (absent: on).
+inline constexpr const char *notifyAfterSave = "notify.afterSave";
 // Tesseract languages for reading text, in its own form ("vie+eng"); absent: by the UI language.
 inline constexpr const char *ocrLanguages = "ocr.languages";
 } // namespace PrefKey

@@ -73,6 +73,8 @@ Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString 
         return {Kind::pin};
     if (c == QLatin1Char('i'))
         return {Kind::eyedropper};
+    if (c == QLatin1Char('v'))
+        return {Kind::selectMode};
     // D: "đọc", read the text and codes of the selection.
     if (c == QLatin1Char('d'))
         return {Kind::readText};

@@ -32,6 +32,8 @@ public:
     // is something to redo.
     void setMarkSize(int raw);
     void setRedoEnabled(bool enabled);
+    // Whether the select-mode button is lit (no tool segment is, then).
+    void setSelecting(bool on);
     // The face of the custom colour button: the last colour chosen in the colour panel.
     // setColor(-1) leaves no palette chip checked (a custom or picked colour is in use);
     // other values outside 0-5 are ignored.
@@ -49,6 +51,7 @@ public:
     std::function<void(int raw)> onSize;
     std::function<void()> onPin;
     std::function<void()> onCustomColor;
+    std::function<void()> onSelectMode;
     std::function<void()> onEyedropper;
     // Read the text and codes of the selection (D).
     std::function<void()> onReadText;
@@ -75,6 +78,7 @@ public:
     QButtonGroup *sizeGroup() const { return sizes_; }
     QToolButton *pinButton() const { return pin_; }
     QToolButton *customColorButton() const { return custom_; }
+    QToolButton *selectButton() const { return select_; }
     QToolButton *eyedropperButton() const { return eyedropper_; }
     QToolButton *readTextButton() const { return readText_; }
     QToolButton *cancelButton() const { return cancel_; }
@@ -103,6 +107,7 @@ private:
     QButtonGroup *sizes_ = nullptr;
     QToolButton *pin_ = nullptr;
     QToolButton *custom_ = nullptr;
+    QToolButton *select_ = nullptr;
     QToolButton *eyedropper_ = nullptr;
     QToolButton *readText_ = nullptr;
     QTimer *busyTimer_ = nullptr;

@@ -31,9 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"selftest_ignores_show", {"--show", "donate", "--selftest"}, M::selftest, std::nullopt},
                     Case{"capture", {"--capture"}, M::capture, std::nullopt},
                     Case{"show_donate", {"--show", "donate"}, M::run, QString("donate")},
-                    Case{"show_other_word", {"--show", "anything"}, M::run, QString("anything")},
-                    Case{"show_last_does_nothing", {"--show"}, M::run, std::nullopt},
-                    Case{"first_show_counts", {"--show", "donate", "--show", "x"}, M::run, QString("donate")},
+                    Case{"show_settings", {"--show", "settings"}, M::run, QString("settings")},
+                    Case{"show_unknown_word", {"--show", "anything"}, M::usageError, std::nullopt},
+                    Case{"show_without_word", {"--show"}, M::usageError, std::nullopt},
+                    Case{"first_show_counts", {"--show", "donate", "--show", "about"}, M::run, QString("donate")},
                     Case{"qt_platform_option", {"-platform", "offscreen"}, M::run, std::nullopt},
                     Case{"help", {"--help"}, M::help, std::nullopt},
                     Case{"version", {"--version"}, M::version, std::nullopt},
@@ -48,6 +49,14 @@ TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
 {
     const CommandLine cl = CommandLine::parse({QStringLiteral("tessel"), QStringLiteral("--nope")});
     EXPECT_TRUE(cl.error.contains(QStringLiteral("--nope")));
+    // Every refusal says why in the error, none in another field.
+    for (const QStringList &args : {QStringList{"tessel", "--show"}, QStringList{"tessel", "--show", "nowhere"},
+                                    QStringList{"tessel", "--read-text"}}) {
+        const CommandLine refused = CommandLine::parse(args);
+        EXPECT_EQ(refused.mode, CommandLine::Mode::usageError) << args.join(' ').toStdString();
+        EXPECT_FALSE(refused.error.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(refused.readTextFile.isEmpty()) << args.join(' ').toStdString();
+    }
     EXPECT_TRUE(CommandLine::usage().contains(QStringLiteral("--capture")));
 }
 
