@@ -53,8 +53,12 @@ struct PreferencesProblem {
 // problem handler, once per store.
 class Preferences {
 public:
-    // Far beyond what the program writes (a few kilobytes, the notice cache included).
-    static constexpr qint64 maxFileSize = 1024 * 1024;
+    // Far beyond what the program itself writes: a few kilobytes, plus the notice cache. A
+    // feed at the download cap (256 KB) grows there to just over 1 MB when it is made of
+    // backslashes and quotes (a plain-text field is kept for both languages, and each escape
+    // is escaped again in the cache and in the file), so a limit of 1 MB would set aside a
+    // file the program wrote.
+    static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
 
     // The user's own store.
     static Preferences &standard();
