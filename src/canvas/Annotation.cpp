@@ -30,6 +30,63 @@ char toolLetter(Tool t)
     return '?';
 }
 
+qreal strokeScale(MarkSize size)
+{
+    switch (size) {
+    case MarkSize::small:
+        return 0.5;
+    case MarkSize::medium:
+        return 1;
+    case MarkSize::large:
+        return 2;
+    }
+    return 1;
+}
+
+qreal letterScale(MarkSize size)
+{
+    switch (size) {
+    case MarkSize::small:
+        return 0.7;
+    case MarkSize::medium:
+        return 1;
+    case MarkSize::large:
+        return 1.5;
+    }
+    return 1;
+}
+
+MarkSize smaller(MarkSize size)
+{
+    return size == MarkSize::large ? MarkSize::medium : MarkSize::small;
+}
+
+MarkSize larger(MarkSize size)
+{
+    return size == MarkSize::small ? MarkSize::medium : MarkSize::large;
+}
+
+QString sizeName(MarkSize size)
+{
+    switch (size) {
+    case MarkSize::small:
+        return QStringLiteral("small");
+    case MarkSize::medium:
+        return QStringLiteral("medium");
+    case MarkSize::large:
+        return QStringLiteral("large");
+    }
+    return QStringLiteral("medium");
+}
+
+std::optional<MarkSize> sizeFromName(const QString &name)
+{
+    for (MarkSize s : allSizes)
+        if (sizeName(s) == name)
+            return s;
+    return std::nullopt;
+}
+
 const QList<QColor> &Palette::colors()
 {
     static const QList<QColor> list = {

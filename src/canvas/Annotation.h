@@ -12,16 +12,44 @@
 #include <optional>
 #include <vector>
 
-enum class Tool : int { pen = 0, highlight = 1, rect = 2, ellipse = 3, arrow = 4, text = 5, number = 6, blur = 7 };
+enum class Tool : int {
+    pen = 0,
+    highlight = 1,
+    rect = 2,
+    ellipse = 3,
+    arrow = 4,
+    text = 5,
+    number = 6,
+    blur = 7
+};
 
-inline constexpr std::array<Tool, 8> allTools = {Tool::pen,  Tool::highlight, Tool::rect,   Tool::ellipse,
+inline constexpr std::array<Tool, 8> allTools = {Tool::pen,   Tool::highlight, Tool::rect,   Tool::ellipse,
                                                  Tool::arrow, Tool::text,      Tool::number, Tool::blur};
 
 // A tool from its raw value 0-7; anything else is no tool.
 std::optional<Tool> toolFromRaw(int raw);
-constexpr int rawValue(Tool t) { return static_cast<int>(t); }
+constexpr int rawValue(Tool t)
+{
+    return static_cast<int>(t);
+}
 // The lower-case key letter that picks the tool: p h r o a t n b.
 char toolLetter(Tool t);
+
+// How big a mark is drawn: its stroke, arrow head, letters or numbered disc. Medium is the
+// size every mark had before there was a choice, and the default.
+enum class MarkSize : int { small = 0, medium = 1, large = 2 };
+inline constexpr std::array<MarkSize, 3> allSizes = {MarkSize::small, MarkSize::medium, MarkSize::large};
+
+// Stroke widths (pen, highlighter, boxes, ellipses, arrow shafts) scale by 0.5, 1 and 2.
+qreal strokeScale(MarkSize size);
+// Letters, numbered discs and arrow heads grow less: 0.7, 1 and 1.5.
+qreal letterScale(MarkSize size);
+// One step smaller or larger, staying at the ends.
+MarkSize smaller(MarkSize size);
+MarkSize larger(MarkSize size);
+// "small", "medium", "large": how the size is kept in the preferences.
+QString sizeName(MarkSize size);
+std::optional<MarkSize> sizeFromName(const QString &name);
 
 // One mark. For a text mark `text` is the trimmed, non-empty note; empty otherwise.
 struct Annotation {
@@ -29,6 +57,7 @@ struct Annotation {
     QList<QPointF> points;
     QColor color;
     QString text;
+    MarkSize size = MarkSize::medium;
 
     bool operator==(const Annotation &) const = default;
 };

@@ -91,6 +91,7 @@ void AnnotationDocument::replaceMarks(QList<Annotation> next)
 {
     damageChanges(marks_, next);
     undoStack.push_back(marks_);
+    redoStack.clear();
     marks_ = std::move(next);
 }
 
@@ -108,17 +109,24 @@ void AnnotationDocument::setColor(const QColor &color)
 void AnnotationDocument::press(QPointF p)
 {
     commitNote();
+    if (picking_) {
+        picking_ = false;
+        if (sampler)
+            if (const std::optional<QColor> c = sampler(p))
+                color_ = *c;
+        return;
+    }
     switch (tool_) {
     case Tool::pen:
     case Tool::highlight:
-        current_ = Annotation{tool_, {p}, color_, {}};
+        current_ = Annotation{tool_, {p}, color_, {}, size_};
         damage(bounds(*current_, 0));
         return;
     case Tool::rect:
     case Tool::ellipse:
     case Tool::arrow:
     case Tool::blur:
-        current_ = Annotation{tool_, {p, p}, color_, {}};
+        current_ = Annotation{tool_, {p, p}, color_, {}, size_};
         damage(bounds(*current_, 0));
         return;
     case Tool::text:
@@ -126,7 +134,7 @@ void AnnotationDocument::press(QPointF p)
         return;
     case Tool::number: {
         QList<Annotation> next = marks_;
-        next.append(Annotation{Tool::number, {p}, color_, {}});
+        next.append(Annotation{Tool::number, {p}, color_, {}, size_});
         replaceMarks(std::move(next));
         return;
     }
@@ -141,7 +149,7 @@ void AnnotationDocument::drag(QPointF p)
     if (a.tool == Tool::pen || a.tool == Tool::highlight) {
         a.points.append(p);
         // Only the new segment and the join at its start change.
-        damage(bounds(Annotation{a.tool, a.points.mid(a.points.size() - 2), a.color, {}}, 0));
+        damage(bounds(Annotation{a.tool, a.points.mid(a.points.size() - 2), a.color, {}, a.size}, 0));
         return;
     }
     const QRectF before = bounds(a, 0);
@@ -194,7 +202,7 @@ bool AnnotationDocument::commitNote()
     const QString text = trimSpacesAndTabs(n.text);
     if (!text.isEmpty()) {
         QList<Annotation> next = marks_;
-        next.append(Annotation{Tool::text, {n.anchor}, color_, text});
+        next.append(Annotation{Tool::text, {n.anchor}, color_, text, size_});
         replaceMarks(std::move(next));
     }
     return true;
@@ -216,7 +224,20 @@ void AnnotationDocument::undo()
     QList<Annotation> previous = std::move(undoStack.back());
     undoStack.pop_back();
     damageChanges(marks_, previous);
+    redoStack.push_back(std::move(marks_));
     marks_ = std::move(previous);
+}
+
+void AnnotationDocument::redo()
+{
+    // While a note is typed its field has its own redo; the marks' history waits.
+    if (redoStack.empty() || note_)
+        return;
+    QList<Annotation> next = std::move(redoStack.back());
+    redoStack.pop_back();
+    damageChanges(marks_, next);
+    undoStack.push_back(std::move(marks_));
+    marks_ = std::move(next);
 }
 
 void AnnotationDocument::shift(QPointF by)
@@ -229,6 +250,8 @@ void AnnotationDocument::shift(QPointF by)
     };
     move(marks_);
     for (QList<Annotation> &snapshot : undoStack)
+        move(snapshot);
+    for (QList<Annotation> &snapshot : redoStack)
         move(snapshot);
     if (current_)
         for (QPointF &p : current_->points)

@@ -8,8 +8,9 @@
 //
 // History: each finished edit of the marks (a mark added, a mark removed by undo) pushes the
 // list as it was before onto the undo stack; the list is implicitly shared, so a snapshot
-// costs a pointer until the marks change. Undo puts the last snapshot back. The tool, the
-// colour and the note are plain values outside the history.
+// costs a pointer until the marks change. Undo puts the last snapshot back and keeps the
+// list it replaced for redo; a new edit forgets what could be redone. The tool, the colour,
+// the size and the note are plain values outside the history.
 
 #include "canvas/Annotation.h"
 
@@ -18,6 +19,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -45,6 +47,18 @@ public:
     QColor color() const { return color_; }
     // The colour of the next mark; an open note takes it and typing goes on.
     void setColor(const QColor &color);
+
+    // The eyedropper: the next press takes the colour of the picture under it instead of
+    // making a mark, through `sampler` (image points to a colour; nothing outside the
+    // picture, which leaves the colour alone). The press ends picking either way.
+    void startPicking() { picking_ = true; }
+    void stopPicking() { picking_ = false; }
+    bool picking() const { return picking_; }
+    std::function<std::optional<QColor>(QPointF)> sampler;
+
+    // The size of the next mark; an open note takes it too.
+    MarkSize size() const { return size_; }
+    void setSize(MarkSize size) { size_ = size; }
 
     // The device text marks are measured for (their damaged area); none measures at 72 dpi.
     void setTextDevice(const QPaintDevice *device) { textDevice = device; }
@@ -79,6 +93,10 @@ public:
     // a drag is drawing is never touched.
     void undo();
     bool canUndo() const { return note_ || !undoStack.empty(); }
+    // Puts back what the last undo took; nothing once a new edit was made since, nor while
+    // a note is open.
+    void redo();
+    bool canRedo() const { return !redoStack.empty(); }
 
     // Every mark, the one being drawn, the note and the history move by `by`: the selection
     // changed and the marks stay where they were on the screen. Commits an open note first.
@@ -98,7 +116,10 @@ private:
     std::optional<Note> note_;
     Tool tool_ = Tool::arrow;
     QColor color_;
+    MarkSize size_ = MarkSize::medium;
+    bool picking_ = false;
     std::vector<QList<Annotation>> undoStack;
+    std::vector<QList<Annotation>> redoStack;
     QList<QRectF> damaged;
     const QPaintDevice *textDevice = nullptr;
 };

@@ -19,6 +19,11 @@ Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString 
             return {Kind::exportImage};
         if (characters == QLatin1String("z"))
             return {Kind::undo};
+        // Shift+Z types Z; some layouts give a lower-case letter with Shift held.
+        if (characters.toLower() == QLatin1String("z") && (modifiers & Qt::ShiftModifier))
+            return {Kind::redo};
+        if (characters.toLower() == QLatin1String("y"))
+            return {Kind::redo};
         if (characters == QLatin1String("w"))
             return {Kind::cancel};
         return {};
@@ -60,6 +65,14 @@ Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString 
             return r;
         }
     }
+    if (c == QLatin1Char('['))
+        return {Kind::smaller};
+    if (c == QLatin1Char(']'))
+        return {Kind::larger};
+    if (c == QLatin1Char('g'))
+        return {Kind::pin};
+    if (c == QLatin1Char('i'))
+        return {Kind::eyedropper};
     if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
         const int d = c.unicode() - u'0';
         if (d <= int(Palette::colors().size())) {

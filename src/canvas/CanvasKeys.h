@@ -14,7 +14,21 @@
 namespace CanvasKeys {
 
 struct Request {
-    enum class Kind { none, exportImage, saveAs, cancel, undo, nudge, tool, color };
+    enum class Kind {
+        none,
+        exportImage,
+        saveAs,
+        cancel,
+        undo,
+        redo,
+        nudge,
+        tool,
+        color,
+        smaller,
+        larger,
+        pin,
+        eyedropper
+    };
     Kind kind = Kind::none;
     Tool tool = Tool::arrow; // tool
     int color = -1;          // color: the palette index
@@ -27,10 +41,11 @@ struct Request {
 bool commandHeld(Qt::KeyboardModifiers modifiers);
 
 // What a key asks for while no note is open: Command chords first (C export, Z undo,
-// W cancel, other chords nothing), then arrows (step 10 with Shift, resize with Alt),
-// Return and keypad Enter, Space, Esc, Backspace and Delete, then the first character
-// without modifiers, lower-cased: a tool letter, or a digit 1-6 for a colour. `characters` is
-// what the key types without Control or Super (Shift still counts).
+// Shift+Z and Y redo, W cancel, other chords nothing), then arrows (step 10 with Shift,
+// resize with Alt), Return and keypad Enter, Space, Esc, Backspace and Delete, then the
+// first character without modifiers, lower-cased: a tool letter, a digit 1-6 for a colour,
+// [ and ] for a smaller and a larger size, g to pin, i for the eyedropper. `characters` is what the key types
+// without Control or Super (Shift still counts).
 Request interpret(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
 
 } // namespace CanvasKeys

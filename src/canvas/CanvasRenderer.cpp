@@ -77,15 +77,15 @@ constexpr qint64 largestHighlightLayer = qint64(4) << 20;
 // so the stroke is drawn opaque into a transient layer just its size and blended once at
 // 0.35. The layer sits on whole device pixels whatever the clip, so a partial repaint gives
 // the same pixels as a full one.
-void drawHighlight(QPainter &painter, const QList<QPointF> &points, const QColor &color)
+void drawHighlight(QPainter &painter, const QList<QPointF> &points, const QColor &color, qreal width)
 {
     QColor opaque = color;
     opaque.setAlpha(255);
     const qreal opacity = color.alphaF() * CanvasRenderer::highlightOpacity;
-    const QPen pen = roundPen(opaque, CanvasRenderer::highlightWidth);
+    const QPen pen = roundPen(opaque, width);
     const qreal dpr = painter.device()->devicePixelRatio();
     const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
-    const qreal reach = CanvasRenderer::highlightWidth / 2 + 1;
+    const qreal reach = width / 2 + 1;
     const QRect layerRect =
         toPixels.mapRect(pointsBounds(points).adjusted(-reach, -reach, reach, reach)).toAlignedRect() &
         devicePixelRect(painter.device());
@@ -95,7 +95,7 @@ void drawHighlight(QPainter &painter, const QList<QPointF> &points, const QColor
         qint64(layerRect.width()) * layerRect.height() > largestHighlightLayer) {
         QColor translucent = opaque;
         translucent.setAlphaF(float(opacity));
-        painter.setPen(roundPen(translucent, CanvasRenderer::highlightWidth));
+        painter.setPen(roundPen(translucent, width));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(points.constData(), int(points.size()));
         return;
@@ -206,21 +206,23 @@ QFont CanvasRenderer::markFont(qreal size, QFont::Weight weight, const QPaintDev
     return f;
 }
 
-CanvasRenderer::ArrowGeometry CanvasRenderer::arrowGeometry(QPointF tail, QPointF tip)
+CanvasRenderer::ArrowGeometry CanvasRenderer::arrowGeometry(QPointF tail, QPointF tip, MarkSize size)
 {
+    const qreal k = letterScale(size);
     const qreal theta = std::atan2(tip.y() - tail.y(), tip.x() - tail.x());
     auto back = [&](qreal length, qreal angle) {
         return QPointF(tip.x() - length * std::cos(angle), tip.y() - length * std::sin(angle));
     };
-    return ArrowGeometry{
-        back(arrowShaftEnd, theta),
-        {tip, back(arrowHeadLength, theta - arrowHeadAngle), back(arrowHeadLength, theta + arrowHeadAngle)}};
+    return ArrowGeometry{back(arrowShaftEnd * k, theta),
+                         {tip, back(arrowHeadLength * k, theta - arrowHeadAngle),
+                          back(arrowHeadLength * k, theta + arrowHeadAngle)}};
 }
 
-void CanvasRenderer::drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color)
+void CanvasRenderer::drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color,
+                               MarkSize size)
 {
-    const ArrowGeometry g = arrowGeometry(tail, tip);
-    painter.setPen(roundPen(color, arrowShaftWidth));
+    const ArrowGeometry g = arrowGeometry(tail, tip, size);
+    painter.setPen(roundPen(color, arrowShaftWidth * strokeScale(size)));
     painter.setBrush(Qt::NoBrush);
     painter.drawLine(tail, g.shaftEnd);
     painter.setPen(Qt::NoPen);
@@ -261,43 +263,44 @@ void CanvasRenderer::pixelate(QPainter &painter, const QImage &image, const QRec
 void CanvasRenderer::drawMark(QPainter &painter, const Annotation &mark, int number, const QImage &base)
 {
     const QColor &color = mark.color;
+    const qreal stroke = strokeScale(mark.size), letters = letterScale(mark.size);
     switch (mark.tool) {
     case Tool::pen:
         if (!needsOne(mark))
             return;
-        painter.setPen(roundPen(color, penWidth));
+        painter.setPen(roundPen(color, penWidth * stroke));
         painter.setBrush(Qt::NoBrush);
         painter.drawPolyline(mark.points.constData(), int(mark.points.size()));
         return;
     case Tool::highlight:
         if (!needsOne(mark))
             return;
-        drawHighlight(painter, mark.points, color);
+        drawHighlight(painter, mark.points, color, highlightWidth * stroke);
         return;
     case Tool::rect:
         if (!needsTwo(mark))
             return;
-        painter.setPen(roundPen(color, boxStrokeWidth));
+        painter.setPen(roundPen(color, boxStrokeWidth * stroke));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(boxOf(mark), rectRadius, rectRadius);
         return;
     case Tool::ellipse:
         if (!needsTwo(mark))
             return;
-        painter.setPen(roundPen(color, boxStrokeWidth));
+        painter.setPen(roundPen(color, boxStrokeWidth * stroke));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(boxOf(mark));
         return;
     case Tool::arrow:
         if (!needsTwo(mark))
             return;
-        drawArrow(painter, mark.points[0], mark.points[1], color);
+        drawArrow(painter, mark.points[0], mark.points[1], color, mark.size);
         return;
     case Tool::text: {
         if (!needsOne(mark))
             return;
         const QPointF at = mark.points[0];
-        const QFont font = markFont(textSize, QFont::DemiBold, painter.device());
+        const QFont font = markFont(textSize * letters, QFont::DemiBold, painter.device());
         const QFontMetricsF fm(font, painter.device());
         const qreal w = fm.horizontalAdvance(mark.text), h = fm.height();
         QColor plate(Qt::white);
@@ -318,14 +321,14 @@ void CanvasRenderer::drawMark(QPainter &painter, const Annotation &mark, int num
         const QPointF c = mark.points[0];
         // The disc with its 2-wide white outline centred on the rim, as two filled circles:
         // the same shape as a stroked circle, at a third of the cost.
-        const qreal outer = numberDiameter / 2 + numberOutline / 2,
-                    inner = numberDiameter / 2 - numberOutline / 2;
+        const qreal outer = numberDiameter * letters / 2 + numberOutline / 2,
+                    inner = numberDiameter * letters / 2 - numberOutline / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(c, outer, outer);
         painter.setBrush(color);
         painter.drawEllipse(c, inner, inner);
-        const QFont font = markFont(numberSize, QFont::Bold, painter.device());
+        const QFont font = markFont(numberSize * letters, QFont::Bold, painter.device());
         const QFontMetricsF fm(font, painter.device());
         const QString label = numberLabel(number);
         const QRectF at = labelRect(fm, c, label);
@@ -347,10 +350,11 @@ QRectF CanvasRenderer::markBounds(const Annotation &mark, int number, const QPai
     constexpr qreal aa = 1; // antialiased edges reach one pixel past the geometry
     if (mark.points.isEmpty())
         return QRectF();
+    const qreal stroke = strokeScale(mark.size), letters = letterScale(mark.size);
     switch (mark.tool) {
     case Tool::pen:
     case Tool::highlight: {
-        const qreal half = (mark.tool == Tool::pen ? penWidth : highlightWidth) / 2 + aa;
+        const qreal half = (mark.tool == Tool::pen ? penWidth : highlightWidth) * stroke / 2 + aa;
         return pointsBounds(mark.points).adjusted(-half, -half, half, half);
     }
     case Tool::rect:
@@ -358,21 +362,21 @@ QRectF CanvasRenderer::markBounds(const Annotation &mark, int number, const QPai
     case Tool::blur: {
         if (!needsTwo(mark))
             return QRectF();
-        const qreal m = (mark.tool == Tool::blur ? 0 : boxStrokeWidth / 2) + aa;
+        const qreal m = (mark.tool == Tool::blur ? 0 : boxStrokeWidth * stroke / 2) + aa;
         return boxOf(mark).adjusted(-m, -m, m, m);
     }
     case Tool::arrow: {
         if (!needsTwo(mark))
             return QRectF();
         // The head's corners lie within its length of the tip; the shaft's caps within half its width.
-        const qreal s = arrowShaftWidth / 2 + aa, h = arrowHeadLength + aa;
+        const qreal s = arrowShaftWidth * stroke / 2 + aa, h = arrowHeadLength * letters + aa;
         const QRectF tail(mark.points[0] - QPointF(s, s), mark.points[0] + QPointF(s, s));
         const QRectF tip(mark.points[1] - QPointF(h, h), mark.points[1] + QPointF(h, h));
         return tail | tip;
     }
     case Tool::text: {
         const QPointF at = mark.points[0];
-        const QFontMetricsF fm(markFont(textSize, QFont::DemiBold, device), device);
+        const QFontMetricsF fm(markFont(textSize * letters, QFont::DemiBold, device), device);
         const QRectF plate(at.x() - plateMarginX, at.y() - plateMarginY,
                            fm.horizontalAdvance(mark.text) + 2 * plateMarginX,
                            fm.height() + 2 * plateMarginY);
@@ -381,8 +385,8 @@ QRectF CanvasRenderer::markBounds(const Annotation &mark, int number, const QPai
     }
     case Tool::number: {
         const QPointF c = mark.points[0];
-        const qreal r = numberDiameter / 2 + numberOutline / 2 + aa;
-        const QFontMetricsF fm(markFont(numberSize, QFont::Bold, device), device);
+        const qreal r = numberDiameter * letters / 2 + numberOutline / 2 + aa;
+        const QFontMetricsF fm(markFont(numberSize * letters, QFont::Bold, device), device);
         const QString label = numberLabel(number);
         const QRectF at = labelRect(fm, c, label);
         const QRectF glyphs = fm.boundingRect(label).translated(at.left(), at.top() + fm.ascent());

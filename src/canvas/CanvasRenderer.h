@@ -61,16 +61,18 @@ void drawMark(QPainter &painter, const Annotation &mark, int number, const QImag
 
 // The arrow's shape: the shaft runs from the tail to shaftEnd, 14.4 before the tip; the head
 // is the triangle tip, then the corners 18 back from it at pi/7 either side of the shaft.
-// With tail == tip the head points towards +x.
+// With tail == tip the head points towards +x. Other sizes scale the head (letterScale).
 struct ArrowGeometry {
     QPointF shaftEnd;
     std::array<QPointF, 3> head;
 };
-ArrowGeometry arrowGeometry(QPointF tail, QPointF tip);
+ArrowGeometry arrowGeometry(QPointF tail, QPointF tip, MarkSize size = MarkSize::medium);
 
 // Paints an arrow from tail to tip with `color`: a round-capped shaft ending 14.4 before the
-// tip and a filled head 18 long, pi/7 either side of the shaft.
-void drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color);
+// tip and a filled head 18 long, pi/7 either side of the shaft (at medium size; the shaft
+// follows strokeScale, the head letterScale).
+void drawArrow(QPainter &painter, QPointF tail, QPointF tip, const QColor &color,
+               MarkSize size = MarkSize::medium);
 
 // Paints box (clipped to the image) as hard-edged blocks of about 10 x 10 points, each the
 // average of the image's pixels beneath it. Nothing when the clipped box is under 2 x 2.

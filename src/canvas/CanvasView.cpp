@@ -2,16 +2,16 @@
 
 #include "canvas/CanvasKeys.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/NoteLayout.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace {
-
-constexpr qreal textFieldWidth = 260, textFieldHeight = 28, textFieldRise = 2;
 
 } // namespace
 
@@ -84,10 +84,14 @@ void CanvasView::sync()
     if (m_textField && m_textField->text() != note->text)
         m_textField->setText(note->text);
     applyTextFieldColors();
-    setCursor(doc->tool() == Tool::text ? Qt::IBeamCursor : Qt::CrossCursor);
+    setCursor(doc->picking()              ? Qt::PointingHandCursor
+              : doc->tool() == Tool::text ? Qt::IBeamCursor
+                                          : Qt::CrossCursor);
     const qreal s = viewScale();
     for (const QRectF &r : doc->takeDamage())
-        update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect().adjusted(-1, -1, 1, 1));
+        update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s)
+                   .toAlignedRect()
+                   .adjusted(-1, -1, 1, 1));
 }
 
 void CanvasView::setTool(Tool tool)
@@ -131,8 +135,11 @@ bool CanvasView::acceptsPress(QPointF p, Qt::KeyboardModifiers modifiers) const
 
 void CanvasView::mouseDown(QPointF pos)
 {
+    const bool picking = doc->picking();
     doc->press(toImage(pos));
     sync();
+    if (picking && onPicked)
+        onPicked();
 }
 
 void CanvasView::mouseDragged(QPointF pos)
@@ -152,23 +159,31 @@ void CanvasView::openField(QPointF anchor)
     const qreal s = viewScale();
     auto *field = new QLineEdit(this);
     field->setProperty("anchor", anchor);
-    field->setGeometry(
-        QRectF(anchor.x() * s, anchor.y() * s - textFieldRise, textFieldWidth, textFieldHeight).toRect());
-    field->setFont(CanvasRenderer::markFont(CanvasRenderer::textSize * s, QFont::DemiBold, field));
+    field->setFont(CanvasRenderer::markFont(CanvasRenderer::textSize * letterScale(doc->size()) * s,
+                                            QFont::DemiBold, field));
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setAttribute(Qt::WA_InputMethodEnabled);
     field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
+    // The field grows with its text, stays inside the canvas and never cuts a glyph.
+    auto place = [this, field, anchor, s] {
+        const QFontMetricsF fm(field->font(), field);
+        field->setGeometry(
+            NoteLayout::fieldRect(anchor * s, field->text(), field->placeholderText(), fm, QSizeF(size()))
+                .toAlignedRect());
+    };
+    place();
     // The note's own limit applies, with its sign; the field's would cut silently first.
     field->setMaxLength(AnnotationDocument::noteMaxLength * 4);
     // The document holds the text; the field is where it is typed, and shows a cut note.
-    connect(field, &QLineEdit::textChanged, this, [this, field](const QString &text) {
+    connect(field, &QLineEdit::textChanged, this, [this, field, place](const QString &text) {
         if (m_textField != field)
             return;
         const QString kept = doc->setNoteText(text);
         if (kept != text)
             field->setText(kept);
+        place();
     });
     m_textField = field;
     applyTextFieldColors();
@@ -215,6 +230,48 @@ std::optional<QByteArray> CanvasView::renderPNG()
     return CanvasRenderer::renderPNG(m_image, doc->marks(), doc->current());
 }
 
+QRectF CanvasView::sizePreviewRect() const
+{
+    if (!m_previewAt)
+        return QRectF();
+    // The pen's width at this size, at least big enough to see; the ring around it.
+    const qreal d = std::max(6.0, CanvasRenderer::penWidth * strokeScale(doc->size()) * viewScale()) + 4;
+    return QRectF(*m_previewAt - QPointF(d / 2, d / 2), QSizeF(d, d));
+}
+
+void CanvasView::showSizePreview(QPointF pos)
+{
+    if (!m_previewTimer) {
+        m_previewTimer = new QTimer(this);
+        m_previewTimer->setSingleShot(true);
+        m_previewTimer->setInterval(700);
+        connect(m_previewTimer, &QTimer::timeout, this, [this] {
+            const QRect was = sizePreviewRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+            m_previewAt.reset();
+            update(was);
+        });
+    }
+    const QRect was = sizePreviewRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+    m_previewAt = pos;
+    update(was | sizePreviewRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+    m_previewTimer->start();
+}
+
+void CanvasView::wheelEvent(QWheelEvent *event)
+{
+    event->accept();
+    if (onWheel) {
+        onWheel(event->angleDelta().y());
+    } else {
+        m_wheelRemainder += event->angleDelta().y();
+        const int steps = m_wheelRemainder / 120;
+        m_wheelRemainder -= steps * 120;
+        for (int i = 0; i < std::abs(steps); ++i)
+            doc->setSize(steps > 0 ? larger(doc->size()) : smaller(doc->size()));
+    }
+    showSizePreview(event->position());
+}
+
 void CanvasView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
@@ -231,6 +288,17 @@ void CanvasView::paintEvent(QPaintEvent *event)
         exposed = QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s).adjusted(-1, -1, 1, 1);
     }
     CanvasRenderer::drawContent(painter, m_image, doc->marks(), doc->current(), exposed);
+    if (m_previewAt) {
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = sizePreviewRect();
+        painter.setPen(QPen(QColor(255, 255, 255, 230), 2));
+        painter.setBrush(doc->color());
+        painter.drawEllipse(ring.adjusted(1, 1, -1, -1));
+        painter.setPen(QPen(QColor(0, 0, 0, 120), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(ring.adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 }
 
 void CanvasView::mousePressEvent(QMouseEvent *event)

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -48,6 +49,18 @@ public:
     QColor color() const { return doc->color(); }
     // The colour of the next mark; an open note shows it and commits with it.
     void setColor(const QColor &color);
+
+    // The mouse wheel over the canvas: the angle turned (120 a notch, up positive). Without
+    // it the canvas changes its document's mark size itself.
+    std::function<void(int)> onWheel;
+    // After a press took a colour with the eyedropper (the document's colour is set).
+    std::function<void()> onPicked;
+
+    // Shows the current mark size for a moment at `pos` (canvas coordinates): a dot as wide
+    // as the stroke in the current colour, ringed so it shows on any picture.
+    void showSizePreview(QPointF pos);
+    // Where the preview is drawn, in canvas coordinates; null when none is shown.
+    QRectF sizePreviewRect() const;
 
     const QList<Annotation> &annotations() const { return doc->marks(); }
     // The mark being drawn by a drag in progress, or null.
@@ -89,6 +102,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -102,4 +116,7 @@ private:
     QImage m_image;
     QPointer<QLineEdit> m_textField;
     bool m_declinedPress = false; // the press under way went to the backdrop
+    std::optional<QPointF> m_previewAt;
+    QTimer *m_previewTimer = nullptr;
+    int m_wheelRemainder = 0;
 };

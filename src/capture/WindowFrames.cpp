@@ -12,3 +12,12 @@ std::optional<QRect> WindowFrames::frameAt(const QList<QRect> &stacking, QPoint 
             return *it;
     return std::nullopt;
 }
+
+QRectF WindowFrames::toOverlay(const QRect &frame, const QRect &screenPixels, QSizeF screenPoints)
+{
+    // One factor for both axes, as the crop of the frozen screen uses.
+    const qreal scale = screenPixels.width() > 0 ? screenPoints.width() / screenPixels.width() : 1;
+    const QRectF local(QPointF(frame.topLeft() - screenPixels.topLeft()) * scale,
+                       QSizeF(frame.size()) * scale);
+    return QRectF(local.x(), screenPoints.height() - local.bottom(), local.width(), local.height());
+}

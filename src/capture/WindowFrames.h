@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
+#include <QSizeF>
 
 #include <optional>
 
@@ -24,5 +26,10 @@ QRect frame(const QRect &client, const Extents &extents);
 // The frame of the topmost window containing `point`, or nothing when it is over none.
 // `stacking` runs from the bottom of the stack to the top.
 std::optional<QRect> frameAt(const QList<QRect> &stacking, QPoint point);
+
+// A frame in the windowing system's device pixels as a rectangle of the overlay of one
+// screen: `screenPixels` is that screen in the same pixels, `screenPoints` its size in
+// points (overlay space: origin bottom-left, y up). Not clipped to the screen.
+QRectF toOverlay(const QRect &frame, const QRect &screenPixels, QSizeF screenPoints);
 
 } // namespace WindowFrames

@@ -38,12 +38,13 @@ QToolButton { color: rgba(255, 255, 255, 235); background: transparent; border: 
 QToolButton:hover { background: rgba(255, 255, 255, 30); }
 QToolButton:checked { background: rgba(255, 255, 255, 64); }
 QToolButton:pressed { background: rgba(255, 255, 255, 80); }
-QToolButton#undo, QToolButton#cancel, QToolButton#copy, QToolButton#save {
-              background: rgba(255, 255, 255, 32); }
-QToolButton#undo:hover, QToolButton#cancel:hover, QToolButton#copy:hover, QToolButton#save:hover {
-              background: rgba(255, 255, 255, 52); }
-QToolButton#undo:pressed, QToolButton#cancel:pressed, QToolButton#copy:pressed, QToolButton#save:pressed {
-              background: rgba(255, 255, 255, 84); }
+QToolButton#undo, QToolButton#redo, QToolButton#pin, QToolButton#cancel, QToolButton#copy,
+QToolButton#save { background: rgba(255, 255, 255, 32); }
+QToolButton#undo:hover, QToolButton#redo:hover, QToolButton#pin:hover, QToolButton#cancel:hover,
+QToolButton#copy:hover, QToolButton#save:hover { background: rgba(255, 255, 255, 52); }
+QToolButton#undo:pressed, QToolButton#redo:pressed, QToolButton#pin:pressed, QToolButton#cancel:pressed,
+QToolButton#copy:pressed, QToolButton#save:pressed { background: rgba(255, 255, 255, 84); }
+QToolButton#redo:disabled { color: rgba(255, 255, 255, 90); background: rgba(255, 255, 255, 14); }
 QToolButton#copy, QToolButton#save { padding: 0px 8px; }
 )";
 
@@ -119,12 +120,59 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         colors_->addButton(b, i);
     }
 
+    // Any colour: the colour panel, and the eyedropper over the picture.
+    custom_ = makeButton(colorWell, "custom");
+    custom_->setIcon(ToolbarIcons::customSwatch(QColor()));
+    custom_->setIconSize(QSize(ToolbarIcons::swatchSize, ToolbarIcons::swatchSize));
+    custom_->setFixedSize(QSize(22, segmentSize.height()));
+    custom_->setToolTip(tr("Màu tự chọn…"));
+    custom_->setAccessibleName(custom_->toolTip());
+    colorWell->layout()->addWidget(custom_);
+    eyedropper_ = makeButton(colorWell, "eyedropper");
+    eyedropper_->setIcon(ToolbarIcons::eyedropper());
+    eyedropper_->setIconSize(glyphSize);
+    eyedropper_->setFixedSize(QSize(22, segmentSize.height()));
+    eyedropper_->setToolTip(tr("Lấy màu từ ảnh (I)"));
+    eyedropper_->setAccessibleName(eyedropper_->toolTip());
+    colorWell->layout()->addWidget(eyedropper_);
+
     undo_ = makeButton(this, "undo");
     undo_->setIcon(ToolbarIcons::undo());
     undo_->setIconSize(glyphSize);
     undo_->setFixedSize(buttonSize);
     undo_->setAccessibleName(QStringLiteral("Undo"));
     undo_->setToolTip(QStringLiteral("Hoàn tác (⌘Z)"));
+
+    redo_ = makeButton(this, "redo");
+    redo_->setIcon(ToolbarIcons::redo());
+    redo_->setIconSize(glyphSize);
+    redo_->setFixedSize(buttonSize);
+    redo_->setAccessibleName(tr("Làm lại"));
+    redo_->setToolTip(tr("Làm lại (Ctrl+Shift+Z hoặc Ctrl+Y)"));
+    redo_->setEnabled(false);
+
+    // Sizes of the next mark (and of a chosen one): a dot of each stroke width.
+    sizes_ = new QButtonGroup(this);
+    QWidget *sizeWell = makeSegments(this, "sizes", sizes_);
+    const QString sizeTips[] = {tr("Nét nhỏ ([)"), tr("Nét vừa"), tr("Nét lớn (])")};
+    for (MarkSize size : allSizes) {
+        QToolButton *b = makeButton(sizeWell, "size");
+        b->setCheckable(true);
+        b->setIcon(ToolbarIcons::size(strokeScale(size)));
+        b->setIconSize(glyphSize);
+        b->setFixedSize(QSize(22, segmentSize.height()));
+        b->setToolTip(sizeTips[int(size)]);
+        b->setAccessibleName(sizeTips[int(size)]);
+        sizeWell->layout()->addWidget(b);
+        sizes_->addButton(b, int(size));
+    }
+
+    pin_ = makeButton(this, "pin");
+    pin_->setIcon(ToolbarIcons::pin());
+    pin_->setIconSize(glyphSize);
+    pin_->setFixedSize(buttonSize);
+    pin_->setAccessibleName(tr("Ghim"));
+    pin_->setToolTip(tr("Ghim ảnh lên màn hình (G)"));
 
     cancel_ = makeButton(this, "cancel");
     cancel_->setIcon(ToolbarIcons::cancel());
@@ -150,8 +198,10 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    for (QWidget *w : {toolWell, colorWell, static_cast<QWidget *>(undo_), static_cast<QWidget *>(cancel_),
-                       static_cast<QWidget *>(copy_), static_cast<QWidget *>(save_)})
+    for (QWidget *w :
+         {toolWell, sizeWell, colorWell, static_cast<QWidget *>(undo_), static_cast<QWidget *>(redo_),
+          static_cast<QWidget *>(pin_), static_cast<QWidget *>(cancel_), static_cast<QWidget *>(copy_),
+          static_cast<QWidget *>(save_)})
         row->addWidget(w);
 
     auto *column = new QVBoxLayout(this);
@@ -173,6 +223,26 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     connect(undo_, &QToolButton::clicked, this, [this] {
         if (onUndo)
             onUndo();
+    });
+    connect(redo_, &QToolButton::clicked, this, [this] {
+        if (onRedo)
+            onRedo();
+    });
+    connect(sizes_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (onSize)
+            onSize(id);
+    });
+    connect(custom_, &QToolButton::clicked, this, [this] {
+        if (onCustomColor)
+            onCustomColor();
+    });
+    connect(eyedropper_, &QToolButton::clicked, this, [this] {
+        if (onEyedropper)
+            onEyedropper();
+    });
+    connect(pin_, &QToolButton::clicked, this, [this] {
+        if (onPin)
+            onPin();
     });
     connect(cancel_, &QToolButton::clicked, this, [this] {
         if (onCancel)
@@ -199,8 +269,35 @@ void AnnotationToolbar::setTool(int raw)
 
 void AnnotationToolbar::setColor(int index)
 {
-    if (QAbstractButton *b = colors_->button(index))
+    if (QAbstractButton *b = colors_->button(index)) {
         b->setChecked(true);
+    } else if (QAbstractButton *checked = colors_->checkedButton(); index == -1 && checked) {
+        // A colour off the palette: no chip stays lit.
+        colors_->setExclusive(false);
+        checked->setChecked(false);
+        colors_->setExclusive(true);
+    }
+}
+
+void AnnotationToolbar::setCustomColor(const QColor &color)
+{
+    custom_->setIcon(ToolbarIcons::customSwatch(color));
+}
+
+void AnnotationToolbar::setMarkSize(int raw)
+{
+    if (QAbstractButton *b = sizes_->button(raw))
+        b->setChecked(true);
+}
+
+void AnnotationToolbar::setRedoEnabled(bool enabled)
+{
+    redo_->setEnabled(enabled);
+}
+
+int AnnotationToolbar::markSize() const
+{
+    return sizes_->checkedId();
 }
 
 int AnnotationToolbar::tool() const

@@ -27,6 +27,15 @@ public:
     // Check a segment without calling onTool / onColor. Values outside 0-7 / 0-5 are ignored.
     void setTool(int raw);
     void setColor(int index);
+    // The size segment (MarkSize's raw value 0-2); redo's button is enabled only when there
+    // is something to redo.
+    void setMarkSize(int raw);
+    void setRedoEnabled(bool enabled);
+    // The face of the custom colour button: the last colour chosen in the colour panel.
+    // setColor(-1) leaves no palette chip checked (a custom or picked colour is in use);
+    // other values outside 0-5 are ignored.
+    void setCustomColor(const QColor &color);
+    int markSize() const;
     // The checked segments; -1 when none is.
     int tool() const;
     int color() const;
@@ -35,6 +44,11 @@ public:
     std::function<void(int raw)> onTool;
     std::function<void(int index)> onColor;
     std::function<void()> onUndo;
+    std::function<void()> onRedo;
+    std::function<void(int raw)> onSize;
+    std::function<void()> onPin;
+    std::function<void()> onCustomColor;
+    std::function<void()> onEyedropper;
     std::function<void()> onCancel;
     std::function<void()> onCopy;
     std::function<void()> onSave;
@@ -49,6 +63,11 @@ public:
     QButtonGroup *toolGroup() const { return tools_; }
     QButtonGroup *colorGroup() const { return colors_; }
     QToolButton *undoButton() const { return undo_; }
+    QToolButton *redoButton() const { return redo_; }
+    QButtonGroup *sizeGroup() const { return sizes_; }
+    QToolButton *pinButton() const { return pin_; }
+    QToolButton *customColorButton() const { return custom_; }
+    QToolButton *eyedropperButton() const { return eyedropper_; }
     QToolButton *cancelButton() const { return cancel_; }
     QToolButton *copyButton() const { return copy_; }
     QToolButton *saveButton() const { return save_; }
@@ -71,6 +90,11 @@ private:
     QButtonGroup *tools_ = nullptr;
     QButtonGroup *colors_ = nullptr;
     QToolButton *undo_ = nullptr;
+    QToolButton *redo_ = nullptr;
+    QButtonGroup *sizes_ = nullptr;
+    QToolButton *pin_ = nullptr;
+    QToolButton *custom_ = nullptr;
+    QToolButton *eyedropper_ = nullptr;
     QToolButton *cancel_ = nullptr;
     QToolButton *copy_ = nullptr;
     QToolButton *save_ = nullptr;

@@ -1,5 +1,6 @@
 #include "overlay/BackdropView.h"
 
+#include "canvas/CanvasRenderer.h"
 #include "overlay/GuideView.h"
 
 #include <QCursor>
@@ -52,6 +53,18 @@ BackdropView::BackdropView(CaptureSession &s, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::CrossCursor);
     guides_->setGeometry(rect());
+    guides_->setFrozen(&session.frozen());
+    // While the selection is adjusted the canvas is hidden; its marks stay on the screen.
+    guides_->paintWhileAdjusting = [this](QPainter &p) {
+        const std::optional<QRectF> from = session.selection();
+        const AnnotationDocument &doc = session.document();
+        if (!from || session.image().isNull() || doc.marks().isEmpty())
+            return;
+        p.translate(toView(*from).topLeft());
+        p.setRenderHint(QPainter::Antialiasing);
+        for (const PlacedMark &placed : drawingOrder(doc.marks()))
+            CanvasRenderer::drawMark(p, *placed.mark, placed.number, session.image());
+    };
     cursorAreas = SelectionGeometry::cursorAreas(std::nullopt, session.bounds());
 }
 
@@ -64,7 +77,14 @@ bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
 
 void BackdropView::refreshGuides()
 {
-    guides_->setState(session.tracker().guides());
+    GuideState g = session.tracker().guides();
+    if (!session.selection()) {
+        // Aiming: the hint until a drag begins, the window W would take, the magnifier.
+        g.hint = !session.tracker().dragStart;
+        g.snap = session.snapCandidate();
+        g.magnifier = g.pointer.has_value();
+    }
+    guides_->setState(g);
 }
 
 void BackdropView::resetCursorRects()

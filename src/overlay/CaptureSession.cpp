@@ -4,6 +4,8 @@
 #include "overlay/SelectionGeometry.h"
 #include "shortcut/KeyCodes.h"
 
+#include <cmath>
+
 using namespace SelectionGeometry;
 
 namespace {
@@ -66,6 +68,23 @@ QImage CaptureSession::crop(const QRectF &r) const
     return cut;
 }
 
+std::optional<QRectF> CaptureSession::snapCandidate() const
+{
+    if (tracker_.selection || tracker_.dragStart || !tracker_.pointer)
+        return std::nullopt;
+    const QPointF p = *tracker_.pointer;
+    for (auto it = windowFrames_.crbegin(); it != windowFrames_.crend(); ++it) {
+        // Half-open like pixels: a frame holds its left and top edges, not its right and bottom.
+        if (p.x() >= it->left() && p.x() < it->right() && p.y() >= it->top() && p.y() < it->bottom()) {
+            const QRectF clipped = *it & bounds();
+            if (clipped.isEmpty())
+                return std::nullopt;
+            return clipped;
+        }
+    }
+    return std::nullopt;
+}
+
 bool CaptureSession::hover(QPointF p)
 {
     return tracker_.hover(p);
@@ -108,6 +127,14 @@ bool CaptureSession::begin(const QRectF &rect)
         return false;
     image_ = std::move(cut);
     tracker_.selection = r;
+    // The eyedropper reads the selection's pixels, whatever they are after a reframe.
+    document_.sampler = [this](QPointF p) -> std::optional<QColor> {
+        const qreal dpr = image_.devicePixelRatio();
+        const QPoint px(int(std::floor(p.x() * dpr)), int(std::floor(p.y() * dpr)));
+        if (!image_.rect().contains(px))
+            return std::nullopt;
+        return QColor(image_.pixel(px));
+    };
     // Every capture starts with the arrow and the first colour.
     document_.setTool(Tool::arrow);
     document_.setColor(Palette::colors()[0]);
@@ -150,8 +177,17 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         return ask(Request::noteKey);
     }
     if (!annotating()) {
-        // Before a selection only Esc means something.
-        return code == KeyCodes::escape ? ask(Request::cancel) : Outcome{};
+        // Before a selection: Esc leaves, W takes the window under the pointer.
+        if (code == KeyCodes::escape)
+            return ask(Request::cancel);
+        if (!CanvasKeys::commandHeld(modifiers) && characters.toLower() == QLatin1String("w"))
+            if (const std::optional<QRectF> frame = snapCandidate()) {
+                Outcome o = ask(Request::select);
+                o.rect = *frame;
+                o.recomputeCursors = o.refreshGuides = true;
+                return o;
+            }
+        return {};
     }
 
     const CanvasKeys::Request r = CanvasKeys::interpret(code, modifiers, characters);
@@ -173,6 +209,25 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         document_.undo();
         o.request = Request::undo;
         break;
+    case Kind::redo:
+        document_.redo();
+        o.request = Request::redo;
+        break;
+    case Kind::smaller:
+    case Kind::larger: {
+        const MarkSize before = document_.size();
+        document_.setSize(r.kind == Kind::smaller ? smaller(before) : larger(before));
+        if (document_.size() != before)
+            o.request = Request::size;
+        break;
+    }
+    case Kind::pin:
+        o.request = Request::pin;
+        break;
+    case Kind::eyedropper:
+        document_.startPicking();
+        o.request = Request::eyedropper;
+        break;
     case Kind::nudge:
         o.request = Request::nudge;
         o.dx = r.dx;
@@ -189,6 +244,20 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         break;
     }
     return o;
+}
+
+CaptureSession::Outcome CaptureSession::wheel(int angleDelta)
+{
+    // Touchpads send parts of a notch; they add up.
+    wheelRemainder_ += angleDelta;
+    const int steps = wheelRemainder_ / 120;
+    wheelRemainder_ -= steps * 120;
+    const MarkSize before = document_.size();
+    MarkSize size = before;
+    for (int i = 0; i < std::abs(steps); ++i)
+        size = steps > 0 ? larger(size) : smaller(size);
+    document_.setSize(size);
+    return size != before ? ask(Outcome::Request::size) : Outcome{};
 }
 
 std::optional<QByteArray> CaptureSession::renderPNG()

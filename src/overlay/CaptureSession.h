@@ -34,6 +34,10 @@ public:
             tool,        // a tool letter: `tool`
             color,       // a colour digit: `color`
             undo,        // undo was asked for (already done on the document)
+            redo,        // redo was asked for (already done on the document)
+            size,        // the mark size changed (already set on the document): remember it
+            pin,         // put the picture in a pin window and close
+            eyedropper,  // the next press takes a colour from the picture (already set)
             noteKey,     // a key for the open note's field: let the field edit with it
         };
         Request request = Request::none;
@@ -68,6 +72,15 @@ public:
     // The frozen image's pixels under r, as an image of r's point size; null when nothing.
     QImage crop(const QRectF &r) const;
 
+    // The frames of the windows on the screen (overlay space, bottom of the stack first),
+    // as the window manager listed them when the screen was frozen.
+    void setWindowFrames(QList<QRectF> frames) { windowFrames_ = std::move(frames); }
+    const QList<QRectF> &windowFrames() const { return windowFrames_; }
+    // Before the first drag: the frame of the topmost window under the pointer, clipped to
+    // the screen, which W makes the selection. Nothing while dragging, once a selection
+    // exists, or over no window.
+    std::optional<QRectF> snapCandidate() const;
+
     // The selection backdrop's pointer, in overlay space.
     bool hover(QPointF p);
     Outcome press(QPointF p, bool command);
@@ -96,8 +109,14 @@ public:
     // One key press: virtual key code, modifiers, and what it types without Control or
     // Super. With a note open, Return and keypad Enter keep the note, Esc drops it, Tab and
     // Shift+Tab do nothing, and every other key is the field's (noteKey); otherwise the key
-    // map applies. Undo is done here; the rest is for the caller.
+    // map applies. Before a selection, Esc cancels and W selects the window under the
+    // pointer (select with its frame). Undo, redo and the size keys are done here; the rest
+    // is for the caller.
     Outcome key(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
+
+    // A turn of the mouse wheel over the marks: up for a larger size, down for a smaller
+    // one (notches of 120). Returns size when the size changed.
+    Outcome wheel(int angleDelta);
 
     // The picture with its marks at full pixel size as PNG; an open note is kept first.
     std::optional<QByteArray> renderPNG();
@@ -107,4 +126,6 @@ private:
     SelectionTracker tracker_;
     QImage image_;
     AnnotationDocument document_;
+    QList<QRectF> windowFrames_;
+    int wheelRemainder_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "overlay/SelectionGeometry.h"
 #include "windows/Brand.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -66,7 +67,46 @@ void outline(QPainter &p, const QRectF &hole)
     p.fillPath(stroker.createStroke(ring), outlineColour);
 }
 
+// A dark rounded plate holding one line of white read-out text, its top-left at `at`
+// (view space).
+void textPlate(QPainter &p, const QString &text, const QFont &font, QPointF at)
+{
+    const QFontMetricsF m(font);
+    const QRectF r(at, QSizeF(m.horizontalAdvance(text) + 12, m.height() + 6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgbF(0, 0, 0, 0.72f));
+    p.drawRoundedRect(r, 5, 5);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QPointF(r.x() + 6, r.y() + 3 + m.ascent()), text);
+}
+
+QSizeF textPlateSize(const QString &text, const QFont &font)
+{
+    const QFontMetricsF m(font);
+    return QSizeF(m.horizontalAdvance(text) + 12, m.height() + 6);
+}
+
 } // namespace
+
+QString hintText()
+{
+    return QCoreApplication::translate(
+        "GuidePainter", "Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy + lưu nhanh · "
+                        "Enter: lưu…");
+}
+
+QList<QRectF> handleRects(const QRectF &r)
+{
+    using namespace SelectionGeometry;
+    const qreal cx = (minX(r) + maxX(r)) / 2, cy = (minY(r) + maxY(r)) / 2;
+    const QPointF at[] = {{minX(r), minY(r)}, {maxX(r), minY(r)}, {minX(r), maxY(r)}, {maxX(r), maxY(r)},
+                          {cx, minY(r)},      {cx, maxY(r)},      {minX(r), cy},      {maxX(r), cy}};
+    QList<QRectF> out;
+    for (QPointF c : at)
+        out.append(QRectF(c.x() - handleSide / 2, c.y() - handleSide / 2, handleSide, handleSide));
+    return out;
+}
 
 const Styles &styles()
 {
@@ -104,15 +144,42 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
         outline(p, hole);
     }
 
+    if (s.snap && !s.hole) {
+        // The window W would take: the rest dimmed a little, the frame outlined.
+        const QRectF frame = toView(*s.snap, h);
+        QPainterPath dim;
+        dim.setFillRule(Qt::OddEvenFill);
+        dim.addRect(bounds);
+        dim.addRect(frame);
+        p.fillPath(dim, QColor::fromRgbF(0, 0, 0, 0.18f));
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(st.guide, 2));
+        p.drawRect(frame.adjusted(1, 1, -1, -1));
+        const QString label = GuideLayout::sizeText(*s.snap) + QStringLiteral("  W");
+        textPlate(p, label, st.mono, frame.topLeft() + QPointF(6, 6));
+    }
+
     if (s.handles) {
-        const QRectF r = *s.handles;
-        using namespace SelectionGeometry;
-        const QPointF corners[] = {
-            {minX(r), minY(r)}, {maxX(r), minY(r)}, {minX(r), maxY(r)}, {maxX(r), maxY(r)}};
         p.setBrush(Qt::white);
         p.setPen(QPen(st.guide, 1.5));
-        for (QPointF c : corners)
-            p.drawRoundedRect(toView(QRectF(c.x() - 4, c.y() - 4, 8, 8), h), 2, 2);
+        for (const QRectF &r : handleRects(*s.handles))
+            p.drawRoundedRect(toView(r, h), 2, 2);
+    }
+
+    if (s.sizeLabel) {
+        // Above the selection's top-left corner, or inside it when the screen ends there.
+        const QString text = GuideLayout::sizeText(*s.sizeLabel);
+        const QRectF r = toView(*s.sizeLabel, h);
+        const QSizeF size = textPlateSize(text, st.mono);
+        const QPointF at = r.top() - size.height() - 8 >= 0 ? QPointF(r.left(), r.top() - size.height() - 8)
+                                                            : QPointF(r.left() + 8, r.top() + 8);
+        textPlate(p, text, st.mono, at);
+    }
+
+    if (s.hint) {
+        const QString text = hintText();
+        const QSizeF size = textPlateSize(text, st.mono);
+        textPlate(p, text, st.mono, QPointF((viewSize.width() - size.width()) / 2, 12));
     }
 
     if (!s.pointer) {

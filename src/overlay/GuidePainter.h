@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -24,8 +25,15 @@ struct Styles {
 };
 const Styles &styles();
 
-// Draws everything the state asks for over a view of viewSize points. Returns where the
-// plate went, in overlay space; a null rectangle when there is no pointer (and no plate).
+// The one-line hint shown before the first drag.
+QString hintText();
+// Handles on the corners and edge midpoints of r (overlay space), each this many points wide.
+inline constexpr qreal handleSide = 10;
+QList<QRectF> handleRects(const QRectF &r);
+
+// Draws everything the state asks for over a view of viewSize points, except the magnifier
+// (the view draws it over the frozen screen). Returns where the plate went, in overlay
+// space; a null rectangle when there is no pointer (and no plate).
 QRectF paint(QPainter &painter, const GuideState &state, QSizeF viewSize, bool caretOn,
              const QString &credit);
 

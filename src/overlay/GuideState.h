@@ -8,11 +8,15 @@
 #include <optional>
 
 struct GuideState {
-    std::optional<QPointF> pointer = std::nullopt; // crosshair and plate; absent hides both
-    std::optional<QRectF> hole = std::nullopt;     // the undimmed area; absent means no dimming
-    bool dragging = false;                         // the first selection is being drawn
-    bool resizing = false;                         // an existing selection is being adjusted
-    std::optional<QRectF> handles = std::nullopt;  // the rectangle whose corners get handles
+    std::optional<QPointF> pointer = std::nullopt;  // crosshair and plate; absent hides both
+    std::optional<QRectF> hole = std::nullopt;      // the undimmed area; absent means no dimming
+    bool dragging = false;                          // the first selection is being drawn
+    bool resizing = false;                          // an existing selection is being adjusted
+    std::optional<QRectF> handles = std::nullopt;   // the rectangle whose corners and edges get handles
+    std::optional<QRectF> sizeLabel = std::nullopt; // a settled selection whose size is shown beside it
+    std::optional<QRectF> snap = std::nullopt;      // the window W would select, outlined
+    bool hint = false;                              // the one-line hint before the first drag
+    bool magnifier = false;                         // the magnifier beside the pointer
 
     bool operator==(const GuideState &) const = default;
 };

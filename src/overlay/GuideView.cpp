@@ -2,6 +2,7 @@
 
 #include "overlay/GuideLayout.h"
 #include "overlay/GuidePainter.h"
+#include "overlay/Magnifier.h"
 #include "overlay/OverlaySpace.h"
 
 #include <QPainter>
@@ -41,6 +42,19 @@ void GuideView::paintEvent(QPaintEvent *)
     const QRectF drawn = GuidePainter::paint(painter, state_, QSizeF(size()), caretOn_, credit_);
     if (!drawn.isNull())
         plate_ = drawn;
+    if (state_.resizing && state_.hole && paintWhileAdjusting) {
+        painter.save();
+        painter.setClipRect(toView(*state_.hole));
+        paintWhileAdjusting(painter);
+        painter.restore();
+    }
+    magnifier_ = QRectF();
+    if (state_.magnifier && state_.pointer && frozen_ && !frozen_->isNull()) {
+        const QPointF at = OverlaySpace{qreal(height())}.toView(*state_.pointer);
+        magnifier_ = Magnifier::placement(at, QRectF(rect()));
+        painter.drawImage(magnifier_.topLeft(), Magnifier::render(*frozen_, at, frozen_->devicePixelRatio(),
+                                                                  GuidePainter::styles().mono));
+    }
 }
 
 // The caret blinks while the view is on screen, the way it runs while the view is in a window.

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 class GuideView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,14 @@ public:
     // Overlay space to this view's Qt space and back.
     QRectF toView(const QRectF &r) const;
 
+    // The frozen screen the magnifier enlarges (device pixels, its ratio set), or null.
+    void setFrozen(const QImage *frozen) { frozen_ = frozen; }
+    // Paints over the guides in view space while a selection is adjusted: the marks, which
+    // stay visible while their canvas is hidden.
+    std::function<void(QPainter &)> paintWhileAdjusting;
+    // Where the magnifier was last drawn (view space); null when it was not.
+    QRectF magnifierRect() const { return magnifier_; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -44,5 +54,7 @@ private:
     bool caretOn_ = true;
     QTimer blink;
     QRectF plate_;
+    QRectF magnifier_;
     QString credit_;
+    const QImage *frozen_ = nullptr;
 };

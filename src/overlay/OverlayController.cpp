@@ -1,15 +1,21 @@
 #include "overlay/OverlayController.h"
 
 #include "app/Log.h"
+#include "app/Preferences.h"
 #include "canvas/CanvasView.h"
+#include "capture/ScreenInfo.h"
+#include "capture/WindowFrames.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
+#include "overlay/PinWindow.h"
 #include "overlay/SelectionGeometry.h"
 #include "overlay/ToolbarPlacement.h"
+#include "platform/Platform.h"
 #include "shortcut/KeyCodes.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,6 +25,18 @@
 using namespace SelectionGeometry;
 
 namespace {
+
+// The last mark size chosen, for the next capture: "small", "medium" or "large".
+constexpr const char *sizeKey = "canvas.size";
+// The last colour chosen in the colour panel, as #RRGGBB.
+constexpr const char *customColorKey = "canvas.customColor";
+
+QColor customColor()
+{
+    const std::optional<QString> name = Preferences::standard().string(customColorKey);
+    return name && QColor::isValidColorName(*name) ? QColor::fromString(*name) : QColor();
+}
+
 QString flag(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
@@ -28,9 +46,10 @@ QString flag(bool b)
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
                                      Exporter::Services exportServices)
     : window_(std::make_unique<OverlayWindow>(screen)), grab_(screenshot), shot_(screenshot.image),
-      exporter(std::move(exportServices))
+      screen_(screen), exporter(std::move(exportServices))
 {
-    const QSize points = screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
+    const QSize points =
+        screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
     // The frozen image is point-sized through its pixel ratio, whatever the grab set.
     shot_.setDevicePixelRatio(pixelScale(shot_.width(), points.width()));
 
@@ -74,6 +93,15 @@ std::unique_ptr<CaptureOverlay> OverlayController::make(const Grab &screenshot, 
 
 void OverlayController::present()
 {
+    // The windows as they were when the screen froze, for the snap: listed before the
+    // overlay maps (it is not a managed window anyway).
+    if (screen_) {
+        const ScreenInfo info = ScreenInfo::from(screen_);
+        QList<QRectF> frames;
+        for (const QRect &f : Platform::current().windowFrames({}))
+            frames.append(WindowFrames::toOverlay(f, info.nativeGeometry, session_->bounds().size()));
+        session_->setWindowFrames(std::move(frames));
+    }
     routeKeys(true);
     window_->makeKeyAndOrderFront();
 
@@ -141,11 +169,23 @@ void OverlayController::beginAnnotating(const QRectF &rect)
         return;
     }
     const QRectF r = *session_->selection();
+    // The mark size is the one chosen last, in this capture or an earlier one.
+    if (const std::optional<QString> name = Preferences::standard().string(sizeKey))
+        session_->document().setSize(sizeFromName(*name).value_or(MarkSize::medium));
     backdrop_->refreshGuides();
     backdrop_->resetCursorRects();
 
     auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
     canvas_ = canvas;
+    QPointer<OverlayController> self(this);
+    canvas->onPicked = [self] {
+        if (self)
+            self->syncViews();
+    };
+    canvas->onWheel = [self](int angle) {
+        if (self && self->session_->wheel(angle).request == CaptureSession::Outcome::Request::size)
+            self->sizeChanged();
+    };
     setCanvasFrame(r);
     canvas->show(); // above the guides, which came first
 
@@ -163,6 +203,9 @@ void OverlayController::syncViews()
         const AnnotationDocument &doc = session_->document();
         toolbar_->setTool(rawValue(doc.tool()));
         toolbar_->setColor(int(Palette::colors().indexOf(doc.color())));
+        toolbar_->setMarkSize(int(doc.size()));
+        toolbar_->setRedoEnabled(doc.canRedo());
+        toolbar_->setCustomColor(customColor());
     }
 }
 
@@ -183,6 +226,26 @@ AnnotationToolbar *OverlayController::makeToolbar()
     bar->onUndo = [self] {
         if (self)
             self->undoAction();
+    };
+    bar->onRedo = [self] {
+        if (self)
+            self->redoAction();
+    };
+    bar->onSize = [self](int raw) {
+        if (self && raw >= 0 && raw < int(allSizes.size()))
+            self->selectSize(allSizes[size_t(raw)]);
+    };
+    bar->onCustomColor = [self] {
+        if (self)
+            self->openColorPanel();
+    };
+    bar->onEyedropper = [self] {
+        if (self)
+            self->startEyedropper();
+    };
+    bar->onPin = [self] {
+        if (self)
+            self->pin();
     };
     bar->onCancel = [self] {
         if (self)
@@ -269,6 +332,91 @@ void OverlayController::undoAction()
     syncViews();
 }
 
+void OverlayController::redoAction()
+{
+    session_->document().redo();
+    syncViews();
+}
+
+void OverlayController::selectSize(MarkSize size)
+{
+    session_->document().setSize(size);
+    sizeChanged();
+}
+
+void OverlayController::sizeChanged()
+{
+    Preferences::standard().setString(sizeKey, sizeName(session_->document().size()));
+    syncViews();
+    if (canvas_) {
+        // Beside the pointer when it is over the canvas, else in the canvas's middle.
+        const QPointF at = QPointF(canvas_->mapFromGlobal(QCursor::pos()));
+        canvas_->showSizePreview(canvas_->rect().contains(at.toPoint()) ? at
+                                                                        : QPointF(canvas_->rect().center()));
+    }
+}
+
+void OverlayController::startEyedropper()
+{
+    session_->document().startPicking();
+    syncViews();
+}
+
+void OverlayController::openColorPanel()
+{
+    if (colorPanel_) {
+        colorPanel_->raise();
+        return;
+    }
+    // Inside the overlay, not a window of its own: the overlay stays above every window.
+    auto *panel = new QColorDialog(backdrop_);
+    panel->setWindowFlags(Qt::Widget);
+    panel->setOption(QColorDialog::DontUseNativeDialog);
+    panel->setAutoFillBackground(true);
+    const QColor start = customColor().isValid() ? customColor() : session_->document().color();
+    panel->setCurrentColor(start);
+    colorPanel_ = panel;
+    QPointer<OverlayController> self(this);
+    connect(panel, &QColorDialog::colorSelected, this, [self](const QColor &c) {
+        if (!self)
+            return;
+        Preferences::standard().setString(customColorKey, c.name(QColor::HexRgb));
+        self->session_->document().setColor(c);
+        self->syncViews();
+    });
+    connect(panel, &QDialog::finished, this, [self, panel] {
+        panel->deleteLater();
+        if (self)
+            self->syncViews();
+    });
+    panel->adjustSize();
+    // Above the toolbar, inside the screen.
+    const QRect bar = toolbar_ ? toolbar_->geometry() : QRect(backdrop_->rect().center(), QSize());
+    QPoint at(bar.right() - panel->width(), bar.top() - panel->height() - 8);
+    if (at.y() < 4)
+        at.setY(bar.bottom() + 8);
+    at.setX(std::clamp(at.x(), 4, std::max(4, backdrop_->width() - panel->width() - 4)));
+    at.setY(std::clamp(at.y(), 4, std::max(4, backdrop_->height() - panel->height() - 4)));
+    panel->move(at);
+    panel->show();
+    panel->raise();
+    panel->setFocus(Qt::OtherFocusReason); // Return takes the colour, Esc closes the panel
+}
+
+void OverlayController::pin()
+{
+    const std::optional<QRectF> selection = session_->selection();
+    const std::optional<QByteArray> png = renderCanvas();
+    if (!selection || !png) {
+        QApplication::beep();
+        return;
+    }
+    const QPoint at = backdrop_->mapToGlobal(backdrop_->toView(*selection).topLeft().toPoint());
+    const qreal dpr = session_->image().devicePixelRatio();
+    close();
+    PinBoard::application(Platform::current().clipboard()).pin(*png, dpr, at);
+}
+
 std::optional<QByteArray> OverlayController::renderCanvas()
 {
     if (!canvas_)
@@ -304,6 +452,18 @@ void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers
     case Request::color:
         selectColor(o.color);
         return;
+    case Request::size:
+        sizeChanged();
+        return;
+    case Request::pin:
+        pin();
+        return;
+    case Request::eyedropper:
+        syncViews(); // the cursor shows the eyedropper
+        return;
+    case Request::select:
+        beginAnnotating(o.rect); // W took the window under the pointer
+        return;
     default:
         syncViews(); // undo, a note kept or dropped
         return;
@@ -329,6 +489,9 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
     auto *widget = qobject_cast<QWidget *>(watched);
     if (closed || !widget || widget->window() != window_.get())
         return false;
+    // The colour panel, while open, edits with its own keys (Esc closes it).
+    if (colorPanel_ && (widget == colorPanel_ || colorPanel_->isAncestorOf(widget)))
+        return false;
     auto *key = static_cast<QKeyEvent *>(event);
     // No application shortcut takes a key from the overlay; the press follows.
     if (type == QEvent::ShortcutOverride) {
@@ -345,8 +508,8 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         // The window's own focus, which holds whether or not the window is active.
         if (!atField && window_->focusWidget() == field)
             return true; // a key the field passed up to its parents: nothing more to do
-        const CaptureSession::Outcome o =
-            session_->key(code.value_or(~0u), key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
+        const CaptureSession::Outcome o = session_->key(code.value_or(~0u), key->modifiers(),
+                                                        CanvasView::charactersIgnoringModifiers(*key));
         if (o.request == CaptureSession::Outcome::Request::noteKey) {
             if (atField)
                 return false; // the field edits with it

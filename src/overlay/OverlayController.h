@@ -11,6 +11,7 @@
 #include "overlay/CaptureSession.h"
 #include "overlay/Exporter.h"
 
+#include <QColorDialog>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,7 @@ class AnnotationToolbar;
 class BackdropView;
 class CanvasView;
 class OverlayWindow;
+
 class QScreen;
 
 // The key route: while the overlay is open, every key pressed in its window goes to the
@@ -62,6 +64,17 @@ public:
     void select(Tool tool);
     void selectColor(int index);
     void undoAction();
+    void redoAction();
+    // A mark size from the toolbar, a key or the wheel: kept for later captures, shown
+    // for a moment beside the pointer.
+    void selectSize(MarkSize size);
+    // The picture in a pin window where it was taken; the overlay closes.
+    void pin();
+    // Any colour: the colour panel inside the overlay (the last custom colour first; it is
+    // kept for later captures), and the eyedropper for the next press on the picture.
+    void openColorPanel();
+    void startEyedropper();
+    QColorDialog *colorPanel() const { return colorPanel_; }
     // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
     void exportImage();
     void saveAs();
@@ -94,15 +107,18 @@ private:
     std::optional<QByteArray> renderCanvas();
     void routeKeys(bool on);
     void syncViews();
+    void sizeChanged();
 
     std::unique_ptr<CaptureSession> session_; // outlives the views, which show it
     std::unique_ptr<OverlayWindow> window_;
     // Holds the grab, so the server's pixmap under the window stays valid while it is up.
     Grab grab_;
     QImage shot_;
+    QPointer<QScreen> screen_;
     BackdropView *backdrop_ = nullptr;    // owned by the window
     QPointer<CanvasView> canvas_;         // a child of the backdrop
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
+    QPointer<QColorDialog> colorPanel_;   // a child of the backdrop, while open
     Exporter exporter;
     bool closed = false;
     bool routing = false;

@@ -3,6 +3,7 @@
 #include "overlay/Clipboard.h"
 #include "overlay/ImageMimeData.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -124,6 +125,17 @@ void PinWindow::showEvent(QShowEvent *event)
 }
 
 PinBoard::PinBoard(Clipboard &clipboard, QObject *parent) : QObject(parent), m_clipboard(clipboard) {}
+
+PinBoard &PinBoard::application(Clipboard &clipboard)
+{
+    static QPointer<PinBoard> board;
+    if (!board) {
+        board = new PinBoard(clipboard, QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, board.data(),
+                         &PinBoard::closeAll);
+    }
+    return *board;
+}
 
 PinBoard::~PinBoard()
 {

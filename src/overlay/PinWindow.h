@@ -68,6 +68,10 @@ public:
     explicit PinBoard(Clipboard &clipboard, QObject *parent = nullptr);
     ~PinBoard() override;
 
+    // The program's board: made on first use, a child of the application, emptied when the
+    // application is about to quit. Copies go to `clipboard` (the platform's).
+    static PinBoard &application(Clipboard &clipboard);
+
     PinWindow *pin(const QByteArray &png, qreal dpr, QPoint at);
     QList<PinWindow *> open() const;
     void closeAll();

@@ -97,7 +97,9 @@ GuideState SelectionTracker::guides() const
     g.hole = isSettled ? selection : dragRect;
     g.dragging = !edit && dragRect.has_value();
     g.resizing = edit.has_value();
-    if (!edit)
+    if (!edit) {
         g.handles = selection;
+        g.sizeLabel = selection; // the size stays shown once the drag is over
+    }
     return g;
 }

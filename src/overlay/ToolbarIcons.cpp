@@ -1,5 +1,6 @@
 #include "overlay/ToolbarIcons.h"
 
+#include <QConicalGradient>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -214,6 +215,24 @@ void drawUndo(QPainter &p, QIcon::Mode m)
     p.drawPolyline(QList<QPointF>{{6, 3}, {3, 6}, {6, 9}});
 }
 
+void drawRedo(QPainter &p, QIcon::Mode m)
+{
+    // The undo arrow turned over: a U-turn pointing forward (right).
+    p.translate(16, 0);
+    p.scale(-1, 1);
+    drawUndo(p, m);
+}
+
+void drawPin(QPainter &p, QIcon::Mode m)
+{
+    // A push pin: round head, a collar, the needle.
+    p.setPen(stroke(m, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(8, 5), 3, 3);
+    p.drawLine(QPointF(4.5, 9), QPointF(11.5, 9));
+    p.drawLine(QPointF(8, 9), QPointF(8, 14));
+}
+
 void drawCross(QPainter &p, QIcon::Mode m)
 {
     p.setPen(stroke(m, 1.6));
@@ -280,6 +299,69 @@ QIcon undo()
 {
     const QIcon fromTheme = themed({QStringLiteral("edit-undo"), QStringLiteral("edit-undo-symbolic")});
     return fromTheme.isNull() ? drawn(drawUndo) : fromTheme;
+}
+
+QIcon redo()
+{
+    const QIcon fromTheme = themed({QStringLiteral("edit-redo"), QStringLiteral("edit-redo-symbolic")});
+    return fromTheme.isNull() ? drawn(drawRedo) : fromTheme;
+}
+
+QIcon pin()
+{
+    const QIcon fromTheme = themed({QStringLiteral("window-pin"), QStringLiteral("pin")});
+    return fromTheme.isNull() ? drawn(drawPin) : fromTheme;
+}
+
+QIcon size(qreal strokeScale)
+{
+    return drawn([strokeScale](QPainter &p, QIcon::Mode m) {
+        // A dot as wide as the pen's stroke at that size (2, 4 and 8 points in a 16 box).
+        const qreal d = 4 * strokeScale;
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink(m));
+        p.drawEllipse(QPointF(8, 8), d / 2, d / 2);
+    });
+}
+
+QIcon customSwatch(const QColor &color)
+{
+    return drawn(
+        [color](QPainter &p, QIcon::Mode) {
+            const QRectF oval = QRectF(0, 0, swatchSize, swatchSize).adjusted(1, 1, -1, -1);
+            if (color.isValid()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(color);
+                p.drawEllipse(oval);
+            } else {
+                QConicalGradient hues(oval.center(), 90);
+                for (int i = 0; i <= 6; ++i)
+                    hues.setColorAt(i / 6.0, QColor::fromHsv((i * 60) % 360, 230, 255));
+                p.setPen(QPen(QBrush(hues), 2.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(oval.adjusted(1.25, 1.25, -1.25, -1.25));
+            }
+            p.setPen(QPen(QColor(255, 255, 255, 230), 1.4));
+            p.drawLine(QPointF(7, 4.5), QPointF(7, 9.5));
+            p.drawLine(QPointF(4.5, 7), QPointF(9.5, 7));
+        },
+        swatchSize);
+}
+
+QIcon eyedropper()
+{
+    const QIcon fromTheme = themed({QStringLiteral("color-picker"), QStringLiteral("color-select")});
+    if (!fromTheme.isNull())
+        return fromTheme;
+    return drawn([](QPainter &p, QIcon::Mode m) {
+        // A pipette: the bulb up right, the tube down to the tip at the lower left.
+        p.setPen(stroke(m, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(3.5, 12.5), QPointF(9.5, 6.5));
+        p.drawLine(QPointF(8, 5), QPointF(11, 8));
+        p.setBrush(ink(m));
+        p.drawEllipse(QPointF(11.5, 4.5), 2, 2);
+    });
 }
 
 QIcon cancel()

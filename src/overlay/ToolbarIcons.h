@@ -13,6 +13,10 @@ namespace ToolbarIcons {
 // The icon of a tool picker segment.
 QIcon tool(Tool tool);
 QIcon undo();
+QIcon redo();
+QIcon pin();
+// A size segment: a dot as wide as a pen stroke scaled by strokeScale.
+QIcon size(qreal strokeScale);
 QIcon cancel();
 // The face for a missing symbol: a dashed square.
 QIcon placeholder();
@@ -23,6 +27,9 @@ QIcon drawnTool(Tool tool);
 // A colour chip: the oval of a 14 x 14 box inset by 1 point, filled with the colour and
 // outlined in white at 60 % opacity, 1 point wide. Sharp at any device pixel ratio.
 QIcon swatch(const QColor &color);
+// The custom colour chip: the colour (a rainbow ring when none was chosen yet) with a plus.
+QIcon customSwatch(const QColor &color);
+QIcon eyedropper();
 inline constexpr int swatchSize = 14;
 
 } // namespace ToolbarIcons

@@ -128,8 +128,11 @@ TEST(AnnotationToolbar, RowOrderInsetsAndCreditAtTheRightEnd)
     toolbar.show();
     EXPECT_EQ(toolbar.size(), toolbar.sizeHint());
     const QList<QWidget *> row = {toolbar.toolGroup()->buttons().first()->parentWidget(),
+                                  toolbar.sizeGroup()->buttons().first()->parentWidget(),
                                   toolbar.colorGroup()->buttons().first()->parentWidget(),
                                   toolbar.undoButton(),
+                                  toolbar.redoButton(),
+                                  toolbar.pinButton(),
                                   toolbar.cancelButton(),
                                   toolbar.copyButton(),
                                   toolbar.saveButton()};
@@ -194,6 +197,9 @@ TEST(AnnotationToolbar, SettersSelectWithoutCallingBack)
     toolbar.setColor(6);
     EXPECT_EQ(toolbar.tool(), 2);
     EXPECT_EQ(toolbar.color(), 0);
+    // A colour off the palette (custom, or taken from the picture) lights no chip.
+    toolbar.setColor(-1);
+    EXPECT_EQ(toolbar.color(), -1);
     EXPECT_EQ(calls, 0);
 }
 

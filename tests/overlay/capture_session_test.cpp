@@ -346,6 +346,8 @@ std::string describe(const CaptureSession::Outcome &o)
         return "cancel";
     case Request::undo:
         return "undo";
+    case Request::redo:
+        return "redo";
     case Request::noteKey:
         return "noteKey";
     case Request::nudge:
@@ -407,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"LetterX", false, KeyCodes::x, none, "x", "", false},
         KeyCase{"NoCharacters", false, 200, none, "", "", false},
         KeyCase{"CtrlZUndoes", false, KeyCodes::z, ctrl, "z", "undo", false},
-        KeyCase{"CtrlShiftZNothing", false, KeyCodes::z, ctrl | shift, "Z", "", false},
+        KeyCase{"CtrlShiftZRedoes", false, KeyCodes::z, ctrl | shift, "Z", "redo", false},
         KeyCase{"CtrlPNothing", false, KeyCodes::p, ctrl, "p", "", false},
         KeyCase{"Tab", false, KeyCodes::tab, none, "\t", "", false},
         KeyCase{"ShiftTab", false, KeyCodes::tab, shift, "", "", false},

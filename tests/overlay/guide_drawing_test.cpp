@@ -161,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{"drawing",
                    {.pointer = QPointF(260, 50), .hole = QRectF(60, 50, 200, 120), .dragging = true}},
         GoldenCase{"settled", {.hole = QRectF(60, 50, 200, 120), .handles = QRectF(60, 50, 200, 120)}},
+        GoldenCase{"settled-with-size",
+                   {.hole = QRectF(60, 50, 200, 120),
+                    .handles = QRectF(60, 50, 200, 120),
+                    .sizeLabel = QRectF(60, 50, 200, 120)}},
+        GoldenCase{"aiming-at-a-window",
+                   {.pointer = QPointF(200.3, 150.7), .snap = QRectF(120, 90, 220, 140), .hint = true}},
         GoldenCase{"adjusting-bottom-right",
                    {.pointer = QPointF(462, 12), .hole = QRectF(60, 12, 402, 158), .resizing = true}}),
     [](const auto &info) {

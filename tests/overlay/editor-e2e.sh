@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# The editor's additions with the real program and real input (xdotool), each row ending in
+# Space (or, for the pin, in the pin window) and checked on the PNG's pixels:
+#   redo        an arrow, Ctrl+Z, Ctrl+Shift+Z: the same picture as the arrow alone
+#   width_key   ] then a pen stroke: 8 pixels thick; [ [ then one: 2 pixels
+#   width_wheel the wheel up over the canvas, then a pen stroke: 8 pixels thick
+#   snap        under openbox, a window at a known place; W takes it: the PNG is its frame
+#   pin         G puts the picture on the screen where it was taken; Esc closes it
+#   custom      the custom colour button opens the colour panel on the last custom colour;
+#               Return takes it: a box in that colour
+#   eyedropper  I, a click on a white window: the next box is white
+#   editor-e2e.sh ROW TESSEL_BINARY          (inside tests/support/xvfb-session.sh)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/tessel-driver.sh"
+
+row=$1
+binary=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-editor-XXXXXX")
+wm_pid=
+trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
+TESSEL_STDERR="$work/stderr"
+export TESSEL_STDERR
+out="$HOME/Pictures/Annotated"
+im=/usr/bin/convert
+[ -x "$im" ] || im=convert
+
+sel=(200 150 900 600)
+step() { sleep 0.15; }
+key() { xdotool key --delay 40 "$@"; step; }
+drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) mousemove "$3" "$4" mouseup 1; step; }
+saves() { { ls "$out" 2>/dev/null || true; } | wc -l; }
+
+# Waits for one new quick save after Space and copies it to FILE.
+space_to() {
+  local file=$1 before=$2 after=0 i
+  key space
+  tessel_wait_window 0 || tessel_fail "$row: Space did not export (the overlay is still open)"
+  for ((i = 0; i < 300; i++)); do
+    after=$(saves)
+    [ "$after" -gt "$before" ] && break
+    sleep 0.01
+  done
+  [ "$after" -eq $((before + 1)) ] || tessel_fail "$row: expected one new quick save, found $((after - before))"
+  cp "$out/$(ls -t "$out" | head -n 1)" "$file"
+}
+
+# One capture of the selection: the steps given, then Space; the quick save goes to FILE.
+capture_to() {
+  local file=$1 before s
+  shift
+  before=$(saves)
+  tessel_capture
+  tessel_select "${sel[@]}"
+  step
+  for s in "$@"; do eval "$s"; done
+  space_to "$file" "$before"
+}
+
+# Pixels of FILE within 10 % of COLOUR, in column X.
+column_pixels() {
+  "$im" "$1" -alpha off -crop "1x10000+$2+0" +repage -fuzz 10% -fill black +opaque "$3" -fill white -opaque "$3" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+same_picture() {
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  [ "$diff" = 0 ] || tessel_fail "$row: $diff pixels differ ($3)"
+}
+
+red='#ff3b30'
+pen_stroke() { key p; drag 300 300 700 300; }
+
+# Pixels of FILE within 10 % of COLOUR.
+pixels_of() {
+  "$im" "$1" -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# The toolbar's left edge: the first pixel of its row that differs from the dimmed screen
+# left of it (it sits 8 below the selection).
+toolbar_left() {
+  local y=$((sel[3] + 8 + 17))
+  import -window root "$work/screen.png"
+  "$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
+    NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
+    NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c); if (c != bg) { print $1; exit } }'
+}
+# 6 margin, 8 tools of 26 and 3 sizes of 22 in wells with 1-point rims, 6 spacing each,
+# then the six chips of 22: the custom colour chip follows them.
+custom_button() { xdotool mousemove $(($(toolbar_left) + 440)) $((sel[3] + 8 + 17)) click 1; step; }
+
+xsetroot -solid '#8fa3bf'
+mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}/Tessel"
+printf '[General]\n' >"${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
+tessel_seed_terms_seen
+# The custom colour chosen in an earlier capture.
+[ "$row" = custom ] && printf 'canvas.customColor=#8a2be2\n' >>"${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
+
+if [ "$row" = snap ] || [ "$row" = pin ]; then
+  command -v openbox >/dev/null || { echo "skip: openbox is not installed"; exit 0; }
+  openbox --sm-disable --startup "touch $work/wm-up" &
+  wm_pid=$!
+  for ((i = 0; i < 500; i++)); do [ -e "$work/wm-up" ] && break; sleep 0.01; done
+  [ -e "$work/wm-up" ] || tessel_fail "openbox did not come up"
+fi
+tessel_start "$binary"
+
+case "$row" in
+redo)
+  capture_to "$work/want.png" "drag 300 200 500 300"
+  capture_to "$work/got.png" "drag 300 200 500 300" "key ctrl+z" "key ctrl+shift+z"
+  same_picture "$work/want.png" "$work/got.png" "redo did not bring the arrow back"
+  capture_to "$work/undone.png" "drag 300 200 500 300" "key ctrl+z" "key ctrl+shift+z" "key ctrl+z"
+  [ "$(compare -metric AE "$work/want.png" "$work/undone.png" null: 2>&1 || true)" != 0 ] ||
+    tessel_fail "$row: undo after redo left the arrow"
+  ;;
+width_key)
+  capture_to "$work/large.png" "key bracketright" pen_stroke
+  capture_to "$work/small.png" "key bracketleft" "key bracketleft" pen_stroke
+  large=$(column_pixels "$work/large.png" 300 "$red")
+  small=$(column_pixels "$work/small.png" 300 "$red")
+  [ "$large" -ge 7 ] && [ "$large" -le 9 ] || tessel_fail "$row: the large stroke is $large pixels thick, not 8"
+  [ "$small" -ge 1 ] && [ "$small" -le 3 ] || tessel_fail "$row: the small stroke is $small pixels thick, not 2"
+  ;;
+width_wheel)
+  capture_to "$work/large.png" "xdotool mousemove 500 400 click 4" pen_stroke
+  large=$(column_pixels "$work/large.png" 300 "$red")
+  [ "$large" -ge 7 ] && [ "$large" -le 9 ] || tessel_fail "$row: the stroke after the wheel is $large pixels thick, not 8"
+  # The size is kept for the next capture.
+  capture_to "$work/again.png" pen_stroke
+  again=$(column_pixels "$work/again.png" 300 "$red")
+  [ "$again" -ge 7 ] && [ "$again" -le 9 ] || tessel_fail "$row: the next capture forgot the size ($again pixels)"
+  ;;
+snap)
+  xmessage -geometry 300x120+410+260 -title snapped "Tessel snap" &
+  wid=
+  for ((i = 0; i < 500; i++)); do
+    wid=$(xdotool search --name '^snapped$' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
+    sleep 0.01
+  done
+  [ -n "$wid" ] || tessel_fail "$row: the test window did not appear"
+  sleep 0.3
+  read -r l r t b < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  # The client's own area on the root window (xdotool's geometry of a reparented window is off).
+  X=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { print $4 }')
+  Y=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ { print $4 }')
+  WIDTH=$(xwininfo -id "$wid" | awk '/Width:/ { print $2 }')
+  HEIGHT=$(xwininfo -id "$wid" | awk '/Height:/ { print $2 }')
+  fx=$((X - l)) fy=$((Y - t)) fw=$((WIDTH + l + r)) fh=$((HEIGHT + t + b))
+  import -window root -crop "${fw}x${fh}+${fx}+${fy}" +repage "$work/frame.png"
+  before=$(saves)
+  tessel_capture
+  xdotool mousemove $((X + 20)) $((Y + 20))
+  step
+  key w
+  space_to "$work/got.png" "$before"
+  [ "$("$im" "$work/got.png" -format '%wx%h' info:)" = "${fw}x${fh}" ] ||
+    tessel_fail "$row: the PNG is $("$im" "$work/got.png" -format '%wx%h' info:), the frame ${fw}x${fh}"
+  same_picture "$work/frame.png" "$work/got.png" "the PNG is not the window's frame"
+  ;;
+pin)
+  capture_to "$work/want.png" "drag 300 200 500 300"
+  tessel_capture
+  tessel_select "${sel[@]}"
+  step
+  drag 300 200 500 300
+  key g
+  pin=
+  for ((i = 0; i < 500; i++)); do
+    pin=$(xdotool search --onlyvisible --class '^tessel$' 2>/dev/null | head -n 1 || true)
+    [ -n "$pin" ] && break
+    sleep 0.01
+  done
+  [ -n "$pin" ] || tessel_fail "$row: no pin window"
+  sleep 0.4
+  import -window root -crop "$((sel[2] - sel[0]))x$((sel[3] - sel[1]))+${sel[0]}+${sel[1]}" +repage "$work/shown.png"
+  same_picture "$work/want.png" "$work/shown.png" "the pin does not show the exported pixels where they were taken"
+  xdotool windowactivate --sync "$pin" 2>/dev/null || true
+  key Escape
+  tessel_wait_window 0 || tessel_fail "$row: Esc did not close the pin"
+  ;;
+custom)
+  capture_to "$work/got.png" custom_button "key Return" "drag 400 300 700 500"
+  [ "$(pixels_of "$work/got.png" '#8a2be2')" -gt 300 ] || tessel_fail "$row: no box in the custom colour"
+  ;;
+eyedropper)
+  xmessage -geometry 200x80+260+180 -bg white -fg white "  " &
+  for ((i = 0; i < 300; i++)); do xdotool search --name '^xmessage$' >/dev/null 2>&1 && break; sleep 0.01; done
+  sleep 0.3
+  capture_to "$work/got.png" "key i" "xdotool mousemove 300 220 click 1" "key r" "drag 500 350 800 550"
+  # The box's stroke, away from the white window: white only if the colour came from it.
+  "$im" "$work/got.png" -crop 320x220+290+190 +repage "$work/box.png"
+  [ "$(pixels_of "$work/box.png" '#ffffff')" -gt 300 ] || tessel_fail "$row: the box is not in the picked white"
+  ;;
+*)
+  echo "unknown row $row" >&2
+  exit 2
+  ;;
+esac
+echo "ok: $row"
+tessel_stop
