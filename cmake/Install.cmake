@@ -2,6 +2,16 @@
 include(GNUInstallDirs)
 
 install(TARGETS tessel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tessel-app RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessel)
+# The session bus starts Tessel by name (`tessel --capture` with none running). Written at
+# install time, so Exec names the prefix the files land in (a package's /usr included).
+install(CODE "
+  set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/services\")
+  file(MAKE_DIRECTORY \"\${_dir}\")
+  file(WRITE \"\${_dir}/org.merrow.tessel.service\"
+    \"[D-BUS Service]\\nName=org.merrow.tessel\\nExec=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessel\\n\")
+  message(STATUS \"Installing: \${_dir}/org.merrow.tessel.service\")
+")
 install(FILES data/tessel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/icons/tessel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES data/icons/tessel-symbolic.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps)
@@ -29,6 +39,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Library dependencies come from dpkg-shlibdeps; the rest are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "grim")
 include(CPack)

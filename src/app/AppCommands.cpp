@@ -40,9 +40,9 @@ void AppDelegate::setupStatusItem()
     // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
-    // The panel's button asks for the window from inside the menu's event: show it on the
-    // next turn, once the menus have closed.
-    statusItem->setDonateMenu(makeDonateMenu([self] {
+    // The panel's button and the plain item ask for the window from inside the menu's event:
+    // show it on the next turn, once the menus have closed.
+    auto showDonateWindow = [self] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self] {
@@ -50,13 +50,14 @@ void AppDelegate::setupStatusItem()
                     self->donateWindow()->show();
             },
             Qt::QueuedConnection);
-    }));
+    };
+    statusItem->setDonateEntry([showDonateWindow] { return makeDonateMenu(showDonateWindow); }, showDonateWindow);
 }
 
 void AppDelegate::updateCaptureTitle()
 {
     if (statusItem)
-        statusItem->updateCaptureTitle(Shortcut::saved().display(), hotkeyFailed);
+        statusItem->updateCaptureTitle(Shortcut::saved().label(), hotkeyFailed);
 }
 
 void AppDelegate::openFolder()
@@ -108,20 +109,26 @@ SettingsWindowController &AppDelegate::settingsWindow()
 
 void AppDelegate::showWindowFromCommandLine()
 {
-    if (!commandLine_.show)
-        return;
-    if (*commandLine_.show == QLatin1String("donate")) {
+    if (commandLine_.show)
+        showWindow(*commandLine_.show);
+}
+
+void AppDelegate::showWindow(const QString &word)
+{
+    if (word == QLatin1String("donate")) {
         donateWindow()->show();
-        return;
-    }
-    if (*commandLine_.show == QLatin1String("notices")) {
+    } else if (word == QLatin1String("notices")) {
         openNotices();
-        return;
+    } else if (word == QLatin1String("about")) {
+        openAbout();
+    } else if (word == QLatin1String("shortcut")) {
+        shortcutWindow().show();
+    } else {
+        SettingsWindowController &window = settingsWindow();
+        window.refresh();
+        centreOnScreen(&window);
+        bringToFront(&window);
     }
-    SettingsWindowController &window = settingsWindow();
-    window.refresh();
-    centreOnScreen(&window);
-    bringToFront(&window);
 }
 
 void AppDelegate::showLegalNotice()

@@ -1,6 +1,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/CaptureRequest.h"
+#include "app/InstanceService.h"
+#include "app/OutputFolder.h"
+#include "app/SaveNotifier.h"
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "app/PreferencesAlert.h"
@@ -8,6 +11,7 @@
 #include "capture/PermissionAlert.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticesWindow.h"
+#include "overlay/Exporter.h"
 #include "overlay/OverlayController.h"
 #include "platform/Platform.h"
 #include "selftest/SelfTest.h"
@@ -20,6 +24,8 @@
 #include "windows/LegalNoticeWindowController.h"
 #include "windows/SettingsWindowController.h"
 
+#include <QDir>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -58,8 +64,9 @@ void AppDelegate::applicationDidFinishLaunching()
     // 2. The once-only flag of the system screenshot shortcut.
     SystemShortcut::restoreIfTakenOver(Preferences::standard());
 
-    // 3. The tray icon and its menu.
+    // 3. The tray icon and its menu; what the user sees after a save.
     setupStatusItem();
+    setupSaveFeedback();
 
     // 4-6. The global shortcut: action, registration, the shortcut window on failure.
     QPointer<AppDelegate> self(this);
@@ -104,6 +111,27 @@ void AppDelegate::applicationDidFinishLaunching()
     }
 }
 
+void AppDelegate::setupSaveFeedback()
+{
+    saveNotifier_ = std::make_unique<SaveNotifier>(Preferences::standard());
+    QPointer<SaveNotifier> notifier(saveNotifier_.get());
+    Exporter::setSavedHook([notifier](const QString &path, const QByteArray &png) {
+        if (notifier)
+            notifier->saved(path, png);
+    });
+    setFolderOpenFailureHandler([](const QString &dir, const QString &) {
+        auto *box = new QMessageBox(QMessageBox::Warning, tr("Tessel"),
+                                    tr("Không mở được thư mục %1.").arg(QDir::toNativeSeparators(dir)));
+        box->setInformativeText(tr("Không có trình quản lý tệp nào nhận mở thư mục này. Cài một trình quản lý "
+                                   "tệp, hoặc mở thư mục bằng tay."));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("folderOpenFailed"));
+        box->show();
+        box->raise();
+        box->activateWindow();
+    });
+}
+
 DonateWindowController *AppDelegate::donateWindow()
 {
     if (!donateWindow_)
@@ -133,6 +161,16 @@ void AppDelegate::listenForCaptureRequests()
         if (self)
             self->startCapture();
     };
+    if (instance_)
+        instance_->start(
+            [self] {
+                if (self)
+                    self->startCapture();
+            },
+            [self](const QString &word) {
+                if (self)
+                    self->showWindow(word);
+            });
 }
 
 void AppDelegate::captureFromMenu()

@@ -16,6 +16,8 @@
 #include <memory>
 
 class DonateWindowController;
+class InstanceService;
+class SaveNotifier;
 class NoticeCenter;
 class NoticesWindowController;
 class QScreen;
@@ -55,6 +57,10 @@ public:
     void captureFromMenu();
 
     void setCaptureBackend(CaptureBackend backend) { backend_ = std::move(backend); }
+    // The instance's bus service; its requests run once the launch sequence reaches them.
+    void setInstanceService(InstanceService *service) { instance_ = service; }
+    // Opens one of the windows of --show and of the bus's Show (CommandLine::windowWords).
+    void showWindow(const QString &word);
     const CaptureBackend &captureBackend() const { return backend_; }
 
     bool isCapturing() const { return capturing; }
@@ -77,6 +83,8 @@ public:
     void setNotices(std::unique_ptr<NoticeCenter> center);
     // Follows the center's changes with the menu title, refreshes now and every hour.
     void startNotices();
+    // The hourly timer of startNotices (tests look at it and make it tick sooner).
+    QTimer &noticesRefreshTimer() { return noticesTimer; }
     // The tray menu's notices item and the settings window's notices link follow the
     // unread count.
     void updateNoticesTitle();
@@ -93,6 +101,7 @@ private:
     CommandLine commandLine_;
     Platform &platform_;
     CaptureBackend backend_;
+    InstanceService *instance_ = nullptr;
 
     // Tray icon and menu.
     void setupStatusItem();
@@ -127,4 +136,8 @@ private:
     std::unique_ptr<NoticesWindowController> noticesWindow_;
 
     bool hotkeyFailed = false;
+
+    // The notification after each save, and the message when the folder cannot be shown.
+    void setupSaveFeedback();
+    std::unique_ptr<SaveNotifier> saveNotifier_;
 };

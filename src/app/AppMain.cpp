@@ -3,6 +3,9 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
 #include "app/CommandLine.h"
+#include "app/InstanceService.h"
+#include "app/Translations.h"
+#include "launcher/CaptureClient.h"
 #include "app/Log.h"
 #include "notices/NoticeCenter.h"
 #include "overlay/OverlayController.h"
@@ -140,11 +143,29 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
+    Translations::install();
 
-    if (commandLine.mode == CommandLine::Mode::run && !CaptureRequest::claimSingleInstance()) {
-        printTo(stderr, QStringLiteral("Tessel is already running. Use its tray icon, its shortcut or "
-                                       "'tessel --capture'.\n"));
-        return 1;
+    // One instance per session: a second start asks the running one for the window the
+    // command line names, the settings window when it names none (what someone starting an
+    // already running tray program from the app grid expects). A start for a capture request
+    // (by the bus from the service file, or by `tessel --capture` directly) may lose the
+    // race to an instance that was starting at the same time: the request goes to that one,
+    // and this one leaves without a window.
+    const bool startedForCapture =
+        qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS") || qEnvironmentVariableIsSet("TESSEL_STARTED_FOR_CAPTURE");
+    qunsetenv("DBUS_STARTER_ADDRESS");
+    qunsetenv("DBUS_STARTER_BUS_TYPE");
+    qunsetenv("TESSEL_STARTED_FOR_CAPTURE");
+    auto *instance = new InstanceService(&app);
+    if (commandLine.mode == CommandLine::Mode::run && !instance->claim()) {
+        if (startedForCapture)
+            return 0;
+        QString error;
+        if (!InstanceService::askToShow(commandLine.show.value_or(QStringLiteral("settings")), &error)) {
+            printTo(stderr, QStringLiteral("tessel: %1\n").arg(error));
+            return 1;
+        }
+        return 0;
     }
 
     // The session's platform, chosen once for the whole run.
@@ -154,6 +175,8 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     CaptureBackend backend = appDelegate.captureBackend();
     backend.makeOverlay = &OverlayController::make;
     appDelegate.setCaptureBackend(std::move(backend));
+    if (commandLine.mode == CommandLine::Mode::run)
+        appDelegate.setInstanceService(instance);
     if (setup)
         setup(appDelegate);
     QTimer::singleShot(0, &appDelegate, &AppDelegate::applicationDidFinishLaunching);
@@ -197,13 +220,12 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
         printTo(stderr, QStringLiteral("tessel: %1\n%2").arg(commandLine.error, CommandLine::usage()));
         return 2;
     case CommandLine::Mode::capture: {
-        QCoreApplication app(argc, argv);
-        QString error;
-        if (!CaptureRequest::send(&error)) {
-            printTo(stderr, QStringLiteral("tessel: %1\n").arg(error));
-            return 1;
-        }
-        return 0;
+        // The launcher answers a plain `tessel --capture` itself; this is the full client for
+        // what it cannot settle and for the command lines it passes on.
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        self[n > 0 ? n : 0] = '\0';
+        return CaptureClient::requestCapture(self);
     }
     case CommandLine::Mode::run:
     case CommandLine::Mode::selftest:

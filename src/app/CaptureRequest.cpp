@@ -4,36 +4,6 @@
 #include <QDBusMessage>
 
 
-bool CaptureRequest::send(QString *error)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        if (error)
-            *error = QStringLiteral("no D-Bus session bus: ") + bus.lastError().message();
-        return false;
-    }
-    QDBusMessage signal = QDBusMessage::createSignal(QLatin1String(path), QLatin1String(interface),
-                                                     QLatin1String(member));
-    if (!bus.send(signal)) {
-        if (error)
-            *error = QStringLiteral("could not send the capture request: ") + bus.lastError().message();
-        return false;
-    }
-    // Make sure the message has left before the process exits.
-    bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                            QStringLiteral("/org/freedesktop/DBus"),
-                                            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
-    return true;
-}
-
-bool CaptureRequest::claimSingleInstance()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return true; // no bus, no rival to detect
-    return bus.registerService(QLatin1String(serviceName));
-}
-
 CaptureRequestListener::CaptureRequestListener(QObject *parent) : QObject(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();

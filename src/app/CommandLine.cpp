@@ -16,12 +16,18 @@ CommandLine CommandLine::parse(const QStringList &args)
         } else if (a == QLatin1String("--version")) {
             return CommandLine{Mode::version, {}, {}};
         } else if (a == QLatin1String("--show")) {
-            // Only the first "--show" counts; a "--show" that is the last argument does nothing.
-            if (!showSeen && i + 1 < args.size())
-                cl.show = args[i + 1];
+            if (i + 1 >= args.size())
+                return CommandLine{Mode::usageError, {},
+                                   QStringLiteral("--show needs a window: ") + windowWords().join(QStringLiteral(", "))};
+            const QString &word = args[++i];
+            if (!windowWords().contains(word))
+                return CommandLine{Mode::usageError, {},
+                                   QStringLiteral("--show %1: no such window (%2)")
+                                       .arg(word, windowWords().join(QStringLiteral(", ")))};
+            // Only the first "--show" counts.
+            if (!showSeen)
+                cl.show = word;
             showSeen = true;
-            if (i + 1 < args.size())
-                ++i;
         } else if (a == QLatin1String("-platform") || a == QLatin1String("-display") ||
                    a == QLatin1String("-style")) {
             ++i; // Qt's own options, handled by the application object
@@ -37,18 +43,26 @@ CommandLine CommandLine::parse(const QStringList &args)
     return cl;
 }
 
+const QStringList &CommandLine::windowWords()
+{
+    static const QStringList words{QStringLiteral("settings"), QStringLiteral("donate"), QStringLiteral("notices"),
+                                   QStringLiteral("about"), QStringLiteral("shortcut")};
+    return words;
+}
+
 QString CommandLine::usage()
 {
     return QStringLiteral(
-        "Usage: tessel [--capture | --selftest | --show donate|settings | --help | --version]\n"
+        "Usage: tessel [--capture | --selftest | --show WINDOW | --help | --version]\n"
         "\n"
         "Tray-resident screenshot and annotation tool.\n"
         "\n"
-        "  (no option)        start Tessel in the tray (one instance per session)\n"
-        "  --capture          ask the running Tessel to start a capture, then exit\n"
-        "  --show donate      open the donation window after start\n"
-        "  --show notices     open the notices window after start\n"
-        "  --show WORD        open the settings window after start\n"
+        "  (no option)        start Tessel in the tray (one instance per session); when it\n"
+        "                     already runs, open its settings window\n"
+        "  --capture          start a capture in the running Tessel, starting Tessel first\n"
+        "                     when none runs, then exit\n"
+        "  --show WINDOW      open a window of Tessel (starting it when none runs): settings,\n"
+        "                     donate, notices, about or shortcut\n"
         "  --selftest         drive one capture overlay end to end and report on stdout\n"
         "  --help             show this help\n"
         "  --version          show the version\n");

@@ -9,11 +9,13 @@
 struct CommandLine {
     enum class Mode { run, capture, selftest, help, version, usageError };
     Mode mode = Mode::run;
-    // The word after the first "--show", when one follows it.
+    // The window named after "--show": one of windowWords().
     std::optional<QString> show;
     QString error;
 
     // args is the whole argument list, program path first.
     static CommandLine parse(const QStringList &args);
     static QString usage();
+    // The windows --show can open: settings, donate, notices, about, shortcut.
+    static const QStringList &windowWords();
 };

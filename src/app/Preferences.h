@@ -25,6 +25,8 @@ inline constexpr const char *noticesRead = "notices.read";
 inline constexpr const char *noticesCache = "notices.cache";
 inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";
+// Whether a desktop notification follows each save (absent: on).
+inline constexpr const char *notifyAfterSave = "notify.afterSave";
 } // namespace PrefKey
 
 // Something the preferences file did to the user's settings: they could not be read, could not

@@ -5,9 +5,19 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+
+#include <xcb/xcb.h>
+
+namespace {
+const char *const statusNotifierWatcher = "org.kde.StatusNotifierWatcher";
+}
 
 StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     : QObject(parent), actions_(std::move(actions)), login_(login)
@@ -15,27 +25,27 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     menu_ = new QMenu;
     menu_->setTitle(QStringLiteral("Tessel"));
 
-    captureItem = addItem(QStringLiteral("Chụp và ghi chú"), actions_.capture);
-    addItem(QStringLiteral("Mở thư mục ảnh đã lưu"), actions_.openFolder);
+    captureItem = addItem(tr("Chụp và ghi chú"), actions_.capture);
+    addItem(tr("Mở thư mục ảnh đã lưu"), actions_.openFolder);
     menu_->addSeparator();
 
     // Holds the place of the donation submenu until it is given.
-    donateItem = menu_->addAction(QStringLiteral("Ủng hộ Darvik"));
+    donateItem = menu_->addAction(tr("Ủng hộ Darvik"));
     donateItem->setVisible(false);
     noticesItem = addItem(QString(), actions_.openNotices);
     noticesItem->setVisible(false);
-    addItem(QStringLiteral("Giới thiệu Tessel"), actions_.openAbout);
+    addItem(tr("Giới thiệu Tessel"), actions_.openAbout);
     menu_->addSeparator();
 
-    addItem(QStringLiteral("Phím tắt…"), actions_.openShortcut);
-    QAction *settings = addItem(QStringLiteral("Cài đặt nâng cao…"), actions_.openSettings);
+    addItem(tr("Phím tắt…"), actions_.openShortcut);
+    QAction *settings = addItem(tr("Cài đặt nâng cao…"), actions_.openSettings);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    loginItem = menu_->addAction(QStringLiteral("Mở khi đăng nhập"));
+    loginItem = menu_->addAction(tr("Mở khi đăng nhập"));
     loginItem->setCheckable(true);
     connect(loginItem, &QAction::triggered, this, &StatusMenu::toggleLogin);
     menu_->addSeparator();
 
-    QAction *quit = addItem(QStringLiteral("Thoát"), actions_.quit);
+    QAction *quit = addItem(tr("Thoát"), actions_.quit);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
 
@@ -53,20 +63,89 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     connect(menu_, &QMenu::aboutToShow, this, &StatusMenu::menuWillOpen);
     menuWillOpen();
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        appLog(
-            QStringLiteral("tray: no system tray on this desktop; use the shortcut or 'tessel --capture'"));
-        return;
+    // A StatusNotifier host may start after us (both start at login) or restart with its
+    // panel: follow its watcher's bus name.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        watcher_ = new QDBusServiceWatcher(QLatin1String(statusNotifierWatcher), bus,
+                                           QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this,
+                &StatusMenu::statusNotifierWatcherAppeared);
     }
+    if (makeTrayIcon())
+        return;
+    appLog(QStringLiteral("tray: no tray host yet, the icon appears when one starts; meanwhile use the "
+                          "shortcut, 'tessel --capture', or 'tessel' again for the settings window"));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        xembedPoll_.setInterval(2000);
+        connect(&xembedPoll_, &QTimer::timeout, this, [this] {
+            if (makeTrayIcon())
+                xembedPoll_.stop();
+        });
+        xembedPoll_.start();
+    }
+}
+
+StatusMenu::Host StatusMenu::currentHost()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.interface() &&
+        bus.interface()->isServiceRegistered(QLatin1String(statusNotifierWatcher)).value())
+        return Host::statusNotifier;
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return Host::none;
+    // An X11 tray manager owns the selection _NET_SYSTEM_TRAY_S<screen>.
+    xcb_connection_t *c = x11->connection();
+    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return Host::none;
+    const xcb_atom_t selection = atom->atom;
+    free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return Host::none;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    free(owner);
+    return owned ? Host::xembed : Host::none;
+}
+
+bool StatusMenu::makeTrayIcon()
+{
+    if (tray_)
+        return true;
+    const Host host = currentHost();
+    if (host == Host::none)
+        return false;
+    host_ = host;
+    placeDonateEntry();
     tray_ = new QSystemTrayIcon(icon(), this);
     tray_->setToolTip(QStringLiteral("Tessel"));
     tray_->setContextMenu(menu_);
-    // A left click opens the same menu, as a status-bar item does.
+    // A left click opens the same menu as a right click. Over D-Bus the host shows the menu
+    // on a right click and reports a left one; on Wayland a menu of ours without a parent
+    // window would open as a window of its own (a full-screen blank on sway), so there the
+    // host's own menu is the only one.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::Trigger && QGuiApplication::platformName() == QLatin1String("xcb"))
             menu_->popup(QCursor::pos());
     });
     tray_->show();
+    return true;
+}
+
+void StatusMenu::statusNotifierWatcherAppeared()
+{
+    // A restarted panel's new watcher is told about an existing icon by Qt itself.
+    if (tray_)
+        return;
+    if (makeTrayIcon()) {
+        xembedPoll_.stop();
+        appLog(QStringLiteral("tray: a tray host started, icon shown"));
+    }
 }
 
 StatusMenu::~StatusMenu()
@@ -88,9 +167,8 @@ QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &
 QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed)
 {
     if (hotkeyFailed)
-        return QStringLiteral("Chụp và ghi chú  (") + display +
-               QStringLiteral(" bị app khác dùng, vào Phím tắt…)");
-    return QStringLiteral("Chụp và ghi chú  (") + display + QStringLiteral(")");
+        return tr("Chụp và ghi chú  (%1 bị app khác dùng, vào Phím tắt…)").arg(display);
+    return tr("Chụp và ghi chú  (%1)").arg(display);
 }
 
 void StatusMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed)
@@ -116,18 +194,42 @@ void StatusMenu::setNoticesTitle(const QString &title, const QString &accessible
     noticesItem->setVisible(!title.isEmpty());
 }
 
-void StatusMenu::setDonateMenu(QMenu *submenu)
+void StatusMenu::setDonateEntry(std::function<QMenu *()> makePanelMenu, std::function<void()> openWindow)
 {
-    submenu->setParent(menu_, submenu->windowFlags());
-    QAction *placed = menu_->insertMenu(donateItem, submenu);
-    menu_->removeAction(donateItem);
-    delete donateItem;
+    makeDonatePanel_ = std::move(makePanelMenu);
+    openDonateWindow_ = std::move(openWindow);
+    placeDonateEntry();
+}
+
+void StatusMenu::placeDonateEntry()
+{
+    if (!openDonateWindow_ && !makeDonatePanel_)
+        return;
+    const bool panel = host_ == Host::xembed && makeDonatePanel_;
+    if (panel == (donateItem->menu() != nullptr) && donateItem->isVisible())
+        return;
+    QAction *placed = nullptr;
+    if (panel) {
+        QMenu *submenu = makeDonatePanel_();
+        submenu->setParent(menu_, submenu->windowFlags());
+        placed = menu_->insertMenu(donateItem, submenu);
+    } else {
+        placed = new QAction(tr("Ủng hộ Darvik"), menu_);
+        menu_->insertAction(donateItem, placed);
+        connect(placed, &QAction::triggered, this, [this] {
+            if (openDonateWindow_)
+                openDonateWindow_();
+        });
+    }
+    QAction *old = donateItem;
+    menu_->removeAction(old);
+    if (QMenu *oldMenu = old->menu())
+        oldMenu->deleteLater();
+    delete old;
     donateItem = placed;
 }
 
 QIcon StatusMenu::icon()
 {
-    return QIcon::fromTheme(QStringLiteral("viewfinder"),
-                            QIcon::fromTheme(QStringLiteral("camera-photo"),
-                                             QIcon(QStringLiteral(":/icons/tessel-symbolic.svg"))));
+    return QIcon(QStringLiteral(":/icons/tessel-tray.svg"));
 }

@@ -2,19 +2,27 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
 class LoginItem;
 class QAction;
+class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
 
 // The tray icon and its menu, the program's one permanent UI. The menu is built once and
 // lives for the run; afterwards only the capture and notices titles and the login check
-// mark change. Where the desktop has no tray host at start, one line is logged and the
-// program runs on without an icon (the shortcut and 'tessel --capture' still work).
+// mark change.
+//
+// The icon follows the desktop's tray host: where none runs at start (a panel that starts
+// after us, a desktop without a tray), one line is logged and the icon is made as soon as a
+// host appears: a StatusNotifier watcher on the session bus, or on X11 a system-tray
+// manager. A watcher that goes and comes back (a restarted panel) gets the icon again.
+// Qt picks its kind of tray once per process, at the first tray call, so no tray call is
+// made before a host exists.
 class StatusMenu : public QObject {
     Q_OBJECT
 public:
@@ -29,12 +37,17 @@ public:
         std::function<void()> quit;
     };
 
+    // Who shows the menu: a StatusNotifier host reads it over D-Bus and draws it itself; an
+    // X11 tray manager (XEmbed) shows the icon while we show our own menu.
+    enum class Host { none, statusNotifier, xembed };
+
     StatusMenu(Actions actions, LoginItem &login, QObject *parent = nullptr);
     ~StatusMenu() override;
 
     QMenu *menu() const { return menu_; }
-    // Null when there was no tray host at start.
+    // Null while no tray host has been seen.
     QSystemTrayIcon *trayIcon() const { return tray_; }
+    Host host() const { return host_; }
 
     QAction *captureItem = nullptr;
     QAction *noticesItem = nullptr;
@@ -53,18 +66,32 @@ public:
     // The notices item's title and its accessible text (the notice center keeps them
     // current). The item stays hidden until a title is given.
     void setNoticesTitle(const QString &title, const QString &accessibleTitle);
-    // The donation submenu, "Ủng hộ Darvik", put in its place as item 4 (hidden until then).
-    // The menu takes ownership of it.
-    void setDonateMenu(QMenu *submenu);
+    // The donation entry, item 4, "Ủng hộ Darvik" (hidden until given). A menu that travels
+    // over D-Bus cannot carry a widget, so there it is a plain item that opens the donation
+    // window; where we show our own menu it is the submenu made by makePanelMenu (the
+    // in-menu donation panel), owned by the menu.
+    void setDonateEntry(std::function<QMenu *()> makePanelMenu, std::function<void()> openWindow);
 
-    // The tray's face: the theme's viewfinder or camera icon, else the program's own.
+    // The tray's face: the program's own icon, drawn to read on light and dark panels.
     static QIcon icon();
 
 private:
     QAction *addItem(const QString &title, const std::function<void()> &action);
+    // The host running now, asked afresh.
+    static Host currentHost();
+    // Makes the icon when a host is there; false when there is none yet.
+    bool makeTrayIcon();
+    void placeDonateEntry();
+    void statusNotifierWatcherAppeared();
 
     Actions actions_;
     LoginItem &login_;
     QMenu *menu_ = nullptr;
     QSystemTrayIcon *tray_ = nullptr;
+    Host host_ = Host::none;
+    QDBusServiceWatcher *watcher_ = nullptr;
+    // On X11 without any host: looks for a tray manager now and then.
+    QTimer xembedPoll_;
+    std::function<QMenu *()> makeDonatePanel_;
+    std::function<void()> openDonateWindow_;
 };

@@ -98,17 +98,76 @@ void AnnotationDocument::replaceMarks(QList<Annotation> next)
 void AnnotationDocument::setTool(Tool tool)
 {
     commitNote();
+    setSelecting(false);
     tool_ = tool;
 }
 
 void AnnotationDocument::setColor(const QColor &color)
 {
     color_ = color;
+    if (selecting_ && selected_ && marks_[*selected_].tool != Tool::blur &&
+        marks_[*selected_].color != color) {
+        QList<Annotation> next = marks_;
+        next[*selected_].color = color;
+        replaceMarks(std::move(next));
+    }
+}
+
+void AnnotationDocument::setSize(MarkSize size)
+{
+    size_ = size;
+    if (selecting_ && selected_ && marks_[*selected_].size != size) {
+        QList<Annotation> next = marks_;
+        next[*selected_].size = size;
+        replaceMarks(std::move(next));
+    }
+}
+
+void AnnotationDocument::setSelecting(bool on)
+{
+    if (selected_)
+        damage(bounds(marks_[*selected_], 0).adjusted(-3, -3, 3, 3)); // the outline goes
+    selecting_ = on;
+    selected_.reset();
+    moveFrom_.reset();
+    beforeMove_.reset();
+}
+
+std::optional<int> AnnotationDocument::markAt(QPointF p) const
+{
+    const std::vector<PlacedMark> order = drawingOrder(marks_);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (bounds(*it->mark, it->number).contains(p))
+            return int(it->mark - marks_.constData());
+    return std::nullopt;
+}
+
+bool AnnotationDocument::removeSelected()
+{
+    if (!selected_)
+        return false;
+    QList<Annotation> next = marks_;
+    damage(bounds(marks_[*selected_], 0).adjusted(-3, -3, 3, 3));
+    next.removeAt(*selected_);
+    selected_.reset();
+    replaceMarks(std::move(next));
+    return true;
 }
 
 void AnnotationDocument::press(QPointF p)
 {
     commitNote();
+    if (selecting_) {
+        if (selected_)
+            damage(bounds(marks_[*selected_], 0).adjusted(-3, -3, 3, 3));
+        selected_ = markAt(p);
+        if (selected_) {
+            moveFrom_ = p;
+            beforeMove_ = marks_;
+            damage(bounds(marks_[*selected_], 0).adjusted(-3, -3, 3, 3));
+        }
+        return;
+    }
     if (picking_) {
         picking_ = false;
         if (sampler)
@@ -143,6 +202,16 @@ void AnnotationDocument::press(QPointF p)
 
 void AnnotationDocument::drag(QPointF p)
 {
+    if (selecting_ && selected_ && moveFrom_) {
+        // The picked mark follows the pointer; the history gets one step on release.
+        Annotation &a = marks_[*selected_];
+        const QRectF before = bounds(a, 0).adjusted(-3, -3, 3, 3);
+        for (QPointF &q : a.points)
+            q += p - *moveFrom_;
+        moveFrom_ = p;
+        damage(before | bounds(a, 0).adjusted(-3, -3, 3, 3));
+        return;
+    }
     if (!current_)
         return;
     Annotation &a = *current_;
@@ -159,6 +228,15 @@ void AnnotationDocument::drag(QPointF p)
 
 void AnnotationDocument::release()
 {
+    if (selecting_) {
+        if (beforeMove_ && *beforeMove_ != marks_) {
+            undoStack.push_back(std::move(*beforeMove_));
+            redoStack.clear();
+        }
+        moveFrom_.reset();
+        beforeMove_.reset();
+        return;
+    }
     if (!current_)
         return;
     const Annotation a = std::move(*current_);
@@ -200,6 +278,22 @@ bool AnnotationDocument::commitNote()
     const Note n = std::move(*note_);
     note_.reset(); // a second call does nothing
     const QString text = trimSpacesAndTabs(n.text);
+    if (beforeEdit_) {
+        // An edited note goes back where it was in the list, as one step of history.
+        QList<Annotation> before = std::move(*beforeEdit_);
+        beforeEdit_.reset();
+        QList<Annotation> next = marks_;
+        if (!text.isEmpty())
+            next.insert(std::min<qsizetype>(editedIndex_, next.size()),
+                        Annotation{Tool::text, {n.anchor}, color_, text, size_});
+        damageChanges(marks_, next);
+        if (next != before) {
+            undoStack.push_back(std::move(before));
+            redoStack.clear();
+        }
+        marks_ = std::move(next);
+        return true;
+    }
     if (!text.isEmpty()) {
         QList<Annotation> next = marks_;
         next.append(Annotation{Tool::text, {n.anchor}, color_, text, size_});
@@ -211,6 +305,30 @@ bool AnnotationDocument::commitNote()
 void AnnotationDocument::dropNote()
 {
     note_.reset();
+    if (beforeEdit_) {
+        // Esc while editing a note: the note as it was.
+        damageChanges(marks_, *beforeEdit_);
+        marks_ = std::move(*beforeEdit_);
+        beforeEdit_.reset();
+    }
+}
+
+bool AnnotationDocument::editNote(int index)
+{
+    if (index < 0 || index >= marks_.size() || marks_[index].tool != Tool::text)
+        return false;
+    commitNote();
+    const Annotation mark = marks_[index];
+    setSelecting(false);
+    beforeEdit_ = marks_;
+    editedIndex_ = index;
+    damage(bounds(mark, 0));
+    marks_.removeAt(index);
+    color_ = mark.color;
+    size_ = mark.size;
+    tool_ = Tool::text;
+    note_ = Note{mark.points[0], mark.text};
+    return true;
 }
 
 void AnnotationDocument::undo()
@@ -221,6 +339,7 @@ void AnnotationDocument::undo()
     }
     if (undoStack.empty())
         return;
+    setSelecting(selecting_);
     QList<Annotation> previous = std::move(undoStack.back());
     undoStack.pop_back();
     damageChanges(marks_, previous);
@@ -233,6 +352,7 @@ void AnnotationDocument::redo()
     // While a note is typed its field has its own redo; the marks' history waits.
     if (redoStack.empty() || note_)
         return;
+    setSelecting(selecting_);
     QList<Annotation> next = std::move(redoStack.back());
     redoStack.pop_back();
     damageChanges(marks_, next);

@@ -58,7 +58,23 @@ public:
 
     // The size of the next mark; an open note takes it too.
     MarkSize size() const { return size_; }
-    void setSize(MarkSize size) { size_ = size; }
+    void setSize(MarkSize size);
+
+    // Select mode: a press picks the topmost mark under it instead of making one, a drag
+    // moves the picked mark, and colour and size changes apply to it. Every such edit is
+    // one step of undo and redo. Choosing a tool leaves the mode.
+    void setSelecting(bool on);
+    bool selecting() const { return selecting_; }
+    // The picked mark's index in marks(), or nothing.
+    std::optional<int> selected() const { return selected_; }
+    // The topmost mark (the last drawn) whose drawn area holds p, or nothing.
+    std::optional<int> markAt(QPointF p) const;
+    // Removes the picked mark; false when none is picked.
+    bool removeSelected();
+    // Opens the note mark at `index` for editing, with its text, colour and size: keeping
+    // it replaces the mark in place (one step of undo; blank text removes it), Esc puts it
+    // back unchanged. False when that mark is not a note.
+    bool editNote(int index);
 
     // The device text marks are measured for (their damaged area); none measures at 72 dpi.
     void setTextDevice(const QPaintDevice *device) { textDevice = device; }
@@ -118,6 +134,13 @@ private:
     QColor color_;
     MarkSize size_ = MarkSize::medium;
     bool picking_ = false;
+    bool selecting_ = false;
+    // While a finished note is edited: the marks before, and where the note was in them.
+    std::optional<QList<Annotation>> beforeEdit_;
+    int editedIndex_ = -1;
+    std::optional<int> selected_;
+    std::optional<QPointF> moveFrom_;             // where a drag of the picked mark started
+    std::optional<QList<Annotation>> beforeMove_; // the marks before that drag
     std::vector<QList<Annotation>> undoStack;
     std::vector<QList<Annotation>> redoStack;
     QList<QRectF> damaged;

@@ -73,6 +73,8 @@ Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString 
         return {Kind::pin};
     if (c == QLatin1Char('i'))
         return {Kind::eyedropper};
+    if (c == QLatin1Char('v'))
+        return {Kind::selectMode};
     if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
         const int d = c.unicode() - u'0';
         if (d <= int(Palette::colors().size())) {

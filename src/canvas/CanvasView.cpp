@@ -164,7 +164,7 @@ void CanvasView::openField(QPointF anchor)
     field->setFrame(false);
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setAttribute(Qt::WA_InputMethodEnabled);
-    field->setPlaceholderText(QStringLiteral("Ghi chú, Enter để xong"));
+    field->setPlaceholderText(tr("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
     // The field grows with its text, stays inside the canvas and never cuts a glyph.
     auto place = [this, field, anchor, s] {
@@ -186,6 +186,8 @@ void CanvasView::openField(QPointF anchor)
         place();
     });
     m_textField = field;
+    if (const std::optional<AnnotationDocument::Note> &note = doc->note(); note && !note->text.isEmpty())
+        field->setText(note->text); // a finished note opened again
     applyTextFieldColors();
     field->show();
     field->setFocus(Qt::OtherFocusReason);
@@ -257,6 +259,20 @@ void CanvasView::showSizePreview(QPointF pos)
     m_previewTimer->start();
 }
 
+void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // In select mode a double click on a note opens it for editing.
+    if (event->button() == Qt::LeftButton && doc->selecting())
+        if (const std::optional<int> i = doc->markAt(toImage(event->position())); i && doc->editNote(*i)) {
+            sync();
+            if (onEditNote)
+                onEditNote();
+            event->accept();
+            return;
+        }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void CanvasView::wheelEvent(QWheelEvent *event)
 {
     event->accept();
@@ -288,6 +304,16 @@ void CanvasView::paintEvent(QPaintEvent *event)
         exposed = QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s).adjusted(-1, -1, 1, 1);
     }
     CanvasRenderer::drawContent(painter, m_image, doc->marks(), doc->current(), exposed);
+    if (const std::optional<int> picked = doc->selected(); picked && *picked < doc->marks().size()) {
+        // The picked mark, outlined in select mode: dark and light dashes show on anything.
+        const QRectF r = CanvasRenderer::markBounds(doc->marks()[*picked], 0, this).adjusted(-2, -2, 2, 2);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0, 0, 0, 160), 1.5));
+        painter.drawRect(r);
+        QPen dashes(QColor(255, 255, 255, 230), 1.5, Qt::DashLine);
+        painter.setPen(dashes);
+        painter.drawRect(r);
+    }
     if (m_previewAt) {
         painter.resetTransform();
         painter.setRenderHint(QPainter::Antialiasing);

@@ -55,6 +55,8 @@ public:
     std::function<void(int)> onWheel;
     // After a press took a colour with the eyedropper (the document's colour is set).
     std::function<void()> onPicked;
+    // After a double click opened a finished note for editing.
+    std::function<void()> onEditNote;
 
     // Shows the current mark size for a moment at `pos` (canvas coordinates): a dot as wide
     // as the stroke in the current colour, ringed so it shows on any picture.
@@ -103,6 +105,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

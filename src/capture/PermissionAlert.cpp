@@ -1,5 +1,6 @@
 #include "capture/PermissionAlert.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -19,11 +20,12 @@ std::optional<SettingsCommand> privacySettings(const QString &currentDesktop)
 QPushButton *setUp(QMessageBox &box)
 {
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Tessel cần quyền Screen Recording"));
-    box.setInformativeText(QStringLiteral("Bật Tessel trong System Settings → Privacy & Security → "
-                                          "Screen & System Audio Recording, rồi mở lại Tessel."));
-    QPushButton *open = box.addButton(QStringLiteral("Mở System Settings"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Để sau"), QMessageBox::RejectRole);
+    box.setText(QCoreApplication::translate("PermissionAlert", "Tessel không chụp được màn hình"));
+    box.setInformativeText(QCoreApplication::translate(
+        "PermissionAlert", "Cho phép Tessel chụp màn hình trong phần quyền riêng tư (chia sẻ màn hình) của cài đặt "
+                           "màn hình nền, rồi mở lại Tessel."));
+    QPushButton *open = box.addButton(QCoreApplication::translate("PermissionAlert", "Mở cài đặt quyền riêng tư"), QMessageBox::AcceptRole);
+    box.addButton(QCoreApplication::translate("PermissionAlert", "Để sau"), QMessageBox::RejectRole);
     box.setDefaultButton(open);
     return open;
 }

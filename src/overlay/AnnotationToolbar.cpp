@@ -24,10 +24,14 @@ struct ToolFace {
 
 // In raw-value order: the segment index is the tool's raw value.
 constexpr ToolFace toolFaces[] = {
-    {Tool::pen, "Bút (P)"},        {Tool::highlight, "Bút dạ quang (H)"},
-    {Tool::rect, "Khung (R)"},     {Tool::ellipse, "Khoanh tròn (O)"},
-    {Tool::arrow, "Mũi tên (A)"},  {Tool::text, "Chữ (T)"},
-    {Tool::number, "Đánh số (N)"}, {Tool::blur, "Làm mờ, che thông tin (B)"},
+    {Tool::pen, QT_TRANSLATE_NOOP("AnnotationToolbar", "Bút (P)")},
+    {Tool::highlight, QT_TRANSLATE_NOOP("AnnotationToolbar", "Bút dạ quang (H)")},
+    {Tool::rect, QT_TRANSLATE_NOOP("AnnotationToolbar", "Khung (R)")},
+    {Tool::ellipse, QT_TRANSLATE_NOOP("AnnotationToolbar", "Khoanh tròn (O)")},
+    {Tool::arrow, QT_TRANSLATE_NOOP("AnnotationToolbar", "Mũi tên (A)")},
+    {Tool::text, QT_TRANSLATE_NOOP("AnnotationToolbar", "Chữ (T)")},
+    {Tool::number, QT_TRANSLATE_NOOP("AnnotationToolbar", "Đánh số (N)")},
+    {Tool::blur, QT_TRANSLATE_NOOP("AnnotationToolbar", "Làm mờ, che thông tin (B)")},
 };
 
 // The dark HUD look. Segments sit in a faint rounded well; the checked one is lit.
@@ -92,7 +96,7 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     QWidget *toolWell = makeSegments(this, "tools", tools_);
     for (const ToolFace &face : toolFaces) {
         QToolButton *b = makeButton(toolWell, "tool");
-        const QString text = QString::fromUtf8(face.text);
+        const QString text = tr(face.text);
         b->setCheckable(true);
         b->setIcon(ToolbarIcons::tool(face.tool));
         b->setIconSize(glyphSize);
@@ -103,13 +107,23 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         tools_->addButton(b, rawValue(face.tool));
     }
 
+    // Select mode, after the tools: pick a placed mark to move, recolour, resize or delete.
+    select_ = makeButton(toolWell, "select");
+    select_->setCheckable(true);
+    select_->setIcon(ToolbarIcons::select());
+    select_->setIconSize(glyphSize);
+    select_->setFixedSize(segmentSize);
+    select_->setToolTip(tr("Chọn, di chuyển, xoá nét đã vẽ (V)"));
+    select_->setAccessibleName(select_->toolTip());
+    toolWell->layout()->addWidget(select_);
+
     // Colour picker: chips 1 to 6, matching the digit keys of the canvas.
     colors_ = new QButtonGroup(this);
     QWidget *colorWell = makeSegments(this, "colors", colors_);
     const QList<QColor> &palette = Palette::colors();
     for (int i = 0; i < palette.size(); ++i) {
         QToolButton *b = makeButton(colorWell, "color");
-        const QString text = QStringLiteral("Màu (") + QString::number(i + 1) + QLatin1Char(')');
+        const QString text = tr("Màu (%1)").arg(i + 1);
         b->setCheckable(true);
         b->setIcon(ToolbarIcons::swatch(palette[i]));
         b->setIconSize(QSize(ToolbarIcons::swatchSize, ToolbarIcons::swatchSize));
@@ -140,8 +154,8 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     undo_->setIcon(ToolbarIcons::undo());
     undo_->setIconSize(glyphSize);
     undo_->setFixedSize(buttonSize);
-    undo_->setAccessibleName(QStringLiteral("Undo"));
-    undo_->setToolTip(QStringLiteral("Hoàn tác (⌘Z)"));
+    undo_->setAccessibleName(tr("Undo"));
+    undo_->setToolTip(tr("Hoàn tác (Ctrl+Z)"));
 
     redo_ = makeButton(this, "redo");
     redo_->setIcon(ToolbarIcons::redo());
@@ -178,19 +192,19 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     cancel_->setIcon(ToolbarIcons::cancel());
     cancel_->setIconSize(glyphSize);
     cancel_->setFixedSize(buttonSize);
-    cancel_->setAccessibleName(QStringLiteral("Huỷ"));
-    cancel_->setToolTip(QStringLiteral("Huỷ (Esc)"));
+    cancel_->setAccessibleName(tr("Huỷ"));
+    cancel_->setToolTip(tr("Huỷ (Esc)"));
 
     copy_ = makeButton(this, "copy");
-    copy_->setText(QStringLiteral("Copy ␣"));
+    copy_->setText(tr("Copy ␣"));
     copy_->setAccessibleName(copy_->text());
-    copy_->setToolTip(QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc ⌘C)"));
+    copy_->setToolTip(tr("Copy vào clipboard + lưu nhanh (Space hoặc Ctrl+C)"));
     copy_->setFixedHeight(buttonSize.height());
 
     save_ = makeButton(this, "save");
-    save_->setText(QStringLiteral("Lưu… ↩"));
+    save_->setText(tr("Lưu… ↩"));
     save_->setAccessibleName(save_->text());
-    save_->setToolTip(QStringLiteral("Lưu với tên và thư mục tự chọn (Enter)"));
+    save_->setToolTip(tr("Lưu với tên và thư mục tự chọn (Enter)"));
     save_->setFixedHeight(buttonSize.height());
 
     credit_ = new CreditLink(QString::fromUtf8(build::makerHandle), this);
@@ -231,6 +245,10 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     connect(sizes_, &QButtonGroup::idClicked, this, [this](int id) {
         if (onSize)
             onSize(id);
+    });
+    connect(select_, &QToolButton::clicked, this, [this] {
+        if (onSelectMode)
+            onSelectMode();
     });
     connect(custom_, &QToolButton::clicked, this, [this] {
         if (onCustomColor)
@@ -276,6 +294,17 @@ void AnnotationToolbar::setColor(int index)
         colors_->setExclusive(false);
         checked->setChecked(false);
         colors_->setExclusive(true);
+    }
+}
+
+void AnnotationToolbar::setSelecting(bool on)
+{
+    select_->setChecked(on);
+    // The tool segments and the select button read as one picker.
+    if (QAbstractButton *checked = tools_->checkedButton(); checked && on) {
+        tools_->setExclusive(false);
+        checked->setChecked(false);
+        tools_->setExclusive(true);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     // is something to redo.
     void setMarkSize(int raw);
     void setRedoEnabled(bool enabled);
+    // Whether the select-mode button is lit (no tool segment is, then).
+    void setSelecting(bool on);
     // The face of the custom colour button: the last colour chosen in the colour panel.
     // setColor(-1) leaves no palette chip checked (a custom or picked colour is in use);
     // other values outside 0-5 are ignored.
@@ -48,6 +50,7 @@ public:
     std::function<void(int raw)> onSize;
     std::function<void()> onPin;
     std::function<void()> onCustomColor;
+    std::function<void()> onSelectMode;
     std::function<void()> onEyedropper;
     std::function<void()> onCancel;
     std::function<void()> onCopy;
@@ -67,6 +70,7 @@ public:
     QButtonGroup *sizeGroup() const { return sizes_; }
     QToolButton *pinButton() const { return pin_; }
     QToolButton *customColorButton() const { return custom_; }
+    QToolButton *selectButton() const { return select_; }
     QToolButton *eyedropperButton() const { return eyedropper_; }
     QToolButton *cancelButton() const { return cancel_; }
     QToolButton *copyButton() const { return copy_; }
@@ -94,6 +98,7 @@ private:
     QButtonGroup *sizes_ = nullptr;
     QToolButton *pin_ = nullptr;
     QToolButton *custom_ = nullptr;
+    QToolButton *select_ = nullptr;
     QToolButton *eyedropper_ = nullptr;
     QToolButton *cancel_ = nullptr;
     QToolButton *copy_ = nullptr;

@@ -206,8 +206,17 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         o.request = Request::cancel;
         break;
     case Kind::undo:
+        // In select mode Delete and Backspace remove the picked mark; Ctrl+Z still undoes.
+        if (document_.selecting() && code != KeyCodes::z && document_.removeSelected()) {
+            o.request = Request::undo;
+            break;
+        }
         document_.undo();
         o.request = Request::undo;
+        break;
+    case Kind::selectMode:
+        document_.setSelecting(!document_.selecting());
+        o.request = Request::selectMode;
         break;
     case Kind::redo:
         document_.redo();

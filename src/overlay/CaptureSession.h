@@ -38,6 +38,7 @@ public:
             size,        // the mark size changed (already set on the document): remember it
             pin,         // put the picture in a pin window and close
             eyedropper,  // the next press takes a colour from the picture (already set)
+            selectMode,  // select mode was switched on or off (already done)
             noteKey,     // a key for the open note's field: let the field edit with it
         };
         Request request = Request::none;

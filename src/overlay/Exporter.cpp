@@ -33,6 +33,25 @@ std::optional<QByteArray> Exporter::renderToClipboard(std::optional<QByteArray> 
     return png;
 }
 
+namespace {
+std::function<void(const QString &, const QByteArray &)> &savedHook()
+{
+    static std::function<void(const QString &, const QByteArray &)> hook;
+    return hook;
+}
+} // namespace
+
+void Exporter::setSavedHook(std::function<void(const QString &path, const QByteArray &png)> hook)
+{
+    savedHook() = std::move(hook);
+}
+
+void Exporter::defaultSaved(const QString &path, const QByteArray &png)
+{
+    if (savedHook())
+        savedHook()(path, png);
+}
+
 std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Close close)
 {
     const std::optional<QByteArray> data = renderToClipboard(std::move(png));
@@ -48,9 +67,11 @@ std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Clos
         s_.log(QStringLiteral("save failed: ") + *error);
     } else {
         const ImageFile::Outcome outcome = ImageFile::createNew(dir, defaultName(), *data, *s_.files);
-        if (outcome.ok())
+        if (outcome.ok()) {
             saved = outcome.path;
-        else
+            if (s_.saved)
+                s_.saved(outcome.path, *data);
+        } else
             s_.log(QStringLiteral("save failed: ") + outcome.error);
     }
 
@@ -102,6 +123,8 @@ std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close clo
     // The folder the user picked, even when the file there is a link to somewhere else.
     s.prefs->setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(QFileInfo(*chosen).absolutePath()));
     s.sounds->play(Sound::pop);
+    if (s.saved)
+        s.saved(outcome.path, *data);
     return outcome.path;
 }
 

@@ -39,7 +39,12 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         SavePathDialog askSavePath = runSaveDialog;
         std::function<void(const QString &)> log = defaultLog;
+        // Told of each file written, with its bytes; by default the process-wide hook below.
+        std::function<void(const QString &path, const QByteArray &png)> saved = defaultSaved;
     };
+
+    // What the program does after each save (a desktop notification); set once at start.
+    static void setSavedHook(std::function<void(const QString &path, const QByteArray &png)> hook);
 
     Exporter();
     explicit Exporter(Services services);
@@ -73,6 +78,7 @@ public:
 
 private:
     static void defaultLog(const QString &message);
+    static void defaultSaved(const QString &path, const QByteArray &png);
 
     Services s_;
 };

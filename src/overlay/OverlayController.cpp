@@ -178,6 +178,10 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
     canvas_ = canvas;
     QPointer<OverlayController> self(this);
+    canvas->onEditNote = [self] {
+        if (self)
+            self->syncViews();
+    };
     canvas->onPicked = [self] {
         if (self)
             self->syncViews();
@@ -201,7 +205,9 @@ void OverlayController::syncViews()
         canvas_->sync();
     if (toolbar_) {
         const AnnotationDocument &doc = session_->document();
-        toolbar_->setTool(rawValue(doc.tool()));
+        if (!doc.selecting())
+            toolbar_->setTool(rawValue(doc.tool()));
+        toolbar_->setSelecting(doc.selecting());
         toolbar_->setColor(int(Palette::colors().indexOf(doc.color())));
         toolbar_->setMarkSize(int(doc.size()));
         toolbar_->setRedoEnabled(doc.canRedo());
@@ -234,6 +240,13 @@ AnnotationToolbar *OverlayController::makeToolbar()
     bar->onSize = [self](int raw) {
         if (self && raw >= 0 && raw < int(allSizes.size()))
             self->selectSize(allSizes[size_t(raw)]);
+    };
+    bar->onSelectMode = [self] {
+        if (!self)
+            return;
+        AnnotationDocument &doc = self->session_->document();
+        doc.setSelecting(!doc.selecting());
+        self->syncViews();
     };
     bar->onCustomColor = [self] {
         if (self)
@@ -459,7 +472,8 @@ void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers
         pin();
         return;
     case Request::eyedropper:
-        syncViews(); // the cursor shows the eyedropper
+    case Request::selectMode:
+        syncViews(); // the cursor and the toolbar follow
         return;
     case Request::select:
         beginAnnotating(o.rect); // W took the window under the pointer

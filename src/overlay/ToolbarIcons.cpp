@@ -348,6 +348,16 @@ QIcon customSwatch(const QColor &color)
         swatchSize);
 }
 
+QIcon select()
+{
+    return drawn([](QPainter &p, QIcon::Mode m) {
+        // An arrow pointer.
+        p.setPen(stroke(m, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolygon(QList<QPointF>{{4, 2.5}, {4, 13}, {7, 10}, {9.5, 14}, {11, 13}, {8.5, 9}, {12.5, 9}});
+    });
+}
+
 QIcon eyedropper()
 {
     const QIcon fromTheme = themed({QStringLiteral("color-picker"), QStringLiteral("color-select")});

@@ -30,6 +30,7 @@ QIcon swatch(const QColor &color);
 // The custom colour chip: the colour (a rainbow ring when none was chosen yet) with a plus.
 QIcon customSwatch(const QColor &color);
 QIcon eyedropper();
+QIcon select();
 inline constexpr int swatchSize = 14;
 
 } // namespace ToolbarIcons

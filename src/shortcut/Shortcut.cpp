@@ -1,5 +1,8 @@
 #include "shortcut/Shortcut.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include "app/Preferences.h"
 #include "shortcut/KeyCodes.h"
 
@@ -81,6 +84,26 @@ QString Shortcut::display() const
     return text + keyName(code);
 }
 
+QString Shortcut::label() const
+{
+    QStringList parts;
+    if (mods & control)
+        parts << QStringLiteral("Ctrl");
+    if (mods & option)
+        parts << QStringLiteral("Alt");
+    if (mods & shift)
+        parts << QStringLiteral("Shift");
+    if (mods & command)
+        parts << QStringLiteral("Super");
+    QString key = keyName(code);
+    if (key == QStringLiteral("↩"))
+        key = QStringLiteral("Enter");
+    else if (key == QStringLiteral("⇥"))
+        key = QStringLiteral("Tab");
+    parts << key;
+    return parts.join(QLatin1Char('+'));
+}
+
 bool Shortcut::hasEnoughModifiers() const
 {
     const int count =
@@ -92,10 +115,10 @@ std::optional<QString> Shortcut::problem() const
 {
     for (const Shortcut &r : reserved)
         if (*this == r)
-            return QStringLiteral(
-                "Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.");
+            return QCoreApplication::translate(
+                "Shortcut", "Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột.");
     if (!hasEnoughModifiers())
-        return QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃.");
+        return QCoreApplication::translate("Shortcut", "Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super.");
     return std::nullopt;
 }
 

@@ -38,8 +38,12 @@ struct Shortcut {
     // Writes both keys together.
     void store(Preferences &prefs) const;
 
-    // Glyphs in the fixed order ⌃⌥⇧⌘, then the key's name: "⌃⇧⌘2", "⌥⇧Space".
+    // Glyphs in the fixed order ⌃⌥⇧⌘, then the key's name: "⌃⇧⌘2", "⌥⇧Space". The log
+    // and the self-check's transcript use this form; scripts read it.
     QString display() const;
+    // What a person reads: the Linux names in the same order, joined by "+":
+    // "Ctrl+Shift+Super+2", "Alt+Shift+Space", "Ctrl+Super+Enter".
+    QString label() const;
     // The message of the first rule this value breaks; nothing when it is acceptable.
     std::optional<QString> problem() const;
     // True when at least ⌃ or ⌘ is held with one more modifier (the modifier rule alone).

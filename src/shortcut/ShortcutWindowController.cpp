@@ -1,5 +1,7 @@
 #include "shortcut/ShortcutWindowController.h"
 
+#include "windows/Brand.h"
+
 #include "app/Preferences.h"
 #include "shortcut/HotKeyCenter.h"
 #include "shortcut/KeyCodes.h"
@@ -19,8 +21,16 @@
 
 namespace {
 
-const QString recordingTitle = QStringLiteral("Bấm tổ hợp phím mới… (Esc để huỷ)");
-const QString takenSuffix = QStringLiteral(" đang được ứng dụng khác dùng. Chọn tổ hợp khác.");
+QString recordingTitle()
+{
+    return ShortcutWindowController::tr("Bấm tổ hợp phím mới… (Esc để huỷ)");
+}
+
+// "<shortcut> đang được ứng dụng khác dùng. Chọn tổ hợp khác."
+QString takenMessage(const QString &shortcut)
+{
+    return ShortcutWindowController::tr("%1 đang được ứng dụng khác dùng. Chọn tổ hợp khác.").arg(shortcut);
+}
 
 QFont pixelFont(int pixels, bool bold)
 {
@@ -45,7 +55,7 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     // Titled and closable; neither resizable nor minimizable.
     windowWidget = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                             Qt::WindowCloseButtonHint);
-    windowWidget->setWindowTitle(QStringLiteral("Tessel · Phím tắt"));
+    windowWidget->setWindowTitle(tr("Tessel · Phím tắt"));
     windowWidget->installEventFilter(this);
 
     auto *stack = new QVBoxLayout(windowWidget);
@@ -53,13 +63,13 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     stack->setContentsMargins(20, 18, 20, 18);
     stack->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    auto *heading = new QLabel(QStringLiteral("Phím tắt chụp màn hình"));
+    auto *heading = new QLabel(tr("Phím tắt chụp màn hình"));
     heading->setFont(pixelFont(13, true));
     stack->addWidget(heading);
 
     auto *row = new QHBoxLayout;
     recordButton_ = new QPushButton;
-    resetButton_ = new QPushButton(QStringLiteral("Về mặc định (⌃⇧⌘2)"));
+    resetButton_ = new QPushButton(tr("Về mặc định (%1)").arg(Shortcut::defaultShortcut().label()));
     // Keys typed while recording must not press the buttons.
     recordButton_->setAutoDefault(false);
     resetButton_->setAutoDefault(false);
@@ -71,13 +81,13 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     stack->addLayout(row);
 
     auto *hint = new QLabel(
-        QStringLiteral("Khuyến nghị: không dùng phím chụp có sẵn của macOS (⇧⌘3, ⇧⌘4, ⇧⌘5, ⌃⇧⌘3, ⌃⇧⌘4). "
-                       "Giữ chúng cho macOS để không bị chụp hai lần hay lỗi phím."));
+        tr("Khuyến nghị: không dùng phím chụp có sẵn của màn hình nền (Print, Shift+Print, Alt+Print). "
+           "Giữ chúng cho màn hình nền để không bị chụp hai lần hay lỗi phím."));
     hint->setWordWrap(true);
     hint->setMaximumWidth(360);
     hint->setFont(pixelFont(11, false));
     QPalette hintPalette = hint->palette();
-    hintPalette.setColor(QPalette::WindowText, hintPalette.color(QPalette::PlaceholderText));
+    hintPalette.setColor(QPalette::WindowText, Brand::secondaryLabel(hintPalette));
     hint->setPalette(hintPalette);
     stack->addWidget(hint);
 
@@ -88,7 +98,7 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     stack->addStretch();
 
     // 400 wide, unless the row does not fit while it asks for a key: no text gets cut off.
-    recordButton_->setText(recordingTitle);
+    recordButton_->setText(recordingTitle());
     const int rowWidth =
         recordButton_->sizeHint().width() + std::max(0, row->spacing()) + resetButton_->sizeHint().width();
     windowWidget->setFixedSize(std::max(400, rowWidth + 40), 210);
@@ -114,14 +124,15 @@ QColor ShortcutWindowController::green()
 
 void ShortcutWindowController::refresh()
 {
-    recordButton_->setText(QStringLiteral("  ") + Shortcut::saved(prefs).display() +
-                           QStringLiteral("  ·  Đổi…"));
+    recordButton_->setText(tr("  %1  ·  Đổi…").arg(Shortcut::saved(prefs).label()));
 }
 
 void ShortcutWindowController::showMessage(const QString &text, const QColor &colour)
 {
     QPalette palette = message_->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    // The system red and green are too light to read on a light window (1.9:1 for the
+    // green): kept in hue, taken as far as 4.5:1 from the window colour.
+    palette.setColor(QPalette::WindowText, Brand::readableOn(colour, palette.color(QPalette::Window)));
     message_->setPalette(palette);
     message_->setText(text);
 }
@@ -160,7 +171,7 @@ void ShortcutWindowController::record()
 {
     if (recording)
         return;
-    recordButton_->setText(recordingTitle);
+    recordButton_->setText(recordingTitle());
     // Pressing the current shortcut must reach this window instead of starting a capture.
     hotkeys.unregister();
     qApp->installEventFilter(this);
@@ -219,14 +230,14 @@ void ShortcutWindowController::recorded(const QKeyEvent &event)
     }
     if (hotkeys.registerShortcut(*candidate)) {
         candidate->store(prefs);
-        showMessage(QStringLiteral("Đã đổi phím tắt thành ") + candidate->display() + QStringLiteral("."),
+        showMessage(tr("Đã đổi phím tắt thành %1.").arg(candidate->label()),
                     green());
         refresh();
         if (onChange)
             onChange();
         return;
     }
-    showMessage(candidate->display() + takenSuffix, red());
+    showMessage(takenMessage(candidate->label()), red());
     hotkeys.registerShortcut(Shortcut::saved(prefs));
     refresh();
 }
@@ -238,9 +249,9 @@ void ShortcutWindowController::resetDefault()
     // Stored first, whatever the registration says.
     standard.store(prefs);
     if (hotkeys.registerShortcut(standard))
-        showMessage(QStringLiteral("Đã về mặc định ⌃⇧⌘2."), green());
+        showMessage(tr("Đã về mặc định %1.").arg(standard.label()), green());
     else
-        showMessage(QStringLiteral("⌃⇧⌘2") + takenSuffix, red());
+        showMessage(takenMessage(standard.label()), red());
     refresh();
     if (onChange)
         onChange();

@@ -13,7 +13,7 @@
 AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
 {
-    setWindowTitle(QStringLiteral("Giới thiệu Tessel"));
+    setWindowTitle(tr("Giới thiệu Tessel"));
 
     auto *icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/icons/tessel.svg")).pixmap(64, 64));

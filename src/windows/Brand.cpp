@@ -1,5 +1,8 @@
 #include "windows/Brand.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "BuildSettings.h"
 
 #include <QFontDatabase>
@@ -29,8 +32,42 @@ QColor secondaryLabel(const QPalette &palette)
 {
     const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
     const QColor window = palette.color(QPalette::Active, QPalette::Window);
-    return QColor((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
-                  (text.blue() + window.blue()) / 2);
+    const QColor half((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                      (text.blue() + window.blue()) / 2);
+    return readableOn(half, window);
+}
+
+namespace {
+double channel(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &c)
+{
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &colour, const QColor &background, double minRatio)
+{
+    const bool darkBackground = luminance(background) < 0.18;
+    QColor c = colour.toHsl();
+    for (int step = 0; step < 100 && contrastRatio(c, background) < minRatio; ++step) {
+        const float l = c.lightnessF();
+        const float next = darkBackground ? std::min(1.0f, l + 0.02f) : std::max(0.0f, l - 0.02f);
+        if (next == l)
+            break;
+        c = QColor::fromHslF(c.hslHueF(), c.hslSaturationF(), next, c.alphaF());
+    }
+    return c.toRgb();
 }
 
 namespace {
@@ -102,9 +139,9 @@ QString credits(const QString &product, const QString &page, const std::optional
     body += linked(QString(page).remove(QStringLiteral("https://")), parseAddress(page));
     if (eula && privacy) {
         body += plain(QStringLiteral("\n"));
-        body += linked(QStringLiteral("Điều khoản (EULA)"), eula);
+        body += linked(QCoreApplication::translate("Brand", "Điều khoản (EULA)"), eula);
         body += plain(QStringLiteral(" · "));
-        body += linked(QStringLiteral("Quyền riêng tư"), privacy);
+        body += linked(QCoreApplication::translate("Brand", "Quyền riêng tư"), privacy);
     }
     const qreal points =
         qobject_cast<QGuiApplication *>(QCoreApplication::instance()) ? systemFont(11).pointSizeF() : 11;

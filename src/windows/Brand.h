@@ -22,8 +22,17 @@ QColor accent(const QPalette &palette);
 // The accent for the application's current palette, asked each time so a theme change
 // shows at the next paint; cobalt when there is no application object to ask.
 QColor accent();
-// The dimmed text colour of secondary labels: the text colour half-way into the window colour.
+// The dimmed text colour of secondary labels: the text colour half-way into the window
+// colour, taken back towards the text colour as far as needed to stay readable (4.5:1).
 QColor secondaryLabel(const QPalette &palette);
+
+// The contrast ratio of two colours as the web's accessibility guidelines define it, from
+// 1 (the same luminance) to 21 (black on white).
+double contrastRatio(const QColor &a, const QColor &b);
+// colour, darkened on a light background or lightened on a dark one in small steps of its
+// lightness, until it reaches minRatio against background (or black or white is reached).
+// Its hue stays, so a green message stays green.
+QColor readableOn(const QColor &colour, const QColor &background, double minRatio = 4.5);
 
 // The application's UI font at a size given in the program's design points, where the
 // desktop's own UI font stands for 13 points: the windows keep their proportions and follow

@@ -1,5 +1,7 @@
 #include "windows/DonateMenu.h"
 
+#include <QCoreApplication>
+
 #include "windows/DonateView.h"
 
 #include <QMenu>
@@ -7,7 +9,7 @@
 
 QMenu *makeDonateMenu(std::function<void()> onOpenWindow, QWidget *parent)
 {
-    auto *menu = new QMenu(QStringLiteral("Ủng hộ Darvik"), parent);
+    auto *menu = new QMenu(QCoreApplication::translate("StatusMenu", "Ủng hộ Darvik"), parent);
     auto *view = new DonateView(180, true);
     view->adjustSize();
     view->onOpenWindow = std::move(onOpenWindow);

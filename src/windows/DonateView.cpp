@@ -43,12 +43,11 @@ DonateView::DonateView(qreal side, bool inMenu, const DonationAccount &account, 
     stack_->setSpacing(8);
     stack_->setContentsMargins(16, 12, 16, 12);
 
-    auto *title = new QLabel(QStringLiteral("Ủng hộ Darvik"), this);
+    auto *title = new QLabel(tr("Ủng hộ Darvik"), this);
     title->setFont(DonateStyle::font(13, QFont::Bold));
     addArrangedWidget(title);
 
-    auto *hint = new QLabel(QStringLiteral("Quét bằng app ngân hàng bất kỳ · tối thiểu ") +
-                                Donate::vnd(Donate::minimumAmount),
+    auto *hint = new QLabel(tr("Quét bằng app ngân hàng bất kỳ · tối thiểu %1").arg(Donate::vnd(Donate::minimumAmount)),
                             this);
     hint->setFont(DonateStyle::font(11));
     DonateStyle::makeSecondary(hint);
@@ -70,7 +69,7 @@ DonateView::DonateView(qreal side, bool inMenu, const DonationAccount &account, 
     if (!inMenu_) {
         custom_ = new QLineEdit(this);
         custom_->setFixedWidth(200);
-        custom_->setPlaceholderText(QStringLiteral("Số khác, ví dụ 150000"));
+        custom_->setPlaceholderText(tr("Số khác, ví dụ 150000"));
         // Return and leaving the field both commit the text.
         connect(custom_, &QLineEdit::editingFinished, this, [this] { customChanged(); });
         addArrangedWidget(custom_);
@@ -85,12 +84,12 @@ DonateView::DonateView(qreal side, bool inMenu, const DonationAccount &account, 
     accountLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addArrangedWidget(accountLabel_);
 
-    copyButton_ = smallButton(QStringLiteral("Chép số tài khoản"), this);
+    copyButton_ = smallButton(tr("Chép số tài khoản"), this);
     connect(copyButton_, &QPushButton::clicked, this, [this] { copyAccount(); });
     addArrangedWidget(copyButton_);
 
     if (inMenu_) {
-        openWindowButton_ = smallButton(QStringLiteral("Mở cửa sổ ủng hộ…"), this);
+        openWindowButton_ = smallButton(tr("Mở cửa sổ ủng hộ…"), this);
         connect(openWindowButton_, &QPushButton::clicked, this, [this] { openWindow(); });
         addArrangedWidget(openWindowButton_);
     }

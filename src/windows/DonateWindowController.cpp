@@ -1,5 +1,7 @@
 #include "windows/DonateWindowController.h"
 
+#include <QCoreApplication>
+
 #include "windows/Credit.h"
 #include "windows/DonateStyle.h"
 #include "windows/DonateView.h"
@@ -19,13 +21,14 @@ DonateWindowController::DonateWindowController()
     : window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                      Qt::WindowCloseButtonHint))
 {
-    window_->setWindowTitle(QStringLiteral("Ủng hộ Darvik"));
+    window_->setWindowTitle(QCoreApplication::translate("DonateWindowController", "Ủng hộ Darvik"));
     window_->resize(340, 520);
 
     view_ = new DonateView(240, false);
     auto *thanks =
-        new QLabel(QStringLiteral("Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ "
-                                  "Orvane nhẹ, nhanh và cập nhật đều."));
+        new QLabel(QCoreApplication::translate("DonateWindowController",
+                                               "Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ "
+                                               "Orvane nhẹ, nhanh và cập nhật đều."));
     thanks->setFont(DonateStyle::font(11));
     DonateStyle::makeSecondary(thanks);
     thanks->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,7 @@
 #include "windows/Legal.h"
 
+#include <QCoreApplication>
+
 #include "BuildSettings.h"
 #include "app/Preferences.h"
 
@@ -40,10 +42,9 @@ void acknowledge(Preferences &prefs)
 
 QString noticeBody()
 {
-    return QStringLiteral("Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, phiên bản ") +
-           QLatin1String(termsVersion) + QStringLiteral(", hiệu lực từ ") +
-           QLatin1String(termsEffectiveDate) + QStringLiteral(". Bạn đọc bản đầy đủ tại ") + siteName() +
-           QStringLiteral(".");
+    return QCoreApplication::translate("Legal", "Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, "
+                                                "phiên bản %1, hiệu lực từ %2. Bạn đọc bản đầy đủ tại %3.")
+        .arg(QLatin1String(termsVersion), QLatin1String(termsEffectiveDate), siteName());
 }
 
 } // namespace Legal

@@ -7,6 +7,8 @@
 #include "windows/WindowPlacement.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QShortcut>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -21,10 +23,10 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       prefs_(prefs)
 {
-    setWindowTitle(QStringLiteral("Tessel · Điều khoản mới"));
+    setWindowTitle(tr("Tessel · Điều khoản mới"));
     resize(420, 200);
 
-    auto *heading = new QLabel(QStringLiteral("Điều khoản mới"), this);
+    auto *heading = new QLabel(tr("Điều khoản mới"), this);
     heading->setObjectName(QStringLiteral("heading"));
     heading->setFont(Brand::systemFont(15, QFont::Bold));
 
@@ -37,11 +39,11 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
 
     auto *links = new QHBoxLayout;
     links->setSpacing(16);
-    links->addWidget(link(QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
-    links->addWidget(link(QStringLiteral("Quyền riêng tư"), Legal::privacy(), this));
+    links->addWidget(link(tr("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
+    links->addWidget(link(tr("Quyền riêng tư"), Legal::privacy(), this));
     links->addStretch(1);
 
-    auto *ok = new QPushButton(QStringLiteral("Đã hiểu"), this);
+    auto *ok = new QPushButton(tr("Đã hiểu"), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     ok->setAutoDefault(true);
@@ -56,6 +58,13 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
     stack->addWidget(ok, 0, Qt::AlignLeft);
     // The window is as big as its content and cannot be resized.
     stack->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto *closeKey = new QShortcut(QKeySequence::Close, this);
+    connect(closeKey, &QShortcut::activated, this, &LegalNoticeWindowController::dismiss);
+    // A quit closes every window before the event loop ends: watch for it on the
+    // application object, which sees the quit event before it closes them.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
 }
 
 QPushButton *LegalNoticeWindowController::link(const QString &title, const QUrl &url, QWidget *parent)
@@ -63,7 +72,7 @@ QPushButton *LegalNoticeWindowController::link(const QString &title, const QUrl 
     QPushButton *b = Links::button(title, url, parent);
     // Link buttons must not take Return from the default button.
     b->setAutoDefault(false);
-    b->setAccessibleName(title + QStringLiteral(", mở ") + url.host() + QStringLiteral(" trong trình duyệt"));
+    b->setAccessibleName(tr("%1, mở %2 trong trình duyệt").arg(title, url.host()));
     return b;
 }
 
@@ -77,26 +86,34 @@ void LegalNoticeWindowController::presentWithoutFocus()
 
 void LegalNoticeWindowController::dismiss()
 {
+    windowWillClose();
     close();
+}
+
+void LegalNoticeWindowController::reject()
+{
+    windowWillClose();
+    QDialog::reject();
 }
 
 void LegalNoticeWindowController::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
-    if (event->isAccepted())
+    // A close from the window system is the user's click on the close box. The program's
+    // own closes do not count: a quit closes every window first.
+    if (event->isAccepted() && event->spontaneous())
         windowWillClose();
 }
 
-void LegalNoticeWindowController::hideEvent(QHideEvent *event)
+bool LegalNoticeWindowController::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::hideEvent(event);
-    // A hide by the program (Esc, a close command) counts; one by the window system, such
-    // as a switch of workspace, does not.
-    if (!event->spontaneous())
-        windowWillClose();
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+        quitting_ = true;
+    return QDialog::eventFilter(watched, event);
 }
 
 void LegalNoticeWindowController::windowWillClose()
 {
-    Legal::acknowledge(prefs_);
+    if (!quitting_)
+        Legal::acknowledge(prefs_);
 }

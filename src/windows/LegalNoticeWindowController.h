@@ -6,9 +6,10 @@ class Preferences;
 class QPushButton;
 class QUrl;
 
-// The small window that announces new terms of use. Closing it in any way (the button,
-// Return, Esc, the close box, a close command) records the acknowledgement, so it is shown
-// once per terms version. Following a link neither closes it nor records anything.
+// The small window that announces new terms of use. Closing it by the user's own act (the
+// button, Return, Esc, the close box, a close command: Ctrl+W) records the acknowledgement,
+// so it is shown once per terms version. The program ending with the window open (quit, a
+// logout, SIGTERM) records nothing, and neither does following a link.
 class LegalNoticeWindowController : public QDialog {
     Q_OBJECT
 public:
@@ -24,12 +25,16 @@ public:
 
 public slots:
     void dismiss();
+    // Esc.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void windowWillClose();
     Preferences &prefs_;
+    // Set once the application has begun to quit: closes from then on are not the user's.
+    bool quitting_ = false;
 };

@@ -68,7 +68,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       actions_(std::move(actions)), login_(login)
 {
-    setWindowTitle(QStringLiteral("Tessel · Cài đặt nâng cao"));
+    setWindowTitle(tr("Tessel · Cài đặt nâng cao"));
     resize(520, 640);
 
     auto *stack = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     icon->setPixmap(QIcon(QStringLiteral(":/icons/tessel.svg")).pixmap(64, 64));
     auto *name = new QLabel(QStringLiteral("Tessel"), this);
     name->setFont(uiFont(20, QFont::Bold));
-    auto *headline = new QLabel(QStringLiteral("1 phát chụp, khoanh và dán"), this);
+    auto *headline = new QLabel(tr("1 phát chụp, khoanh và dán"), this);
     dim(headline);
     status = new QLabel(this);
     status->setObjectName(QStringLiteral("status"));
@@ -100,17 +100,17 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
 
     // 2. What the program does.
     stack->addWidget(
-        wrapping(QStringLiteral("Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào "
-                                "chat, email hay tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ."),
+        wrapping(tr("Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào "
+                    "chat, email hay tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ."),
                  QApplication::font(), this));
 
     // 3-4. The settings.
-    stack->addWidget(section(QStringLiteral("Cài đặt")));
+    stack->addWidget(section(tr("Cài đặt")));
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(8);
     grid->setHorizontalSpacing(10);
     grid->setColumnStretch(1, 1);
-    auto *keyTitle = new QLabel(QStringLiteral("Phím chụp"), this);
+    auto *keyTitle = new QLabel(tr("Phím chụp"), this);
     keyTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     keyButton = new QPushButton(this);
     keyButton->setObjectName(QStringLiteral("keyButton"));
@@ -118,7 +118,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     grid->addWidget(keyTitle, 0, 0, Qt::AlignRight);
     grid->addWidget(keyButton, 0, 1, Qt::AlignLeft);
 
-    auto *folderTitle = new QLabel(QStringLiteral("Lưu nhanh (Space) vào"), this);
+    auto *folderTitle = new QLabel(tr("Lưu nhanh (Space) vào"), this);
     folderTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     folderLabel = new ElidedLabel(this);
     folderLabel->setObjectName(QStringLiteral("folderLabel"));
@@ -126,54 +126,53 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     dim(folderLabel);
     auto *folderRow = row(8);
     folderRow->addWidget(folderLabel, 1);
-    folderRow->addWidget(button(QStringLiteral("Chọn…"), &SettingsWindowController::pickFolder));
-    folderRow->addWidget(button(QStringLiteral("Mở"), &SettingsWindowController::openFolder));
+    folderRow->addWidget(button(tr("Chọn…"), &SettingsWindowController::pickFolder));
+    folderRow->addWidget(button(tr("Mở"), &SettingsWindowController::openFolder));
     grid->addWidget(folderTitle, 1, 0, Qt::AlignRight);
     grid->addLayout(folderRow, 1, 1);
 
-    loginBox = new QCheckBox(QStringLiteral("Mở Tessel khi đăng nhập"), this);
+    loginBox = new QCheckBox(tr("Mở Tessel khi đăng nhập"), this);
     loginBox->setObjectName(QStringLiteral("loginBox"));
     connect(loginBox, &QCheckBox::clicked, this, &SettingsWindowController::toggleLogin);
     grid->addWidget(loginBox, 2, 1, Qt::AlignLeft);
+
+    notifyBox = new QCheckBox(tr("Thông báo khi đã lưu ảnh"), this);
+    notifyBox->setObjectName(QStringLiteral("notifyBox"));
+    connect(notifyBox, &QCheckBox::clicked, this, [this](bool on) {
+        Preferences::standard().setBoolean(PrefKey::notifyAfterSave, on);
+    });
+    grid->addWidget(notifyBox, 3, 1, Qt::AlignLeft);
     stack->addLayout(grid);
 
     // 5-6. Every key of a capture.
-    stack->addWidget(section(QStringLiteral("Hướng dẫn nhanh")));
-    QLabel *guide = wrapping(
-        QStringLiteral(
-            "1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
-            "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ ⌘ rồi kéo bên trong để dời cả vùng. "
-            "Mũi tên dời 1px (⇧ 10px), ⌥ + mũi tên đổi kích thước.\n"
-            "3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
-            "B làm mờ. Phím 1–6 đổi màu, ⌘Z hoàn tác.\n"
-            "4. Space hoặc ⌘C: copy vào clipboard và lưu nhanh. Enter: lưu với tên và thư mục tự chọn. "
-            "Sau đó ⌘V để dán."),
+    stack->addWidget(section(tr("Hướng dẫn nhanh")));
+    QLabel *guide = wrapping(guideText(),
         uiFont(12), this);
     guide->setObjectName(QStringLiteral("guide"));
     stack->addWidget(guide);
 
     // 7-10. Links.
-    stack->addWidget(section(QStringLiteral("Liên kết")));
+    stack->addWidget(section(tr("Liên kết")));
     auto *links1 = row(14);
-    links1->addWidget(link(QStringLiteral("Trang Tessel"), Links::product()));
-    links1->addWidget(plain(QStringLiteral("Ủng hộ Darvik"), &SettingsWindowController::openDonate));
+    links1->addWidget(link(tr("Trang Tessel"), Links::product()));
+    links1->addWidget(plain(tr("Ủng hộ Darvik"), &SettingsWindowController::openDonate));
     links1->addStretch(1);
     stack->addLayout(links1);
 
     auto *links2 = row(14);
-    links2->addWidget(link(QStringLiteral("Các công cụ Orvane · ") + QString::fromUtf8(build::familyShort),
+    links2->addWidget(link(tr("Các công cụ Orvane · ") + QString::fromUtf8(build::familyShort),
                            Links::family()));
     links2->addWidget(
-        link(QStringLiteral("Darvik · ") + QString::fromUtf8(build::authorShort), Links::author()));
-    links2->addWidget(link(QStringLiteral("Góp ý, báo lỗi"), Links::mail()));
+        link(tr("Darvik · ") + QString::fromUtf8(build::authorShort), Links::author()));
+    links2->addWidget(link(tr("Góp ý, báo lỗi"), Links::mail()));
     links2->addStretch(1);
     stack->addLayout(links2);
 
     auto *links3 = row(14);
     links3->addWidget(
-        LegalNoticeWindowController::link(QStringLiteral("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
+        LegalNoticeWindowController::link(tr("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
     links3->addWidget(
-        LegalNoticeWindowController::link(QStringLiteral("Quyền riêng tư"), Legal::privacy(), this));
+        LegalNoticeWindowController::link(tr("Quyền riêng tư"), Legal::privacy(), this));
     noticesButton = plain(QString(), &SettingsWindowController::openNotices);
     noticesButton->setObjectName(QStringLiteral("noticesButton"));
     links3->addWidget(noticesButton);
@@ -223,7 +222,18 @@ QPushButton *SettingsWindowController::link(const QString &title, const QUrl &ur
 
 QString SettingsWindowController::versionLine(const QString &version)
 {
-    return QStringLiteral("Phiên bản ") + (version.isEmpty() ? QStringLiteral("dev") : version);
+    return tr("Phiên bản %1").arg(version.isEmpty() ? QStringLiteral("dev") : version);
+}
+
+QString SettingsWindowController::guideText()
+{
+    return tr("1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
+              "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. "
+              "Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.\n"
+              "3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
+              "B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác.\n"
+              "4. Space hoặc Ctrl+C: copy vào clipboard và lưu nhanh. Enter: lưu với tên và thư mục tự chọn. "
+              "Sau đó Ctrl+V để dán.");
 }
 
 QString SettingsWindowController::abbreviateHome(const QString &path, const QString &home)
@@ -248,9 +258,10 @@ void SettingsWindowController::show()
 void SettingsWindowController::refresh()
 {
     status->setText(versionLine(QString::fromUtf8(build::version)));
-    keyButton->setText(QStringLiteral("  ") + Shortcut::saved().display() + QStringLiteral("  ·  Đổi…"));
+    keyButton->setText(tr("  %1  ·  Đổi…").arg(Shortcut::saved().label()));
     folderLabel->setFullText(abbreviateHome(outputDir(), QDir::homePath()));
     loginBox->setChecked(login_.isEnabled());
+    notifyBox->setChecked(Preferences::standard().boolean(PrefKey::notifyAfterSave).value_or(true));
     refreshNotices();
 }
 
@@ -282,7 +293,7 @@ void SettingsWindowController::pickFolder()
     chooser.setOption(QFileDialog::ShowDirsOnly, true);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
     chooser.setDirectory(outputDir());
-    chooser.setLabelText(QFileDialog::Accept, QStringLiteral("Chọn thư mục"));
+    chooser.setLabelText(QFileDialog::Accept, tr("Chọn thư mục"));
     if (chooser.exec() != QDialog::Accepted)
         return;
     const QList<QUrl> chosen = chooser.selectedUrls();

@@ -44,6 +44,8 @@ public:
 
     // "Phiên bản " + the version, "dev" when the build has none.
     static QString versionLine(const QString &version);
+    // The quick guide to every key of a capture, four numbered lines.
+    static QString guideText();
     // path with the home folder written as "~".
     static QString abbreviateHome(const QString &path, const QString &home);
 
@@ -51,6 +53,8 @@ public:
     QPushButton *keyButton = nullptr;
     ElidedLabel *folderLabel = nullptr;
     QCheckBox *loginBox = nullptr;
+    // A notification after each save ("notify.afterSave", on unless switched off).
+    QCheckBox *notifyBox = nullptr;
     QLabel *status = nullptr;
     QPushButton *noticesButton = nullptr;
 

@@ -27,6 +27,23 @@ bool waitForLog(const QString &needle, int ms = 10000)
     return false;
 }
 
+// True once a mapped window titled exactly title exists.
+bool waitForWindow(const QString &title, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        p.waitForFinished(5000);
+        if (!p.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
 struct RunResult {
     int status;
     QString out, err;
@@ -69,13 +86,76 @@ TEST_F(AppLaunchTest, StartsStaysUpAnswersCaptureRequestsAndRefusesASecondInstan
     EXPECT_TRUE(waitForLog(QStringLiteral("overlay on screen after "))) << logText().toStdString();
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
 
+    // A second start opens the running one's settings window; --show names another window.
     const RunResult second = runTessel({});
-    EXPECT_NE(second.status, 0);
-    EXPECT_TRUE(second.err.contains(QStringLiteral("already running"))) << second.err.toStdString();
+    EXPECT_EQ(second.status, 0) << second.err.toStdString();
+    EXPECT_TRUE(waitForWindow(QStringLiteral("Tessel · Cài đặt nâng cao")));
+    const RunResult donate = runTessel({QStringLiteral("--show"), QStringLiteral("donate")});
+    EXPECT_EQ(donate.status, 0) << donate.err.toStdString();
+    EXPECT_TRUE(waitForWindow(QStringLiteral("Ủng hộ Darvik")));
 
     QThread::msleep(300);
     EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_EQ(logText().count(QStringLiteral("ready, screen recording granted=")), 1) << "one instance only";
 }
+
+// `tessel --capture` with no Tessel running: the bus starts it from the service file, or,
+// with no service file, the client starts it; either way a capture comes on screen. Without
+// a display nothing can start, and the client says so.
+struct NoInstanceCase {
+    const char *name;
+    bool serviceFile;
+    bool display;
+    int status;
+    const char *stderrHas;
+};
+
+class CaptureWithoutInstanceTest : public testing::TestWithParam<NoInstanceCase> {};
+
+TEST_P(CaptureWithoutInstanceTest, StartsTesselAndCaptures)
+{
+    const NoInstanceCase &c = GetParam();
+    QFile::remove(appLogPath());
+    // In a session bus of its own, so the program the bus or the client starts is this test's.
+    const QString script = QStringLiteral(
+        "%1 \"$TESSEL\" --capture; rc=$?\n"
+        "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
+        "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.merrow.tessel 2>/dev/null | "
+        "awk '/uint32/{print $2}')\n"
+        "[ $rc = 0 ] && for i in $(seq 100); do grep -q 'overlay on screen after' \"$LOG\" 2>/dev/null && break; sleep 0.1; done\n"
+        "[ -n \"$pid\" ] && kill -0 \"$pid\" && echo running\n"
+        "[ -n \"$pid\" ] && kill \"$pid\"\n"
+        "exit $rc\n")
+        .arg(c.display ? QString() : QStringLiteral("env -u DISPLAY"));
+    QStringList args;
+    if (c.serviceFile)
+        args << QStringLiteral("--config-file=" TESSEL_BUS_CONFIG);
+    args << QStringLiteral("--") << QStringLiteral("bash") << QStringLiteral("-c") << script;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TESSEL"), QStringLiteral(TESSEL_BINARY));
+    env.insert(QStringLiteral("LOG"), appLogPath());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral("dbus-run-session"), args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), c.status) << err.toStdString();
+    if (c.status == 0) {
+        EXPECT_TRUE(out.contains(QStringLiteral("running"))) << "a Tessel stays running: " << out.toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("overlay on screen after "))) << logText().toStdString();
+    } else {
+        EXPECT_FALSE(out.contains(QStringLiteral("running")));
+        EXPECT_TRUE(err.contains(QLatin1String(c.stderrHas))) << err.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, CaptureWithoutInstanceTest,
+    testing::Values(NoInstanceCase{"through_the_bus_service_file", true, true, 0, ""},
+                    NoInstanceCase{"directly_without_a_service_file", false, true, 0, ""},
+                    NoInstanceCase{"not_without_a_display", false, false, 1, "could not be started"}),
+    [](const testing::TestParamInfo<NoInstanceCase> &i) { return std::string(i.param.name); });
 
 TEST(AppSwitchesTest, CaptureWithoutASessionBusFailsWithOneLine)
 {
@@ -94,10 +174,14 @@ TEST(AppSwitchesTest, HelpVersionAndUnknownSwitches)
     const RunResult version = runTessel({QStringLiteral("--version")});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("Tessel ")));
-    const RunResult bad = runTessel({QStringLiteral("--bogus")});
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_TRUE(bad.out.isEmpty());
-    EXPECT_TRUE(bad.err.contains(QStringLiteral("Usage: tessel")));
+    for (const QStringList &args : {QStringList{QStringLiteral("--bogus")},
+                                    QStringList{QStringLiteral("--show"), QStringLiteral("bogus")},
+                                    QStringList{QStringLiteral("--show")}}) {
+        const RunResult bad = runTessel(args);
+        EXPECT_EQ(bad.status, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(bad.out.isEmpty());
+        EXPECT_TRUE(bad.err.contains(QStringLiteral("Usage: tessel")));
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "LogLines.h"
 
 #include <QAction>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -11,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
+#include "windows/Brand.h"
+
+#include <QPainter>
 
 namespace {
 
@@ -72,7 +77,7 @@ protected:
 TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
 {
     menu->setNoticesTitle(QStringLiteral("Thông báo (2)"), QStringLiteral("Thông báo, 2 chưa đọc"));
-    menu->setDonateMenu(new QMenu(QStringLiteral("Ủng hộ Darvik")));
+    menu->setDonateEntry([] { return new QMenu(QStringLiteral("Ủng hộ Darvik")); }, [] {});
     QStringList rows;
     for (QAction *a : menu->menu()->actions()) {
         QString r = a->isSeparator() ? QStringLiteral("---") : a->text();
@@ -88,7 +93,8 @@ TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
     const QStringList expected{QStringLiteral("Chụp và ghi chú"),
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
-                               QStringLiteral("Ủng hộ Darvik >"),
+                               // no tray host: the plain item a D-Bus menu carries
+                               QStringLiteral("Ủng hộ Darvik"),
                                QStringLiteral("Thông báo (2)"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
@@ -167,24 +173,51 @@ TEST_F(StatusMenuTest, HooksRevealTheNoticesAndDonationItems)
     EXPECT_TRUE(menu->noticesItem->isVisible());
     EXPECT_EQ(menu->noticesItem->text(), QStringLiteral("Notices (1)"));
 
-    auto *sub = new QMenu(QStringLiteral("Ủng hộ Darvik"));
-    sub->addAction(QStringLiteral("panel"));
-    menu->setDonateMenu(sub);
+    int opened = 0;
+    menu->setDonateEntry([] { return new QMenu(QStringLiteral("Ủng hộ Darvik")); }, [&opened] { ++opened; });
     EXPECT_TRUE(menu->donateItem->isVisible());
-    EXPECT_EQ(menu->donateItem->menu(), sub);
+    EXPECT_EQ(menu->donateItem->text(), QStringLiteral("Ủng hộ Darvik"));
+    EXPECT_EQ(menu->donateItem->menu(), nullptr) << "no widget panel unless our own menu is shown";
+    menu->donateItem->trigger();
+    EXPECT_EQ(opened, 1) << "the plain item opens the donation window";
     EXPECT_EQ(menu->menu()->actions().size(), 12);
     EXPECT_EQ(menu->menu()->actions().indexOf(menu->donateItem), 3) << "in the place of item 4";
 }
 
 TEST_F(StatusMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (QDBusConnection::sessionBus().interface() &&
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
         GTEST_SKIP() << "this desktop has a tray";
     const int before = logLinesStartingWith(QStringLiteral("tray: "));
     StatusMenu another({}, login);
     EXPECT_EQ(another.trayIcon(), nullptr);
     EXPECT_EQ(another.menu()->actions().size(), 12);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), before + 1);
+}
+
+// The tray icon on a light and on a dark panel, at the sizes panels use: at least a tenth of
+// its pixels stand out from the panel by 3:1 or more (the old light-grey strokes reached
+// 1.3:1 on a light panel).
+TEST(StatusMenuIconTest, ReadsOnLightAndDarkPanels)
+{
+    for (const QColor &panel : {QColor(0xF6, 0xF5, 0xF4), QColor(0xFF, 0xFF, 0xFF), QColor(0x2E, 0x34, 0x36),
+                                QColor(0x00, 0x00, 0x00), QColor(0x30, 0x30, 0x30)}) {
+        for (int size : {16, 22, 24, 32}) {
+            QImage face(size, size, QImage::Format_ARGB32);
+            face.fill(panel);
+            {
+                QPainter p(&face);
+                StatusMenu::icon().paint(&p, face.rect());
+            }
+            int legible = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    if (Brand::contrastRatio(face.pixelColor(x, y), panel) >= 3.0)
+                        ++legible;
+            EXPECT_GE(legible * 10, size * size) << panel.name().toStdString() << " at " << size << " px: " << legible;
+        }
+    }
 }
 
 } // namespace

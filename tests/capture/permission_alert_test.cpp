@@ -21,11 +21,10 @@ TEST(PermissionAlertTest, TextsAndButtons)
 {
     QMessageBox box;
     QPushButton *open = PermissionAlert::setUp(box);
-    EXPECT_EQ(box.text(), QStringLiteral("Tessel cần quyền Screen Recording"));
-    EXPECT_EQ(box.informativeText(), QStringLiteral("Bật Tessel trong System Settings → Privacy & Security → "
-                                                    "Screen & System Audio Recording, rồi mở lại Tessel."));
+    EXPECT_EQ(box.text(), QStringLiteral("Tessel không chụp được màn hình"));
+    EXPECT_EQ(box.informativeText(), QStringLiteral("Cho phép Tessel chụp màn hình trong phần quyền riêng tư (chia sẻ màn hình) của cài đặt màn hình nền, rồi mở lại Tessel."));
     ASSERT_EQ(box.buttons().size(), 2);
-    EXPECT_EQ(open->text(), QStringLiteral("Mở System Settings"));
+    EXPECT_EQ(open->text(), QStringLiteral("Mở cài đặt quyền riêng tư"));
     EXPECT_EQ(box.defaultButton(), open);
     EXPECT_EQ(box.buttonRole(open), QMessageBox::AcceptRole);
     QAbstractButton *later = buttonNamed(&box, QStringLiteral("Để sau"));
@@ -95,9 +94,9 @@ TEST_P(PermissionAlertClicks, OnlyTheFirstButtonOpensKnownSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Clicks, PermissionAlertClicks,
-    testing::Values(ClickCase{"open_on_gnome", "GNOME", "Mở System Settings", 1},
+    testing::Values(ClickCase{"open_on_gnome", "GNOME", "Mở cài đặt quyền riêng tư", 1},
                     ClickCase{"later_on_gnome", "GNOME", "Để sau", 0},
-                    ClickCase{"open_elsewhere_only_closes", "XFCE", "Mở System Settings", 0}),
+                    ClickCase{"open_elsewhere_only_closes", "XFCE", "Mở cài đặt quyền riêng tư", 0}),
     [](const testing::TestParamInfo<ClickCase> &i) { return std::string(i.param.name); });
 
 } // namespace

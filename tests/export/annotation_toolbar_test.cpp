@@ -101,12 +101,12 @@ TEST(AnnotationToolbar, ButtonsCarryTheirTitlesTooltipsAndNames)
 {
     AnnotationToolbar toolbar;
     EXPECT_EQ(toolbar.undoButton()->accessibleName(), QStringLiteral("Undo"));
-    EXPECT_EQ(toolbar.undoButton()->toolTip(), QStringLiteral("Hoàn tác (⌘Z)"));
+    EXPECT_EQ(toolbar.undoButton()->toolTip(), QStringLiteral("Hoàn tác (Ctrl+Z)"));
     EXPECT_EQ(toolbar.cancelButton()->accessibleName(), QStringLiteral("Huỷ"));
     EXPECT_EQ(toolbar.cancelButton()->toolTip(), QStringLiteral("Huỷ (Esc)"));
     EXPECT_EQ(toolbar.copyButton()->text(), QStringLiteral("Copy ␣"));
     EXPECT_EQ(toolbar.copyButton()->toolTip(),
-              QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc ⌘C)"));
+              QStringLiteral("Copy vào clipboard + lưu nhanh (Space hoặc Ctrl+C)"));
     EXPECT_EQ(toolbar.saveButton()->text(), QStringLiteral("Lưu… ↩"));
     EXPECT_EQ(toolbar.saveButton()->toolTip(), QStringLiteral("Lưu với tên và thư mục tự chọn (Enter)"));
     EXPECT_GT(inkedPixels(toolbar.undoButton()->icon()), 12);

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -111,6 +112,41 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
                                QStringLiteral(".png")});
     }
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// The hourly refresh: a tick inside the day downloads nothing, the first tick after 24 hours
+// downloads the feed.
+TEST(NoticesSession, TheHourlyTimerRefreshesOnceADayHasPassed)
+{
+    Preferences &prefs = Preferences::standard();
+    prefs.remove(PrefKey::noticesLastCheck);
+    prefs.setString(PrefKey::legalSeenVersion, QString::fromLatin1(Legal::termsVersion));
+    std::atomic<int> fetches{0};
+    std::atomic<qint64> offsetHours{0};
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    AppDelegate app(CommandLine{});
+    app.setNotices(std::make_unique<NoticeCenter>(
+        NoticeCenter::thisProduct, prefs,
+        [&](const QUrl &) {
+            ++fetches;
+            return std::optional<QByteArray>();
+        },
+        [&] { return start.addSecs(offsetHours * 3600); }));
+    QSignalSpy refreshed(&app.notices(), &NoticeCenter::refreshDone);
+    app.startNotices();
+    ASSERT_TRUE(waitFor([&] { return refreshed.count() >= 1; }));
+    EXPECT_EQ(fetches, 1) << "the refresh at start";
+
+    QTimer &timer = app.noticesRefreshTimer();
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 3600 * 1000);
+    timer.setInterval(20);
+    offsetHours = 1;
+    ASSERT_TRUE(waitFor([&] { return refreshed.count() >= 2; }));
+    EXPECT_EQ(fetches, 1) << "an hour later: not due";
+    offsetHours = 25;
+    EXPECT_TRUE(waitFor([&] { return fetches == 2; }));
+    timer.stop();
 }
 
 } // namespace

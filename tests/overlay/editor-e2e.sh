@@ -9,6 +9,8 @@
 #   custom      the custom colour button opens the colour panel on the last custom colour;
 #               Return takes it: a box in that colour
 #   eyedropper  I, a click on a white window: the next box is white
+#   select      V picks a red box, a drag moves it, 5 makes it blue, Delete, Ctrl+Z, Ctrl+Shift+Z,
+#               Ctrl+Z: the same picture as a blue box drawn at the new place
 #   editor-e2e.sh ROW TESSEL_BINARY          (inside tests/support/xvfb-session.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,9 +88,9 @@ toolbar_left() {
     NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
     NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c); if (c != bg) { print $1; exit } }'
 }
-# 6 margin, 8 tools of 26 and 3 sizes of 22 in wells with 1-point rims, 6 spacing each,
-# then the six chips of 22: the custom colour chip follows them.
-custom_button() { xdotool mousemove $(($(toolbar_left) + 440)) $((sel[3] + 8 + 17)) click 1; step; }
+# 6 margin, 8 tools and the select button of 26 and 3 sizes of 22 in wells with 1-point
+# rims, 6 spacing each, then the six chips of 22: the custom colour chip follows them.
+custom_button() { xdotool mousemove $(($(toolbar_left) + 466)) $((sel[3] + 8 + 17)) click 1; step; }
 
 xsetroot -solid '#8fa3bf'
 mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}/Tessel"
@@ -193,6 +195,12 @@ eyedropper)
   # The box's stroke, away from the white window: white only if the colour came from it.
   "$im" "$work/got.png" -crop 320x220+290+190 +repage "$work/box.png"
   [ "$(pixels_of "$work/box.png" '#ffffff')" -gt 300 ] || tessel_fail "$row: the box is not in the picked white"
+  ;;
+select)
+  capture_to "$work/want.png" "key 5" "key r" "drag 350 250 550 400"
+  capture_to "$work/got.png" "key r" "drag 300 200 500 350" "key v" "drag 400 275 450 325" "key 5" \
+    "key Delete" "key ctrl+z" "key ctrl+shift+z" "key ctrl+z"
+  same_picture "$work/want.png" "$work/got.png" "the moved, recoloured box is not where and how it should be"
   ;;
 *)
   echo "unknown row $row" >&2

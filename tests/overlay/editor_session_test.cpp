@@ -245,6 +245,163 @@ TEST(MarkSizeTest, NamesRoundTripForThePreferences)
 }
 
 // ---------------------------------------------------------------------------------------
+// Select mode: editing placed marks.
+
+struct SelectCase {
+    const char *name;
+    std::function<void(Editing &)> edit; // with select mode on and the upper box picked
+    std::function<void(Editing &)> check;
+};
+
+class SelectTable : public Editing, public testing::WithParamInterface<SelectCase> {};
+
+// Two boxes, the second over the first; V, then a press inside both picks the upper one.
+TEST_P(SelectTable, EditsOfThePickedMarkAreUndoneAndRedoneInOneStep)
+{
+    doc().setTool(Tool::rect);
+    doc().press({10, 10});
+    doc().drag({110, 110});
+    doc().release();
+    doc().press({50, 50});
+    doc().drag({150, 150});
+    doc().release();
+    const QList<Annotation> before = doc().marks();
+    EXPECT_EQ(key(KeyCodes::v, none, QStringLiteral("v")).request, Request::selectMode);
+    ASSERT_TRUE(doc().selecting());
+    doc().press({80, 80});
+    ASSERT_EQ(doc().selected(), 1) << "the topmost mark under the press";
+    GetParam().edit(*this);
+    doc().release();
+    const QList<Annotation> after = doc().marks();
+    GetParam().check(*this);
+    ASSERT_NE(after, before);
+    doc().undo();
+    EXPECT_EQ(doc().marks(), before) << "one undo takes the whole edit back";
+    doc().redo();
+    EXPECT_EQ(doc().marks(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SelectTable,
+    testing::Values(SelectCase{
+                        "dragMovesIt",
+                        [](Editing &e) {
+                            e.doc().drag({90, 85});
+                            e.doc().drag({100, 90});
+                        },
+                        [](Editing &e) {
+                            EXPECT_EQ(e.doc().marks()[1].points, (QList<QPointF>{{70, 60}, {170, 160}}));
+                            EXPECT_EQ(e.doc().marks()[0].points[0], QPointF(10, 10)) << "the other stays";
+                        }},
+                    SelectCase{"deleteRemovesIt",
+                               [](Editing &e) {
+                                   e.doc().release();
+                                   EXPECT_EQ(e.key(KeyCodes::deleteKey, none, QString()).request,
+                                             Request::undo);
+                               },
+                               [](Editing &e) {
+                                   ASSERT_EQ(e.doc().marks().size(), 1);
+                                   EXPECT_EQ(e.doc().marks()[0].points[0], QPointF(10, 10));
+                               }},
+                    SelectCase{"aColourAppliesToIt",
+                               [](Editing &e) {
+                                   e.doc().release();
+                                   e.doc().setColor(Palette::colors()[4]);
+                               },
+                               [](Editing &e) {
+                                   EXPECT_EQ(e.doc().marks()[1].color, Palette::colors()[4]);
+                                   EXPECT_EQ(e.doc().marks()[0].color, Palette::colors()[0]);
+                               }},
+                    SelectCase{"aSizeAppliesToIt",
+                               [](Editing &e) {
+                                   e.doc().release();
+                                   e.key(KeyCodes::rightBracket, none, QStringLiteral("]"));
+                               },
+                               [](Editing &e) { EXPECT_EQ(e.doc().marks()[1].size, MarkSize::large); }}),
+    [](const testing::TestParamInfo<SelectCase> &info) { return std::string(info.param.name); });
+
+struct NoteEditCase {
+    const char *name;
+    std::function<void(AnnotationDocument &)> finish; // with the note open for editing
+    QStringList texts;                                // the notes afterwards, in order
+    QStringList afterUndo;
+};
+
+class NoteEdits : public Editing, public testing::WithParamInterface<NoteEditCase> {};
+
+// Two notes and an arrow between them; the first note is opened again.
+TEST_P(NoteEdits, EditingAFinishedNoteReplacesItInPlaceAsOneStep)
+{
+    doc().setTool(Tool::text);
+    doc().press({20, 20});
+    doc().setNoteText(QStringLiteral("Ổn định"));
+    doc().commitNote();
+    arrow(100);
+    doc().setTool(Tool::text);
+    doc().press({20, 200});
+    doc().setNoteText(QStringLiteral("Ẩn"));
+    doc().commitNote();
+    doc().setSelecting(true);
+    ASSERT_TRUE(doc().editNote(0));
+    ASSERT_TRUE(doc().note());
+    EXPECT_EQ(doc().note()->text, QStringLiteral("Ổn định"));
+    EXPECT_EQ(doc().note()->anchor, QPointF(20, 20));
+    GetParam().finish(doc());
+    QStringList texts;
+    for (const Annotation &a : doc().marks())
+        if (a.tool == Tool::text)
+            texts.append(a.text);
+    EXPECT_EQ(texts, GetParam().texts);
+    if (!GetParam().texts.isEmpty() && GetParam().texts.size() == 2) {
+        EXPECT_EQ(doc().marks()[0].tool, Tool::text) << "back in its place, under the arrow";
+    }
+    doc().undo();
+    texts.clear();
+    for (const Annotation &a : doc().marks())
+        if (a.tool == Tool::text)
+            texts.append(a.text);
+    EXPECT_EQ(texts, GetParam().afterUndo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, NoteEdits,
+    testing::Values(NoteEditCase{"returnKeepsTheNewText",
+                                 [](AnnotationDocument &d) {
+                                     d.setNoteText(QStringLiteral("Ổn định rồi"));
+                                     d.commitNote();
+                                 },
+                                 {QStringLiteral("Ổn định rồi"), QStringLiteral("Ẩn")},
+                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")}},
+                    NoteEditCase{"escPutsItBack",
+                                 [](AnnotationDocument &d) { d.dropNote(); },
+                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")},
+                                 // Nothing was recorded: undo takes back the last note made.
+                                 {QStringLiteral("Ổn định")}},
+                    NoteEditCase{"blankTextRemovesIt",
+                                 [](AnnotationDocument &d) {
+                                     d.setNoteText(QStringLiteral("  "));
+                                     d.commitNote();
+                                 },
+                                 {QStringLiteral("Ẩn")},
+                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")}}),
+    [](const testing::TestParamInfo<NoteEditCase> &info) { return std::string(info.param.name); });
+
+TEST_F(Editing, SelectModePicksNothingOnEmptyPictureAndEndsWithAToolKey)
+{
+    arrow(10);
+    key(KeyCodes::v, none, QStringLiteral("v"));
+    doc().press({500, 400});
+    doc().drag({520, 420});
+    doc().release();
+    EXPECT_EQ(doc().selected(), std::nullopt);
+    EXPECT_EQ(doc().marks().size(), 1) << "no mark made in select mode";
+    EXPECT_FALSE(doc().canRedo());
+    EXPECT_EQ(key(KeyCodes::r, none, QStringLiteral("r")).request, Request::tool);
+    doc().setTool(Tool::rect); // as the controller does with the request
+    EXPECT_FALSE(doc().selecting());
+}
+
+// ---------------------------------------------------------------------------------------
 // The eyedropper.
 
 struct PickCase {

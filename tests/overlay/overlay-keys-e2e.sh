@@ -54,10 +54,10 @@ toolbar_left() {
 }
 toolbar_top() { echo $((sel[3] + 8)); }
 # Swatch I (0-5) and the gap between the tool and the size segments, measured from the
-# toolbar's left edge: 6 margin, 8 tools of 26 in a well with a 1-point rim, 6 spacing,
+# toolbar's left edge: 6 margin, 8 tools and the select button of 26 in a well with a 1-point rim, 6 spacing,
 # 3 sizes of 22 in a well, 6 spacing.
-swatch() { click $(($(toolbar_left) + 297 + $1 * 22 + 11)) $(($(toolbar_top) + 17)); }
-toolbar_gap() { click $(($(toolbar_left) + 219)) $(($(toolbar_top) + 17)); }
+swatch() { click $(($(toolbar_left) + 323 + $1 * 22 + 11)) $(($(toolbar_top) + 17)); }
+toolbar_gap() { click $(($(toolbar_left) + 245)) $(($(toolbar_top) + 17)); }
 
 saves() { { ls "$out" 2>/dev/null || true; } | wc -l; }
 

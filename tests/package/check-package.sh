@@ -18,8 +18,10 @@ grep -q qt6-image-formats-plugins <<<"$depends" || fail "Depends lacks the TIFF 
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-# Every shared library the binary needs must come from a package named in Depends.
-for soname in $(readelf -d "$root/usr/bin/tessel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+# Every shared library the launcher and the program need must come from a package named in
+# Depends.
+for soname in $( (readelf -d "$root/usr/bin/tessel"; readelf -d "$root/usr/libexec/tessel/tessel-app") \
+                 | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
   path=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found { print $NF; found = 1 }')
   [ -n "$path" ] || fail "$soname not found on this system"
   # With merged /usr a library may be registered under either of its two paths.
@@ -28,12 +30,15 @@ for soname in $(readelf -d "$root/usr/bin/tessel" | sed -n 's/.*(NEEDED).*\[\(.*
   [ -n "$pkg" ] || fail "no package owns $soname"
   grep -qF -- "$pkg" <<<"$depends" || fail "Depends lacks $pkg (for $soname)"
 done
-for f in usr/bin/tessel usr/share/applications/tessel.desktop \
+for f in usr/bin/tessel usr/libexec/tessel/tessel-app usr/share/applications/tessel.desktop \
+         usr/share/dbus-1/services/org.merrow.tessel.service \
          usr/share/icons/hicolor/scalable/apps/tessel.svg \
          usr/share/icons/hicolor/symbolic/apps/tessel-symbolic.svg \
          usr/share/metainfo/org.merrow.tessel.metainfo.xml usr/share/man/man1/tessel.1.gz; do
   [ -e "$root/$f" ] || fail "missing /$f"
 done
+grep -qx 'Exec=/usr/bin/tessel' "$root/usr/share/dbus-1/services/org.merrow.tessel.service" \
+  || fail "the bus service file does not start /usr/bin/tessel"
 desktop-file-validate "$root/usr/share/applications/tessel.desktop" || fail "desktop entry"
 grep -q '^Exec=tessel --capture$' "$root/usr/share/applications/tessel.desktop" || fail "Capture action"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.merrow.tessel.metainfo.xml" || fail "metainfo"

@@ -58,19 +58,19 @@ TEST(LaunchHotKeyTest, AHeldShortcutIsNotedInTheMenuUntilANewOneIsRecorded)
 
     ASSERT_NE(app.statusMenu(), nullptr);
     QAction *capture = app.statusMenu()->menu()->actions().first();
-    EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2 bị app khác dùng, vào Phím tắt…)"));
+    EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (Ctrl+Shift+Super+2 bị app khác dùng, vào Phím tắt…)"));
     EXPECT_TRUE(logText().contains(QStringLiteral(" hotkey ⌃⇧⌘2 failed (10)\n")));
     EXPECT_EQ(shortcutWindow(), nullptr) << "the window follows a second later";
     ASSERT_TRUE(waitUntil([] { return shortcutWindow() != nullptr; }, 4000));
 
     QWidget *window = shortcutWindow();
     ASSERT_TRUE(waitUntil([window] { return QApplication::activeWindow() == window; }));
-    QPushButton *record = buttonStartingWith(window, QStringLiteral("  ⌃⇧⌘2"));
+    QPushButton *record = buttonStartingWith(window, QStringLiteral("  Ctrl+Shift+Super+2"));
     ASSERT_NE(record, nullptr);
     record->click();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
-    ASSERT_TRUE(waitUntil([record] { return record->text().startsWith(QStringLiteral("  ⌃⌥K")); }));
-    EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (⌃⌥K)"));
+    ASSERT_TRUE(waitUntil([record] { return record->text().startsWith(QStringLiteral("  Ctrl+Alt+K")); }));
+    EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (Ctrl+Alt+K)"));
 
     // The new shortcut starts a capture.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));

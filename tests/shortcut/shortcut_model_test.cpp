@@ -14,8 +14,8 @@ namespace {
 constexpr uint32_t cmd = Shortcut::command, shift = Shortcut::shift, opt = Shortcut::option,
                    ctrl = Shortcut::control;
 const QString reservedMessage =
-    QStringLiteral("Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.");
-const QString modifierMessage = QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃.");
+    QStringLiteral("Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột.");
+const QString modifierMessage = QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super.");
 
 template <typename T> std::string nameOf(const testing::TestParamInfo<T> &info)
 {

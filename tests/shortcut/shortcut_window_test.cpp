@@ -11,9 +11,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "windows/Brand.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// A status message reads in the program's red or green: the same hue, at least 4.5:1
+// against the window (the system colours themselves are too light on a light window).
+testing::AssertionResult readsAs(const QColor &shown, const QColor &base, const QColor &window)
+{
+    const double ratio = Brand::contrastRatio(shown, window);
+    if (std::abs(shown.hslHue() - base.hslHue()) > 4)
+        return testing::AssertionFailure() << "hue " << shown.hslHue() << " instead of " << base.hslHue();
+    if (ratio < 4.5)
+        return testing::AssertionFailure() << "contrast " << ratio << ":1 on " << window.name().toStdString();
+    return testing::AssertionSuccess();
+}
+
 
 constexpr uint32_t cmd = Shortcut::command, shift = Shortcut::shift, opt = Shortcut::option,
                    ctrl = Shortcut::control;
@@ -23,7 +38,7 @@ const QString recordingTitle = QStringLiteral("Bấm tổ hợp phím mới… (
 
 QString buttonTitle(const Shortcut &s)
 {
-    return QStringLiteral("  ") + s.display() + QStringLiteral("  ·  Đổi…");
+    return QStringLiteral("  ") + s.label() + QStringLiteral("  ·  Đổi…");
 }
 
 // The window over a fake grabber; the stored shortcut starts as ⌃⌥J, so "unchanged" and
@@ -78,16 +93,16 @@ TEST_F(ShortcutWindowTest, BuildsTheWindowWithItsTexts)
     window->show();
     EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "not resizable";
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  ⌃⌥J  ·  Đổi…"));
-    EXPECT_EQ(window->resetButton()->text(), QStringLiteral("Về mặc định (⌃⇧⌘2)"));
+    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  Ctrl+Alt+J  ·  Đổi…"));
+    EXPECT_EQ(window->resetButton()->text(), QStringLiteral("Về mặc định (Ctrl+Shift+Super+2)"));
     EXPECT_TRUE(window->message()->text().isEmpty());
     QStringList labels;
     for (const QLabel *l : w->findChildren<QLabel *>())
         labels << l->text();
     EXPECT_TRUE(labels.contains(QStringLiteral("Phím tắt chụp màn hình")));
     EXPECT_TRUE(labels.contains(
-        QStringLiteral("Khuyến nghị: không dùng phím chụp có sẵn của macOS (⇧⌘3, ⇧⌘4, ⇧⌘5, ⌃⇧⌘3, ⌃⇧⌘4). "
-                       "Giữ chúng cho macOS để không bị chụp hai lần hay lỗi phím.")));
+        QStringLiteral("Khuyến nghị: không dùng phím chụp có sẵn của màn hình nền (Print, Shift+Print, Alt+Print). "
+                       "Giữ chúng cho màn hình nền để không bị chụp hai lần hay lỗi phím.")));
 }
 
 // One row of each outcome: what the user does, and what the window, the preferences and the
@@ -129,7 +144,7 @@ TEST_P(ShortcutWindowOutcomeTest, ShowsStoresAndRegistersAsTheTableSays)
     EXPECT_FALSE(window->isRecording());
     if (c.message) {
         EXPECT_EQ(window->message()->text(), QString::fromUtf8(c.message));
-        EXPECT_EQ(messageColour(), c.colour);
+        EXPECT_TRUE(readsAs(messageColour(), c.colour, window->message()->palette().color(QPalette::Window)));
     } else {
         EXPECT_EQ(window->message()->text(), before);
     }
@@ -153,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Qt::Key_4,
                     Qt::ShiftModifier | Qt::MetaModifier,
                     {},
-                    "Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột.",
+                    "Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột.",
                     red,
                     ctrlOptJ,
                     ctrlOptJ,
@@ -163,19 +178,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Qt::Key_K,
                     Qt::MetaModifier,
                     {},
-                    "Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃.",
+                    "Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super.",
                     red,
                     ctrlOptJ,
                     ctrlOptJ,
                     0},
         OutcomeCase{"TakenElsewhere", false, Qt::Key_K, ctrlAlt, ctrlOptK,
-                    "⌃⌥K đang được ứng dụng khác dùng. Chọn tổ hợp khác.", red, ctrlOptJ, ctrlOptJ, 0},
+                    "Ctrl+Alt+K đang được ứng dụng khác dùng. Chọn tổ hợp khác.", red, ctrlOptJ, ctrlOptJ, 0},
         OutcomeCase{"Accepted",
                     false,
                     Qt::Key_K,
                     ctrlAlt,
                     {},
-                    "Đã đổi phím tắt thành ⌃⌥K.",
+                    "Đã đổi phím tắt thành Ctrl+Alt+K.",
                     green,
                     ctrlOptK,
                     ctrlOptK,
@@ -185,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {},
                     {},
-                    "Đã về mặc định ⌃⇧⌘2.",
+                    "Đã về mặc định Ctrl+Shift+Super+2.",
                     green,
                     Shortcut::defaultShortcut(),
                     Shortcut::defaultShortcut(),
@@ -195,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {},
                     Shortcut::defaultShortcut(),
-                    "⌃⇧⌘2 đang được ứng dụng khác dùng. Chọn tổ hợp khác.",
+                    "Ctrl+Shift+Super+2 đang được ứng dụng khác dùng. Chọn tổ hợp khác.",
                     red,
                     Shortcut::defaultShortcut(),
                     std::nullopt,
@@ -250,7 +265,7 @@ TEST_F(ShortcutWindowTest, WhileRecordingAKeyPressReachesNothingElse)
     QApplication::sendEvent(&elsewhere, &down);
     EXPECT_TRUE(elsewhere.text().isEmpty());
     // It was recorded instead: a bare key breaks the modifier rule.
-    EXPECT_EQ(window->message()->text(), QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có ⌘ hoặc ⌃."));
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super."));
     // Afterwards keys type again.
     QApplication::sendEvent(&elsewhere, &down);
     EXPECT_EQ(elsewhere.text(), QStringLiteral("x"));
@@ -264,7 +279,7 @@ TEST_F(ShortcutWindowTest, TheCurrentShortcutIsRecordedInsteadOfFiring)
     settle(50);
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(Shortcut::saved(prefs), ctrlOptJ);
-    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành ⌃⌥J."));
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành Ctrl+Alt+J."));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(hotkeys.registered(), ctrlOptJ);
 }
@@ -305,7 +320,7 @@ TEST_F(ShortcutWindowTest, ShowOpensWithAnEmptyMessageAndTheSavedShortcut)
     Shortcut{40, ctrl | shift}.store(prefs); // changed behind the window's back
     window->show();
     EXPECT_TRUE(window->message()->text().isEmpty());
-    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  ⌃⇧K  ·  Đổi…"));
+    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  Ctrl+Shift+K  ·  Đổi…"));
 }
 
 } // namespace

@@ -13,9 +13,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include "windows/Brand.h"
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// A status message reads in the program's red or green: the same hue, at least 4.5:1
+// against the window (the system colours themselves are too light on a light window).
+testing::AssertionResult readsAs(const QColor &shown, const QColor &base, const QColor &window)
+{
+    const double ratio = Brand::contrastRatio(shown, window);
+    if (std::abs(shown.hslHue() - base.hslHue()) > 4)
+        return testing::AssertionFailure() << "hue " << shown.hslHue() << " instead of " << base.hslHue();
+    if (ratio < 4.5)
+        return testing::AssertionFailure() << "contrast " << ratio << ":1 on " << window.name().toStdString();
+    return testing::AssertionSuccess();
+}
+
 
 class ShortcutWindowX11Test : public testing::Test {
 protected:
@@ -64,8 +79,8 @@ TEST_F(ShortcutWindowX11Test, AReservedCombinationIsRefusedAndTheOldShortcutWork
 {
     record(QStringLiteral("shift+super+4"));
     EXPECT_EQ(window->message()->text(),
-              QStringLiteral("Đây là phím chụp màn hình của macOS. Nên giữ nó cho macOS để tránh xung đột."));
-    EXPECT_EQ(messageColour(), ShortcutWindowController::red());
+              QStringLiteral("Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột."));
+    EXPECT_TRUE(readsAs(messageColour(), ShortcutWindowController::red(), window->message()->palette().color(QPalette::Window)));
     EXPECT_EQ(Shortcut::saved(prefs), Shortcut::defaultShortcut());
     EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
 }
@@ -73,12 +88,12 @@ TEST_F(ShortcutWindowX11Test, AReservedCombinationIsRefusedAndTheOldShortcutWork
 TEST_F(ShortcutWindowX11Test, AnAcceptedCombinationIsStoredAndReplacesTheOldOne)
 {
     record(QStringLiteral("ctrl+alt+k"));
-    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành ⌃⌥K."));
-    EXPECT_EQ(messageColour(), ShortcutWindowController::green());
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành Ctrl+Alt+K."));
+    EXPECT_TRUE(readsAs(messageColour(), ShortcutWindowController::green(), window->message()->palette().color(QPalette::Window)));
     EXPECT_EQ(prefs.integer(PrefKey::hotkeyCode), 40);
     EXPECT_EQ(prefs.integer(PrefKey::hotkeyMods), 0x1800);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  ⌃⌥K  ·  Đổi…"));
+    EXPECT_EQ(window->recordButton()->text(), QStringLiteral("  Ctrl+Alt+K  ·  Đổi…"));
     EXPECT_EQ(firesFor(QStringLiteral("ctrl+alt+k")), 1);
     EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 0);
 }
@@ -88,7 +103,7 @@ TEST_F(ShortcutWindowX11Test, PressingTheCurrentShortcutWhileRecordingRecordsIt)
     record(QStringLiteral("ctrl+shift+super+2"));
     settle(150);
     EXPECT_EQ(fired, 0) << "no capture while recording";
-    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành ⌃⇧⌘2."));
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành Ctrl+Shift+Super+2."));
     EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
 }
 
@@ -100,8 +115,8 @@ TEST_F(ShortcutWindowX11Test, ACombinationHeldByAnotherClientIsReportedAndTheOld
     ASSERT_EQ(other.statuses, QStringLiteral("0"));
     record(QStringLiteral("ctrl+alt+j"));
     EXPECT_EQ(window->message()->text(),
-              QStringLiteral("⌃⌥J đang được ứng dụng khác dùng. Chọn tổ hợp khác."));
-    EXPECT_EQ(messageColour(), ShortcutWindowController::red());
+              QStringLiteral("Ctrl+Alt+J đang được ứng dụng khác dùng. Chọn tổ hợp khác."));
+    EXPECT_TRUE(readsAs(messageColour(), ShortcutWindowController::red(), window->message()->palette().color(QPalette::Window)));
     EXPECT_EQ(Shortcut::saved(prefs), Shortcut::defaultShortcut());
     EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
 }

@@ -27,8 +27,9 @@ mkdir -p "$tmp/home/.config" "$tmp/home/.local/state" "$tmp/home/.local/share" "
 chmod 700 "$tmp/run"
 export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_STATE_HOME="$tmp/home/.local/state" \
        XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run" \
-       TESSEL_TEST_ISOLATED=1 CANBERRA_DRIVER=null
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+       TESSEL_TEST_ISOLATED=1 CANBERRA_DRIVER=null LANG=C.UTF-8
+# The interface language follows the locale: the tests choose theirs (--env LANG=...).
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_ALL LC_MESSAGES
 for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
 # -displayfd lets the server pick a free display number and write it once it accepts
 # clients. (xvfb-run -a guesses a free number from lock files: two sessions started at the

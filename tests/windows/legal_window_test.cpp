@@ -103,8 +103,33 @@ TEST_F(LegalWindowTest, ReturnAndEscapeAcknowledge)
 TEST_F(LegalWindowTest, ACloseCommandAcknowledges)
 {
     present();
-    window.close();
+    window.activateWindow();
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(seen(), QStringLiteral("1.0"));
+}
+
+// Quit, a logout or SIGTERM end the program with the window open: the delegate that owns it
+// is destroyed after the event loop has ended. That is not the user's answer.
+TEST(LegalWindowQuitTest, EndingTheProgramWithTheWindowOpenRecordsNothing)
+{
+    QTemporaryDir tmp;
+    Preferences prefs{tmp.filePath(QStringLiteral("p.conf"))};
+    auto window = std::make_unique<LegalNoticeWindowController>(prefs);
+    window->presentWithoutFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The quit event the application gets first, then the close of every window it makes.
+    QEvent quit(QEvent::Quit);
+    static_cast<QObject *>(window.get())->eventFilter(QCoreApplication::instance(), &quit);
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+    window.reset();
+    EXPECT_FALSE(prefs.string(PrefKey::legalSeenVersion));
+
+    LegalNoticeWindowController other(prefs);
+    other.presentWithoutFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.hide(); // hidden by the program, as a destroyed window is
+    EXPECT_FALSE(prefs.string(PrefKey::legalSeenVersion));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // desktop's opener (a stand-in that records its argument).
 #include "FakeLoginItem.h"
 #include "QtPrinters.h"
+#include "app/Log.h"
+#include "app/OutputFolder.h"
 #include "app/Preferences.h"
 #include "windows/SettingsWindowController.h"
 
@@ -13,19 +15,36 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+namespace {
+// Puts an xdg-open of the test's own first on PATH: the stand-in that records its argument,
+// or one that fails as xdg-open does where no file manager is installed.
+void useOpener(const QTemporaryDir &tmp, bool works)
+{
+    QDir(tmp.path()).mkpath(QStringLiteral("bin"));
+    const QString opener = tmp.filePath(QStringLiteral("bin/xdg-open"));
+    QFile::remove(opener);
+    if (works) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TESSEL_TEST_DATA "/../support/fake-xdg-open"), opener));
+    } else {
+        QFile f(opener);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    }
+    QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                      QFileDevice::ExeOther);
+    const QByteArray bin = QFile::encodeName(tmp.filePath(QStringLiteral("bin")));
+    if (!qgetenv("PATH").startsWith(bin + ':'))
+        qputenv("PATH", bin + ':' + qgetenv("PATH"));
+}
+} // namespace
+
 TEST(OpenFolderE2E, OpenButtonAsksTheDesktopToShowTheFolder)
 {
     QTemporaryDir tmp;
     const QString record = tmp.filePath(QStringLiteral("opened.txt"));
     qputenv("TESSEL_FAKE_OPEN_LOG", QFile::encodeName(record));
-    // xdg-open is the opener Qt uses on a desktop it does not know.
-    QDir(tmp.path()).mkpath(QStringLiteral("bin"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TESSEL_TEST_DATA "/../support/fake-xdg-open"),
-                            tmp.filePath(QStringLiteral("bin/xdg-open"))));
-    QFile::setPermissions(tmp.filePath(QStringLiteral("bin/xdg-open")),
-                          QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                              QFileDevice::ExeOther);
-    qputenv("PATH", QFile::encodeName(tmp.filePath(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+    useOpener(tmp, true);
+    QDir(outputDir()).removeRecursively();
 
     FakeLoginItem login;
     SettingsWindowController window({}, login);
@@ -47,4 +66,29 @@ TEST(OpenFolderE2E, OpenButtonAsksTheDesktopToShowTheFolder)
     const QString asked = QString::fromUtf8(f.readAll()).trimmed();
     EXPECT_EQ(QUrl(asked).toLocalFile(), outputDir());
     EXPECT_TRUE(QDir(outputDir()).exists());
+}
+
+// No file manager: xdg-open fails. The log says so and the user is told.
+TEST(OpenFolderE2E, AFailedOpenIsLoggedAndShown)
+{
+    QTemporaryDir tmp;
+    useOpener(tmp, false);
+    QStringList shown;
+    setFolderOpenFailureHandler([&](const QString &dir, const QString &reason) { shown << dir << reason; });
+    QFile::remove(appLogPath());
+
+    openOutputFolder();
+    QElapsedTimer t;
+    t.start();
+    while (shown.isEmpty() && t.elapsed() < 5000)
+        QTest::qWait(20);
+    setFolderOpenFailureHandler({});
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], outputDir());
+    EXPECT_EQ(shown[1], QStringLiteral("xdg-open exited with status 3"));
+    QFile log(appLogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains(QStringLiteral(" open folder failed: ") + outputDir() +
+                              QStringLiteral(": xdg-open exited with status 3\n")));
 }

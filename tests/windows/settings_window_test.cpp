@@ -85,7 +85,7 @@ TEST_F(SettingsWindowTest, ShowsEveryRowWithItsText)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Tessel · Cài đặt nâng cao"));
     EXPECT_EQ(window->status->text(), QStringLiteral("Phiên bản ") + QString::fromUtf8(build::version));
-    EXPECT_EQ(window->keyButton->text().toStdString(), "  ⌃⇧⌘2  ·  Đổi…");
+    EXPECT_EQ(window->keyButton->text().toStdString(), "  Ctrl+Shift+Super+2  ·  Đổi…");
     EXPECT_EQ(window->folderLabel->fullText(), QStringLiteral("~/Pictures/Annotated"));
     EXPECT_EQ(window->loginBox->text(), QStringLiteral("Mở Tessel khi đăng nhập"));
 
@@ -102,10 +102,17 @@ TEST_F(SettingsWindowTest, ShowsEveryRowWithItsText)
         EXPECT_TRUE(texts.contains(t)) << t.toStdString();
     auto *guide = window->findChild<QLabel *>(QStringLiteral("guide"));
     ASSERT_TRUE(guide);
+    // The whole guide, with the keys as a Linux keyboard names them.
     const QStringList lines = guide->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ ⌘")));
-    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("Phím 1–6 đổi màu, ⌘Z hoàn tác.")));
+    const QStringList expected{
+        QStringLiteral("1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ."),
+        QStringLiteral("2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. Mũi tên "
+                       "dời 1px (Shift 10px), Alt + mũi tên đổi kích thước."),
+        QStringLiteral("3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
+                       "B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác."),
+        QStringLiteral("4. Space hoặc Ctrl+C: copy vào clipboard và lưu nhanh. Enter: lưu với tên và thư mục tự "
+                       "chọn. Sau đó Ctrl+V để dán.")};
+    EXPECT_EQ(lines, expected);
 
     // Each link carries its address; the notices link waits for a title.
     const QList<std::pair<QString, QUrl>> links{
@@ -218,16 +225,6 @@ TEST_F(SettingsWindowTest, CancelledChooserChangesNothing)
     EXPECT_EQ(window->folderLabel->fullText(), QStringLiteral("~/Pictures/Annotated"));
 }
 
-TEST_F(SettingsWindowTest, OpenButtonCreatesTheFolderAndAsksTheDesktopToShowIt)
-{
-    QDir(outputDir()).removeRecursively();
-    UrlRecorder recorder;
-    buttonTitled(QStringLiteral("Mở"))->click();
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0], QUrl::fromLocalFile(outputDir()));
-    EXPECT_TRUE(QDir(outputDir()).exists());
-}
-
 TEST_F(SettingsWindowTest, LoginBoxFollowsTheRealStatus)
 {
     window->loginBox->click();
@@ -237,6 +234,20 @@ TEST_F(SettingsWindowTest, LoginBoxFollowsTheRealStatus)
     login.enabled = false; // switched off elsewhere
     window->refresh();
     EXPECT_FALSE(window->loginBox->isChecked());
+}
+
+TEST_F(SettingsWindowTest, NotificationBoxIsOnByDefaultAndStoresItsChoice)
+{
+    Preferences::standard().remove(PrefKey::notifyAfterSave);
+    window->refresh();
+    EXPECT_EQ(window->notifyBox->text(), QStringLiteral("Thông báo khi đã lưu ảnh"));
+    EXPECT_TRUE(window->notifyBox->isChecked());
+    window->notifyBox->click();
+    EXPECT_EQ(Preferences::standard().boolean(PrefKey::notifyAfterSave), false);
+    window->refresh();
+    EXPECT_FALSE(window->notifyBox->isChecked());
+    window->notifyBox->click();
+    EXPECT_EQ(Preferences::standard().boolean(PrefKey::notifyAfterSave), true);
 }
 
 TEST(SettingsWindowLoginTest, RefusedChangeLeavesTheBoxUncheckedAndLogsOneLine)

@@ -111,9 +111,13 @@ protected:
             }
         }
     }
-    void launch(const QStringList &args)
+    void launch(const QStringList &args, const QString &lang = QString())
     {
         QFile::remove(appLogPath());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!lang.isEmpty())
+            env.insert(QStringLiteral("LANG"), lang);
+        app.setProcessEnvironment(env);
         app.start(QStringLiteral(TESSEL_BINARY), args);
         ASSERT_TRUE(app.waitForStarted(5000));
         ASSERT_TRUE(waitFor([] {
@@ -132,13 +136,6 @@ TEST_F(WindowsE2E, ShowSettingsOpensTheSettingsWindow)
     launch({QStringLiteral("--show"), QStringLiteral("settings")});
     EXPECT_TRUE(waitFor([] { return windowsTitled(settingsTitle).size() == 1; }, 5000));
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 1) << "plain Xvfb has no tray host";
-}
-
-TEST_F(WindowsE2E, NoWindowWithoutTheSwitchWord)
-{
-    launch({QStringLiteral("--show")});
-    QThread::msleep(500);
-    EXPECT_TRUE(windowsTitled(settingsTitle).isEmpty());
 }
 
 TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
@@ -164,6 +161,20 @@ TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
     launch({});
     QThread::msleep(2500);
     EXPECT_TRUE(windowsTitled(termsTitle).isEmpty()) << "acknowledged terms are not announced again";
+}
+
+// SIGTERM (as at logout) with the notice open: the program ends normally and the terms stay
+// unacknowledged, so the notice comes again at the next start.
+TEST_F(WindowsE2E, EndingTheProgramWithTheTermsNoticeOpenDoesNotAcknowledgeIt)
+{
+    launch({});
+    ASSERT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000));
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(storedSeenVersion());
+    launch({});
+    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000));
 }
 
 // One node of an exported menu (com.canonical.dbusmenu layout).
@@ -263,7 +274,7 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
     waitForItem();
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 0) << logText().toStdString();
 
-    const QStringList expected{QStringLiteral("Chụp và ghi chú  (⌃⇧⌘2)"),
+    const QStringList expected{QStringLiteral("Chụp và ghi chú  (Ctrl+Shift+Super+2)"),
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
                                QStringLiteral("Ủng hộ Darvik"),
@@ -303,6 +314,65 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
     ASSERT_TRUE(app.waitForFinished(5000)) << "Thoát ends the program";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The program under an English locale: its tray menu, as the tray host reads it, is English.
+TEST_F(TrayE2E, UnderAnEnglishLocaleTheMenuIsEnglish)
+{
+    startTrayHost();
+    launch({}, QStringLiteral("en_US.UTF-8"));
+    waitForItem();
+    const QStringList expected{QStringLiteral("Capture and annotate  (Ctrl+Shift+Super+2)"),
+                               QStringLiteral("Open the saved pictures folder"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Support Darvik"),
+                               QStringLiteral("Notices"),
+                               QStringLiteral("About Tessel"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Shortcut…"),
+                               QStringLiteral("Advanced settings… (key)"),
+                               QStringLiteral("Open at login [ ]"),
+                               QStringLiteral("---"),
+                               QStringLiteral("Quit (key)")};
+    EXPECT_EQ(visibleItems(), expected);
+}
+
+// A panel that starts after the program, and one that restarts: the icon registers with
+// each new watcher, and its menu, read over D-Bus, carries every item, the donation entry as
+// a plain item that opens the donation window.
+TEST_F(TrayE2E, IconComesWhenTheTrayHostStartsLaterAndAfterItRestarts)
+{
+    launch({});
+    EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 1) << "one line says how to reach the program";
+    startTrayHost();
+    waitForItem();
+
+    QStringList labels;
+    for (const MenuNode &n : layout().children)
+        if (n.props.value(QStringLiteral("type")).toString() != QLatin1String("separator"))
+            labels << n.props.value(QStringLiteral("label")).toString();
+    for (const QString &label :
+         {QStringLiteral("Mở thư mục ảnh đã lưu"), QStringLiteral("Ủng hộ Darvik"), QStringLiteral("Giới thiệu Tessel"),
+          QStringLiteral("Phím tắt…"), QStringLiteral("Cài đặt nâng cao…"), QStringLiteral("Mở khi đăng nhập"),
+          QStringLiteral("Thoát")})
+        EXPECT_TRUE(labels.contains(label)) << label.toStdString() << " in " << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.first().startsWith(QStringLiteral("Chụp và ghi chú  ("))) << labels.first().toStdString();
+    for (const MenuNode &n : layout().children) {
+        if (n.props.value(QStringLiteral("label")).toString() == QLatin1String("Ủng hộ Darvik")) {
+            EXPECT_FALSE(n.props.contains(QStringLiteral("children-display"))) << "a plain item, no submenu";
+        }
+    }
+
+    click(idOf(QStringLiteral("Ủng hộ Darvik")));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(QStringLiteral("Ủng hộ Darvik")).size() == 1; }, 5000));
+
+    // The panel restarts: the watcher goes, a new one comes.
+    watcher.terminate();
+    ASSERT_TRUE(watcher.waitForFinished(3000));
+    startTrayHost();
+    waitForItem();
+    EXPECT_FALSE(layout().children.isEmpty()) << "the menu answers on the item registered again";
+    EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 } // namespace

@@ -1,0 +1,82 @@
+#include "app/InstanceService.h"
+
+#include "app/CaptureRequest.h"
+#include "app/CommandLine.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+InstanceService::InstanceService(QObject *parent) : QObject(parent) {}
+
+bool InstanceService::claim()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return true;
+    // The object first: a call queued for the name (a bus-started instance) is delivered the
+    // moment the name is ours.
+    bus.registerObject(QLatin1String(CaptureRequest::path), this, QDBusConnection::ExportAllSlots);
+    const auto reply = bus.interface()->registerService(QLatin1String(CaptureRequest::serviceName),
+                                                        QDBusConnectionInterface::DontQueueService,
+                                                        QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
+        return true;
+    bus.unregisterObject(QLatin1String(CaptureRequest::path));
+    return false;
+}
+
+bool InstanceService::askToShow(const QString &word, QString *error)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QLatin1String(CaptureRequest::serviceName), QLatin1String(CaptureRequest::path),
+                                       QLatin1String(CaptureRequest::interface), QStringLiteral("Show"));
+    call.setArguments({word});
+    call.setAutoStartService(false);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    if (error)
+        *error = QStringLiteral("the running Tessel did not open its window: ") + reply.errorMessage();
+    return false;
+}
+
+void InstanceService::start(std::function<void()> capture, std::function<void(const QString &)> show)
+{
+    capture_ = std::move(capture);
+    show_ = std::move(show);
+    started_ = true;
+    std::vector<std::function<void()>> queued;
+    queued.swap(waiting_);
+    for (auto &request : queued)
+        request();
+}
+
+void InstanceService::run(std::function<void()> request)
+{
+    if (started_)
+        request();
+    else
+        waiting_.push_back(std::move(request));
+}
+
+void InstanceService::Capture()
+{
+    run([this] {
+        if (capture_)
+            capture_();
+    });
+}
+
+void InstanceService::Show(const QString &window)
+{
+    if (!CommandLine::windowWords().contains(window)) {
+        sendErrorReply(QStringLiteral("org.merrow.tessel.Error.UnknownWindow"),
+                       QStringLiteral("no window named '%1' (%2)").arg(window, CommandLine::windowWords().join(QStringLiteral(", "))));
+        return;
+    }
+    run([this, window] {
+        if (show_)
+            show_(window);
+    });
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class Preferences;
+
+// After each save, a desktop notification (org.freedesktop.Notifications on the session
+// bus): the file's name as its body, the picture as its image, and an action that opens the
+// file's folder. The preference "notify.afterSave" (absent: on) turns it off. Where no
+// notification server runs nothing happens and nothing waits: the call is asynchronous.
+class SaveNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit SaveNotifier(Preferences &prefs, QObject *parent = nullptr);
+
+    // A file was written; png is what it holds (the image of the notification).
+    void saved(const QString &path, const QByteArray &png);
+
+    // The key of the action that opens the folder.
+    static constexpr const char *openFolderAction = "open-folder";
+
+private slots:
+    void actionInvoked(uint id, const QString &key);
+    void closed(uint id, uint reason);
+
+private:
+    void send(const QString &path, const QVariantMap &hints);
+
+    Preferences &prefs_;
+    // The folder behind each notification still on screen.
+    QHash<uint, QString> folders_;
+};

@@ -1,0 +1,243 @@
+// Every text a person reads, in Vietnamese (the sources) and in English (the translation):
+// no macOS key glyphs and no macOS words; and each language shows where it should.
+#include "FakeLoginItem.h"
+#include "app/Preferences.h"
+#include "app/StatusMenu.h"
+#include "app/Translations.h"
+#include "capture/PermissionAlert.h"
+#include "overlay/AnnotationToolbar.h"
+#include "shortcut/HotKeyCenter.h"
+#include "shortcut/HotKeyGrabber.h"
+#include "shortcut/ShortcutWindowController.h"
+#include "windows/AboutDialog.h"
+#include "windows/DonateWindowController.h"
+#include "windows/LegalNoticeWindowController.h"
+#include "windows/SettingsWindowController.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+namespace {
+
+struct NoGrabber : HotKeyGrabber {
+    int grab(const Shortcut &) override { return 0; }
+    void release() override {}
+};
+
+void addMenu(const QMenu *menu, QStringList &out)
+{
+    out << menu->title();
+    for (const QAction *a : menu->actions()) {
+        out << a->text() << a->toolTip();
+        if (const QMenu *sub = a->menu())
+            addMenu(sub, out);
+    }
+}
+
+// What the widget and everything in it show or say to a screen reader.
+QStringList textsOf(const QWidget *root)
+{
+    QStringList out;
+    QList<const QWidget *> all{root};
+    for (const QWidget *w : root->findChildren<QWidget *>())
+        all << w;
+    for (const QWidget *w : all) {
+        out << w->windowTitle() << w->toolTip() << w->accessibleName() << w->accessibleDescription();
+        if (auto *l = qobject_cast<const QLabel *>(w))
+            out << l->text();
+        if (auto *b = qobject_cast<const QAbstractButton *>(w))
+            out << b->text();
+        if (auto *e = qobject_cast<const QLineEdit *>(w))
+            out << e->placeholderText();
+        if (auto *m = qobject_cast<const QMessageBox *>(w))
+            out << m->text() << m->informativeText();
+    }
+    out.removeAll(QString());
+    return out;
+}
+
+// Every window, the tray menu, the toolbar and the permission alert, built afresh in the
+// language installed now.
+struct Interface {
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+    FakeLoginItem login;
+    HotKeyCenter hotkeys{std::make_unique<NoGrabber>()};
+    StatusMenu menu{{}, login};
+    SettingsWindowController settings{{}, login};
+    ShortcutWindowController shortcut{hotkeys, {}, prefs};
+    LegalNoticeWindowController terms{prefs};
+    AboutDialog about;
+    DonateWindowController donate;
+    AnnotationToolbar toolbar;
+    QMessageBox alert;
+
+    Interface()
+    {
+        menu.updateCaptureTitle(Shortcut::defaultShortcut().label(), false);
+        menu.setDonateEntry([] { return new QMenu; }, [] {});
+        PermissionAlert::setUp(alert);
+    }
+    // The menu's title and item titles, top to bottom.
+    QStringList menuTexts() const
+    {
+        QStringList out{menu.menu()->title()};
+        for (const QAction *a : menu.menu()->actions())
+            if (!a->text().isEmpty())
+                out << a->text();
+        return out;
+    }
+    QStringList all() const
+    {
+        QStringList out;
+        addMenu(menu.menu(), out);
+        for (const QWidget *w : std::initializer_list<const QWidget *>{&settings, shortcut.window(), &terms, &about,
+                                                                      donate.window(), &toolbar, &alert})
+            out += textsOf(w);
+        return out;
+    }
+};
+
+// The macOS glyphs of the modifier keys, and the word.
+const QRegularExpression macOS(QStringLiteral("[⌃⌥⇧⌘]|macOS|System Settings"));
+
+class InterfaceTextsTest : public testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override { Translations::install(QLocale(QLatin1String(GetParam()))); }
+    void TearDown() override { Translations::install(QLocale::c()); }
+};
+
+TEST_P(InterfaceTextsTest, NoTextNamesMacKeysOrMacOS)
+{
+    Interface ui;
+    const QStringList texts = ui.all();
+    ASSERT_GT(texts.size(), 60) << "the windows were built";
+    for (const QString &t : texts)
+        EXPECT_FALSE(t.contains(macOS)) << t.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InterfaceTextsTest, testing::Values("vi_VN", "en_US"));
+
+// The messages that come and go (the shortcut window's, the notification's) are all in
+// the translation file: its Vietnamese sources and English translations, every one.
+TEST(InterfaceTextsFileTest, NoSourceOrTranslationNamesMacKeysOrMacOS)
+{
+    QFile ts(QStringLiteral(TESSEL_SOURCE_DIR "/translations/tessel_en.ts"));
+    ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&ts);
+    int sources = 0, translated = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const bool source = xml.name() == QLatin1String("source");
+        if (!source && xml.name() != QLatin1String("translation"))
+            continue;
+        const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+        const QString text = xml.readElementText();
+        EXPECT_FALSE(text.contains(macOS)) << text.toStdString();
+        if (source)
+            ++sources;
+        else if (!unfinished && !text.isEmpty())
+            ++translated;
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(translated, sources) << "every text has its English translation";
+}
+
+struct LanguageCase {
+    const char *locale;
+    const char *language;
+};
+
+class InterfaceLanguageTest : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(InterfaceLanguageTest, FollowsTheFirstUiLanguage)
+{
+    const QLocale locale = QLatin1String(GetParam().locale) == QLatin1String("C") ? QLocale::c()
+                                                                                   : QLocale(QLatin1String(GetParam().locale));
+    EXPECT_EQ(Translations::interfaceLanguage(locale.uiLanguages()), QLatin1String(GetParam().language));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, InterfaceLanguageTest,
+                         testing::Values(LanguageCase{"vi_VN", "vi"}, LanguageCase{"C", "vi"},
+                                         LanguageCase{"en_US", "en"}, LanguageCase{"de_DE", "en"},
+                                         LanguageCase{"fr_FR", "en"}));
+
+TEST(InterfaceLanguageListTest, ThePosixLocaleAndAnEmptyListKeepVietnamese)
+{
+    EXPECT_EQ(Translations::interfaceLanguage({QStringLiteral("POSIX")}), QStringLiteral("vi"));
+    EXPECT_EQ(Translations::interfaceLanguage({}), QStringLiteral("vi"));
+    EXPECT_EQ(Translations::interfaceLanguage({QStringLiteral("vi"), QStringLiteral("en")}), QStringLiteral("vi"));
+    EXPECT_EQ(Translations::interfaceLanguage({QStringLiteral("en-GB"), QStringLiteral("vi")}), QStringLiteral("en"));
+}
+
+// The tray menu, the settings window, the toolbar's tooltips and the shortcut window, by
+// their texts, in each language.
+struct Expected {
+    const char *locale;
+    QStringList menu;
+    QStringList settings;
+    QStringList toolbar;
+    QStringList shortcut;
+};
+
+class InterfaceLanguageTextsTest : public testing::TestWithParam<Expected> {
+protected:
+    void SetUp() override { Translations::install(QLocale(QLatin1String(GetParam().locale))); }
+    void TearDown() override { Translations::install(QLocale::c()); }
+};
+
+TEST_P(InterfaceLanguageTextsTest, ShowTheirTexts)
+{
+    Interface ui;
+    const Expected &e = GetParam();
+    EXPECT_EQ(ui.menuTexts(), e.menu);
+    const QStringList settings = textsOf(&ui.settings);
+    for (const QString &t : e.settings)
+        EXPECT_TRUE(settings.contains(t)) << t.toStdString();
+    const QStringList toolbar = textsOf(&ui.toolbar);
+    for (const QString &t : e.toolbar)
+        EXPECT_TRUE(toolbar.contains(t)) << t.toStdString();
+    const QStringList shortcut = textsOf(ui.shortcut.window());
+    for (const QString &t : e.shortcut)
+        EXPECT_TRUE(shortcut.contains(t)) << t.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, InterfaceLanguageTextsTest,
+    testing::Values(
+        Expected{"vi_VN",
+                 {"Tessel", "Chụp và ghi chú  (Ctrl+Shift+Super+2)", "Mở thư mục ảnh đã lưu", "Ủng hộ Darvik",
+                  "Giới thiệu Tessel", "Phím tắt…", "Cài đặt nâng cao…", "Mở khi đăng nhập", "Thoát"},
+                 {"Tessel · Cài đặt nâng cao", "1 phát chụp, khoanh và dán", "CÀI ĐẶT", "Phím chụp",
+                  "Lưu nhanh (Space) vào", "Mở Tessel khi đăng nhập", "HƯỚNG DẪN NHANH", "LIÊN KẾT",
+                  "  Ctrl+Shift+Super+2  ·  Đổi…", "Trang Tessel", "Góp ý, báo lỗi"},
+                 {"Bút (P)", "Bút dạ quang (H)", "Khung (R)", "Khoanh tròn (O)", "Mũi tên (A)", "Chữ (T)",
+                  "Đánh số (N)", "Làm mờ, che thông tin (B)", "Màu (1)", "Hoàn tác (Ctrl+Z)", "Huỷ (Esc)",
+                  "Copy vào clipboard + lưu nhanh (Space hoặc Ctrl+C)", "Lưu với tên và thư mục tự chọn (Enter)"},
+                 {"Tessel · Phím tắt", "Phím tắt chụp màn hình", "Về mặc định (Ctrl+Shift+Super+2)"}},
+        Expected{"en_US",
+                 {"Tessel", "Capture and annotate  (Ctrl+Shift+Super+2)", "Open the saved pictures folder",
+                  "Support Darvik", "About Tessel", "Shortcut…", "Advanced settings…", "Open at login", "Quit"},
+                 {"Tessel · Advanced settings", "One shot: capture, mark up, paste", "SETTINGS", "Capture key",
+                  "Quick save (Space) to", "Open Tessel at login", "QUICK GUIDE", "LINKS",
+                  "  Ctrl+Shift+Super+2  ·  Change…", "Tessel's page", "Feedback, bug reports"},
+                 {"Pen (P)", "Highlighter (H)", "Box (R)", "Ellipse (O)", "Arrow (A)", "Text (T)",
+                  "Numbered marker (N)", "Pixelate, hide details (B)", "Colour (1)", "Undo (Ctrl+Z)",
+                  "Cancel (Esc)", "Copy to the clipboard + quick save (Space or Ctrl+C)",
+                  "Save under a name and folder of your choice (Enter)"},
+                 {"Tessel · Shortcut", "Screen capture shortcut", "Back to the default (Ctrl+Shift+Super+2)"}}),
+    [](const testing::TestParamInfo<Expected> &i) { return std::string(i.param.locale); });
+
+} // namespace

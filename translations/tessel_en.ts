@@ -1,0 +1,425 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="vi">
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>Giới thiệu Tessel</source>
+        <translation>About Tessel</translation>
+    </message>
+</context>
+<context>
+    <name>AnnotationToolbar</name>
+    <message>
+        <source>Bút (P)</source>
+        <translation>Pen (P)</translation>
+    </message>
+    <message>
+        <source>Bút dạ quang (H)</source>
+        <translation>Highlighter (H)</translation>
+    </message>
+    <message>
+        <source>Khung (R)</source>
+        <translation>Box (R)</translation>
+    </message>
+    <message>
+        <source>Khoanh tròn (O)</source>
+        <translation>Ellipse (O)</translation>
+    </message>
+    <message>
+        <source>Mũi tên (A)</source>
+        <translation>Arrow (A)</translation>
+    </message>
+    <message>
+        <source>Chữ (T)</source>
+        <translation>Text (T)</translation>
+    </message>
+    <message>
+        <source>Đánh số (N)</source>
+        <translation>Numbered marker (N)</translation>
+    </message>
+    <message>
+        <source>Làm mờ, che thông tin (B)</source>
+        <translation>Pixelate, hide details (B)</translation>
+    </message>
+    <message>
+        <source>Màu (%1)</source>
+        <translation>Colour (%1)</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Hoàn tác (Ctrl+Z)</source>
+        <translation>Undo (Ctrl+Z)</translation>
+    </message>
+    <message>
+        <source>Huỷ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Huỷ (Esc)</source>
+        <translation>Cancel (Esc)</translation>
+    </message>
+    <message>
+        <source>Copy ␣</source>
+        <translation>Copy ␣</translation>
+    </message>
+    <message>
+        <source>Copy vào clipboard + lưu nhanh (Space hoặc Ctrl+C)</source>
+        <translation>Copy to the clipboard + quick save (Space or Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>Lưu… ↩</source>
+        <translation>Save… ↩</translation>
+    </message>
+    <message>
+        <source>Lưu với tên và thư mục tự chọn (Enter)</source>
+        <translation>Save under a name and folder of your choice (Enter)</translation>
+    </message>
+</context>
+<context>
+    <name>AppDelegate</name>
+    <message>
+        <source>Tessel</source>
+        <translation>Tessel</translation>
+    </message>
+    <message>
+        <source>Không mở được thư mục %1.</source>
+        <translation>The folder %1 could not be opened.</translation>
+    </message>
+    <message>
+        <source>Không có trình quản lý tệp nào nhận mở thư mục này. Cài một trình quản lý tệp, hoặc mở thư mục bằng tay.</source>
+        <translation>No file manager took the folder. Install a file manager, or open the folder yourself.</translation>
+    </message>
+</context>
+<context>
+    <name>Brand</name>
+    <message>
+        <source>Điều khoản (EULA)</source>
+        <translation>Terms (EULA)</translation>
+    </message>
+    <message>
+        <source>Quyền riêng tư</source>
+        <translation>Privacy</translation>
+    </message>
+</context>
+<context>
+    <name>CanvasView</name>
+    <message>
+        <source>Ghi chú, Enter để xong</source>
+        <translation>Note, Enter when done</translation>
+    </message>
+</context>
+<context>
+    <name>DonateView</name>
+    <message>
+        <source>Ủng hộ Darvik</source>
+        <translation>Support Darvik</translation>
+    </message>
+    <message>
+        <source>Quét bằng app ngân hàng bất kỳ · tối thiểu %1</source>
+        <translation>Scan with any banking app · at least %1</translation>
+    </message>
+    <message>
+        <source>Số khác, ví dụ 150000</source>
+        <translation>Another amount, e.g. 150000</translation>
+    </message>
+    <message>
+        <source>Chép số tài khoản</source>
+        <translation>Copy the account number</translation>
+    </message>
+    <message>
+        <source>Mở cửa sổ ủng hộ…</source>
+        <translation>Open the support window…</translation>
+    </message>
+</context>
+<context>
+    <name>DonateWindowController</name>
+    <message>
+        <source>Ủng hộ Darvik</source>
+        <translation>Support Darvik</translation>
+    </message>
+    <message>
+        <source>Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ Orvane nhẹ, nhanh và cập nhật đều.</source>
+        <translation>Thank you for using Tessel. Every coffee helps Darvik keep the Orvane tools light, fast and up to date.</translation>
+    </message>
+</context>
+<context>
+    <name>Legal</name>
+    <message>
+        <source>Tessel có Điều khoản sử dụng (EULA) và Chính sách quyền riêng tư, phiên bản %1, hiệu lực từ %2. Bạn đọc bản đầy đủ tại %3.</source>
+        <translation>Tessel has Terms of Use (EULA) and a Privacy Policy, version %1, in effect from %2. Read them in full at %3.</translation>
+    </message>
+</context>
+<context>
+    <name>LegalNoticeWindowController</name>
+    <message>
+        <source>Tessel · Điều khoản mới</source>
+        <translation>Tessel · New terms</translation>
+    </message>
+    <message>
+        <source>Điều khoản mới</source>
+        <translation>New terms</translation>
+    </message>
+    <message>
+        <source>Điều khoản sử dụng (EULA)</source>
+        <translation>Terms of Use (EULA)</translation>
+    </message>
+    <message>
+        <source>Quyền riêng tư</source>
+        <translation>Privacy</translation>
+    </message>
+    <message>
+        <source>Đã hiểu</source>
+        <translation>Got it</translation>
+    </message>
+    <message>
+        <source>%1, mở %2 trong trình duyệt</source>
+        <translation>%1, opens %2 in the browser</translation>
+    </message>
+</context>
+<context>
+    <name>PermissionAlert</name>
+    <message>
+        <source>Tessel không chụp được màn hình</source>
+        <translation>Tessel could not capture the screen</translation>
+    </message>
+    <message>
+        <source>Cho phép Tessel chụp màn hình trong phần quyền riêng tư (chia sẻ màn hình) của cài đặt màn hình nền, rồi mở lại Tessel.</source>
+        <translation>Allow Tessel to capture the screen in the privacy (screen sharing) part of your desktop&apos;s settings, then start Tessel again.</translation>
+    </message>
+    <message>
+        <source>Mở cài đặt quyền riêng tư</source>
+        <translation>Open privacy settings</translation>
+    </message>
+    <message>
+        <source>Để sau</source>
+        <translation>Later</translation>
+    </message>
+</context>
+<context>
+    <name>PinWindow</name>
+    <message>
+        <source>Ảnh ghim</source>
+        <translation>Pinned picture</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesAlert</name>
+    <message>
+        <source>Tessel không đọc được tệp cài đặt %1, nên đang dùng cài đặt mặc định (thư mục lưu ảnh, phím tắt…). Hãy kiểm tra quyền đọc và ghi của tệp này.</source>
+        <translation>Tessel could not read its settings file %1, so it is using the default settings (the quick-save folder, the shortcut…). Check that the file can be read and written.</translation>
+    </message>
+    <message>
+        <source>Tessel không ghi được tệp cài đặt %1. Những thay đổi cài đặt trong lần chạy này sẽ mất khi thoát Tessel. Hãy kiểm tra quyền ghi của tệp và thư mục chứa nó.</source>
+        <translation>Tessel could not write its settings file %1. Changes to the settings made in this run will be lost when Tessel quits. Check that the file and its folder can be written.</translation>
+    </message>
+</context>
+<context>
+    <name>SaveNotifier</name>
+    <message>
+        <source>Mở thư mục</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>Đã lưu ảnh</source>
+        <translation>Picture saved</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindowController</name>
+    <message>
+        <source>Tessel · Cài đặt nâng cao</source>
+        <translation>Tessel · Advanced settings</translation>
+    </message>
+    <message>
+        <source>1 phát chụp, khoanh và dán</source>
+        <translation>One shot: capture, mark up, paste</translation>
+    </message>
+    <message>
+        <source>Chụp một vùng màn hình, khoanh và ghi chú ngay tại chỗ, rồi dán thẳng vào chat, email hay tài liệu. Chạy offline, nhẹ, không cần cửa sổ phụ.</source>
+        <translation>Capture a region of the screen, mark it up in place, then paste it straight into a chat, an email or a document. Works offline, light, no extra windows.</translation>
+    </message>
+    <message>
+        <source>Cài đặt</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Phím chụp</source>
+        <translation>Capture key</translation>
+    </message>
+    <message>
+        <source>Lưu nhanh (Space) vào</source>
+        <translation>Quick save (Space) to</translation>
+    </message>
+    <message>
+        <source>Chọn…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Mở</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Mở Tessel khi đăng nhập</source>
+        <translation>Open Tessel at login</translation>
+    </message>
+    <message>
+        <source>Thông báo khi đã lưu ảnh</source>
+        <translation>Notify me after each save</translation>
+    </message>
+    <message>
+        <source>Hướng dẫn nhanh</source>
+        <translation>Quick guide</translation>
+    </message>
+    <message>
+        <source>Liên kết</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Trang Tessel</source>
+        <translation>Tessel&apos;s page</translation>
+    </message>
+    <message>
+        <source>Ủng hộ Darvik</source>
+        <translation>Support Darvik</translation>
+    </message>
+    <message>
+        <source>Các công cụ Orvane · </source>
+        <translation>Orvane tools · </translation>
+    </message>
+    <message>
+        <source>Darvik · </source>
+        <translation>Darvik · </translation>
+    </message>
+    <message>
+        <source>Góp ý, báo lỗi</source>
+        <translation>Feedback, bug reports</translation>
+    </message>
+    <message>
+        <source>Điều khoản sử dụng (EULA)</source>
+        <translation>Terms of Use (EULA)</translation>
+    </message>
+    <message>
+        <source>Quyền riêng tư</source>
+        <translation>Privacy</translation>
+    </message>
+    <message>
+        <source>Phiên bản %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.
+2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.
+3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác.
+4. Space hoặc Ctrl+C: copy vào clipboard và lưu nhanh. Enter: lưu với tên và thư mục tự chọn. Sau đó Ctrl+V để dán.</source>
+        <translation>1. Press the capture key and drag out a region. A click without dragging, or Esc, cancels.
+2. Adjust the region: drag its 4 corners or 4 edges; hold Ctrl and drag inside to move the whole region. Arrow keys move it 1px (Shift: 10px), Alt + arrow keys resize it.
+3. Mark up: A arrow · R box · O ellipse · P pen · H highlighter · T text · N numbered marker · B pixelate. Keys 1–6 change the colour, Ctrl+Z undoes.
+4. Space or Ctrl+C: copy to the clipboard and quick save. Enter: save under a name and folder of your choice. Then Ctrl+V to paste.</translation>
+    </message>
+    <message>
+        <source>  %1  ·  Đổi…</source>
+        <translation>  %1  ·  Change…</translation>
+    </message>
+    <message>
+        <source>Chọn thư mục</source>
+        <translation>Choose folder</translation>
+    </message>
+</context>
+<context>
+    <name>Shortcut</name>
+    <message>
+        <source>Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột.</source>
+        <translation>This is the system&apos;s screenshot key. Keep it for the system to avoid conflicts.</translation>
+    </message>
+    <message>
+        <source>Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super.</source>
+        <translation>Use at least 2 modifier keys, one of them Ctrl or Super.</translation>
+    </message>
+</context>
+<context>
+    <name>ShortcutWindowController</name>
+    <message>
+        <source>Bấm tổ hợp phím mới… (Esc để huỷ)</source>
+        <translation>Press the new key combination… (Esc cancels)</translation>
+    </message>
+    <message>
+        <source>%1 đang được ứng dụng khác dùng. Chọn tổ hợp khác.</source>
+        <translation>%1 is in use by another program. Choose another combination.</translation>
+    </message>
+    <message>
+        <source>Tessel · Phím tắt</source>
+        <translation>Tessel · Shortcut</translation>
+    </message>
+    <message>
+        <source>Phím tắt chụp màn hình</source>
+        <translation>Screen capture shortcut</translation>
+    </message>
+    <message>
+        <source>Về mặc định (%1)</source>
+        <translation>Back to the default (%1)</translation>
+    </message>
+    <message>
+        <source>Khuyến nghị: không dùng phím chụp có sẵn của màn hình nền (Print, Shift+Print, Alt+Print). Giữ chúng cho màn hình nền để không bị chụp hai lần hay lỗi phím.</source>
+        <translation>Recommended: do not use your desktop&apos;s own screenshot keys (Print, Shift+Print, Alt+Print). Keep them for the desktop, so nothing is captured twice and no key misfires.</translation>
+    </message>
+    <message>
+        <source>  %1  ·  Đổi…</source>
+        <translation>  %1  ·  Change…</translation>
+    </message>
+    <message>
+        <source>Đã đổi phím tắt thành %1.</source>
+        <translation>The shortcut is now %1.</translation>
+    </message>
+    <message>
+        <source>Đã về mặc định %1.</source>
+        <translation>Back to the default, %1.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusMenu</name>
+    <message>
+        <source>Chụp và ghi chú</source>
+        <translation>Capture and annotate</translation>
+    </message>
+    <message>
+        <source>Mở thư mục ảnh đã lưu</source>
+        <translation>Open the saved pictures folder</translation>
+    </message>
+    <message>
+        <source>Ủng hộ Darvik</source>
+        <translation>Support Darvik</translation>
+    </message>
+    <message>
+        <source>Giới thiệu Tessel</source>
+        <translation>About Tessel</translation>
+    </message>
+    <message>
+        <source>Phím tắt…</source>
+        <translation>Shortcut…</translation>
+    </message>
+    <message>
+        <source>Cài đặt nâng cao…</source>
+        <translation>Advanced settings…</translation>
+    </message>
+    <message>
+        <source>Mở khi đăng nhập</source>
+        <translation>Open at login</translation>
+    </message>
+    <message>
+        <source>Thoát</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Chụp và ghi chú  (%1 bị app khác dùng, vào Phím tắt…)</source>
+        <translation>Capture and annotate  (%1 is taken by another program, see Shortcut…)</translation>
+    </message>
+    <message>
+        <source>Chụp và ghi chú  (%1)</source>
+        <translation>Capture and annotate  (%1)</translation>
+    </message>
+</context>
+</TS>
