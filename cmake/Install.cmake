@@ -38,7 +38,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Library dependencies come from dpkg-shlibdeps; the rest are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6")
+# The recogniser's language data: Vietnamese and English, the default languages.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, tesseract-ocr-vie, tesseract-ocr-eng")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "grim")
 include(CPack)

@@ -8,6 +8,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds="${2:-20}"
 jobs=$(nproc)
+# The largest input of each target: as big as the real file can be (the preferences are read
+# up to 4 MB, the feed is downloaded up to 256 KB, its cache lives in the preferences), so
+# libFuzzer does not stop at its default of a few kilobytes. Others keep the default.
+max_len() {
+  case "$1" in
+    preferences_fuzz | notices_cache_fuzz) echo 4194304 ;;
+    notices_parse_fuzz) echo 262144 ;;
+    *) echo 0 ;;
+  esac
+}
 shopt -s nullglob
 pids=()
 names=()
@@ -18,8 +28,9 @@ for bin in "$build"/fuzz/*_fuzz; do
   [ -d "$corpus" ] && cp -r "$corpus/." "$work/"
   # The status is written whatever the fuzzer did: under set -e a failing last command would
   # end the subshell before it, and a crash would go unreported.
+  limit=$(max_len "$name")
   ( rc=0; cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-        -print_final_stats=1 "$work" >"$work.log" 2>&1 || rc=$?; echo "$rc" >"$work.status" ) &
+        -max_len="$limit" -print_final_stats=1 "$work" >"$work.log" 2>&1 || rc=$?; echo "$rc" >"$work.status" ) &
   pids+=($!); names+=("$name:$work")
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.5; done
 done

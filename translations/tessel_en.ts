@@ -78,6 +78,46 @@
         <source>Lưu với tên và thư mục tự chọn (Enter)</source>
         <translation>Save under a name and folder of your choice (Enter)</translation>
     </message>
+    <message>
+        <source>Màu tự chọn…</source>
+        <translation>Custom colour…</translation>
+    </message>
+    <message>
+        <source>Lấy màu từ ảnh (I)</source>
+        <translation>Pick a colour from the picture (I)</translation>
+    </message>
+    <message>
+        <source>Làm lại</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Làm lại (Ctrl+Shift+Z hoặc Ctrl+Y)</source>
+        <translation>Redo (Ctrl+Shift+Z or Ctrl+Y)</translation>
+    </message>
+    <message>
+        <source>Nét nhỏ ([)</source>
+        <translation>Thin stroke ([)</translation>
+    </message>
+    <message>
+        <source>Nét vừa</source>
+        <translation>Medium stroke</translation>
+    </message>
+    <message>
+        <source>Nét lớn (])</source>
+        <translation>Thick stroke (])</translation>
+    </message>
+    <message>
+        <source>Ghim</source>
+        <translation>Pin</translation>
+    </message>
+    <message>
+        <source>Ghim ảnh lên màn hình (G)</source>
+        <translation>Pin the picture on the screen (G)</translation>
+    </message>
+    <message>
+        <source>Chọn, di chuyển, xoá nét đã vẽ (V)</source>
+        <translation>Select, move, delete marks (V)</translation>
+    </message>
 </context>
 <context>
     <name>AppDelegate</name>
@@ -144,6 +184,13 @@
     <message>
         <source>Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ Orvane nhẹ, nhanh và cập nhật đều.</source>
         <translation>Thank you for using Tessel. Every coffee helps Darvik keep the Orvane tools light, fast and up to date.</translation>
+    </message>
+</context>
+<context>
+    <name>GuidePainter</name>
+    <message>
+        <source>Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy + lưu nhanh · Enter: lưu…</source>
+        <translation>Drag to choose a region · W: choose a window · Esc: leave · Space: copy + quick save · Enter: save…</translation>
     </message>
 </context>
 <context>

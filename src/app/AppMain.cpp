@@ -8,6 +8,7 @@
 #include "launcher/CaptureClient.h"
 #include "app/Log.h"
 #include "notices/NoticeCenter.h"
+#include "ocr/ReadTextCommand.h"
 #include "overlay/OverlayController.h"
 #include "platform/Platform.h"
 
@@ -226,6 +227,12 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
         const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
         self[n > 0 ? n : 0] = '\0';
         return CaptureClient::requestCapture(self);
+    }
+    case CommandLine::Mode::readText: {
+        // Needs no display: the image is read from the file, the result printed.
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("Tessel"));
+        return ReadTextCommand::main(commandLine.readTextFile);
     }
     case CommandLine::Mode::run:
     case CommandLine::Mode::selftest:

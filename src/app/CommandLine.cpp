@@ -8,20 +8,25 @@ CommandLine CommandLine::parse(const QStringList &args)
         const QString &a = args[i];
         if (a == QLatin1String("--selftest")) {
             cl.mode = Mode::selftest;
+        } else if (a == QLatin1String("--read-text")) {
+            if (i + 1 >= args.size())
+                return CommandLine{Mode::usageError, {}, {}, QStringLiteral("--read-text needs an image file")};
+            cl.mode = Mode::readText;
+            cl.readTextFile = args[++i];
         } else if (a == QLatin1String("--capture")) {
             if (cl.mode == Mode::run)
                 cl.mode = Mode::capture;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            return CommandLine{Mode::help, {}, {}};
+            return CommandLine{Mode::help, {}, {}, {}};
         } else if (a == QLatin1String("--version")) {
-            return CommandLine{Mode::version, {}, {}};
+            return CommandLine{Mode::version, {}, {}, {}};
         } else if (a == QLatin1String("--show")) {
             if (i + 1 >= args.size())
-                return CommandLine{Mode::usageError, {},
+                return CommandLine{Mode::usageError, {}, {},
                                    QStringLiteral("--show needs a window: ") + windowWords().join(QStringLiteral(", "))};
             const QString &word = args[++i];
             if (!windowWords().contains(word))
-                return CommandLine{Mode::usageError, {},
+                return CommandLine{Mode::usageError, {}, {},
                                    QStringLiteral("--show %1: no such window (%2)")
                                        .arg(word, windowWords().join(QStringLiteral(", ")))};
             // Only the first "--show" counts.
@@ -32,13 +37,13 @@ CommandLine CommandLine::parse(const QStringList &args)
                    a == QLatin1String("-style")) {
             ++i; // Qt's own options, handled by the application object
         } else if (a.startsWith(QLatin1Char('-'))) {
-            return CommandLine{Mode::usageError, {}, QStringLiteral("unknown option: ") + a};
+            return CommandLine{Mode::usageError, {}, {}, QStringLiteral("unknown option: ") + a};
         } else {
-            return CommandLine{Mode::usageError, {}, QStringLiteral("unexpected argument: ") + a};
+            return CommandLine{Mode::usageError, {}, {}, QStringLiteral("unexpected argument: ") + a};
         }
     }
-    // The self-check runs alone: it ignores every other switch.
-    if (cl.mode == Mode::selftest)
+    // The self-check and reading a file run alone: they ignore every other switch.
+    if (cl.mode == Mode::selftest || cl.mode == Mode::readText)
         cl.show.reset();
     return cl;
 }
@@ -53,7 +58,8 @@ const QStringList &CommandLine::windowWords()
 QString CommandLine::usage()
 {
     return QStringLiteral(
-        "Usage: tessel [--capture | --selftest | --show WINDOW | --help | --version]\n"
+        "Usage: tessel [--capture | --selftest | --read-text FILE | --show WINDOW | --help |\n"
+        "              --version]\n"
         "\n"
         "Tray-resident screenshot and annotation tool.\n"
         "\n"
@@ -64,6 +70,9 @@ QString CommandLine::usage()
         "  --show WINDOW      open a window of Tessel (starting it when none runs): settings,\n"
         "                     donate, notices, about or shortcut\n"
         "  --selftest         drive one capture overlay end to end and report on stdout\n"
+        "  --read-text FILE   print the text and the codes in an image file; exit status 0\n"
+        "                     when something was found, 1 when nothing, 3 for an image that\n"
+        "                     cannot be read, 4 when no language data is installed\n"
         "  --help             show this help\n"
         "  --version          show the version\n");
 }

@@ -27,6 +27,8 @@ inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";
 // Whether a desktop notification follows each save (absent: on).
 inline constexpr const char *notifyAfterSave = "notify.afterSave";
+// Tesseract languages for reading text, in its own form ("vie+eng"); absent: by the UI language.
+inline constexpr const char *ocrLanguages = "ocr.languages";
 } // namespace PrefKey
 
 // Something the preferences file did to the user's settings: they could not be read, could not
@@ -51,8 +53,12 @@ struct PreferencesProblem {
 // problem handler, once per store.
 class Preferences {
 public:
-    // Far beyond what the program writes (a few kilobytes, the notice cache included).
-    static constexpr qint64 maxFileSize = 1024 * 1024;
+    // Far beyond what the program itself writes: a few kilobytes, plus the notice cache. A
+    // feed at the download cap (256 KB) grows there to just over 1 MB when it is made of
+    // backslashes and quotes (a plain-text field is kept for both languages, and each escape
+    // is escaped again in the cache and in the file), so a limit of 1 MB would set aside a
+    // file the program wrote.
+    static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
 
     // The user's own store.
     static Preferences &standard();

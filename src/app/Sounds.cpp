@@ -1,6 +1,7 @@
 #include "app/Sounds.h"
 
 #include <canberra.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -46,9 +47,27 @@ struct SoundQueue {
     bool exited = false;
 };
 
+// ALSA reports a missing or misconfigured device on stderr each time a sound opens it
+// ("ALSA lib pcm.c:…: Unknown PCM …"), so a machine without sound would print lines at every
+// save. Its reports go to a handler that drops them; the failure itself reaches canberra as
+// an error, which is ignored. Only where libasound is installed; loading it is harmless.
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+void silenceAlsaReports()
+{
+    using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+    void *alsa = ::dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (!alsa)
+        return;
+    // Kept loaded for the run: the handler must stay in place when canberra opens ALSA.
+    if (auto setHandler = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        setHandler(&quietAlsa);
+}
+
 // Runs on the worker thread; the one canberra context lives and dies here.
 void playLoop(std::shared_ptr<SoundQueue> q)
 {
+    silenceAlsaReports();
     ca_context *context = nullptr;
     std::unique_lock guard(q->lock);
     for (;;) {

@@ -75,6 +75,9 @@ Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString 
         return {Kind::eyedropper};
     if (c == QLatin1Char('v'))
         return {Kind::selectMode};
+    // D: "đọc", read the text and codes of the selection.
+    if (c == QLatin1Char('d'))
+        return {Kind::readText};
     if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
         const int d = c.unicode() - u'0';
         if (d <= int(Palette::colors().size())) {

@@ -28,7 +28,8 @@ struct Request {
         larger,
         pin,
         eyedropper,
-        selectMode
+        selectMode,
+        readText
     };
     Kind kind = Kind::none;
     Tool tool = Tool::arrow; // tool
@@ -45,8 +46,9 @@ bool commandHeld(Qt::KeyboardModifiers modifiers);
 // Shift+Z and Y redo, W cancel, other chords nothing), then arrows (step 10 with Shift,
 // resize with Alt), Return and keypad Enter, Space, Esc, Backspace and Delete, then the
 // first character without modifiers, lower-cased: a tool letter, a digit 1-6 for a colour,
-// [ and ] for a smaller and a larger size, g to pin, i for the eyedropper, v for select mode. `characters` is
-// what the key types without Control or Super (Shift still counts).
+// [ and ] for a smaller and a larger size, g to pin, i for the eyedropper, v for select mode,
+// d to read the text in the selection. `characters` is what the key types without Control or
+// Super (Shift still counts).
 Request interpret(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
 
 } // namespace CanvasKeys

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,13 +44,14 @@ QToolButton { color: rgba(255, 255, 255, 235); background: transparent; border: 
 QToolButton:hover { background: rgba(255, 255, 255, 30); }
 QToolButton:checked { background: rgba(255, 255, 255, 64); }
 QToolButton:pressed { background: rgba(255, 255, 255, 80); }
-QToolButton#undo, QToolButton#redo, QToolButton#pin, QToolButton#cancel, QToolButton#copy,
-QToolButton#save { background: rgba(255, 255, 255, 32); }
-QToolButton#undo:hover, QToolButton#redo:hover, QToolButton#pin:hover, QToolButton#cancel:hover,
-QToolButton#copy:hover, QToolButton#save:hover { background: rgba(255, 255, 255, 52); }
-QToolButton#undo:pressed, QToolButton#redo:pressed, QToolButton#pin:pressed, QToolButton#cancel:pressed,
-QToolButton#copy:pressed, QToolButton#save:pressed { background: rgba(255, 255, 255, 84); }
+QToolButton#undo, QToolButton#redo, QToolButton#pin, QToolButton#readText, QToolButton#cancel,
+QToolButton#copy, QToolButton#save { background: rgba(255, 255, 255, 32); }
+QToolButton#undo:hover, QToolButton#redo:hover, QToolButton#pin:hover, QToolButton#readText:hover,
+QToolButton#cancel:hover, QToolButton#copy:hover, QToolButton#save:hover { background: rgba(255, 255, 255, 52); }
+QToolButton#undo:pressed, QToolButton#redo:pressed, QToolButton#pin:pressed, QToolButton#readText:pressed,
+QToolButton#cancel:pressed, QToolButton#copy:pressed, QToolButton#save:pressed { background: rgba(255, 255, 255, 84); }
 QToolButton#redo:disabled { color: rgba(255, 255, 255, 90); background: rgba(255, 255, 255, 14); }
+QToolButton#readText[busy="true"] { background: rgba(255, 255, 255, 84); }
 QToolButton#copy, QToolButton#save { padding: 0px 8px; }
 )";
 
@@ -188,6 +191,13 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     pin_->setAccessibleName(tr("Ghim"));
     pin_->setToolTip(tr("Ghim ảnh lên màn hình (G)"));
 
+    readText_ = makeButton(this, "readText");
+    readText_->setIcon(ToolbarIcons::readText());
+    readText_->setIconSize(glyphSize);
+    readText_->setFixedSize(buttonSize);
+    readText_->setAccessibleName(tr("Đọc chữ"));
+    readText_->setToolTip(tr("Đọc chữ và mã QR trong vùng chọn (D)"));
+
     cancel_ = makeButton(this, "cancel");
     cancel_->setIcon(ToolbarIcons::cancel());
     cancel_->setIconSize(glyphSize);
@@ -214,8 +224,8 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     row->setSpacing(6);
     for (QWidget *w :
          {toolWell, sizeWell, colorWell, static_cast<QWidget *>(undo_), static_cast<QWidget *>(redo_),
-          static_cast<QWidget *>(pin_), static_cast<QWidget *>(cancel_), static_cast<QWidget *>(copy_),
-          static_cast<QWidget *>(save_)})
+          static_cast<QWidget *>(pin_), static_cast<QWidget *>(readText_), static_cast<QWidget *>(cancel_),
+          static_cast<QWidget *>(copy_), static_cast<QWidget *>(save_)})
         row->addWidget(w);
 
     auto *column = new QVBoxLayout(this);
@@ -262,6 +272,10 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         if (onPin)
             onPin();
     });
+    connect(readText_, &QToolButton::clicked, this, [this] {
+        if (onReadText && !readingText())
+            onReadText();
+    });
     connect(cancel_, &QToolButton::clicked, this, [this] {
         if (onCancel)
             onCancel();
@@ -277,6 +291,29 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     connect(credit_, &CreditLink::clicked, this, &AnnotationToolbar::openSite);
 
     adjustSize();
+}
+
+void AnnotationToolbar::setReadingText(bool busy)
+{
+    if (busy == readingText())
+        return;
+    if (busy) {
+        busyTimer_ = new QTimer(this);
+        busyStep_ = 0;
+        connect(busyTimer_, &QTimer::timeout, this, [this] { readText_->setIcon(ToolbarIcons::busy(++busyStep_)); });
+        busyTimer_->start(90);
+        readText_->setIcon(ToolbarIcons::busy(0));
+        readText_->setToolTip(tr("Đang đọc chữ… (Esc để huỷ)"));
+    } else {
+        delete busyTimer_;
+        busyTimer_ = nullptr;
+        readText_->setIcon(ToolbarIcons::readText());
+        readText_->setToolTip(tr("Đọc chữ và mã QR trong vùng chọn (D)"));
+    }
+    readText_->setProperty("busy", busy);
+    // The style sheet reads the property only when the style is applied again.
+    readText_->style()->unpolish(readText_);
+    readText_->style()->polish(readText_);
 }
 
 void AnnotationToolbar::setTool(int raw)

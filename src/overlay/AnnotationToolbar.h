@@ -7,11 +7,12 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QTimer;
 class QToolButton;
 class CreditLink;
 
 // The floating toolbar of the capture overlay: the tool picker (segment = the tool's raw
-// value), the colour picker (segment = the palette index), undo, cancel, "Copy ␣",
+// value), the colour picker (segment = the palette index), undo, read text, cancel, "Copy ␣",
 // "Lưu… ↩" and, under them, the credit link, on a translucent rounded panel. It keeps no
 // state of its own: the controller selects the segments with setTool / setColor, and hears
 // the user through the on… callbacks. None of its buttons takes the keyboard focus, so the
@@ -52,6 +53,8 @@ public:
     std::function<void()> onCustomColor;
     std::function<void()> onSelectMode;
     std::function<void()> onEyedropper;
+    // Read the text and codes of the selection (D).
+    std::function<void()> onReadText;
     std::function<void()> onCancel;
     std::function<void()> onCopy;
     std::function<void()> onSave;
@@ -61,6 +64,11 @@ public:
 
     // How the credit link opens an address; QDesktopServices by default (tests replace it).
     std::function<void(const QUrl &)> openUrl;
+
+    // While text is being read: the button turns into a turning ring and says so; clicking
+    // it again does nothing.
+    void setReadingText(bool busy);
+    bool readingText() const { return busyTimer_ != nullptr; }
 
     // The pieces, for the controller and for tests.
     QButtonGroup *toolGroup() const { return tools_; }
@@ -72,6 +80,7 @@ public:
     QToolButton *customColorButton() const { return custom_; }
     QToolButton *selectButton() const { return select_; }
     QToolButton *eyedropperButton() const { return eyedropper_; }
+    QToolButton *readTextButton() const { return readText_; }
     QToolButton *cancelButton() const { return cancel_; }
     QToolButton *copyButton() const { return copy_; }
     QToolButton *saveButton() const { return save_; }
@@ -100,6 +109,9 @@ private:
     QToolButton *custom_ = nullptr;
     QToolButton *select_ = nullptr;
     QToolButton *eyedropper_ = nullptr;
+    QToolButton *readText_ = nullptr;
+    QTimer *busyTimer_ = nullptr;
+    int busyStep_ = 0;
     QToolButton *cancel_ = nullptr;
     QToolButton *copy_ = nullptr;
     QToolButton *save_ = nullptr;

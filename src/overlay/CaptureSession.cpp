@@ -247,6 +247,9 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
         o.request = Request::tool;
         o.tool = r.tool;
         break;
+    case Kind::readText:
+        o.request = Request::readText;
+        break;
     case Kind::color:
         o.request = Request::color;
         o.color = r.color;

@@ -33,6 +33,7 @@ public:
             nudge,       // an arrow key: `dx`, `dy` (right and up positive), `resize`
             tool,        // a tool letter: `tool`
             color,       // a colour digit: `color`
+            readText,    // read the text and codes in the selection (D)
             undo,        // undo was asked for (already done on the document)
             redo,        // redo was asked for (already done on the document)
             size,        // the mark size changed (already set on the document): remember it

@@ -9,6 +9,9 @@
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/PinWindow.h"
+#include "overlay/TextResultPanel.h"
+#include "ocr/ReadTextCommand.h"
+#include "ocr/TextRecognizer.h"
 #include "overlay/SelectionGeometry.h"
 #include "overlay/ToolbarPlacement.h"
 #include "platform/Platform.h"
@@ -18,11 +21,21 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QFuture>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QScreen>
 #include <QTimer>
 
 using namespace SelectionGeometry;
+
+struct OverlayController::TextReading {
+    std::atomic_bool cancel{false};
+    QFuture<void> done;
+};
 
 namespace {
 
@@ -46,7 +59,7 @@ QString flag(bool b)
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
                                      Exporter::Services exportServices)
     : window_(std::make_unique<OverlayWindow>(screen)), grab_(screenshot), shot_(screenshot.image),
-      screen_(screen), exporter(std::move(exportServices))
+      screen_(screen), services_(exportServices), exporter(std::move(exportServices))
 {
     const QSize points =
         screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
@@ -81,6 +94,7 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
 
 OverlayController::~OverlayController()
 {
+    stopReading();
     routeKeys(false);
     // The views go before the session they show.
     window_.reset();
@@ -259,6 +273,10 @@ AnnotationToolbar *OverlayController::makeToolbar()
     bar->onPin = [self] {
         if (self)
             self->pin();
+    };
+    bar->onReadText = [self] {
+        if (self)
+            self->readText();
     };
     bar->onCancel = [self] {
         if (self)
@@ -465,6 +483,9 @@ void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers
     case Request::color:
         selectColor(o.color);
         return;
+    case Request::readText:
+        readText();
+        return;
     case Request::size:
         sizeChanged();
         return;
@@ -508,9 +529,22 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     // No application shortcut takes a key from the overlay; the press follows.
-    if (type == QEvent::ShortcutOverride) {
+    if (type == QEvent::ShortcutOverride && !(panel_ && panel_->isVisible())) {
         key->accept();
         return true;
+    }
+    if (panel_ && panel_->isVisible()) {
+        // The result panel's field edits with every key but these two.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (type == QEvent::KeyPress && key->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        if (type == QEvent::KeyPress && enter && (key->modifiers() & Qt::ControlModifier)) {
+            copyText(panel_->text());
+            return true;
+        }
+        return false;
     }
     key->accept(); // handled here: it travels no further up
     // Shift+Tab arrives as Backtab; either is the Tab key, which moves nothing.
@@ -568,11 +602,99 @@ void OverlayController::saveAs()
     });
 }
 
+void OverlayController::readText()
+{
+    if (reading_ || closed || !session_->annotating())
+        return;
+    // The selection's frozen pixels at full resolution; the marks are not part of them.
+    QImage pixels = session_->image();
+    pixels.setDevicePixelRatio(1);
+    auto state = std::make_shared<TextReading>();
+    reading_ = state;
+    if (toolbar_)
+        toolbar_->setReadingText(true);
+    QPointer<OverlayController> self(this);
+    state->done = QtConcurrent::run([state, pixels, self] {
+        Recognition result;
+        {
+            const std::unique_ptr<TextRecognizer> recognizer = ReadTextCommand::makeRecognizer(Preferences::standard());
+            result = recognizer->recognize(pixels, &state->cancel);
+        }
+        if (result.status != Recognition::Status::ok && result.status != Recognition::Status::cancelled)
+            appLog(QStringLiteral("read text: ") + result.detail);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, state, result] {
+                if (self && self->reading_ == state && !state->cancel)
+                    self->showTextResult(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void OverlayController::stopReading()
+{
+    if (!reading_)
+        return;
+    const std::shared_ptr<TextReading> state = std::move(reading_);
+    state->cancel = true;
+    // Tesseract stops within a word.
+    state->done.waitForFinished();
+}
+
+void OverlayController::showTextResult(const Recognition &result)
+{
+    reading_.reset();
+    if (toolbar_)
+        toolbar_->setReadingText(false);
+    if (closed || !session_->selection())
+        return;
+    delete panel_;
+    panel_ = new TextResultPanel(result, backdrop_);
+    QPointer<OverlayController> self(this);
+    panel_->onCopy = [self](const QString &text) {
+        if (self)
+            self->copyText(text);
+    };
+    panel_->onBack = [self] {
+        if (self)
+            self->closeTextResult();
+    };
+    const QRectF selection = backdrop_->toView(*session_->selection());
+    panel_->setGeometry(TextResultPanel::placement(selection, panel_->size(), QRectF(backdrop_->rect())).toRect());
+    panel_->show();
+    panel_->raise();
+    if (!panel_->editor()->isHidden())
+        panel_->editor()->setFocus(Qt::OtherFocusReason);
+    else
+        panel_->backButton()->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayController::copyText(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+    data->setText(text);
+    services_.clipboard->setContents(data);
+    services_.sounds->play(Sound::pop);
+    close();
+}
+
+void OverlayController::closeTextResult()
+{
+    if (panel_)
+        panel_->deleteLater();
+    panel_ = nullptr;
+    if (canvas_)
+        canvas_->setFocus(Qt::OtherFocusReason);
+}
+
 void OverlayController::close()
 {
     if (closed)
         return;
     closed = true;
+    stopReading();
     routeKeys(false);
     window_->orderOut();
     window_->close();

@@ -10,6 +10,7 @@
 #include "capture/Grab.h"
 #include "overlay/CaptureSession.h"
 #include "overlay/Exporter.h"
+#include "overlay/TextResultPanel.h"
 
 #include <QColorDialog>
 #include <QImage>
@@ -27,6 +28,7 @@ class CanvasView;
 class OverlayWindow;
 
 class QScreen;
+struct Recognition;
 
 // The key route: while the overlay is open, every key pressed in its window goes to the
 // capture session, whichever child Qt has focused; only the open note's field gets the keys
@@ -78,6 +80,18 @@ public:
     // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
     void exportImage();
     void saveAs();
+    // D or the toolbar's segment: reads the text and codes of the selection's frozen pixels
+    // (not the marks) off the main thread, the toolbar busy meanwhile, then shows the result
+    // panel beside the selection. A second request while one runs does nothing; closing
+    // the overlay cancels it.
+    void readText();
+    // The panel's "copy": the text on the clipboard as text/plain (UTF-8), the save sound,
+    // and the overlay closes.
+    void copyText(const QString &text);
+    // The panel's "back": the panel goes, the overlay is as it was.
+    void closeTextResult();
+    TextResultPanel *textResult() const { return panel_; }
+    bool readingText() const { return reading_ != nullptr; }
 
     void close();
 
@@ -119,7 +133,15 @@ private:
     QPointer<CanvasView> canvas_;         // a child of the backdrop
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
     QPointer<QColorDialog> colorPanel_;   // a child of the backdrop, while open
+    Exporter::Services services_; // the clipboard and sounds of copying text
     Exporter exporter;
+    // The reading in progress: shared with its worker, which outlives neither the overlay
+    // (closing cancels and waits) nor this state.
+    struct TextReading;
+    std::shared_ptr<TextReading> reading_;
+    QPointer<TextResultPanel> panel_; // a child of the backdrop
+    void showTextResult(const Recognition &result);
+    void stopReading();
     bool closed = false;
     bool routing = false;
 };

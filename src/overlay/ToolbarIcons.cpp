@@ -380,6 +380,34 @@ QIcon cancel()
     return fromTheme.isNull() ? drawn(drawCross) : fromTheme;
 }
 
+QIcon readText()
+{
+    // Corner brackets of a scan frame around two lines of text.
+    return drawn([](QPainter &p, QIcon::Mode m) {
+        p.setPen(stroke(m));
+        p.drawPolyline(QList<QPointF>{{2, 5.5}, {2, 2}, {5.5, 2}});
+        p.drawPolyline(QList<QPointF>{{10.5, 2}, {14, 2}, {14, 5.5}});
+        p.drawPolyline(QList<QPointF>{{14, 10.5}, {14, 14}, {10.5, 14}});
+        p.drawPolyline(QList<QPointF>{{5.5, 14}, {2, 14}, {2, 10.5}});
+        p.drawLine(QPointF(5, 6.5), QPointF(11, 6.5));
+        p.drawLine(QPointF(5, 9.5), QPointF(9.5, 9.5));
+    });
+}
+
+QIcon busy(int step)
+{
+    // A ring with a bright arc that moves on by 45 degrees each step.
+    return drawn([step](QPainter &p, QIcon::Mode m) {
+        QColor faint = ink(m);
+        faint.setAlpha(70);
+        p.setPen(QPen(faint, 2));
+        const QRectF ring(3, 3, 10, 10);
+        p.drawEllipse(ring);
+        p.setPen(QPen(ink(m), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, (90 - 45 * (step % 8)) * 16, -100 * 16);
+    });
+}
+
 QIcon placeholder()
 {
     return drawn(drawDashedSquare);

@@ -18,6 +18,10 @@ QIcon pin();
 // A size segment: a dot as wide as a pen stroke scaled by strokeScale.
 QIcon size(qreal strokeScale);
 QIcon cancel();
+// Reading the text of the selection: a scan frame around lines.
+QIcon readText();
+// One of eight frames of the busy ring shown while text is being read.
+QIcon busy(int step);
 // The face for a missing symbol: a dashed square.
 QIcon placeholder();
 

@@ -39,7 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"help", {"--help"}, M::help, std::nullopt},
                     Case{"version", {"--version"}, M::version, std::nullopt},
                     Case{"unknown_switch", {"--frobnicate"}, M::usageError, std::nullopt},
-                    Case{"stray_word", {"capture"}, M::usageError, std::nullopt}),
+                    Case{"stray_word", {"capture"}, M::usageError, std::nullopt},
+                    Case{"read_text_ignores_show", {"--show", "donate", "--read-text", "a.png"}, M::readText,
+                         std::nullopt},
+                    Case{"read_text_without_file", {"--read-text"}, M::usageError, std::nullopt}),
     [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
@@ -47,6 +50,14 @@ TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
     const CommandLine cl = CommandLine::parse({QStringLiteral("tessel"), QStringLiteral("--nope")});
     EXPECT_TRUE(cl.error.contains(QStringLiteral("--nope")));
     EXPECT_TRUE(CommandLine::usage().contains(QStringLiteral("--capture")));
+}
+
+TEST(CommandLineUsageTest, ReadTextTakesTheWordAfterItAsTheFile)
+{
+    // A file named like a switch is still the file: it follows --read-text.
+    const CommandLine cl = CommandLine::parse({"tessel", "--read-text", "--help"});
+    EXPECT_EQ(cl.mode, CommandLine::Mode::readText);
+    EXPECT_EQ(cl.readTextFile, "--help");
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "app/Preferences.h"
+#include "notices/NoticeCenter.h"
+#include "notices/NoticeDownloadSettings.h"
 
 #include "QtPrinters.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -126,6 +129,47 @@ TEST_F(PreferencesTest, FileAtTheLimitIsRead)
     Preferences p(path());
     EXPECT_EQ(outputDir(p), QStringLiteral("/tmp/Shots"));
     EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".bad")));
+}
+
+// The largest file the program writes itself must stay under the limit: a feed at the download
+// cap, of notices whose texts are plain strings (kept for both languages) in Vietnamese and
+// backslashes, cached and all marked read. The file is just over 1 MB.
+TEST_F(PreferencesTest, TheProgramsOwnLargestFileIsNotSetAside)
+{
+    // Backslashes and quotes, escaped once in the feed, are escaped again in the cache and
+    // again in the file: such a feed grows about fourfold.
+    QByteArray text = QStringLiteral("Sửa lỗi chụp màn hình thứ hai; “trích dẫn” và ").toUtf8() +
+                      QByteArray(600, '\\') + QByteArray(20, '"');
+    text.replace("\\", "\\\\").replace("\"", "\\\"");
+    QByteArray feed = R"({"version": 1, "notices": [)";
+    QByteArray element;
+    for (int i = 0;; ++i) {
+        element = (i ? "," : "") + QByteArray(R"({"id":"id)") + QByteArray::number(i) +
+                  R"(","date":"2026-03-11","products":["tsel"],"title":")" + text + R"(","body":")" + text +
+                  R"(","url":"https://orvane.example/)" + QByteArray::number(i) + R"("})";
+        if (feed.size() + element.size() + 2 > NoticeDownloadSettings{}.maxBytes)
+            break;
+        feed += element;
+    }
+    feed += "]}";
+    ASSERT_LE(feed.size(), NoticeDownloadSettings{}.maxBytes);
+    const std::optional<QList<AppNotice>> notices = NoticeCenter::parse(feed);
+    ASSERT_TRUE(notices.has_value());
+    const QList<AppNotice> kept = NoticeCenter::filter(*notices, NoticeCenter::thisProduct);
+    QStringList ids;
+    for (const AppNotice &n : kept)
+        ids << n.id;
+    {
+        Preferences p(path());
+        p.setData(PrefKey::noticesCache, NoticeCenter::encodeCache(kept));
+        p.setStringList(PrefKey::noticesRead, ids);
+        p.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(QStringLiteral("/tmp/Ảnh chụp")));
+    }
+    const qint64 size = QFileInfo(path()).size();
+    EXPECT_LT(size, Preferences::maxFileSize) << size << " bytes";
+    Preferences again(path());
+    EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".bad")));
+    EXPECT_EQ(again.stringList(PrefKey::noticesRead).size(), ids.size());
 }
 
 // A folder where the preferences' folder should be: nothing can be written, whoever runs this.

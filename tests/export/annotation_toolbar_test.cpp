@@ -133,6 +133,7 @@ TEST(AnnotationToolbar, RowOrderInsetsAndCreditAtTheRightEnd)
                                   toolbar.undoButton(),
                                   toolbar.redoButton(),
                                   toolbar.pinButton(),
+                                  toolbar.readTextButton(),
                                   toolbar.cancelButton(),
                                   toolbar.copyButton(),
                                   toolbar.saveButton()};
@@ -158,6 +159,7 @@ TEST(AnnotationToolbar, ClicksReachTheirCallbacks)
     toolbar.onTool = [&](int raw) { heard << QStringLiteral("tool %1").arg(raw); };
     toolbar.onColor = [&](int i) { heard << QStringLiteral("color %1").arg(i); };
     toolbar.onUndo = [&] { heard << "undo"; };
+    toolbar.onReadText = [&] { heard << "read"; };
     toolbar.onCancel = [&] { heard << "cancel"; };
     toolbar.onCopy = [&] { heard << "copy"; };
     toolbar.onSave = [&] { heard << "save"; };
@@ -166,13 +168,20 @@ TEST(AnnotationToolbar, ClicksReachTheirCallbacks)
 
     QTest::mouseClick(toolbar.toolGroup()->button(7), Qt::LeftButton);
     QTest::mouseClick(toolbar.colorGroup()->button(3), Qt::LeftButton);
-    for (QToolButton *b :
-         {toolbar.undoButton(), toolbar.cancelButton(), toolbar.copyButton(), toolbar.saveButton()})
+    for (QToolButton *b : {toolbar.undoButton(), toolbar.readTextButton(), toolbar.cancelButton(),
+                           toolbar.copyButton(), toolbar.saveButton()})
         QTest::mouseClick(b, Qt::LeftButton);
     QTest::mouseClick(toolbar.creditLink(), Qt::LeftButton);
+    // While text is being read, the segment shows it and a second click asks for nothing.
+    toolbar.setReadingText(true);
+    EXPECT_TRUE(toolbar.readingText());
+    EXPECT_NE(toolbar.readTextButton()->toolTip(), QStringLiteral("Đọc chữ và mã QR trong vùng chọn (D)"));
+    QTest::mouseClick(toolbar.readTextButton(), Qt::LeftButton);
+    toolbar.setReadingText(false);
+    QTest::mouseClick(toolbar.readTextButton(), Qt::LeftButton);
 
-    EXPECT_EQ(heard, (QStringList{"tool 7", "color 3", "undo", "cancel", "copy", "save",
-                                  "open " + QString::fromUtf8(build::makerHomeUrl), "credit"}));
+    EXPECT_EQ(heard, (QStringList{"tool 7", "color 3", "undo", "read", "cancel", "copy", "save",
+                                  "open " + QString::fromUtf8(build::makerHomeUrl), "credit", "read"}));
     EXPECT_EQ(toolbar.tool(), 7);
     EXPECT_EQ(toolbar.color(), 3);
 }

@@ -307,6 +307,28 @@ quit_soon)
       wait "$TESSEL_PID" 2>/dev/null || true
     done
   done
+  # With an overlay open, and with the save dialog open (its own event loop).
+  for moment in overlay dialog; do
+    tessel_start "$binary"
+    tessel_capture
+    if [ "$moment" = dialog ]; then
+      tessel_select 200 150 600 450
+      xdotool key Return
+      for ((i = 0; i < 500; i++)); do xdotool search --onlyvisible --name 'Save|Lưu' >/dev/null 2>&1 && break; sleep 0.01; done
+    fi
+    sent=$(now_ms)
+    kill -TERM "$TESSEL_PID"
+    for ((i = 0; i < 500; i++)); do tessel_alive || break; sleep 0.005; done
+    took=$(($(now_ms) - sent))
+    if tessel_alive || [ "$took" -gt "$quit_ms" ]; then
+      echo "not ok: SIGTERM with the $moment open: $(tessel_alive && echo "still running" || echo ended) after $took ms"
+      kill -KILL "$TESSEL_PID" 2>/dev/null || true
+      failures=$((failures + 1))
+    else
+      echo "ok: SIGTERM with the $moment open: ended after $took ms"
+    fi
+    wait "$TESSEL_PID" 2>/dev/null || true
+  done
   # A new instance starts and takes requests.
   tessel_start "$binary"
   tessel_capture
@@ -437,9 +459,9 @@ notices_big)
   # notices window opens, and a capture right after it comes up, within twice the times
   # of the small feed.
   # Timings on a busy machine scatter: the slower of two runs with the small feed against the
-  # faster of two with the big one.
+  # faster of two with the big one, taken in turns so both meet the same load.
   opened_3=0 captured_3=0 opened_3000=999999 captured_3000=999999
-  for count in 3 3 3000 3000; do
+  for count in 3 3000 3 3000; do
     write_feed "$count" "$HOME/feed-$count.json"
     start_feed_server "$HOME/feed-$count.json"
     sed -i '/^notices\./d' "$conf"

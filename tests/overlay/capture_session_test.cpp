@@ -356,6 +356,8 @@ std::string describe(const CaptureSession::Outcome &o)
         return std::string("tool ") + toolLetter(o.tool);
     case Request::color:
         return "color " + std::to_string(o.color);
+    case Request::readText:
+        return "readText";
     default:
         return "other";
     }
@@ -406,6 +408,10 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Digit5PicksBlue", false, KeyCodes::five, none, "5", "color 4", false},
         KeyCase{"Digit1PicksRed", false, KeyCodes::one, none, "1", "color 0", false},
         KeyCase{"Digit7", false, KeyCodes::seven, none, "7", "", false},
+        KeyCase{"DReadsText", false, KeyCodes::d, none, "d", "readText", false},
+        KeyCase{"ShiftDReadsText", false, KeyCodes::d, shift, "D", "readText", false},
+        KeyCase{"CtrlDNothing", false, KeyCodes::d, ctrl, "d", "", false},
+        KeyCase{"NoteDTypes", true, KeyCodes::d, none, "d", "noteKey", true},
         KeyCase{"LetterX", false, KeyCodes::x, none, "x", "", false},
         KeyCase{"NoCharacters", false, 200, none, "", "", false},
         KeyCase{"CtrlZUndoes", false, KeyCodes::z, ctrl, "z", "undo", false},

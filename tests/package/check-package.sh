@@ -15,6 +15,9 @@ echo "built $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 grep -q qt6-image-formats-plugins <<<"$depends" || fail "Depends lacks the TIFF plugin package"
+for lang in vie eng; do
+  grep -q "tesseract-ocr-$lang" <<<"$depends" || fail "Depends lacks the $lang language data for reading text"
+done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

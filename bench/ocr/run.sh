@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The recogniser's figures on two cores, as CI has them:
+#   bench/ocr/run.sh [BUILD_DIR] [ocr_bench arguments]     e.g. bench/ocr/run.sh build --study
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build}
+shift || true
+cmake --build "$build" --target ocr_bench >/dev/null
+exec taskset -c 0,1 "$build/bench/ocr/ocr_bench" "$@"

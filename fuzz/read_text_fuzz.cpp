@@ -1,0 +1,85 @@
+// Feeds any bytes to the `--read-text` path: decoding (formats told by content), the size
+// guard, and for images small enough to be read within the fuzzer's time limit, the whole
+// recognition. Checks that what it prints matches its exit status.
+#include "ocr/OcrLanguages.h"
+#include "ocr/ReadTextCommand.h"
+#include "ocr/TextRecognizer.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageReader>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void require(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// Kept for the whole run and never destroyed: Tesseract's cache of dictionaries is a
+// static of its own, destroyed before a static of ours would give its dictionaries back.
+TextRecognizer &recognizer()
+{
+    static TextRecognizer *instance = [] {
+        TextRecognizer::Options o;
+        o.languages = {QStringLiteral("vie"), QStringLiteral("eng")};
+        o.dataDir = OcrLanguages::dataDir();
+        // One engine: the blocks' threads are the tests' matter, and four engines under
+        // AddressSanitizer would pass the fuzzer's memory limit on their own.
+        o.threads = 1;
+        return new TextRecognizer(o);
+    }();
+    return *instance;
+}
+
+} // namespace
+
+// The application and the engines start once, before the first input: what they keep
+// for the whole run is then not counted against an input as a leak.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    static int argc = 1;
+    static char name[] = "read_text_fuzz";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    new QGuiApplication(argc, argv);
+    QImage warmUp(64, 24, QImage::Format_Grayscale8);
+    warmUp.fill(255);
+    for (int x = 8; x < 56; x += 6)
+        for (int y = 6; y < 18; ++y)
+            warmUp.scanLine(y)[x] = 0;
+    recognizer().recognize(warmUp);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    // Decoding a mutated picture of several megapixels costs seconds and hundreds of MB under
+    // the sanitizers and finds nothing a small one would not; a header beyond the recogniser's
+    // limit still goes in, for the refusal.
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize announced = reader.size();
+        const qint64 pixels = qint64(announced.width()) * announced.height();
+        if (announced.isValid() && pixels > 4'000'000 && pixels <= TextRecognizer::kMaxSourcePixels)
+            return 0;
+    }
+    QString error;
+    const QImage image = ReadTextCommand::decodeImage(bytes, &error);
+    require(image.isNull() != error.isEmpty());
+    // Larger images take seconds each in Tesseract; their decoding is what the fuzzer tries.
+    if (image.isNull() || qint64(image.width()) * image.height() > 160'000)
+        return 0;
+    const ReadTextCommand::Outcome outcome = ReadTextCommand::run(bytes, recognizer());
+    require(outcome.exit == ReadTextCommand::found || outcome.exit == ReadTextCommand::nothingFound);
+    require((outcome.exit == ReadTextCommand::found) == !outcome.out.isEmpty());
+    return 0;
+}

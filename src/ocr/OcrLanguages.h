@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Which Tesseract languages to read with, and where their data lives.
+namespace OcrLanguages {
+
+// The languages in the order Tesseract tries them. A valid preference ("ocr.languages",
+// Tesseract's own form such as "vie+eng" or "eng") wins; otherwise Vietnamese and English,
+// the one of the interface's language first. A preference with anything but letters,
+// digits and underscores in a name is ignored, so it can never name a file elsewhere.
+QStringList choose(const std::optional<QString> &preference, const QStringList &uiLanguages);
+
+// The folder holding the *.traineddata files: $TESSDATA_PREFIX when set, else Debian's.
+QString dataDir();
+
+// The languages of `wanted` that have data in `dir`, in the same order.
+QStringList installed(const QStringList &wanted, const QString &dir);
+
+// The Debian package that ships a language's data: "vie" → "tesseract-ocr-vie",
+// "chi_sim" → "tesseract-ocr-chi-sim".
+QString packageFor(const QString &language);
+
+} // namespace OcrLanguages

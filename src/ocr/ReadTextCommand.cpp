@@ -1,0 +1,102 @@
+#include "ocr/ReadTextCommand.h"
+
+#include "app/Preferences.h"
+#include "ocr/OcrLanguages.h"
+#include "ocr/TextRecognizer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace ReadTextCommand {
+
+QImage decodeImage(const QByteArray &bytes, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > TextRecognizer::kMaxSourcePixels) {
+        *error = QStringLiteral("the image is %1x%2 pixels; at most %3 megapixels can be read")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(TextRecognizer::kMaxSourcePixels / 1'000'000);
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        *error = QStringLiteral("not a readable image (%1)").arg(reader.errorString());
+    return image;
+}
+
+Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
+{
+    Outcome outcome;
+    QString error;
+    const QImage image = decodeImage(bytes, &error);
+    if (image.isNull()) {
+        outcome.exit = badImage;
+        outcome.error = error;
+        return outcome;
+    }
+    const Recognition r = recognizer.recognize(image);
+    for (const RecognizedCode &code : r.codes)
+        outcome.out += code.text.toUtf8() + '\n';
+    switch (r.status) {
+    case Recognition::Status::ok:
+        if (!r.codes.isEmpty() && !r.text.isEmpty())
+            outcome.out += '\n';
+        if (!r.text.isEmpty())
+            outcome.out += r.text.toUtf8() + '\n';
+        if (!r.missingPackages.isEmpty())
+            outcome.error = QStringLiteral("some languages are not installed; install %1")
+                                .arg(r.missingPackages.join(QLatin1String(", ")));
+        return outcome;
+    case Recognition::Status::nothingFound:
+        outcome.exit = nothingFound;
+        break;
+    case Recognition::Status::noLanguageData:
+    case Recognition::Status::engineFailed:
+        outcome.exit = noLanguageData;
+        break;
+    case Recognition::Status::unreadableImage:
+    case Recognition::Status::imageTooLarge:
+    case Recognition::Status::cancelled:
+        outcome.exit = badImage;
+        break;
+    }
+    outcome.error = r.detail;
+    return outcome;
+}
+
+std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs)
+{
+    TextRecognizer::Options options;
+    options.languages =
+        OcrLanguages::choose(prefs.string(PrefKey::ocrLanguages), QLocale::system().uiLanguages());
+    options.dataDir = OcrLanguages::dataDir();
+    return std::make_unique<TextRecognizer>(options);
+}
+
+int main(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "tessel: cannot read %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+        return badImage;
+    }
+    const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(Preferences::standard());
+    const Outcome outcome = run(file.readAll(), *recognizer);
+    std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
+    std::fflush(stdout);
+    if (!outcome.error.isEmpty())
+        std::fprintf(stderr, "tessel: %s: %s\n", qPrintable(path), outcome.error.toLocal8Bit().constData());
+    return outcome.exit;
+}
+
+} // namespace ReadTextCommand

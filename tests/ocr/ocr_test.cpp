@@ -1,0 +1,416 @@
+#include "OcrCorpus.h"
+
+#include "app/Preferences.h"
+#include "ocr/CodeReader.h"
+#include "ocr/InkLayout.h"
+#include "ocr/OcrLanguages.h"
+#include "ocr/ReadTextCommand.h"
+#include "ocr/RecognitionImage.h"
+#include "ocr/TextRecognizer.h"
+#include "windows/Donate.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <zlib.h>
+
+namespace {
+
+TextRecognizer::Options installedLanguages(const QString &dataDir = OcrLanguages::dataDir())
+{
+    TextRecognizer::Options o;
+    o.languages = {QStringLiteral("vie"), QStringLiteral("eng")};
+    o.dataDir = dataDir;
+    return o;
+}
+
+QByteArray png(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage textImage(const QString &text, int px, QColor background, QColor ink, QSize size = {})
+{
+    QFont font(OcrCorpus::sansFamily());
+    font.setPixelSize(px);
+    const QFontMetrics fm(font);
+    if (!size.isValid())
+        size = QSize(fm.horizontalAdvance(text) + 40, fm.height() + 30);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(20, 15 + fm.ascent(), text);
+    return image;
+}
+
+// --- languages ---------------------------------------------------------------------------
+
+struct LanguageCase {
+    const char *name;
+    std::optional<QString> preference;
+    QStringList ui;
+    QStringList expected;
+};
+
+class LanguageChoiceTest : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageChoiceTest, FollowsThePreferenceElseTheInterface)
+{
+    const LanguageCase &c = GetParam();
+    EXPECT_EQ(OcrLanguages::choose(c.preference, c.ui), c.expected);
+}
+
+const QStringList vieEng = {"vie", "eng"}, engVie = {"eng", "vie"};
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LanguageChoiceTest,
+    testing::Values(LanguageCase{"vietnamese_interface", std::nullopt, {"vi-VN", "en-US"}, vieEng},
+                    LanguageCase{"english_interface", std::nullopt, {"en-GB"}, engVie},
+                    LanguageCase{"no_interface_language", std::nullopt, {}, vieEng},
+                    LanguageCase{"preference_wins", QString("eng"), {"vi"}, {"eng"}},
+                    LanguageCase{"preference_list_deduplicated", QString(" deu+eng+deu "), {"vi"}, {"deu", "eng"}},
+                    LanguageCase{"script_name_allowed", QString("chi_sim+eng"), {"vi"}, {"chi_sim", "eng"}},
+                    LanguageCase{"path_in_preference_ignored", QString("../../tmp/x"), {"en"}, engVie},
+                    LanguageCase{"empty_part_ignored", QString("vie++eng"), {"en"}, engVie},
+                    LanguageCase{"empty_preference_ignored", QString(""), {"vi"}, vieEng}),
+    [](const testing::TestParamInfo<LanguageCase> &i) { return std::string(i.param.name); });
+
+TEST(OcrLanguagesTest, NamesTheDebianPackageOfEachLanguage)
+{
+    EXPECT_EQ(OcrLanguages::packageFor("vie"), "tesseract-ocr-vie");
+    EXPECT_EQ(OcrLanguages::packageFor("chi_sim"), "tesseract-ocr-chi-sim");
+}
+
+TEST(OcrLanguagesTest, InstalledKeepsOrderAndDropsWhatHasNoData)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("eng.traineddata")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(OcrLanguages::installed({"vie", "eng"}, dir.path()), QStringList{"eng"});
+}
+
+// --- text tidying and layout ---------------------------------------------------------------
+
+TEST(TidyTextTest, KeepsLinesAndOneEmptyLineBetweenParagraphs)
+{
+    EXPECT_EQ(tidyRecognizedText("\n\nfirst line  \nsecond\n\n\n\nnext paragraph\n\f"),
+              "first line\nsecond\n\nnext paragraph");
+    EXPECT_EQ(tidyRecognizedText(" \n\f"), "");
+}
+
+InkMask maskWith(QSize size, const QList<QRect> &inked)
+{
+    QImage grey(size, QImage::Format_Grayscale8);
+    grey.fill(255);
+    QPainter p(&grey);
+    for (const QRect &r : inked)
+        p.fillRect(r, Qt::black);
+    p.end();
+    return InkMask::of(grey);
+}
+
+TEST(LayoutBlocksTest, ColumnsComeBeforeRowsAndBlocksNeverOverlap)
+{
+    // A sidebar of two items on the left; on the right two lines of a paragraph, a wide gap,
+    // then one more paragraph. Letters 10 px tall.
+    const InkMask mask = maskWith({400, 200}, {{10, 10, 60, 10}, {10, 40, 60, 10},  // sidebar items
+                                               {150, 10, 200, 10}, {150, 24, 200, 10}, // one paragraph
+                                               {150, 80, 200, 10}});
+    const QList<TextBand> blocks = layoutBlocks(mask, 10);
+    ASSERT_EQ(blocks.size(), 4);
+    EXPECT_TRUE(blocks[0].rect.contains(QRect(10, 10, 60, 10)));
+    EXPECT_TRUE(blocks[1].rect.contains(QRect(10, 40, 60, 10)));
+    EXPECT_FALSE(blocks[1].paragraphBefore) << "a list item is a new line, not a new paragraph";
+    EXPECT_TRUE(blocks[2].rect.contains(QRect(150, 10, 200, 24)));
+    EXPECT_TRUE(blocks[2].paragraphBefore) << "a new column starts a paragraph";
+    EXPECT_TRUE(blocks[3].paragraphBefore);
+    for (int i = 0; i < blocks.size(); ++i)
+        for (int j = i + 1; j < blocks.size(); ++j)
+            EXPECT_FALSE(blocks[i].rect.intersects(blocks[j].rect)) << i << " and " << j;
+}
+
+TEST(LayoutBlocksTest, WordSpacesDoNotCutAColumnAndBlankGivesNothing)
+{
+    const InkMask words = maskWith({300, 60}, {{10, 10, 50, 10}, {70, 10, 50, 10}, {130, 10, 50, 10}});
+    EXPECT_EQ(layoutBlocks(words, 10).size(), 1);
+    EXPECT_TRUE(layoutBlocks(maskWith({300, 60}, {}), 10).isEmpty());
+}
+
+// --- preparation ---------------------------------------------------------------------------
+
+TEST(PrepareTest, DarkPanelBecomesDarkOnLightWithoutASeamAtItsEdge)
+{
+    // A dark sidebar with light text beside a light page: after the preparation every pixel
+    // of the two backgrounds, right up to the edge between them, is near white.
+    QImage image(400, 120, QImage::Format_RGB32);
+    image.fill(QColor(0xf6, 0xf6, 0xf6));
+    QPainter p(&image);
+    p.fillRect(0, 0, 173, 120, QColor(0x2b, 0x2d, 0x31));
+    QFont font(OcrCorpus::sansFamily());
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setPen(QColor(0xe0, 0xe0, 0xe0));
+    p.drawText(10, 60, QStringLiteral("Hộp thư đến"));
+    p.setPen(QColor(0x20, 0x20, 0x20));
+    p.drawText(200, 60, QStringLiteral("Báo cáo"));
+    p.end();
+    PrepareOptions options;
+    options.scale = 1;
+    const PreparedImage prepared = prepareForRecognition(image, options);
+    EXPECT_TRUE(prepared.inverted);
+    for (int x = 150; x < 200; ++x)
+        for (int y : {5, 100})
+            ASSERT_GE(qGray(prepared.grey.pixel(x, y)), 240) << "at " << x << "," << y;
+    // The sidebar's letters are now dark.
+    int darkInSidebar = 0;
+    for (int y = 40; y < 70; ++y)
+        for (int x = 10; x < 160; ++x)
+            darkInSidebar += qGray(prepared.grey.pixel(x, y)) < 100;
+    EXPECT_GT(darkInSidebar, 50);
+}
+
+TEST(PrepareTest, FramesAroundFieldsAreErasedButTheirTextStays)
+{
+    QImage image = textImage(QStringLiteral("Trần Thị Mỹ Hạnh"), 13, Qt::white, Qt::black, {260, 60});
+    QPainter p(&image);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(5, 5, 240, 40);
+    p.end();
+    PrepareOptions options;
+    options.scale = 1;
+    const QImage grey = prepareForRecognition(image, options).grey;
+    for (int x = 5; x <= 245; ++x)
+        EXPECT_EQ(qGray(grey.pixel(x, 5)), 255) << x;
+    EXPECT_LT(qGray(grey.pixel(image.width() / 2, 45)), 256);
+    TextRecognizer recognizer(installedLanguages());
+    EXPECT_EQ(recognizer.recognize(image).text, QStringLiteral("Trần Thị Mỹ Hạnh"));
+}
+
+TEST(PrepareTest, SmallScreenTextIsScaledUpAndHiDpiTextIsNot)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    struct Row {
+        int px;
+        double minScale, maxScale;
+    };
+    for (const Row &row : {Row{11, 2, 2.5}, Row{13, 1.5, 2}, Row{16, 1.5, 2}, Row{26, 1, 1}, Row{32, 1, 1}}) {
+        const QImage image = textImage(QStringLiteral("Giá vé tham quan là 45.000 đồng"), row.px, Qt::white, Qt::black);
+        const PreparedImage prepared = prepareForRecognition(image);
+        EXPECT_GE(prepared.scale, row.minScale) << row.px << " px, letters " << prepared.letterHeight;
+        EXPECT_LE(prepared.scale, row.maxScale) << row.px << " px, letters " << prepared.letterHeight;
+        EXPECT_EQ(prepared.grey.width(), qRound(image.width() * prepared.scale));
+    }
+}
+
+// --- codes -----------------------------------------------------------------------------------
+
+QImage barcode(const std::string &text, ZXing::BarcodeFormat format, int w, int h)
+{
+    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(format).setMargin(10).encode(text, w, h);
+    QImage image(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < bits.width(); ++x)
+            image.scanLine(y)[x] = bits.get(x, y) ? 0 : 255;
+    return image;
+}
+
+TEST(CodeReaderTest, ListsEveryCodeInReadingOrderLightOnDarkToo)
+{
+    const QImage first = Donate::renderQr(Donate::encodeQr("https://example.com/a?b=1"), 120);
+    const QImage second = Donate::renderQr(Donate::encodeQr("Chuyển khoản 45.000 đ"), 120);
+    const QImage ean = barcode("4006381333931", ZXing::BarcodeFormat::EAN13, 200, 80);
+    QImage page(520, 320, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    p.drawImage(300, 20, second); // same row as `first`, to its right
+    p.drawImage(20, 30, first);
+    p.drawImage(20, 220, ean);
+    p.end();
+    const QList<RecognizedCode> codes = readCodes(page);
+    ASSERT_EQ(codes.size(), 3);
+    EXPECT_EQ(codes[0].text, "https://example.com/a?b=1");
+    EXPECT_EQ(codes[0].format, "QRCode");
+    EXPECT_EQ(codes[1].text, QStringLiteral("Chuyển khoản 45.000 đ"));
+    EXPECT_EQ(codes[2].text, "4006381333931");
+    EXPECT_EQ(codes[2].format, "EAN-13");
+
+    QImage inverted = first.convertToFormat(QImage::Format_RGB32);
+    inverted.invertPixels();
+    const QList<RecognizedCode> light = readCodes(inverted);
+    ASSERT_EQ(light.size(), 1);
+    EXPECT_EQ(light[0].text, "https://example.com/a?b=1");
+}
+
+TEST(CodeReaderTest, OnlyHttpAndHttpsAreLinks)
+{
+    struct Row {
+        const char *text;
+        bool link;
+    };
+    for (const Row &row : {Row{"https://example.com/path?q=1", true}, Row{"http://example.com", true},
+                           Row{"  https://example.com  ", true}, Row{"HTTPS://EXAMPLE.COM", true},
+                           Row{"javascript:alert(1)", false}, Row{"file:///etc/passwd", false},
+                           Row{"ftp://example.com", false}, Row{"https://", false}, Row{"example.com", false},
+                           Row{"https://exa mple.com", false}, Row{"WIFI:S:net;T:WPA;P:secret;;", false}}) {
+        EXPECT_EQ((RecognizedCode{"QRCode", row.text, {}}).isWebLink(), row.link) << row.text;
+    }
+}
+
+TEST(TextRecognizerTest, CodeAndTextTogetherGiveTheCodeFirstAndNoGarbageFromIt)
+{
+    QImage page = textImage(QStringLiteral("Quét mã để thanh toán"), 14, Qt::white, Qt::black, {420, 200});
+    QPainter p(&page);
+    p.drawImage(250, 30, Donate::renderQr(Donate::encodeQr("https://example.com/pay"), 150));
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const Recognition r = recognizer.recognize(page);
+    EXPECT_EQ(r.status, Recognition::Status::ok);
+    ASSERT_EQ(r.codes.size(), 1);
+    EXPECT_EQ(r.codes[0].text, "https://example.com/pay");
+    EXPECT_EQ(r.text, QStringLiteral("Quét mã để thanh toán"));
+}
+
+// --- errors and cancelling -------------------------------------------------------------------
+
+TEST(TextRecognizerTest, MissingLanguageDataNamesThePackagesToInstall)
+{
+    QTemporaryDir empty;
+    TextRecognizer none(installedLanguages(empty.path()));
+    const Recognition r = none.recognize(textImage("hello", 14, Qt::white, Qt::black));
+    EXPECT_EQ(r.status, Recognition::Status::noLanguageData);
+    EXPECT_EQ(r.missingPackages, (QStringList{"tesseract-ocr-vie", "tesseract-ocr-eng"}));
+    EXPECT_TRUE(r.detail.contains("tesseract-ocr-vie"));
+
+    // One language of two installed: its text is read, the other's package is named.
+    QTemporaryDir half;
+    ASSERT_TRUE(QFile::link(OcrLanguages::dataDir() + "/eng.traineddata", half.filePath("eng.traineddata")));
+    TextRecognizer english(installedLanguages(half.path()));
+    const Recognition e = english.recognize(textImage("Please save your work", 14, Qt::white, Qt::black));
+    EXPECT_EQ(e.status, Recognition::Status::ok);
+    EXPECT_EQ(e.text, "Please save your work");
+    EXPECT_EQ(e.missingPackages, QStringList{"tesseract-ocr-vie"});
+}
+
+TEST(TextRecognizerTest, BlankAndTinyImagesHoldNothing)
+{
+    TextRecognizer recognizer(installedLanguages());
+    QImage blank(300, 200, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(recognizer.recognize(blank).status, Recognition::Status::nothingFound);
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(Qt::black);
+    EXPECT_EQ(recognizer.recognize(dot).status, Recognition::Status::nothingFound);
+    EXPECT_EQ(recognizer.recognize(QImage()).status, Recognition::Status::unreadableImage);
+}
+
+TEST(TextRecognizerTest, CancellingStopsAReadingInProgress)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    const QImage screen = OcrCorpus::interfaceScreen().image;
+    TextRecognizer recognizer(installedLanguages());
+    std::atomic_bool cancel{true};
+    EXPECT_EQ(recognizer.recognize(screen, &cancel).status, Recognition::Status::cancelled);
+
+    // Set while Tesseract is busy: the reading of a whole screen takes far longer than
+    // the pause, on any machine.
+    cancel = false;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        cancel = true;
+    });
+    const Recognition r = recognizer.recognize(screen, &cancel);
+    canceller.join();
+    EXPECT_EQ(r.status, Recognition::Status::cancelled);
+    EXPECT_TRUE(r.text.isEmpty());
+    // The engines are fine afterwards.
+    EXPECT_EQ(recognizer.recognize(textImage("Đóng cửa sổ", 14, Qt::white, Qt::black)).text,
+              QStringLiteral("Đóng cửa sổ"));
+}
+
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    // A PNG signature, an IHDR chunk and an empty IDAT: a header that announces a size, and
+    // no pixels.
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    QByteArray ihdr("IHDR");
+    char be[4];
+    qToBigEndian(width, be);
+    ihdr.append(be, 4);
+    qToBigEndian(height, be);
+    ihdr.append(be, 4);
+    ihdr.append("\x08\x02\x00\x00\x00", 5);
+    qToBigEndian(quint32(13), be);
+    bytes.append(be, 4);
+    bytes.append(ihdr);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(ihdr.constData()), uInt(ihdr.size()))), be);
+    bytes.append(be, 4);
+    bytes.append("\0\0\0\0IDAT", 8);
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>("IDAT"), 4)), be);
+    bytes.append(be, 4);
+    return bytes;
+}
+
+struct CommandCase {
+    const char *name;
+    QByteArray bytes;
+    int exit;
+    const char *error; // part of the message
+};
+
+class ReadTextCommandTest : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(ReadTextCommandTest, ExitStatusAndMessage)
+{
+    const CommandCase &c = GetParam();
+    TextRecognizer recognizer(installedLanguages());
+    const ReadTextCommand::Outcome outcome = ReadTextCommand::run(c.bytes, recognizer);
+    EXPECT_EQ(outcome.exit, c.exit);
+    EXPECT_TRUE(outcome.error.contains(QLatin1String(c.error))) << outcome.error.toStdString();
+}
+
+QImage white(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadTextCommandTest,
+    testing::Values(CommandCase{"not_an_image", "hello, world", ReadTextCommand::badImage, "not a readable image"},
+                    CommandCase{"truncated_png", png(white(64, 64)).left(60), ReadTextCommand::badImage,
+                                "not a readable image"},
+                    CommandCase{"huge_header", pngClaiming(100000, 100000), ReadTextCommand::badImage,
+                                "100000x100000"},
+                    CommandCase{"blank_page", png(white(200, 100)), ReadTextCommand::nothingFound, "no text"},
+                    CommandCase{"empty_file", QByteArray(), ReadTextCommand::badImage, "not a readable image"}),
+    [](const testing::TestParamInfo<CommandCase> &i) { return std::string(i.param.name); });
+
+TEST(ReadTextCommandTest, PrintsCodesThenAnEmptyLineThenTheText)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    QImage page = textImage(QStringLiteral("Hóa đơn số 12"), 14, Qt::white, Qt::black, {420, 200});
+    QPainter p(&page);
+    p.drawImage(250, 30, Donate::renderQr(Donate::encodeQr("HD-0012"), 150));
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const ReadTextCommand::Outcome outcome = ReadTextCommand::run(png(page), recognizer);
+    EXPECT_EQ(outcome.exit, ReadTextCommand::found);
+    EXPECT_EQ(QString::fromUtf8(outcome.out), QStringLiteral("HD-0012\n\nHóa đơn số 12\n"));
+}
+
+} // namespace
