@@ -38,8 +38,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # Library dependencies come from dpkg-shlibdeps; the rest are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The recogniser's language data: Vietnamese and English, the default languages.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, tesseract-ocr-vie, tesseract-ocr-eng")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "grim")
+# qt6-wayland: without it Qt falls back to Xwayland in a Wayland session, where keys and the
+# clipboard reach Wayland programs only while an X window has focus. grim is the Wayland
+# fallback grab; the desktop portal gives the grab and the shortcut on GNOME and KDE. The
+# recogniser's language data: Vietnamese and English, the default languages.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-image-formats-plugins, libqt6svg6, qt6-wayland, tesseract-ocr-vie, tesseract-ocr-eng")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core, imagemagick, qt6-translations-l10n, grim, xdg-desktop-portal")
 include(CPack)

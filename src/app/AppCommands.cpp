@@ -57,7 +57,7 @@ void AppDelegate::setupStatusItem()
 void AppDelegate::updateCaptureTitle()
 {
     if (statusItem)
-        statusItem->updateCaptureTitle(Shortcut::saved().label(), hotkeyFailed);
+        statusItem->updateCaptureTitle(Shortcut::saved().label(), hotkeyFailed, hotkeys.unavailable());
 }
 
 void AppDelegate::openFolder()

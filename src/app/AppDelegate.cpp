@@ -75,7 +75,15 @@ void AppDelegate::applicationDidFinishLaunching()
             self->startCapture();
     };
     hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved());
-    if (hotkeyFailed)
+    hotkeys.failedLater = [self] {
+        if (!self)
+            return;
+        self->hotkeyFailed = true;
+        self->updateCaptureTitle();
+    };
+    // Where no global shortcut can exist the window would pop up at every launch: the menu
+    // says it instead, and the window explains it when opened.
+    if (hotkeyFailed && !hotkeys.unavailable())
         QTimer::singleShot(1000, this, [self] {
             if (self)
                 self->shortcutWindow().show();
@@ -188,8 +196,7 @@ void AppDelegate::startCapture(OverlayCallback then)
         return;
     if (overlay) {
         // A trigger while an overlay is open: dismiss it, then capture afresh a moment later.
-        overlay->dismiss();
-        overlay.reset();
+        closeOverlays();
         QPointer<AppDelegate> self(this);
         QTimer::singleShot(150, this, [self, then] {
             if (self)
@@ -243,11 +250,13 @@ void AppDelegate::finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QE
     }
 
     capturing = false;
-    // The first screen that was grabbed gets the overlay.
-    qsizetype shown = 0;
-    while (shown < grabs.size() && grabs[shown].isNull())
-        ++shown;
-    if (shown == grabs.size()) {
+    // Every screen that was grabbed gets an overlay (on X11 the one screen under the pointer;
+    // on Wayland every output, and the one the user drags on is the capture).
+    QList<qsizetype> shown;
+    for (qsizetype i = 0; i < grabs.size(); ++i)
+        if (!grabs[i].isNull())
+            shown.append(i);
+    if (shown.isEmpty()) {
         // The self-check runs unattended: a modal alert would leave it waiting for ever.
         if (commandLine_.mode == CommandLine::Mode::selftest) {
             SelfTest::fail(QStringLiteral("no overlay: the screen could not be captured"));
@@ -258,16 +267,38 @@ void AppDelegate::finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QE
         return;
     }
 
-    // The screen may have gone while the grab ran; fall back to the primary screen then.
-    QScreen *screen = nullptr;
-    for (QScreen *s : QGuiApplication::screens())
-        if (s->name() == targets[shown].name)
-            screen = s;
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    showOverlay(grabs[shown], screen, started, then);
+    bool first = true;
+    for (qsizetype i : shown) {
+        // The screen may have gone while the grab ran; a lone overlay falls back to the
+        // primary screen then, one of several is left out.
+        QScreen *screen = nullptr;
+        for (QScreen *s : QGuiApplication::screens())
+            if (s->name() == targets[i].name)
+                screen = s;
+        if (!screen && shown.size() == 1)
+            screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            continue;
+        showOverlay(grabs[i], screen, started, first ? then : OverlayCallback());
+        first = false;
+    }
+}
+
+void AppDelegate::closeOverlays()
+{
+    // Dismissing one calls its onClose, which comes back here: the lists are emptied first.
+    std::unique_ptr<CaptureOverlay> main = std::move(overlay);
+    std::vector<std::unique_ptr<CaptureOverlay>> rest = std::move(companions);
+    companions.clear();
+    if (main)
+        rest.push_back(std::move(main));
+    for (auto &o : rest) {
+        o->onClose = nullptr;
+        o->dismiss();
+        // An overlay may still be inside its own call stack: free it on the next turn.
+        CaptureOverlay *released = o.release();
+        QTimer::singleShot(0, [released] { delete released; });
+    }
 }
 
 void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then)
@@ -280,15 +311,31 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
     CaptureOverlay *raw = made.get();
     QPointer<AppDelegate> self(this);
     raw->onClose = [self, raw] {
-        // Only the overlay that is current may clear the field.
-        if (self && self->overlay.get() == raw) {
-            // The overlay may still be inside its own call stack: free it on the next turn.
-            CaptureOverlay *released = self->overlay.release();
-            QTimer::singleShot(0, [released] { delete released; });
-        }
+        if (!self)
+            return;
+        // Only the overlays that are current may clear the fields. The one that closed has
+        // done its own closing; the others of the same capture go with it.
+        std::unique_ptr<CaptureOverlay> closed;
+        if (self->overlay.get() == raw)
+            closed = std::move(self->overlay);
+        for (auto it = self->companions.begin(); it != self->companions.end(); ++it)
+            if (it->get() == raw) {
+                closed = std::move(*it);
+                self->companions.erase(it);
+                break;
+            }
+        if (!closed)
+            return;
+        // The overlay may still be inside its own call stack: free it on the next turn.
+        CaptureOverlay *released = closed.release();
+        QTimer::singleShot(0, [released] { delete released; });
+        self->closeOverlays();
     };
-    overlay = std::move(made);
-    overlay->present();
+    if (overlay)
+        companions.push_back(std::move(made));
+    else
+        overlay = std::move(made);
+    raw->present();
     appLog(QStringLiteral("overlay on screen after %1 ms").arg(started.elapsed()));
     if (then)
         then(raw);

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <vector>
+
 #include <functional>
 #include <memory>
 
@@ -122,8 +124,12 @@ private:
     ShortcutWindowController &shortcutWindow();
     std::unique_ptr<ShortcutWindowController> shortcutWindow_;
 
-    // The current capture.
+    // The current capture: its first overlay, and the overlays on the other outputs where a
+    // capture freezes them all (Wayland).
     std::unique_ptr<CaptureOverlay> overlay;
+    std::vector<std::unique_ptr<CaptureOverlay>> companions;
+    // Dismisses every overlay of the capture.
+    void closeOverlays();
     bool capturing = false;
 
     // Windows, each created on first use and kept for the run.

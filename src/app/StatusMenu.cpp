@@ -145,17 +145,20 @@ QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &
     return item;
 }
 
-QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed)
+QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
 {
+    if (hotkeyUnavailable)
+        return tr("Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)");
     if (hotkeyFailed)
         return tr("Chụp và ghi chú  (%1 bị app khác dùng, vào Phím tắt…)").arg(display);
     return tr("Chụp và ghi chú  (%1)").arg(display);
 }
 
-void StatusMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed)
+void StatusMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
 {
     // A "&" of a key name is text, not a mnemonic.
-    captureItem->setText(captureTitle(display, hotkeyFailed).replace(QLatin1Char('&'), QLatin1String("&&")));
+    captureItem->setText(
+        captureTitle(display, hotkeyFailed, hotkeyUnavailable).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 void StatusMenu::menuWillOpen()

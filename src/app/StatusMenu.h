@@ -55,8 +55,10 @@ public:
     QAction *donateItem = nullptr;
 
     // "Chụp và ghi chú  (" + display + ")", or with the note that another program holds it.
-    static QString captureTitle(const QString &display, bool hotkeyFailed);
-    void updateCaptureTitle(const QString &display, bool hotkeyFailed);
+    // hotkeyUnavailable: the desktop allows no global shortcut at all (its own text, not
+    // "taken by another program").
+    static QString captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable = false);
+    void updateCaptureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable = false);
 
     // Runs each time the menu opens: the login check mark follows the real status.
     void menuWillOpen();

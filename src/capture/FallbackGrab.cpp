@@ -17,7 +17,6 @@ namespace FallbackGrab {
 QImage run(const FallbackCommand &command, const QString &file)
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(command.program, command.arguments);
     if (!process.waitForStarted()) {
@@ -25,13 +24,22 @@ QImage run(const FallbackCommand &command, const QString &file)
         QFile::remove(file);
         return QImage();
     }
-    if (!process.waitForFinished(toolTimeoutMs)) {
+    const bool finished = process.waitForFinished(toolTimeoutMs);
+    if (!finished) {
         process.kill();
         process.waitForFinished();
     }
-    // The exit status is not looked at: the file says whether the tool did its work.
+    // The file says whether the tool did its work; when it did not, the log says why.
     QImage image(file);
     QFile::remove(file);
+    if (image.isNull()) {
+        const QString message = QString::fromLocal8Bit(process.readAllStandardError()).simplified().left(300);
+        const QString how = !finished                                 ? QStringLiteral("timed out")
+                            : process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                                      : QStringLiteral("exit status %1").arg(process.exitCode());
+        appLog(QStringLiteral("%1 gave no image: %2%3")
+                   .arg(command.program, how, message.isEmpty() ? QString() : QStringLiteral(": ") + message));
+    }
     return image;
 }
 

@@ -24,7 +24,7 @@ QImage screencapture(FallbackCommand::Tool tool, const ScreenInfo &target, const
 
 // Runs a prepared command that writes `file`, then loads the file and always deletes it.
 // A tool that cannot be started is logged with the error text; one that writes nothing
-// yields a null image.
+// yields a null image and a log line with its exit status and what it wrote to stderr.
 QImage run(const FallbackCommand &command, const QString &file);
 
 } // namespace FallbackGrab

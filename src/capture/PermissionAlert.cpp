@@ -1,6 +1,11 @@
 #include "capture/PermissionAlert.h"
 
+#include "app/Log.h"
+#include "platform/Platform.h"
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -30,6 +35,24 @@ QPushButton *setUp(QMessageBox &box)
     return open;
 }
 
+QPushButton *setUpForDesktop(QMessageBox &box, const QString &advice, const QString &command)
+{
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Tessel không chụp được màn hình"));
+    box.setInformativeText(command.isEmpty() ? advice : advice + QStringLiteral("\n\n") + command);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton *copy = nullptr;
+    if (!command.isEmpty()) {
+        copy = box.addButton(QStringLiteral("Sao chép lệnh"), QMessageBox::ActionRole);
+        // Copying leaves the alert open, so the user can read on.
+        copy->disconnect();
+        QObject::connect(copy, &QPushButton::clicked, [command] { QGuiApplication::clipboard()->setText(command); });
+    }
+    QPushButton *close = box.addButton(QStringLiteral("Đóng"), QMessageBox::RejectRole);
+    box.setDefaultButton(close);
+    return copy;
+}
+
 void run(const QString &currentDesktop, const std::function<void(const SettingsCommand &)> &launch)
 {
     QMessageBox box;
@@ -50,6 +73,18 @@ void run(const QString &currentDesktop, const std::function<void(const SettingsC
 
 void explainPermission()
 {
+    const Platform::GrabAdvice advice = Platform::current().grabFailureAdvice();
+    if (!advice.text.isEmpty()) {
+        appLog(QStringLiteral("alert: ") + advice.text);
+        QMessageBox box;
+        PermissionAlert::setUpForDesktop(box, advice.text, advice.command);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.show();
+        box.raise();
+        box.activateWindow();
+        box.exec();
+        return;
+    }
     PermissionAlert::run(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),
                          [](const PermissionAlert::SettingsCommand &c) {
                              // Only a tool that is installed; otherwise the button just closes the alert.

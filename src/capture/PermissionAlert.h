@@ -27,6 +27,11 @@ std::optional<SettingsCommand> privacySettings(const QString &currentDesktop);
 // which opens the settings.
 QPushButton *setUp(QMessageBox &box);
 
+// The alert of a Wayland desktop where every way to grab failed: what to do there (`advice`)
+// and, when a command line does it, a button that copies `command`. Returns that button, or
+// null without a command.
+QPushButton *setUpForDesktop(QMessageBox &box, const QString &advice, const QString &command);
+
 // Shows the alert modally; when the first button is chosen and the desktop has known privacy
 // settings, hands them to `launch`.
 void run(const QString &currentDesktop, const std::function<void(const SettingsCommand &)> &launch);

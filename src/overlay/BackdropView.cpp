@@ -3,6 +3,7 @@
 #include "canvas/CanvasRenderer.h"
 #include "overlay/GuideView.h"
 
+#include <QGuiApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
@@ -212,6 +213,14 @@ void BackdropView::mouseMoveEvent(QMouseEvent *event)
     else
         mouseMovedTo(p);
     event->accept();
+}
+
+void BackdropView::enterEvent(QEnterEvent *event)
+{
+    // On Wayland the first the overlay learns of the pointer: the read-out starts here.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        mouseMovedTo(toOverlay(event->position()));
+    QWidget::enterEvent(event);
 }
 
 void BackdropView::mouseReleaseEvent(QMouseEvent *event)

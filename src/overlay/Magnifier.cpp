@@ -33,7 +33,7 @@ QRect Magnifier::pointPixels(QPointF pointer, qreal dpr)
 
 QString Magnifier::caption(QPointF pointer, QColor colour)
 {
-    return QStringLiteral("%1, %2   %3")
+    return QStringLiteral("%1, %2  %3")
         .arg(int(pointer.x()))
         .arg(int(pointer.y()))
         .arg(colour.name(QColor::HexRgb).toUpper());
@@ -79,8 +79,9 @@ QImage Magnifier::render(const QImage &frozen, QPointF pointer, qreal dpr, const
     // The caption band, and an outline around everything.
     const QRectF band(0, square.bottom(), logical.width(), captionPoints);
     p.fillRect(band, QColor(0, 0, 0, 200));
-    const qreal swatch = captionPoints - 8;
-    p.fillRect(QRectF(band.right() - 4 - swatch, band.top() + 4, swatch, swatch), under);
+    const qreal swatch = captionPoints - 10;
+    p.fillRect(QRectF(band.right() - 5 - swatch, band.top() + (captionPoints - swatch) / 2, swatch, swatch),
+               under);
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(band.adjusted(5, 0, -swatch - 8, 0), Qt::AlignVCenter | Qt::AlignLeft,

@@ -19,7 +19,7 @@ namespace Magnifier {
 // Device pixels shown on each side of the one under the pointer: a square of 2·reach + 1.
 constexpr int reach = 8;
 // Points per enlarged device pixel.
-constexpr int cellPoints = 7;
+constexpr int cellPoints = 8;
 // The band under the enlarged pixels that holds the caption.
 constexpr int captionPoints = 20;
 

@@ -1,5 +1,7 @@
 #include "overlay/OverlayController.h"
 
+#include "platform/Platform.h"
+
 #include "app/Log.h"
 #include "app/Preferences.h"
 #include "canvas/CanvasView.h"
@@ -119,8 +121,10 @@ void OverlayController::present()
     routeKeys(true);
     window_->makeKeyAndOrderFront();
 
-    // The read-out shows at once, before the mouse moves.
-    backdrop_->seedPointer(backdrop_->toOverlay(QPointF(backdrop_->mapFromGlobal(QCursor::pos()))));
+    // The read-out shows at once, before the mouse moves, where the pointer is known; else
+    // where the pointer first enters.
+    if (Platform::current().knowsPointer())
+        backdrop_->seedPointer(backdrop_->toOverlay(QPointF(backdrop_->mapFromGlobal(QCursor::pos()))));
 
     QPointer<OverlayController> self(this);
     QTimer::singleShot(0, this, [self] {

@@ -3,6 +3,7 @@
 #include "app/Log.h"
 #include "app/ScreenChoice.h"
 #include "platform/NullPlatform.h"
+#include "platform/WaylandPlatform.h"
 #include "platform/X11Platform.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ std::unique_ptr<Platform> Platform::load()
                                                             : X11Platform::Session::x11);
     }
     if (qpa.startsWith(QLatin1String("wayland")))
-        return std::make_unique<NullPlatform>(NullPlatform::Fallback::grim);
+        return std::make_unique<WaylandPlatform>();
     return std::make_unique<NullPlatform>();
 }
 

@@ -61,6 +61,14 @@ public:
     // The desktop's own screenshot tool, tried when the primary grab gave nothing. Same
     // contract as grab().
     virtual void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) = 0;
+    // After a capture where both grabs failed: what the user can do on this desktop, for the
+    // alert, and a command line that does it, if one does. Empty where the alert's usual
+    // text says it.
+    struct GrabAdvice {
+        QString text;
+        QString command;
+    };
+    virtual GrabAdvice grabFailureAdvice() const { return {}; }
 
     // The outer frames of the windows the desktop shows, bottom of the stack first, in global
     // device pixels (top-left origin), without the windows `skip` (native ids of the
@@ -94,6 +102,9 @@ public:
 
     // --- The overlay window
 
+    // Whether QCursor::pos() is the global pointer position before the overlay has seen the
+    // pointer. A Wayland client learns it only when the pointer enters one of its windows.
+    virtual bool knowsPointer() const { return true; }
     // Flags of the overlay's top-level window besides frameless, stay-on-top and tool.
     virtual Qt::WindowFlags overlayWindowFlags() const = 0;
     // Shows `window` exactly over `screen`, above everything on it, raised and asked to be

@@ -8,11 +8,21 @@ HotKeyCenter::HotKeyCenter(std::unique_ptr<HotKeyGrabber> grabber_, QObject *par
     : QObject(parent), grabber(std::move(grabber_))
 {
     grabber->onPress = [this] { pressed(); };
+    grabber->onLateFailure = [this](int status) {
+        if (!ref)
+            return;
+        appLog(QStringLiteral("hotkey %1 failed (%2)").arg(ref->display()).arg(status));
+        ref.reset();
+        lastStatus_ = status;
+        if (failedLater)
+            failedLater();
+    };
 }
 
 HotKeyCenter::~HotKeyCenter()
 {
     grabber->onPress = nullptr;
+    grabber->onLateFailure = nullptr;
     unregister();
 }
 
@@ -22,6 +32,7 @@ bool HotKeyCenter::registerShortcut(const Shortcut &shortcut)
     // Only a damaged preferences file can bring such a value here: the shortcut window
     // never stores one.
     const int status = shortcut.hasEnoughModifiers() ? grabber->grab(shortcut) : refusedStatus;
+    lastStatus_ = status;
     if (status != 0) {
         appLog(QStringLiteral("hotkey %1 failed (%2)").arg(shortcut.display()).arg(status));
         return false;

@@ -26,6 +26,13 @@ public:
     void unregister();
     // The registered shortcut; nothing when none is registered.
     std::optional<Shortcut> registered() const { return ref; }
+    // The status of the last registration: 0, the platform's failure status, or
+    // refusedStatus. HotKeyGrabber::unavailableStatus means no global shortcut is possible
+    // in this session at all.
+    int lastStatus() const { return lastStatus_; }
+    bool unavailable() const { return lastStatus_ == HotKeyGrabber::unavailableStatus; }
+    // Called when a registration that had succeeded is refused later by the desktop.
+    std::function<void()> failedLater;
 
     // What a press does; read when the press is handled, so it may be replaced at any time.
     std::function<void()> action;
@@ -40,4 +47,5 @@ private:
 
     std::unique_ptr<HotKeyGrabber> grabber;
     std::optional<Shortcut> ref;
+    int lastStatus_ = 0;
 };

@@ -10,6 +10,8 @@ class HotKeyGrabber {
 public:
     // Status where this session offers no global grab (no X connection, a Wayland session).
     static constexpr int unavailableStatus = -1;
+    // Status of a desktop portal that refused the combination after grab() had returned.
+    static constexpr int portalRefusedStatus = -3;
 
     virtual ~HotKeyGrabber() = default;
 
@@ -24,4 +26,7 @@ public:
     // Called on the main thread, inside the platform's event dispatch, once per press of the
     // grabbed combination (auto-repeat and releases excluded).
     std::function<void()> onPress;
+    // Where the desktop answers later (a portal), grab() returns 0 at once and a refusal
+    // comes here, on the main thread, with the status; nothing is grabbed then.
+    std::function<void(int status)> onLateFailure;
 };

@@ -1,5 +1,6 @@
 #include "shortcut/ShortcutWindowController.h"
 
+#include "shortcut/ManualBinding.h"
 #include "windows/Brand.h"
 
 #include "app/Preferences.h"
@@ -7,10 +8,12 @@
 #include "shortcut/KeyCodes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -95,6 +98,27 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     message_->setWordWrap(true);
     message_->setMaximumWidth(360);
     stack->addWidget(message_);
+
+    // Where the desktop allows no global shortcut: how to bind the command there instead.
+    manualPanel_ = new QWidget;
+    auto *manual = new QVBoxLayout(manualPanel_);
+    manual->setContentsMargins(0, 0, 0, 0);
+    manualText_ = new QLabel;
+    manualText_->setWordWrap(true);
+    manualText_->setMaximumWidth(360);
+    manual->addWidget(manualText_);
+    auto *commandRow = new QHBoxLayout;
+    manualCommand_ = new QLineEdit;
+    manualCommand_->setReadOnly(true);
+    copyButton_ = new QPushButton(QStringLiteral("Sao chép lệnh"));
+    copyButton_->setAutoDefault(false);
+    connect(copyButton_, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(manualCommand_->text()); });
+    commandRow->addWidget(manualCommand_, 1);
+    commandRow->addWidget(copyButton_);
+    manual->addLayout(commandRow);
+    manualPanel_->hide();
+    stack->addWidget(manualPanel_);
     stack->addStretch();
 
     // 400 wide, unless the row does not fit while it asks for a key: no text gets cut off.
@@ -125,6 +149,22 @@ QColor ShortcutWindowController::green()
 void ShortcutWindowController::refresh()
 {
     recordButton_->setText(tr("  %1  ·  Đổi…").arg(Shortcut::saved(prefs).label()));
+    // Recording would refuse every combination where none can be registered at all.
+    const bool unavailable = hotkeys.unavailable();
+    recordButton_->setEnabled(!unavailable);
+    resetButton_->setEnabled(!unavailable);
+    if (unavailable) {
+        const ManualBinding binding =
+            ManualBinding::forDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), Shortcut::saved(prefs));
+        manualText_->setText(tr("Phím tắt toàn hệ thống không thể dùng trên desktop này. ") +
+                             binding.instructions);
+        manualCommand_->setText(binding.command);
+        manualCommand_->setCursorPosition(0);
+    }
+    if (manualPanel_->isVisible() != unavailable) {
+        manualPanel_->setVisible(unavailable);
+        windowWidget->setFixedHeight(unavailable ? 330 : 210);
+    }
 }
 
 void ShortcutWindowController::showMessage(const QString &text, const QColor &colour)

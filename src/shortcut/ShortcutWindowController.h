@@ -12,6 +12,7 @@ class HotKeyCenter;
 class Preferences;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 // The window in which the user records a new global shortcut or goes back to the default.
@@ -44,6 +45,10 @@ public:
     QPushButton *recordButton() const { return recordButton_; }
     QPushButton *resetButton() const { return resetButton_; }
     QLabel *message() const { return message_; }
+    // Shown where the desktop allows no global shortcut: how to bind `tessel --capture`.
+    QWidget *manualPanel() const { return manualPanel_; }
+    QLineEdit *manualCommand() const { return manualCommand_; }
+    QPushButton *copyButton() const { return copyButton_; }
 
     // The status line's colours (the system red and green).
     static QColor red();
@@ -68,6 +73,10 @@ private:
     QPushButton *recordButton_ = nullptr;
     QPushButton *resetButton_ = nullptr;
     QLabel *message_ = nullptr;
+    QWidget *manualPanel_ = nullptr;
+    QLabel *manualText_ = nullptr;
+    QLineEdit *manualCommand_ = nullptr;
+    QPushButton *copyButton_ = nullptr;
     // True while the application-wide key filter is installed.
     bool recording = false;
 };

@@ -34,6 +34,12 @@ TEST_P(CaptureTitleTest, ShowsTheShortcutAfterTwoSpaces)
     EXPECT_EQ(StatusMenu::captureTitle(c.display, c.failed).toStdString(), c.expected.toStdString());
 }
 
+TEST(CaptureTitle, ADesktopWithoutGlobalShortcutsIsNotBlamedOnAnotherProgram)
+{
+    EXPECT_EQ(StatusMenu::captureTitle(QStringLiteral("⌃⇧⌘2"), true, true).toStdString(),
+              "Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, CaptureTitleTest,
     testing::Values(CaptureTitleCase{"Registered", QStringLiteral("⌃⇧⌘2"), false,

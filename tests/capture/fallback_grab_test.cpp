@@ -112,6 +112,20 @@ TEST_F(FallbackGrabTest, AToolThatCannotStartIsLoggedWithItsError)
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
 }
 
+TEST_F(FallbackGrabTest, AToolThatFailsIsLoggedWithItsExitStatusAndMessage)
+{
+    qputenv("FAKE_TOOL_FAIL", "compositor doesn't support wlr-screencopy-unstable-v1");
+    const qsizetype before = logText().size();
+    const QImage shot = FallbackGrab::screencapture(FallbackCommand::Tool::grim, target, fakes);
+    qunsetenv("FAKE_TOOL_FAIL");
+    EXPECT_TRUE(shot.isNull());
+    const QString logged = logText().mid(before);
+    EXPECT_TRUE(logged.contains(fakeTool + QStringLiteral(" gave no image: exit status 3: compositor doesn't "
+                                                          "support wlr-screencopy-unstable-v1")))
+        << logged.toStdString();
+    EXPECT_TRUE(QDir(temp.path()).isEmpty());
+}
+
 TEST_F(FallbackGrabTest, AnUnreadableFileGivesNothingAndIsDeleted)
 {
     const QString junk = work.filePath("junk.png");

@@ -1,6 +1,7 @@
 #include "capture/PermissionAlert.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -30,6 +31,27 @@ TEST(PermissionAlertTest, TextsAndButtons)
     QAbstractButton *later = buttonNamed(&box, QStringLiteral("Để sau"));
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(box.buttonRole(later), QMessageBox::RejectRole);
+}
+
+TEST(PermissionAlertTest, DesktopAlertSaysWhatToDoAndCopiesTheCommandWithoutClosing)
+{
+    QMessageBox box;
+    QPushButton *copy = PermissionAlert::setUpForDesktop(box, QStringLiteral("Cho phép quyền \"screenshot\"."),
+                                                         QStringLiteral("gdbus call --session"));
+    EXPECT_EQ(box.text(), QStringLiteral("Tessel không chụp được màn hình"));
+    EXPECT_EQ(box.informativeText(), QStringLiteral("Cho phép quyền \"screenshot\".\n\ngdbus call --session"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), QStringLiteral("Sao chép lệnh"));
+    EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Đóng"));
+    box.show();
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("gdbus call --session"));
+    EXPECT_TRUE(box.isVisible());
+
+    QMessageBox plain;
+    EXPECT_EQ(PermissionAlert::setUpForDesktop(plain, QStringLiteral("Hãy dùng phím Print."), QString()), nullptr);
+    EXPECT_EQ(plain.buttons().size(), 1);
+    EXPECT_EQ(plain.informativeText(), QStringLiteral("Hãy dùng phím Print."));
 }
 
 struct DesktopCase {

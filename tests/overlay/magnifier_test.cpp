@@ -94,8 +94,8 @@ TEST(MagnifierTest, PointPixelsCoverTheWholePointAtEveryScale)
 
 TEST(MagnifierTest, CaptionGivesThePointAndTheColourUnderIt)
 {
-    EXPECT_EQ(Magnifier::caption({20.4, 10.7}, QColor(0x1e, 0x90, 0xff)), QStringLiteral("20, 10   #1E90FF"));
-    EXPECT_EQ(Magnifier::caption({0, 899.9}, QColor(Qt::black)), QStringLiteral("0, 899   #000000"));
+    EXPECT_EQ(Magnifier::caption({20.4, 10.7}, QColor(0x1e, 0x90, 0xff)), QStringLiteral("20, 10  #1E90FF"));
+    EXPECT_EQ(Magnifier::caption({0, 899.9}, QColor(Qt::black)), QStringLiteral("0, 899  #000000"));
 }
 
 TEST(MagnifierTest, CaptionIsDrawnInTheBandUnderTheCells)

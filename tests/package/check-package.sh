@@ -18,6 +18,11 @@ grep -q qt6-image-formats-plugins <<<"$depends" || fail "Depends lacks the TIFF 
 for lang in vie eng; do
   grep -q "tesseract-ocr-$lang" <<<"$depends" || fail "Depends lacks the $lang language data for reading text"
 done
+grep -q qt6-wayland <<<"$depends" || fail "Depends lacks qt6-wayland (Wayland sessions fall back to Xwayland)"
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for pkg in grim xdg-desktop-portal; do
+  grep -qw -- "$pkg" <<<"$recommends" || fail "Recommends lacks $pkg"
+done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"

@@ -5,6 +5,7 @@
 #include "shortcut/ShortcutWindowController.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -78,6 +79,30 @@ protected:
 
     QColor messageColour() const { return window->message()->palette().color(QPalette::WindowText); }
 };
+
+TEST(ShortcutWindowUnavailable, SaysWhyAndHowToBindTheCommandWithoutRecording)
+{
+    // A session where no global shortcut can exist (Wayland without the portal).
+    struct NoGrab : HotKeyGrabber {
+        int grab(const Shortcut &) override { return unavailableStatus; }
+        void release() override {}
+    };
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+    HotKeyCenter hotkeys{std::make_unique<NoGrab>()};
+    EXPECT_FALSE(hotkeys.registerShortcut(Shortcut::defaultShortcut()));
+    ASSERT_TRUE(hotkeys.unavailable());
+    qputenv("XDG_CURRENT_DESKTOP", "sway");
+    ShortcutWindowController window(hotkeys, [] {}, prefs);
+    window.show();
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    EXPECT_FALSE(window.recordButton()->isEnabled());
+    EXPECT_FALSE(window.resetButton()->isEnabled());
+    ASSERT_TRUE(window.manualPanel()->isVisible());
+    EXPECT_EQ(window.manualCommand()->text(), QStringLiteral("bindsym Ctrl+Shift+Mod4+2 exec tessel --capture"));
+    window.copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), window.manualCommand()->text());
+}
 
 TEST_F(ShortcutWindowTest, BuildsTheWindowWithItsTexts)
 {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class ScreenshotPortal;
+
+// A Wayland session (Qt on its wayland platform). A client sees neither the global pointer
+// nor other clients' pixels, so:
+// - a capture freezes every output, one overlay on each;
+// - the grab is, best first, the wlroots screencopy protocol spoken by the program itself
+//   (sway and its kin), else the desktop portal's Screenshot call (GNOME, KDE); grim is the
+//   fallback tool;
+// - the global shortcut goes through the GlobalShortcuts portal where the desktop offers it
+//   (KDE Plasma, GNOME 48 and later); elsewhere none is possible and the user binds
+//   `tessel --capture` in the desktop's own settings.
+class WaylandPlatform final : public Platform {
+public:
+    enum class GrabPath { unknown, screencopy, portal, none };
+
+    WaylandPlatform();
+    ~WaylandPlatform() override;
+
+    QString name() const override { return QStringLiteral("wayland"); }
+
+    QList<QScreen *> captureScreens() const override;
+    bool screenRecordingGranted() const override;
+    void warmUp() override;
+    void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
+    void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
+    GrabAdvice grabFailureAdvice() const override;
+
+    std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
+    void installKeyNames() override;
+
+    bool knowsPointer() const override { return false; }
+    Qt::WindowFlags overlayWindowFlags() const override { return {}; }
+    void showOverlay(QWidget &window, QScreen *screen, quint32 serverBackground) override;
+    bool grabKeyboard(QWidget &) override { return false; }
+    void releaseKeyboard(QWidget &) override {}
+    bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
+
+    Clipboard &clipboard() override;
+
+    // The grab this session offers, found once (the first call asks the compositor and the
+    // session bus).
+    GrabPath grabPath() const;
+
+private:
+    mutable GrabPath path = GrabPath::unknown;
+    mutable QString screencopyMissing; // why screencopy is not offered
+    std::unique_ptr<ScreenshotPortal> portal;
+    // What the last capture tried and how each way failed, for the log and the alert.
+    QStringList failures;
+    bool portalRefused = false;
+    bool grimMissing = false;
+};

@@ -1,0 +1,168 @@
+// A virtual pointer and keyboard for tests on a wlroots compositor. One process holds both
+// devices for the whole test: a seat whose only pointer comes and goes loses the events sent
+// while it is gone. Commands arrive one a line on stdin; each is answered "ok" on stdout
+// once the compositor has processed it, or "error ..." if the line is not understood.
+//   extent W H       the layout's size in logical pixels (default 1440 900)
+//   move X Y         pointer to layout position X,Y
+//   down | up        left button press | release
+//   click            down then up
+//   key CODE         press and release the evdev key CODE (1 Escape, 57 Space, 3 "2"…)
+//   press CODE | release CODE
+//   sleep MS
+// The keyboard uploads the standard evdev/pc105/us keymap, so evdev codes mean the keys a
+// US keyboard has at those positions.
+
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr uint32_t buttonLeft = 0x110;
+
+struct Globals {
+    wl_seat *seat = nullptr;
+    zwlr_virtual_pointer_manager_v1 *pointers = nullptr;
+    zwp_virtual_keyboard_manager_v1 *keyboards = nullptr;
+};
+
+void onGlobal(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
+{
+    auto *g = static_cast<Globals *>(data);
+    if (std::strcmp(interface, wl_seat_interface.name) == 0 && !g->seat)
+        g->seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    else if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
+        g->pointers = static_cast<zwlr_virtual_pointer_manager_v1 *>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
+        g->keyboards = static_cast<zwp_virtual_keyboard_manager_v1 *>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+}
+
+void onGlobalRemove(void *, wl_registry *, uint32_t) {}
+
+const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
+
+uint32_t now()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The standard US keymap as text, in a sealed memory file the compositor maps.
+bool uploadKeymap(zwp_virtual_keyboard_v1 *keyboard)
+{
+    xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+    xkb_keymap *keymap = context ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    char *text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    bool ok = false;
+    if (text) {
+        const size_t size = std::strlen(text) + 1;
+        const int fd = memfd_create("wl-input-keymap", MFD_CLOEXEC);
+        if (fd >= 0 && write(fd, text, size) == ssize_t(size)) {
+            zwp_virtual_keyboard_v1_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(size));
+            ok = true;
+        }
+        if (fd >= 0)
+            close(fd);
+        std::free(text);
+    }
+    if (keymap)
+        xkb_keymap_unref(keymap);
+    if (context)
+        xkb_context_unref(context);
+    return ok;
+}
+
+} // namespace
+
+int main()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "wl_input: no Wayland display\n");
+        return 2;
+    }
+    Globals g;
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registryListener, &g);
+    wl_display_roundtrip(display);
+    if (!g.seat || !g.pointers || !g.keyboards) {
+        std::fprintf(stderr, "wl_input: the compositor lacks a seat or the virtual pointer and keyboard protocols\n");
+        return 2;
+    }
+    zwlr_virtual_pointer_v1 *pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.pointers, g.seat);
+    zwp_virtual_keyboard_v1 *keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(g.keyboards, g.seat);
+    if (!uploadKeymap(keyboard)) {
+        std::fprintf(stderr, "wl_input: could not build the us keymap\n");
+        return 2;
+    }
+    wl_display_roundtrip(display);
+
+    uint32_t extentW = 1440, extentH = 900;
+    const auto button = [&](uint32_t state) {
+        zwlr_virtual_pointer_v1_button(pointer, now(), buttonLeft, state);
+        zwlr_virtual_pointer_v1_frame(pointer);
+    };
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        std::istringstream in(line);
+        std::string verb;
+        in >> verb;
+        bool ok = true;
+        if (verb == "extent") {
+            in >> extentW >> extentH;
+        } else if (verb == "move") {
+            uint32_t x = 0, y = 0;
+            in >> x >> y;
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, extentW, extentH);
+            zwlr_virtual_pointer_v1_frame(pointer);
+        } else if (verb == "down") {
+            button(WL_POINTER_BUTTON_STATE_PRESSED);
+        } else if (verb == "up") {
+            button(WL_POINTER_BUTTON_STATE_RELEASED);
+        } else if (verb == "click") {
+            button(WL_POINTER_BUTTON_STATE_PRESSED);
+            button(WL_POINTER_BUTTON_STATE_RELEASED);
+        } else if (verb == "key" || verb == "press" || verb == "release") {
+            uint32_t code = 0;
+            in >> code;
+            if (verb != "release")
+                zwp_virtual_keyboard_v1_key(keyboard, now(), code, WL_KEYBOARD_KEY_STATE_PRESSED);
+            if (verb != "press")
+                zwp_virtual_keyboard_v1_key(keyboard, now(), code, WL_KEYBOARD_KEY_STATE_RELEASED);
+        } else if (verb == "sleep") {
+            int ms = 0;
+            in >> ms;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        } else {
+            ok = verb.empty();
+        }
+        if (!verb.empty() && in.fail())
+            ok = false;
+        if (wl_display_roundtrip(display) < 0) {
+            std::fprintf(stderr, "wl_input: the compositor closed the connection\n");
+            return 1;
+        }
+        std::cout << (ok ? "ok" : "error " + line) << std::endl;
+    }
+    zwp_virtual_keyboard_v1_destroy(keyboard);
+    zwlr_virtual_pointer_v1_destroy(pointer);
+    wl_display_roundtrip(display);
+    wl_display_disconnect(display);
+    return 0;
+}
