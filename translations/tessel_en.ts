@@ -118,6 +118,18 @@
         <source>Chọn, di chuyển, xoá nét đã vẽ (V)</source>
         <translation>Select, move, delete marks (V)</translation>
     </message>
+    <message>
+        <source>Đọc chữ</source>
+        <translation>Read text</translation>
+    </message>
+    <message>
+        <source>Đọc chữ và mã QR trong vùng chọn (D)</source>
+        <translation>Read the text and QR codes in the selection (D)</translation>
+    </message>
+    <message>
+        <source>Đang đọc chữ… (Esc để huỷ)</source>
+        <translation>Reading the text… (Esc cancels)</translation>
+    </message>
 </context>
 <context>
     <name>AppDelegate</name>
@@ -467,6 +479,57 @@
     <message>
         <source>Chụp và ghi chú  (%1)</source>
         <translation>Capture and annotate  (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>TextResultPanel</name>
+    <message>
+        <source>Thiếu dữ liệu ngôn ngữ: cài gói %1 để đọc đủ các ngôn ngữ.</source>
+        <translation>Language data missing: install the package %1 to read every language.</translation>
+    </message>
+    <message>
+        <source>Không tìm thấy chữ hay mã nào trong vùng chọn.</source>
+        <translation>No text or code found in the selection.</translation>
+    </message>
+    <message>
+        <source>Chưa cài dữ liệu ngôn ngữ để đọc chữ: hãy cài gói %1.</source>
+        <translation>No language data for reading text is installed: install the package %1.</translation>
+    </message>
+    <message>
+        <source>Không đọc được ảnh của vùng chọn.</source>
+        <translation>The picture of the selection could not be read.</translation>
+    </message>
+    <message>
+        <source>Vùng chọn quá lớn để đọc chữ.</source>
+        <translation>The selection is too large to read text from.</translation>
+    </message>
+    <message>
+        <source>Đã huỷ việc đọc chữ.</source>
+        <translation>Reading the text was cancelled.</translation>
+    </message>
+    <message>
+        <source>Không khởi động được bộ đọc chữ (Tesseract).</source>
+        <translation>The text reader (Tesseract) could not be started.</translation>
+    </message>
+    <message>
+        <source>Mã trong vùng chọn</source>
+        <translation>Codes in the selection</translation>
+    </message>
+    <message>
+        <source>Quay lại</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>Trở lại vùng chọn, các nét vẽ vẫn còn</source>
+        <translation>Back to the selection; the marks stay</translation>
+    </message>
+    <message>
+        <source>Sao chép</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>Chép chữ vào clipboard và đóng (Ctrl+Enter)</source>
+        <translation>Copy the text to the clipboard and close (Ctrl+Enter)</translation>
     </message>
 </context>
 </TS>

@@ -1,5 +1,18 @@
 #include "app/CommandLine.h"
 
+namespace {
+
+// Built field by field: a new field can never take another's value by position.
+CommandLine withMode(CommandLine::Mode mode, const QString &error = {})
+{
+    CommandLine cl;
+    cl.mode = mode;
+    cl.error = error;
+    return cl;
+}
+
+} // namespace
+
 CommandLine CommandLine::parse(const QStringList &args)
 {
     CommandLine cl;
@@ -10,25 +23,24 @@ CommandLine CommandLine::parse(const QStringList &args)
             cl.mode = Mode::selftest;
         } else if (a == QLatin1String("--read-text")) {
             if (i + 1 >= args.size())
-                return CommandLine{Mode::usageError, {}, {}, QStringLiteral("--read-text needs an image file")};
+                return withMode(Mode::usageError, QStringLiteral("--read-text needs an image file"));
             cl.mode = Mode::readText;
             cl.readTextFile = args[++i];
         } else if (a == QLatin1String("--capture")) {
             if (cl.mode == Mode::run)
                 cl.mode = Mode::capture;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            return CommandLine{Mode::help, {}, {}, {}};
+            return withMode(Mode::help);
         } else if (a == QLatin1String("--version")) {
-            return CommandLine{Mode::version, {}, {}, {}};
+            return withMode(Mode::version);
         } else if (a == QLatin1String("--show")) {
             if (i + 1 >= args.size())
-                return CommandLine{Mode::usageError, {}, {},
-                                   QStringLiteral("--show needs a window: ") + windowWords().join(QStringLiteral(", "))};
+                return withMode(Mode::usageError,
+                                QStringLiteral("--show needs a window: ") + windowWords().join(QStringLiteral(", ")));
             const QString &word = args[++i];
             if (!windowWords().contains(word))
-                return CommandLine{Mode::usageError, {}, {},
-                                   QStringLiteral("--show %1: no such window (%2)")
-                                       .arg(word, windowWords().join(QStringLiteral(", ")))};
+                return withMode(Mode::usageError, QStringLiteral("--show %1: no such window (%2)")
+                                                      .arg(word, windowWords().join(QStringLiteral(", "))));
             // Only the first "--show" counts.
             if (!showSeen)
                 cl.show = word;
@@ -37,9 +49,9 @@ CommandLine CommandLine::parse(const QStringList &args)
                    a == QLatin1String("-style")) {
             ++i; // Qt's own options, handled by the application object
         } else if (a.startsWith(QLatin1Char('-'))) {
-            return CommandLine{Mode::usageError, {}, {}, QStringLiteral("unknown option: ") + a};
+            return withMode(Mode::usageError, QStringLiteral("unknown option: ") + a);
         } else {
-            return CommandLine{Mode::usageError, {}, {}, QStringLiteral("unexpected argument: ") + a};
+            return withMode(Mode::usageError, QStringLiteral("unexpected argument: ") + a);
         }
     }
     // The self-check and reading a file run alone: they ignore every other switch.

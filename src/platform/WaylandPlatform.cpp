@@ -13,7 +13,6 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -113,7 +112,6 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
     timer.start();
     switch (grabPath()) {
     case GrabPath::screencopy: {
-        QPointer<QObject> guard(QCoreApplication::instance());
         QThreadPool::globalInstance()->start([this, screens, done = std::move(done), timer] {
             WaylandScreencopy::Result result = WaylandScreencopy::grab(screens);
             QMetaObject::invokeMethod(

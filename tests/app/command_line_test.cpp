@@ -49,6 +49,14 @@ TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
 {
     const CommandLine cl = CommandLine::parse({QStringLiteral("tessel"), QStringLiteral("--nope")});
     EXPECT_TRUE(cl.error.contains(QStringLiteral("--nope")));
+    // Every refusal says why in the error, none in another field.
+    for (const QStringList &args : {QStringList{"tessel", "--show"}, QStringList{"tessel", "--show", "nowhere"},
+                                    QStringList{"tessel", "--read-text"}}) {
+        const CommandLine refused = CommandLine::parse(args);
+        EXPECT_EQ(refused.mode, CommandLine::Mode::usageError) << args.join(' ').toStdString();
+        EXPECT_FALSE(refused.error.isEmpty()) << args.join(' ').toStdString();
+        EXPECT_TRUE(refused.readTextFile.isEmpty()) << args.join(' ').toStdString();
+    }
     EXPECT_TRUE(CommandLine::usage().contains(QStringLiteral("--capture")));
 }
 

@@ -505,14 +505,18 @@ screen_8192)
   tessel_marks 2 100 100
   xdotool key space
   tessel_wait_closed
-  sleep 1
-  after=$(tessel_rss)
   png=$(( $(xclip -selection clipboard -t image/png -o 2>/dev/null | wc -c) / 1024 ))
-  sleep 0.5
-  after2=$(tessel_rss)
-  [ "$after2" -gt "$after" ] && after=$after2
+  # Work that follows a save (the notification's thumbnail decodes the whole picture) may
+  # still run for a few seconds at this size: memory must come back within 15 s.
+  limit=$((idle * 12 / 10 + png))
+  sleep 1
+  for ((i = 0; i < 28; i++)); do
+    after=$(tessel_rss)
+    [ "$after" -le "$limit" ] && break
+    sleep 0.5
+  done
   echo "ok: resident $idle kB idle, $after kB after the export; clipboard PNG $png kB; SHM segments $(tessel_shm)"
-  expect "[ $after -le $((idle * 12 / 10 + png)) ]" "memory after the export within 1.2x idle plus the PNG ($((idle * 12 / 10 + png)) kB)"
+  expect "[ $after -le $limit ]" "memory after the export within 1.2x idle plus the PNG ($limit kB)"
   stop_cleanly
   ;;
 

@@ -23,6 +23,9 @@ if [ -z "${TESSEL_GNOME_TMP:-}" ]; then
     esac
   done
   [ ${#monitors[@]} -gt 0 ] || monitors=("1440x900")
+  # Qt's Wayland plugin keeps its protocol objects for the life of the process; whole stacks
+  # let the sanitizer suppressions name it instead of libwayland (which would hide ours).
+  [ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-gnome-XXXXXX")
   cleanup() {
     [ -n "${system_bus_pid:-}" ] && kill "$system_bus_pid" 2>/dev/null

@@ -23,6 +23,9 @@ case "${TESSEL_SWAY_STAGE:-}" in
     esac
   done
   [ ${#outputs[@]} -gt 0 ] || outputs=("1440x900@1")
+  # Qt's Wayland plugin keeps its protocol objects for the life of the process; whole stacks
+  # let the sanitizer suppressions name it instead of libwayland (which would hide ours).
+  [ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-sway-XXXXXX")
   chmod 755 "$tmp"
   trap 'rm -rf "$tmp"' EXIT

@@ -19,6 +19,9 @@ while [ $# -gt 0 ]; do
 done
 self=$(readlink -f "$0")
 if [ -z "${TESSEL_WL_TMP:-}" ]; then
+  # Qt's Wayland plugin keeps its protocol objects for the life of the process; whole stacks
+  # let the sanitizer suppressions name it instead of libwayland (which would hide ours).
+  [ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-wl-XXXXXX")
   # The document portal mounts a file system in the runtime folder while the bus lives.
   trap 'fusermount3 -u -z "$tmp/run/doc" 2>/dev/null || true; rm -rf "$tmp"' EXIT

@@ -162,6 +162,10 @@ int main()
     }
     zwp_virtual_keyboard_v1_destroy(keyboard);
     zwlr_virtual_pointer_v1_destroy(pointer);
+    zwp_virtual_keyboard_manager_v1_destroy(g.keyboards);
+    zwlr_virtual_pointer_manager_v1_destroy(g.pointers);
+    wl_seat_destroy(g.seat);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return 0;
