@@ -2,6 +2,7 @@
 
 #include "app/Log.h"
 #include "app/LoginItem.h"
+#include "platform/Platform.h"
 
 #include <QAction>
 #include <QCursor>
@@ -12,8 +13,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QSystemTrayIcon>
-
-#include <xcb/xcb.h>
 
 namespace {
 const char *const statusNotifierWatcher = "org.kde.StatusNotifierWatcher";
@@ -76,7 +75,7 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
         return;
     appLog(QStringLiteral("tray: no tray host yet, the icon appears when one starts; meanwhile use the "
                           "shortcut, 'tessel --capture', or 'tessel' again for the settings window"));
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (Platform::current().hasXEmbedTrays()) {
         xembedPoll_.setInterval(2000);
         connect(&xembedPoll_, &QTimer::timeout, this, [this] {
             if (makeTrayIcon())
@@ -92,25 +91,7 @@ StatusMenu::Host StatusMenu::currentHost()
     if (bus.isConnected() && bus.interface() &&
         bus.interface()->isServiceRegistered(QLatin1String(statusNotifierWatcher)).value())
         return Host::statusNotifier;
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
-        return Host::none;
-    // An X11 tray manager owns the selection _NET_SYSTEM_TRAY_S<screen>.
-    xcb_connection_t *c = x11->connection();
-    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
-    xcb_intern_atom_reply_t *atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
-        return Host::none;
-    const xcb_atom_t selection = atom->atom;
-    free(atom);
-    if (selection == XCB_ATOM_NONE)
-        return Host::none;
-    xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-    free(owner);
-    return owned ? Host::xembed : Host::none;
+    return Platform::current().xembedTrayPresent() ? Host::xembed : Host::none;
 }
 
 bool StatusMenu::makeTrayIcon()
@@ -130,7 +111,7 @@ bool StatusMenu::makeTrayIcon()
     // window would open as a window of its own (a full-screen blank on sway), so there the
     // host's own menu is the only one.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && QGuiApplication::platformName() == QLatin1String("xcb"))
+        if (reason == QSystemTrayIcon::Trigger && Platform::current().parentlessMenusPopUp())
             menu_->popup(QCursor::pos());
     });
     tray_->show();

@@ -80,6 +80,17 @@ public:
         return {};
     }
 
+    // --- The tray
+
+    // Whether trays of the XEmbed kind (an X11 tray manager) exist in this session, so one may
+    // start after the program does.
+    virtual bool hasXEmbedTrays() const { return false; }
+    // Whether an XEmbed tray manager holds the tray selection now.
+    virtual bool xembedTrayPresent() const { return false; }
+    // Whether a menu of ours without a parent window pops up at the pointer. Under Wayland
+    // it would open as a window of its own (a full-screen blank on sway).
+    virtual bool parentlessMenusPopUp() const { return false; }
+
     // --- The global shortcut
 
     // The system-wide hotkey of this session. Where none is possible its grab() fails with

@@ -91,6 +91,28 @@ QList<QRect> X11Platform::windowFrames(const QList<quintptr> &skip) const
     return X11WindowList::frames(own);
 }
 
+bool X11Platform::xembedTrayPresent() const
+{
+    xcb_connection_t *c = X11Session::connection();
+    if (!c)
+        return false;
+    // An X11 tray manager owns the selection _NET_SYSTEM_TRAY_S<screen>.
+    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
 std::unique_ptr<HotKeyGrabber> X11Platform::makeHotKeyGrabber()
 {
     // Without a connection every grab fails as unavailable.

@@ -23,6 +23,10 @@ public:
     void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
     QList<QRect> windowFrames(const QList<quintptr> &skip) const override;
 
+    bool hasXEmbedTrays() const override { return true; }
+    bool xembedTrayPresent() const override;
+    bool parentlessMenusPopUp() const override { return true; }
+
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
 

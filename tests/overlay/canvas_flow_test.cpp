@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -313,8 +314,9 @@ TEST_F(CanvasFlow, ReturnClosesFirstThenAsksWhereEvenWhenTheOverlayIsFreedMeanwh
         closedBeforeDialog = closes == 1;
         QCoreApplication::processEvents();
     };
-    const QString path = QDir::temp().filePath(QStringLiteral("tessel-overlay-saveas-test.png"));
-    QFile::remove(path);
+    // A folder of this test's own: another run of the suite may be saving at the same time.
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saveas.png"));
     answer = path;
     key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     EXPECT_EQ(dialogs, 0); // not inside the canvas's key handler
@@ -324,7 +326,6 @@ TEST_F(CanvasFlow, ReturnClosesFirstThenAsksWhereEvenWhenTheOverlayIsFreedMeanwh
     EXPECT_TRUE(closedBeforeDialog);
     EXPECT_FALSE(overlay); // freed while the dialog ran
     EXPECT_TRUE(QFile::exists(path));
-    QFile::remove(path);
 }
 
 TEST_F(CanvasFlow, ToolbarCancelAndTheCreditLinkClose)
