@@ -5,11 +5,16 @@
 // compositor's scaling unchanged) and a line of text (edges for exact comparisons).
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <functional>
@@ -68,5 +73,22 @@ inline std::vector<std::unique_ptr<PatternWindow>> showPatterns(const QList<QScr
     });
     // Let the compositor show the frames (and sway hide its cursor, 100 ms).
     waitFor([] { return false; }, 400);
+    // A slow client (a sanitizer build) may not have a frame on every output yet: where grim
+    // reads the outputs (sway), wait until each output shows its own pattern.
+    if (qEnvironmentVariableIsSet("SWAYSOCK") && !QStandardPaths::findExecutable(QStringLiteral("grim")).isEmpty()) {
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            const QString file = QDir::home().filePath(QStringLiteral("pattern-%1.png").arg(i));
+            waitFor([&] {
+                if (QProcess::execute(QStringLiteral("grim"), {QStringLiteral("-o"), screens[i]->name(), file}) != 0)
+                    return false;
+                const QImage shot(file);
+                return !shot.isNull() &&
+                       shot.pixel(shot.width() / 4, shot.height() / 4) == quadrantColor(int(i), 0) &&
+                       shot.pixel(shot.width() * 3 / 4, shot.height() * 3 / 4) == quadrantColor(int(i), 3);
+            });
+            QFile::remove(file);
+        }
+        waitFor([] { return false; }, 150);
+    }
     return windows;
 }
