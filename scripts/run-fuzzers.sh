@@ -18,6 +18,15 @@ max_len() {
     *) echo 0 ;;
   esac
 }
+# The resident-memory limit. Tesseract's page analysis under AddressSanitizer keeps its
+# allocator's pages after a big picture: read_text_fuzz was stopped at 2.4 GB resident with
+# 52 MB of live heap. A single allocation past 2 GB still stops every target.
+rss_limit() {
+  case "$1" in
+    read_text_fuzz) echo 4096 ;;
+    *) echo 2048 ;;
+  esac
+}
 shopt -s nullglob
 pids=()
 names=()
@@ -29,7 +38,7 @@ for bin in "$build"/fuzz/*_fuzz; do
   # The status is written whatever the fuzzer did: under set -e a failing last command would
   # end the subshell before it, and a crash would go unreported.
   limit=$(max_len "$name")
-  ( rc=0; cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  ( rc=0; cd "$work" && "$bin" -max_total_time="$seconds" -rss_limit_mb="$(rss_limit "$name")" -malloc_limit_mb=2048 -timeout=10 \
         -max_len="$limit" -print_final_stats=1 "$work" >"$work.log" 2>&1 || rc=$?; echo "$rc" >"$work.status" ) &
   pids+=($!); names+=("$name:$work")
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.5; done
