@@ -65,7 +65,7 @@ CONF
   export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_STATE_HOME="$tmp/home/.local/state" \
          XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run" \
          TESSEL_TEST_ISOLATED=1 CANBERRA_DRIVER=null TESSEL_GNOME_TMP="$tmp" TESSEL_GNOME_GRANT=$grant \
-         TESSEL_GNOME_SPEC="${monitors[*]}"
+         TESSEL_GNOME_LAYOUT="${monitors[*]}"
   unset DISPLAY WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM QT_SCALE_FACTOR XAUTHORITY
   for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
   set +e
@@ -77,14 +77,14 @@ CONF
 fi
 
 tmp=$TESSEL_GNOME_TMP
-read -r -a spec <<<"$TESSEL_GNOME_SPEC"
+read -r -a wanted <<<"$TESSEL_GNOME_LAYOUT"
 export WAYLAND_DISPLAY=tessel-gnome XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
 # The portals are started by the bus and must see the display.
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DBUS_SYSTEM_BUS_ADDRESS
 pipewire >"$tmp/pipewire.log" 2>&1 &
 pipewire_pid=$!
 monitor_args=()
-for m in "${spec[@]}"; do monitor_args+=(--virtual-monitor "$m"); done
+for m in "${wanted[@]}"; do monitor_args+=(--virtual-monitor "$m"); done
 gnome-shell --headless --wayland --no-x11 --wayland-display="$WAYLAND_DISPLAY" "${monitor_args[@]}" \
   >"$tmp/shell.log" 2>&1 &
 shell_pid=$!
@@ -114,7 +114,7 @@ mapfile -t connectors < <(grep -o "(('Meta-[0-9]*', '[^']*', '[^']*', '[^']*'), 
 layout=""
 logical=""
 x=0
-for m in "${spec[@]}"; do
+for m in "${wanted[@]}"; do
   for c in "${connectors[@]}"; do
     mode=${c#* }
     [[ "$mode" == "$m@"* ]] || continue

@@ -42,7 +42,7 @@ case "${TESSEL_SWAY_STAGE:-}" in
     [ -n "$reports" ] && [ -d "$reports" ] && chmod 1777 "$reports"
   fi
   for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
-  export TESSEL_SWAY_STAGE=user TESSEL_SWAY_TMP="$tmp" TESSEL_SWAY_SPEC="${outputs[*]}"
+  export TESSEL_SWAY_STAGE=user TESSEL_SWAY_TMP="$tmp" TESSEL_SWAY_LAYOUT="${outputs[*]}"
   set +e
   "${as[@]}" "$self" "$@"
   rc=$?
@@ -63,14 +63,14 @@ user)
   ;;
 bus)
   tmp=$TESSEL_SWAY_TMP
-  read -r -a spec <<<"$TESSEL_SWAY_SPEC"
+  read -r -a wanted <<<"$TESSEL_SWAY_LAYOUT"
   # The cursor hides when still, so grabs taken at different moments hold the same pixels.
   cat >"$tmp/sway.conf" <<EOF
 seat * hide_cursor 100
 xwayland disable
 exec env > $tmp/sway.env.part && mv $tmp/sway.env.part $tmp/sway.env
 EOF
-  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=${#spec[@]} \
+  WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=${#wanted[@]} \
     sway -c "$tmp/sway.conf" >"$tmp/sway.log" 2>&1 &
   sway_pid=$!
   for _ in $(seq 100); do
@@ -85,7 +85,7 @@ EOF
   layout=""
   x=0
   i=1
-  for out in "${spec[@]}"; do
+  for out in "${wanted[@]}"; do
     mode=${out%@*}
     scale=1
     [ "$mode" = "$out" ] || scale=${out#*@}
