@@ -182,7 +182,7 @@ void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
     }
 }
 
-// Pixels per segment of a row when the filter is chosen by cost.
+// Pixels per segment of a row when rows are told apart as flat or busy.
 constexpr size_t segmentPixels = 32;
 
 inline int absByte(uint8_t v)
@@ -263,15 +263,56 @@ size_t repeats(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, s
     return count;
 }
 
+// The zlib stream's adler32 of n more bytes. zlib's own adds one byte at a time; this takes
+// sixteen at once (the plain sums with psadbw, the position-weighted ones with pmaddwd) and
+// reduces modulo 65521 once per 64 KB, in 64-bit arithmetic.
+uLong adler32Of(uLong adler, const uint8_t *p, size_t n)
+{
+#if defined(__SSE2__)
+    constexpr uint64_t base = 65521;
+    uint64_t s1 = adler & 0xffff, s2 = (adler >> 16) & 0xffff;
+    const __m128i z = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (n >= 16) {
+        // At most 4096 blocks: the weighted sums stay below 2^26 in each 32-bit lane.
+        const size_t blocks = std::min<size_t>(n / 16, 4096);
+        __m128i sums = z, before = z, weighted = z;
+        for (size_t k = 0; k < blocks; ++k, p += 16) {
+            const __m128i x = load16(p);
+            before = _mm_add_epi64(before, sums); // the byte sums of the earlier blocks
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(x, z));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, z), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, z), weightsHigh));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), weighted);
+        s2 += 16 * (blocks * s1 + sumHalves(before)) + uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+        s1 += sumHalves(sums);
+        s1 %= base;
+        s2 %= base;
+        n -= blocks * 16;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        s1 += p[i];
+        s2 += s1;
+    }
+    return uLong(((s2 % base) << 16) | (s1 % base));
+#else
+    return adler32(adler, p, uInt(n));
+#endif
+}
+
 // Filters one row into out: the filter type byte, then the filtered bytes.
 //
-// `chosen` looks at the row in segments. A segment where most bytes repeat the pixel to the
-// left or the one above (panels, text on a plain background, icons) is left to deflate,
-// which finds those repeats and whole repeated glyphs best in unfiltered bytes. A segment
-// where few do (a photo, a soft gradient, noise) is what filters are for. A row with such
-// segments gets the filter with the smallest sum of absolute residues over them alone, as
-// libpng would choose for the whole row, so a photo beside a panel is still filtered; a
-// row without them stays unfiltered.
+// `chosen` first looks at the row in segments. A segment where most bytes repeat the pixel
+// to the left or the one above (panels, text on a plain background, icons) is flat; one
+// where few do (a photo, a soft gradient, noise) is busy. A row without busy segments, or
+// with only a few, stays unfiltered: deflate finds those repeats and whole repeated glyphs
+// best in unfiltered bytes. A row with busy segments is what filters are for; it gets the
+// filter with the smallest sum of absolute residues over the whole row, as libpng chooses,
+// since deflate runs over the flat part of that row in the same block and the same
+// filter's residues there (zeros on a panel, noise around text) count as much.
 //
 // Returns how many bytes of the row lie in busy segments, when `measure` is set or the
 // filter is `chosen` (else 0): what the deflate strategy is chosen by.
@@ -281,24 +322,20 @@ size_t filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
     using PngEncoder::Filter;
     const size_t n = l.rowBytes;
     const size_t b = size_t(l.bpp);
-    uint64_t cost[5] = {};
     size_t busy = 0;
-    if (f == Filter::adaptive)
-        addCosts(raw, prior, 0, n, b, cost);
     if (f == Filter::chosen || measure) {
         const size_t segment = segmentPixels * b;
         for (size_t s0 = 0; s0 < n; s0 += segment) {
             const size_t s1 = std::min(n, s0 + segment);
-            if (repeats(raw, prior, s0, s1, b) * 2 >= s1 - s0)
-                continue;
-            busy += s1 - s0;
-            if (f == Filter::chosen)
-                addCosts(raw, prior, s0, s1, b, cost);
+            if (repeats(raw, prior, s0, s1, b) * 2 < s1 - s0)
+                busy += s1 - s0;
         }
-        if (f == Filter::chosen && busy * 8 < n)
-            f = Filter::none;
+        if (f == Filter::chosen)
+            f = busy * 8 < n ? Filter::none : Filter::adaptive;
     }
-    if (f == Filter::adaptive || f == Filter::chosen) {
+    if (f == Filter::adaptive) {
+        uint64_t cost[5] = {};
+        addCosts(raw, prior, 0, n, b, cost);
         size_t best = 0;
         for (size_t k = 1; k < 5; ++k)
             if (cost[k] < cost[best])
@@ -455,7 +492,7 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
                     break;
             }
         }
-        adler = adler32(adler, chunk.data(), uInt(n));
+        adler = adler32Of(adler, chunk.data(), n);
         zs.next_in = chunk.data();
         zs.avail_in = uInt(n);
         const int flush = y1 < band.y1 ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
