@@ -396,116 +396,21 @@ QRectF CanvasRenderer::markBounds(const Annotation &mark, int number, const QPai
     return QRectF();
 }
 
-namespace {
-
-// Below this many bytes the frozen image stays in cache through the whole paint anyway.
-constexpr qsizetype smallestBandedImage = qsizetype(4) << 20;
-
-// How a full paint of a large image copies it: in bands of rows, each mark drawn right after
-// the band with its bottom row, while the rows it paints over are still in cache (after one
-// copy of a 4K image they no longer are, and the marks cost twice as much). Marks are taken
-// lowest bottom first, except that a mark never goes before an earlier one whose bounds it
-// meets: marks whose bounds are apart touch different pixels, so the picture is the same as
-// when they are drawn in order after one whole copy. Returns false, having drawn nothing,
-// where the image does not land on whole device pixels one to one (a zoomed view).
-bool drawBanded(QPainter &painter, const QImage &base, const std::vector<PlacedMark> &order)
-{
-    const qreal dpr = painter.device()->devicePixelRatio();
-    const qreal imageDpr = base.devicePixelRatio();
-    const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
-    if (toPixels.type() > QTransform::TxScale || !qFuzzyCompare(toPixels.m11(), imageDpr) ||
-        !qFuzzyCompare(toPixels.m22(), imageDpr) || toPixels.dx() != std::round(toPixels.dx()) ||
-        toPixels.dy() != std::round(toPixels.dy()))
-        return false;
-    const int rows = base.height();
-    const qreal dy = toPixels.dy();
-
-    // Where each mark ends in the image's rows: one row past its bounds, which already
-    // include its antialiased edge.
-    struct Span {
-        QRectF bounds;
-        int bottom = 0; // the row after the last one it may paint
-    };
-    std::vector<Span> spans(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        Span &sp = spans[i];
-        sp.bounds = CanvasRenderer::markBounds(*order[i].mark, order[i].number, painter.device());
-        if (sp.bounds.isEmpty())
-            continue;
-        const QRect px = toPixels.mapRect(sp.bounds).toAlignedRect();
-        sp.bottom = std::clamp(int(px.bottom() - dy) + 2, 0, rows);
-    }
-
-    // Lowest bottom first among the marks whose earlier overlapping marks are all drawn.
-    const size_t n = order.size();
-    std::vector<int> waitsFor(n, 0);           // earlier overlapping marks not yet drawn
-    std::vector<std::vector<size_t>> later(n); // the later marks overlapping each one
-    for (size_t j = 0; j < n; ++j)
-        for (size_t i = 0; i < j; ++i)
-            if (!spans[i].bounds.isEmpty() && !spans[j].bounds.isEmpty() &&
-                spans[i].bounds.intersects(spans[j].bounds)) {
-                ++waitsFor[j];
-                later[i].push_back(j);
-            }
-    auto copyRows = [&](int y0, int y1) {
-        if (y1 <= y0)
-            return;
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.drawImage(QRectF(0, y0 / imageDpr, base.width() / imageDpr, (y1 - y0) / imageDpr), base,
-                          QRectF(0, y0, base.width(), y1 - y0));
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-    };
-
-    std::vector<bool> drawn(n, false);
-    int copied = 0;
-    for (size_t left = n; left > 0; --left) {
-        size_t next = n;
-        for (size_t j = 0; j < n; ++j)
-            if (!drawn[j] && waitsFor[j] == 0 && (next == n || spans[j].bottom < spans[next].bottom))
-                next = j;
-        if (next == n) // cannot happen: the earliest mark not drawn waits for nothing
-            break;
-        if (spans[next].bottom > copied) {
-            copyRows(copied, spans[next].bottom);
-            copied = spans[next].bottom;
-        }
-        CanvasRenderer::drawMark(painter, *order[next].mark, order[next].number, base);
-        drawn[next] = true;
-        for (size_t j : later[next])
-            --waitsFor[j];
-    }
-    copyRows(copied, rows);
-    return true;
-}
-
-} // namespace
-
 void CanvasRenderer::drawContent(QPainter &painter, const QImage &base, const QList<Annotation> &marks,
                                  const Annotation *current, const QRectF &exposed)
 {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setOpacity(1);
-    const std::vector<PlacedMark> order = drawingOrder(marks, current);
-    const bool everything = exposed.isNull();
-    if (everything && !order.empty() && base.sizeInBytes() >= smallestBandedImage) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setRenderHint(QPainter::TextAntialiasing, true);
-        if (drawBanded(painter, base, order)) {
-            painter.restore();
-            return;
-        }
-        painter.setRenderHint(QPainter::Antialiasing, false);
-    }
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setOpacity(1);
     // The image's device pixel ratio sizes it in points, so a 2x capture blits 1:1 onto a 2x device.
     painter.drawImage(QPointF(0, 0), base);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    for (const PlacedMark &placed : order) {
+
+    const bool everything = exposed.isNull();
+    for (const PlacedMark &placed : drawingOrder(marks, current)) {
         if (!everything && !markBounds(*placed.mark, placed.number, painter.device()).intersects(exposed))
             continue;
         drawMark(painter, *placed.mark, placed.number, base);

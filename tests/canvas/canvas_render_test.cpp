@@ -340,52 +340,6 @@ TEST(RenderPngTest, TwoPixelsPerPointRendersTwiceTheSizeWithMarksInTheSamePlaces
     EXPECT_LE(d.overThreshold, 0.01) << "largest difference " << d.maxChannel;
 }
 
-// A full paint of a large capture copies it in bands of rows and draws each mark after the
-// band it ends in, in another order where marks are apart. The picture must be the one that
-// one copy and the marks in order give (the path an exposed rectangle takes), to the bit:
-// overlapping and crossing marks, marks over the image's edges, the mark in progress, at 1x
-// and 2x.
-TEST(RenderTest, FullPaintOfALargeCaptureEqualsOneCopyThenTheMarksInOrder)
-{
-    for (const qreal dpr : {1.0, 2.0}) {
-        const QSize points(1400, 900);
-        QImage base(points * dpr, QImage::Format_RGB32);
-        for (int y = 0; y < base.height(); ++y) {
-            QRgb *line = reinterpret_cast<QRgb *>(base.scanLine(y));
-            for (int x = 0; x < base.width(); ++x)
-                line[x] = qRgb((x * 7 + y) & 255, (x / 3 + y * 5) & 255, ((x ^ y) * 3) & 255);
-        }
-        base.setDevicePixelRatio(dpr);
-        QList<Annotation> marks;
-        const QList<QColor> &colors = Palette::colors();
-        for (int i = 0; i < 40; ++i) {
-            const QPointF a(QPointF((i * 173) % 1300 - 20, (i * 311) % 860 - 15));
-            const QColor c = colors[i % colors.size()];
-            switch (i % 8) {
-            case 0: marks.append(mark(Tool::blur, {a, a + QPointF(230, 170)}, c)); break;
-            case 1: marks.append(mark(Tool::highlight, {a, a + QPointF(300, 40), a + QPointF(20, 90)}, c)); break;
-            case 2: marks.append(mark(Tool::rect, {a, a + QPointF(180, 120)}, c)); break;
-            case 3: marks.append(mark(Tool::ellipse, {a, a + QPointF(160, 260)}, c)); break;
-            case 4: marks.append(mark(Tool::arrow, {a, a + QPointF(150, -70)}, c)); break;
-            case 5: marks.append(mark(Tool::text, {a}, c, QStringLiteral("Sửa chỗ này"))); break;
-            case 6: marks.append(mark(Tool::number, {a}, c)); break;
-            default: marks.append(mark(Tool::pen, {a, a + QPointF(60, 200), a + QPointF(140, 10)}, c)); break;
-            }
-            marks.back().size = MarkSize(i % 3);
-        }
-        const Annotation current = mark(Tool::highlight, {{-30, 880}, {700, 420}, {1450, 930}}, yellow);
-
-        const QImage banded = render(base, marks, &current);
-        QImage ordered(base.size(), QImage::Format_RGB32);
-        ordered.setDevicePixelRatio(dpr);
-        {
-            QPainter p(&ordered);
-            CanvasRenderer::drawContent(p, base, marks, &current, QRectF(QPointF(0, 0), points));
-        }
-        EXPECT_TRUE(samePixels(banded, ordered)) << "scale " << dpr;
-    }
-}
-
 TEST(RenderPngTest, PngHoldsExactlyTheRenderedPixels)
 {
     const QList<Annotation> marks = {mark(Tool::highlight, {{5, 5}, {60, 30}}, yellow),
