@@ -158,8 +158,9 @@ void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
         size_t i = b;
 #if defined(__SSE2__)
         for (; i + 16 <= n; i += 16)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
-                             _mm_sub_epi8(load16(raw + i), floorAverage(load16(raw + i - b), load16(prior + i))));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(out + i),
+                _mm_sub_epi8(load16(raw + i), floorAverage(load16(raw + i - b), load16(prior + i))));
 #endif
         for (; i < n; ++i)
             out[i] = uint8_t(raw[i] - ((unsigned(raw[i - b]) + prior[i]) >> 1));
@@ -252,7 +253,8 @@ size_t repeats(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, s
         __m128i sum = _mm_setzero_si128();
         for (; i + 16 <= s1; i += 16) {
             const __m128i x = load16(raw + i);
-            const __m128i same = _mm_or_si128(_mm_cmpeq_epi8(x, load16(raw + i - b)), _mm_cmpeq_epi8(x, load16(prior + i)));
+            const __m128i same =
+                _mm_or_si128(_mm_cmpeq_epi8(x, load16(raw + i - b)), _mm_cmpeq_epi8(x, load16(prior + i)));
             sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(same, one), _mm_setzero_si128()));
         }
         count += size_t(sumHalves(sum));

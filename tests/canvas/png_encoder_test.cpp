@@ -232,7 +232,8 @@ std::vector<uint8_t> fileRow(const QImage &img, int y)
 }
 
 // Sum of |residue| (the residue read as a signed byte) of each of the five filters, byte by byte.
-std::array<uint64_t, 5> referenceCosts(const std::vector<uint8_t> &raw, const std::vector<uint8_t> &prior, int bpp)
+std::array<uint64_t, 5> referenceCosts(const std::vector<uint8_t> &raw, const std::vector<uint8_t> &prior,
+                                       int bpp)
 {
     std::array<uint64_t, 5> cost{};
     for (size_t i = 0; i < raw.size(); ++i) {
