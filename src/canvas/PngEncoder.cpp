@@ -438,6 +438,11 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
     z_stream zs{};
     if (deflateInit2(&zs, o.level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
         return;
+    // At the default level 3, zlib stops at the first match of 32 bytes along up to 32 earlier
+    // places. Screenshots repeat whole rows and whole runs of text, so matching on to the
+    // longest (258) along 8 places gives 4 % smaller files at the same speed (bench/canvas).
+    if (o.level == 3)
+        deflateTune(&zs, 4, 6, 258, 8);
 
     // Prime the dictionary with the filtered bytes just before this band, as one stream would have.
     if (!band.first) {
