@@ -405,6 +405,16 @@ void captureEndsInTheAlert(int alertsBefore, const QString &why, Input &input)
     EXPECT_TRUE(alert.contains(QStringLiteral("(quyền \"screenshot\")"))) << alert.toStdString();
     EXPECT_EQ(logCount(QStringLiteral("overlay on screen after")), 0);
 
+    // The desktop's own question, when it asked one, stays up after the program gave up on
+    // the request (GNOME 43's portal does not close it) and holds the keyboard: the user
+    // answers it first (Escape: "Deny").
+    const auto shellModal = [] { return shellEval(QStringLiteral("imports.ui.main.modalCount")).toInt() > 0; };
+    if (shellModal()) {
+        input.send(QStringLiteral("key 1"));
+        waitFor([&] { return !shellModal(); }, 3000);
+        ASSERT_FALSE(shellModal());
+    }
+
     // The alert is in front and takes the keys: Escape closes it.
     waitFor([] { return tesselWindows().size() == 1 && tesselWindows()[0].focused; }, 5000);
     const std::vector<ShownWindow> shown = tesselWindows();
