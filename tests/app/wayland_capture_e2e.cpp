@@ -393,8 +393,9 @@ void setPortalPermission(const char *answer)
 }
 
 // Runs `tessel --capture` and waits for the alert after a failed portal request: the log's
-// `grab:` line and the alert's text, and the alert window the compositor shows.
-void captureEndsInTheAlert(int alertsBefore, const QString &why, Input &input)
+// `grab:` line and the alert's text, and the alert window the compositor shows, in front
+// with the keyboard; `thenEscape` closes it with Escape.
+void captureEndsInTheAlert(int alertsBefore, const QString &why, Input &input, bool thenEscape)
 {
     run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
     waitFor([&] { return logCount(QStringLiteral("alert: ")) > alertsBefore; }, 30000);
@@ -420,6 +421,8 @@ void captureEndsInTheAlert(int alertsBefore, const QString &why, Input &input)
     const std::vector<ShownWindow> shown = tesselWindows();
     ASSERT_EQ(shown.size(), 1u) << "the alert, alone";
     EXPECT_TRUE(shown[0].focused) << "the alert has the keyboard";
+    if (!thenEscape)
+        return;
     input.send(QStringLiteral("key 1"));
     waitFor([] { return tesselWindows().empty(); }, 5000);
     EXPECT_TRUE(tesselWindows().empty()) << "Escape closes the alert";
@@ -440,26 +443,36 @@ TEST(WaylandCapture, WithoutThePortalsGrantTheAlertNamesThePermissionAndTheNextC
 #ifdef TESSEL_TEST_HOOKS
     // Nothing stored: the portal asks the user in a dialog that nobody answers here. The
     // program gives up after its time-out (shortened for the test) and closes the request.
-    captureEndsInTheAlert(alerts++, QStringLiteral("the Screenshot portal gave no answer in 3 s"), input);
+    captureEndsInTheAlert(alerts++, QStringLiteral("the Screenshot portal gave no answer in 3 s"), input, true);
     EXPECT_TRUE(tessel.alive());
 #endif
 
     // Refused in the permission store: the portal answers at once.
     setPortalPermission("no");
-    captureEndsInTheAlert(alerts++, QStringLiteral("the Screenshot portal refused the request (response 2)"), input);
+    captureEndsInTheAlert(alerts++, QStringLiteral("the Screenshot portal refused the request (response 2)"), input,
+                          false);
     EXPECT_TRUE(tessel.alive());
 
-    // Allowed as the alert says: the next capture opens the overlays; Escape closes them.
+    // Allowed as the alert says, and captured again with the alert still open: it closes (it
+    // is modal and would keep the input from the overlays), the overlays take the drag and
+    // Space saves the region.
     setPortalPermission("yes");
     run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
     waitFor([] { return logCount(QStringLiteral("overlay on screen after")) >= 1; }, 10000);
     EXPECT_EQ(logCount(QStringLiteral("grab: Screenshot portal, ")), 1) << logText().toStdString();
     waitFor([&] { return outputsWithTesselWindows().size() == qsizetype(outputs.size()); }, 5000);
-    EXPECT_EQ(outputsWithTesselWindows().size(), qsizetype(outputs.size()));
+    EXPECT_EQ(outputsWithTesselWindows().size(), qsizetype(outputs.size())) << "the overlays, and no alert";
     waitFor([] { return false; }, 500);
-    input.send(QStringLiteral("key 1"));
-    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 5000);
-    EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "Escape closes the overlays";
+    const QRect region(outputs.front().layout.topLeft() + QPoint(50, 60), QSize(200, 120));
+    input.drag(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+    input.send(QStringLiteral("key 57"));
+    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000);
+    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << "the overlays took no input:\n" << logText().toStdString();
+    EXPECT_EQ(QImage(saved.filePath(files[0])).size(), region.size());
+    waitFor([] { return tesselWindows().empty(); }, 5000);
+    EXPECT_TRUE(tesselWindows().empty()) << "Space closes the overlays";
     EXPECT_TRUE(tessel.alive());
     EXPECT_TRUE(portalFiles().isEmpty());
 }
