@@ -49,8 +49,10 @@ public:
                 return;
             }
             appLog(QStringLiteral("hotkey: ") + error);
+            // Without a session the desktop has no global shortcuts: the user binds the
+            // command, as where the portal is missing.
             if (onLateFailure)
-                onLateFailure(portalRefusedStatus);
+                onLateFailure(portal.hasSession() ? portalRefusedStatus : unavailableStatus);
         });
     }
     int grab(const Shortcut &shortcut) override

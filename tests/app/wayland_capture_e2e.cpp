@@ -23,6 +23,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -336,6 +337,15 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
         ASSERT_NE(on, shown.end()) << "no overlay on this output";
         EXPECT_TRUE(on->fullScreen);
         EXPECT_EQ(on->frame, o.layout) << "the overlay covers its output";
+    }
+    if (onGnome()) {
+        // Above the top bar: the shell hides it under a full-screen window.
+        EXPECT_FALSE(shellEval(QStringLiteral("imports.ui.main.layoutManager.panelBox.visible")).toBool());
+        // GNOME 43 has no global shortcuts (a GlobalShortcuts portal of another desktop's
+        // backend refuses the session): the shortcut is "not possible here", not "taken".
+        waitFor([] { return logText().contains(QRegularExpression(QStringLiteral("hotkey .* failed \\(-1\\)"))); }, 3000);
+        EXPECT_TRUE(logText().contains(QRegularExpression(QStringLiteral("hotkey .* failed \\(-1\\)"))))
+            << logText().toStdString();
     }
     // sway lists a window before its first frame is on screen (up to 0.4 s here, one
     // output after the other); input sent before then goes to what is below.
