@@ -81,6 +81,8 @@ void AppDelegate::applicationDidFinishLaunching()
             return;
         self->hotkeyFailed = true;
         self->updateCaptureTitle();
+        if (self->shortcutWindow_)
+            self->shortcutWindow_->hotKeyChanged();
     };
     // Where no global shortcut can exist the window would pop up at every launch: the menu
     // says it instead, and the window explains it when opened.
