@@ -164,8 +164,10 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     EXPECT_EQ(outputsWithTesselWindows().size(), qsizetype(outputs.size())) << "one overlay per output";
     EXPECT_TRUE(outputsWithTesselWindows().contains(target.name));
     // sway lists a window before its first frame is on screen (up to 0.4 s here, one
-    // output after the other); input sent before then goes to what is below.
-    waitFor([] { return false; }, 800);
+    // output after the other); input sent before then goes to what is below. A sanitizer
+    // build runs several times slower.
+    const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
+    waitFor([] { return false; }, 800 * slower);
 
     // A region 300x220 from (100, 80) on the target output, an arrow inside, then Space.
     const QPoint origin = target.layout.topLeft();
@@ -176,7 +178,7 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     waitFor([] { return false; }, 300);
     waitFor([] {
         return run(QStringLiteral("wl-paste"), {QStringLiteral("-l")}).contains("image/png");
-    }, 5000);
+    }, 5000 * slower);
     const QImage clip = QImage::fromData(run(QStringLiteral("wl-paste"), {"-t", "image/png"}), "PNG")
                             .convertToFormat(QImage::Format_RGB32);
     if (clip.isNull()) {
