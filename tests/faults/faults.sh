@@ -117,6 +117,18 @@ ms_until_overlay() {
   ELAPSED=$(($(now_ms) - start))
 }
 
+# Noise over the whole root window: its PNG does not compress (about 25 MB for 90 % of
+# 3840x2160), so a quick save of it takes a while. Sets WIDTH and HEIGHT. A client stays
+# connected (NOISE_KEEPER): when the last one goes, the server resets and the picture with it.
+draw_noise() {
+  read -r WIDTH HEIGHT < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+  xev -root -event property >/dev/null 2>&1 &
+  NOISE_KEEPER=$!
+  head -c $((WIDTH * HEIGHT * 3)) /dev/urandom >"$HOME/noise.rgb"
+  display -size "${WIDTH}x${HEIGHT}" -depth 8 -window root "rgb:$HOME/noise.rgb" 2>/dev/null || true
+  rm -f "$HOME/noise.rgb"
+}
+
 # Whether the program still holds the single-instance name: a second start says so.
 the_instance_is_free() {
   ! timeout 5 "$binary" 2>&1 | grep -q "already running"
@@ -339,19 +351,42 @@ quit_soon)
   grep -F "QEventLoop" "$TESSEL_STDERR" | sort | uniq -c | sed 's/^/stderr: /' || true
   ;;
 
+quit_saving)
+  # SIGTERM during a quick save of a picture that does not compress: the main thread is busy
+  # encoding for a second or more and sees the quit only when it is done. The process must
+  # still end within the bound, counted from the signal.
+  draw_noise
+  failures=0
+  for run in 1 2 3; do
+    tessel_start "$binary"
+    tessel_capture
+    tessel_select $((WIDTH / 20)) $((HEIGHT / 20)) $((WIDTH - WIDTH / 20)) $((HEIGHT - HEIGHT / 20))
+    xdotool key space
+    # Well inside the save, which takes over a second here.
+    sleep 0.1
+    sent=$(now_ms)
+    kill -TERM "$TESSEL_PID"
+    for ((i = 0; i < 1000; i++)); do tessel_alive || break; sleep 0.005; done
+    took=$(($(now_ms) - sent))
+    if tessel_alive || [ "$took" -gt "$quit_ms" ]; then
+      echo "not ok: SIGTERM during quick save $run: $(tessel_alive && echo "still running" || echo ended) after $took ms"
+      kill -KILL "$TESSEL_PID" 2>/dev/null || true
+      failures=$((failures + 1))
+    else
+      echo "ok: SIGTERM during quick save $run: ended after $took ms"
+    fi
+    wait "$TESSEL_PID" 2>/dev/null || true
+  done
+  expect "[ $failures -eq 0 ]" "every quit ended within $quit_ms ms ($failures did not)"
+  ;;
+
 quick_save_crash)
   # A noise screen (its PNG does not compress: about 25 MB for 90 % of 3840x2160), a quick
   # save, and SIGKILL at 20 moments spread over the save. Every file left under a PNG name
   # must decode fully, and nothing else of a capture may stay behind.
-  read -r width height < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
-  # A client that stays connected: when the last one goes, the server resets and the
-  # picture on the root window with it.
-  xev -root -event property >/dev/null 2>&1 &
-  keeper=$!
-  trap 'kill $keeper 2>/dev/null || true' EXIT
-  head -c $((width * height * 3)) /dev/urandom >"$HOME/noise.rgb"
-  display -size "${width}x${height}" -depth 8 -window root "rgb:$HOME/noise.rgb" 2>/dev/null || true
-  rm -f "$HOME/noise.rgb"
+  draw_noise
+  trap 'kill $NOISE_KEEPER 2>/dev/null || true' EXIT
+  width=$WIDTH height=$HEIGHT
   out="$HOME/Pictures/Annotated"
   x1=$((width / 20)) y1=$((height / 20)) x2=$((width - width / 20)) y2=$((height - height / 20))
   # How long one save takes here, from Space to the overlay's close.
