@@ -533,7 +533,12 @@ screen_8192)
   # One export on an 8192x8192 screen: afterwards the program is back at its idle memory,
   # plus the clipboard's one PNG.
   tessel_start "$binary"
-  sleep 1
+  # Idle means after the start's own work: the warm-up grab (on a worker) makes the
+  # screen's shared-memory segment and maps the X libraries' pages, about 4 MB here. Read
+  # before it, idle is too low for the limit below (a fixed second after the ready line is
+  # not enough on a busy machine).
+  for ((i = 0; i < 2000; i++)); do [ "$(tessel_shm)" -ge 1 ] && break; sleep 0.01; done
+  [ "$(tessel_shm)" -ge 1 ] || tessel_fail "the warm-up made no shared-memory segment within 20 s"
   idle=$(tessel_rss)
   tessel_capture
   tessel_select 100 100 8000 8000
@@ -550,7 +555,7 @@ screen_8192)
     [ "$after" -le "$limit" ] && break
     sleep 0.5
   done
-  echo "ok: resident $idle kB idle, $after kB after the export; clipboard PNG $png kB; SHM segments $(tessel_shm)"
+  echo "ok: resident $idle kB idle, $after kB after the export ($(awk '/^Rss/ { printf "%s %s kB ", $1, $2 }' "/proc/$TESSEL_PID/status")); clipboard PNG $png kB; SHM segments $(tessel_shm)"
   expect "[ $after -le $limit ]" "memory after the export within 1.2x idle plus the PNG ($limit kB)"
   stop_cleanly
   ;;
