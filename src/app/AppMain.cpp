@@ -52,9 +52,9 @@ QStringList rawArguments(int argc, char **argv)
 // Once quitting has begun the process ends within this time, whatever is still running: a
 // worker stuck on a server, a grab tool that does not answer, a destructor that waits, a
 // main thread still busy with an export when the signal comes.
-constexpr std::chrono::milliseconds quitBound{750};
+constexpr std::chrono::milliseconds quitBound{700};
 // The part of it the worker threads get to finish; the rest is for unwinding.
-constexpr std::chrono::milliseconds workerBound{500};
+constexpr std::chrono::milliseconds workerBound{450};
 
 // Ends the process when quitting takes longer than quitBound. Its clock starts at the first
 // of a termination signal and the event loop's return. The signal handler wakes the
