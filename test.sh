@@ -14,9 +14,12 @@ jobs=$(nproc)
 echo "== build (gcc)"
 if [ "${CI:-}" = true ]; then
   # CI builds from scratch on as few as two cores: unity batches (a target's sources compiled
-  # a few at a time in one unit) make the build about twice as fast. build.sh keeps the
-  # cached setting. Local builds stay file by file, for quick rebuilds of one change.
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_UNITY_BUILD=ON >/dev/null
+  # a few at a time in one unit) make the build about twice as fast, and the test programs'
+  # own code is built unoptimised with line tables only (the program and its libraries keep
+  # -O2, with line tables). build.sh keeps the cached settings. Local builds stay file by
+  # file with full debug information, for quick rebuilds of one change.
+  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_UNITY_BUILD=ON -DTESSEL_LEAN_TESTS=ON \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 fi
 "$root/scripts/build.sh"
 echo "== tests"

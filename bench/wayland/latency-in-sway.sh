@@ -8,35 +8,109 @@ source "$here/../../tests/support/tessel-driver.sh"
 coproc INPUT { "$build/tests/wl_input"; }
 key() { echo "key $1" >&"${INPUT[1]}"; read -r _ <&"${INPUT[0]}"; }
 
+# The session as a sway user has it: D-Bus activated services (the desktop portal and its
+# backends) see the compositor, and PipeWire runs (xdg-desktop-portal-wlr exits without it).
+export XDG_CURRENT_DESKTOP=sway
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP SWAYSOCK
+pipewire_pid=
+if command -v pipewire >/dev/null; then
+  pipewire >"$HOME/pipewire.log" 2>&1 &
+  pipewire_pid=$!
+fi
+cleanup() {
+  [ -z "${flameshot_pid:-}" ] || kill "$flameshot_pid" 2>/dev/null || true
+  [ -z "$pipewire_pid" ] || kill "$pipewire_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+now() { date +%s%N; }
 # Waits until sway's tree holds a visible window of app_id $1; prints the time (ns).
 shown() {
   local app=$1 i
   for ((i = 0; i < 2000; i++)); do
     if swaymsg -r -t get_tree | grep -q -E "\"app_id\": ?\"$app\""; then
-      date +%s%N
+      now
       return 0
     fi
   done
   return 1
 }
+# Waits until no window of app_id $1 is left (at most about 5 s).
+gone() {
+  local i
+  for ((i = 0; i < 500; i++)); do
+    swaymsg -r -t get_tree | grep -q -E "\"app_id\": ?\"$1\"" || return 0
+    sleep 0.01
+  done
+  return 1
+}
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+# "median M ms (MIN–MAX)" of a file of microseconds.
+summary() {
+  printf 'median %.1f ms (%.1f–%.1f)' "$(median <"$1" | awk '{print $1/1000}')" \
+    "$(sort -n "$1" | head -1 | awk '{print $1/1000}')" "$(sort -n "$1" | tail -1 | awk '{print $1/1000}')"
+}
+ratio() { bc -l <<<"$(median <"$1") / $(median <"$2")" | xargs printf '%.2f'; }
+
+# Start → ready line of the program $1, into file $2: the first start of the session (the
+# desktop portal not running yet) into $2.cold, then $3 more.
+start_to_ready() {
+  local bin=$1 out=$2 more=$3 before t0 i
+  for ((i = 0; i <= more; i++)); do
+    before=$(tessel_log_count "ready, screen recording granted=")
+    t0=$(now)
+    "$bin" >>"$HOME/tessel-start.err" 2>&1 &
+    TESSEL_PID=$!
+    TESSEL_BIN=$bin
+    until [ "$(tessel_log_count "ready, screen recording granted=")" -gt "$before" ]; do
+      tessel_alive || tessel_fail "$bin exited before its ready line"
+      [ $(( ($(now) - t0) / 1000000000 )) -lt 20 ] || tessel_fail "$bin: no ready line within 20 s"
+      sleep 0.002
+    done
+    if [ "$i" -eq 0 ]; then echo $(( ($(now) - t0) / 1000 )) >"$out.cold"; else echo $(( ($(now) - t0) / 1000 )) >>"$out"; fi
+    tessel_stop
+  done
+}
 
 tessel_seed_terms_seen
-tessel_start "$build/tessel"
-sleep 1
-for ((r = 0; r < runs; r++)); do
-  # The baseline: a trivial Qt program from launch to its first paint.
+
+# The baseline: a trivial Qt program from launch to its first paint.
+baseline() {
   rm -f "$HOME/note.txt"
-  t0=$(date +%s%N)
+  local t0 t1 trivial i
+  t0=$(now)
   "$build/bench/latency/latency-trivial-qt" "$HOME/note.txt" &
   trivial=$!
   for ((i = 0; i < 4000; i++)); do [ -s "$HOME/note.txt" ] && break; sleep 0.001; done
-  t1=$(date +%s%N)
+  t1=$(now)
   [ -s "$HOME/note.txt" ] || { echo "baseline window never painted" >&2; exit 1; }
   wait $trivial
   echo $(( (t1 - t0) / 1000 )) >>"$HOME/baseline.us"
+}
+
+# Start → ready of this build's program, or of the one named in TESSEL_BENCH_START_BIN
+# (another build's, to compare: run-latency.sh gives each its own session, so each first start
+# is the session's first client of the desktop portal, as at login).
+start_bin=${TESSEL_BENCH_START_BIN:-$build/tessel}
+start_to_ready "$start_bin" "$HOME/ready.us" 5
+for ((r = 0; r < 6; r++)); do baseline; done
+report_start() {
+  printf 'start → ready line of %s: first start of the session %.1f ms; later starts: %s, %s× the baseline\n' \
+    "$start_bin" "$(awk '{print $1/1000}' "$HOME/ready.us.cold")" "$(summary "$HOME/ready.us")" \
+    "$(ratio "$HOME/ready.us" "$HOME/baseline.us")"
+}
+if [ "${TESSEL_BENCH_ONLY_START:-0}" = 1 ]; then
+  printf 'trivial Qt window, launch → first paint: %s\n' "$(summary "$HOME/baseline.us")"
+  report_start
+  exit 0
+fi
+
+tessel_start "$build/tessel"
+sleep 1
+for ((r = 0; r < runs; r++)); do
+  baseline
   # Tessel: the request to the running program, to its overlay mapped.
-  t0=$(date +%s%N)
+  t0=$(now)
   "$build/tessel" --capture
   t1=$(shown tessel) || { echo "overlay never shown" >&2; exit 1; }
   echo $(( (t1 - t0) / 1000 )) >>"$HOME/tessel.us"
@@ -44,15 +118,62 @@ for ((r = 0; r < runs; r++)); do
   key 1
   sleep 0.3
 done
-base=$(median <"$HOME/baseline.us")
-tess=$(median <"$HOME/tessel.us")
-printf 'runs: %d\n' "$runs"
-printf 'trivial Qt window, launch → first paint: median %.1f ms (%.1f–%.1f)\n' "$(bc -l <<<"$base/1000")" \
-  "$(sort -n "$HOME/baseline.us" | head -1 | awk '{print $1/1000}')" "$(sort -n "$HOME/baseline.us" | tail -1 | awk '{print $1/1000}')"
-printf 'tessel --capture → overlay in the sway tree: median %.1f ms (%.1f–%.1f), %.2f× the baseline\n' "$(bc -l <<<"$tess/1000")" \
-  "$(sort -n "$HOME/tessel.us" | head -1 | awk '{print $1/1000}')" "$(sort -n "$HOME/tessel.us" | tail -1 | awk '{print $1/1000}')" \
-  "$(bc -l <<<"$tess/$base")"
-if command -v flameshot >/dev/null; then
-  echo "flameshot: installed; its run is not written yet" >&2
-fi
 tessel_stop
+
+# Flameshot's `flameshot gui` against its running daemon, to its capture window mapped. On
+# sway it grabs through the desktop portal's Screenshot (xdg-desktop-portal-wlr); where that
+# fails it shows no window and says why on its output.
+flameshot_runs=0
+if command -v flameshot >/dev/null; then
+  mkdir -p "$XDG_CONFIG_HOME/flameshot"
+  cat >"$XDG_CONFIG_HOME/flameshot/flameshot.ini" <<'INI'
+[General]
+checkForUpdates=false
+showStartupLaunchMessage=false
+startupLaunch=false
+showDesktopNotification=false
+autoCloseIdleDaemon=false
+INI
+  flameshot >"$HOME/flameshot-daemon.out" 2>&1 &
+  flameshot_pid=$!
+  for ((i = 0; i < 500; i++)); do
+    busctl --user status org.flameshot.Flameshot >/dev/null 2>&1 && break
+    sleep 0.01
+  done
+  # One run first: it starts the portal's backends, which a running desktop has already.
+  for ((r = -1; r < runs; r++)); do
+    t0=$(now)
+    flameshot gui >"$HOME/flameshot-gui.out" 2>&1 &
+    gui=$!
+    if ! t1=$(shown flameshot); then
+      echo "flameshot: cannot capture on this sway; it showed no capture window. Its output:"
+      sed 's/^/  /' "$HOME/flameshot-gui.out" "$HOME/flameshot-daemon.out"
+      [ -e /usr/share/xdg-desktop-portal/portals/wlr.portal ] ||
+        echo "  (xdg-desktop-portal-wlr is not installed: no portal backend answers Screenshot on sway)"
+      [ -n "$pipewire_pid" ] || echo "  (pipewire is not installed: xdg-desktop-portal-wlr exits without it)"
+      kill "$gui" 2>/dev/null || true
+      break
+    fi
+    [ "$r" -lt 0 ] || echo $(( (t1 - t0) / 1000 )) >>"$HOME/flameshot.us"
+    sleep 0.3
+    key 1
+    gone flameshot || { echo "flameshot's capture window did not close on Esc" >&2; exit 1; }
+    for ((i = 0; i < 300; i++)); do kill -0 "$gui" 2>/dev/null || break; sleep 0.01; done
+    kill "$gui" 2>/dev/null || true
+    wait "$gui" 2>/dev/null || true
+    [ "$r" -lt 0 ] || flameshot_runs=$((flameshot_runs + 1))
+  done
+else
+  echo "flameshot: not installed (apt-get install flameshot xdg-desktop-portal-wlr); not measured"
+fi
+
+printf 'runs: %d\n' "$runs"
+printf 'trivial Qt window, launch → first paint: %s\n' "$(summary "$HOME/baseline.us")"
+printf 'tessel --capture → overlay in the sway tree: %s, %s× the baseline\n' "$(summary "$HOME/tessel.us")" \
+  "$(ratio "$HOME/tessel.us" "$HOME/baseline.us")"
+if [ "$flameshot_runs" -gt 0 ]; then
+  printf 'flameshot gui → its capture window in the sway tree (%d runs): %s, %s× the baseline; tessel --capture is %s× flameshot gui\n' \
+    "$flameshot_runs" "$(summary "$HOME/flameshot.us")" "$(ratio "$HOME/flameshot.us" "$HOME/baseline.us")" \
+    "$(ratio "$HOME/tessel.us" "$HOME/flameshot.us")"
+fi
+report_start

@@ -15,4 +15,7 @@ public:
     // QGuiApplication's clipboard (the X11 CLIPBOARD selection, or the Wayland one); the
     // platforms hand it out.
     static Clipboard &system();
+    // The same on Wayland, where Qt (6.4) keeps the data it is given without ever deleting
+    // it: this one deletes what Qt has let go of, and at quit withdraws its own offer.
+    static Clipboard &wayland();
 };

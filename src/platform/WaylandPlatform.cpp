@@ -6,7 +6,7 @@
 #include "capture/WaylandScreencopy.h"
 #include "overlay/Clipboard.h"
 #include "platform/NullPlatform.h"
-#include "shortcut/GlobalShortcutsPortal.h"
+#include "shortcut/PortalHotKeyGrabber.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -32,37 +32,6 @@ bool portalOffersScreenshot()
     get << QStringLiteral("org.freedesktop.portal.Screenshot") << QStringLiteral("version");
     return bus.call(get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
-
-// The capture shortcut through the GlobalShortcuts portal. The desktop answers later: a
-// grab reports success at once and a refusal through onLateFailure.
-class PortalHotKeyGrabber final : public HotKeyGrabber {
-public:
-    PortalHotKeyGrabber()
-    {
-        QObject::connect(&portal, &GlobalShortcutsPortal::activated, [this] {
-            if (onPress)
-                onPress();
-        });
-        QObject::connect(&portal, &GlobalShortcutsPortal::bound, [this](bool ok, const QString &error) {
-            if (ok) {
-                appLog(QStringLiteral("hotkey registered through the GlobalShortcuts portal"));
-                return;
-            }
-            appLog(QStringLiteral("hotkey: ") + error);
-            if (onLateFailure)
-                onLateFailure(portalRefusedStatus);
-        });
-    }
-    int grab(const Shortcut &shortcut) override
-    {
-        portal.bind(shortcut, QStringLiteral("Chụp một vùng màn hình"));
-        return 0;
-    }
-    void release() override { portal.unbind(); }
-
-private:
-    GlobalShortcutsPortal portal;
-};
 
 } // namespace
 
@@ -136,6 +105,12 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
         if (!portal)
             portal = std::make_unique<ScreenshotPortal>();
         appLog(QStringLiteral("grab: asking the Screenshot portal"));
+        // Long enough for a person to answer the desktop's question.
+        int answerWithinMs = 20000;
+#ifdef TESSEL_TEST_HOOKS
+        if (const int ms = qEnvironmentVariableIntValue("TESSEL_TEST_PORTAL_TIMEOUT_MS"); ms > 0)
+            answerWithinMs = ms;
+#endif
         portal->request([this, screens, done = std::move(done), timer](ScreenshotPortal::Result result) {
             QList<Grab> grabs;
             if (result.error.isEmpty()) {
@@ -149,7 +124,7 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
                 grabs.resize(screens.size());
             }
             done(std::move(grabs));
-        });
+        }, answerWithinMs);
         return;
     }
     case GrabPath::unknown:
@@ -225,9 +200,8 @@ Platform::GrabAdvice WaylandPlatform::grabFailureAdvice() const
 
 std::unique_ptr<HotKeyGrabber> WaylandPlatform::makeHotKeyGrabber()
 {
-    if (GlobalShortcutsPortal::available())
-        return std::make_unique<PortalHotKeyGrabber>();
-    return std::make_unique<NoHotKeyGrabber>();
+    // Whether the desktop offers the GlobalShortcuts portal is answered later.
+    return std::make_unique<PortalHotKeyGrabber>();
 }
 
 void WaylandPlatform::installKeyNames()
@@ -257,5 +231,5 @@ bool WaylandPlatform::overlayHasKeyboard(const QWidget &window, bool) const
 
 Clipboard &WaylandPlatform::clipboard()
 {
-    return Clipboard::system();
+    return Clipboard::wayland();
 }

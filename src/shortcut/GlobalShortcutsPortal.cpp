@@ -5,8 +5,10 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace {
 
@@ -71,16 +73,26 @@ GlobalShortcutsPortal::~GlobalShortcutsPortal()
                    SLOT(onActivated(QDBusMessage)));
 }
 
-bool GlobalShortcutsPortal::available(QDBusConnection bus)
+void GlobalShortcutsPortal::probe(QDBusConnection bus, QObject *context,
+                                  std::function<void(bool, const QString &)> answer, int timeoutMs)
 {
-    if (!bus.isConnected())
-        return false;
+    if (!bus.isConnected()) {
+        QTimer::singleShot(0, context, [answer = std::move(answer)] { answer(false, QStringLiteral("no session bus")); });
+        return;
+    }
     QDBusMessage get = QDBusMessage::createMethodCall(portalService, portalPath,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << shortcutsInterface << QStringLiteral("version");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, callTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, timeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, answer = std::move(answer)] {
+                         watcher->deleteLater();
+                         if (watcher->isError())
+                             answer(false, watcher->error().message());
+                         else
+                             answer(true, QString());
+                     });
 }
 
 QString GlobalShortcutsPortal::trigger(const Shortcut &shortcut)
@@ -126,11 +138,8 @@ void GlobalShortcutsPortal::bind(const Shortcut &shortcut, const QString &text)
     const QVariantMap options{{QStringLiteral("handle_token"), handleToken},
                               {QStringLiteral("session_handle_token"), token()},
                               {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
-    QString error;
-    if (callWithRequest(QStringLiteral("CreateSession"), {options}, handleToken,
-                        SLOT(onCreateSessionResponse(uint, QVariantMap)), &error)
-            .isEmpty())
-        fail(error);
+    callWithRequest(QStringLiteral("CreateSession"), {options}, handleToken,
+                    SLOT(onCreateSessionResponse(uint, QVariantMap)));
 }
 
 void GlobalShortcutsPortal::unbind()
@@ -144,34 +153,41 @@ void GlobalShortcutsPortal::unbind()
     session.clear();
 }
 
-QString GlobalShortcutsPortal::callWithRequest(const QString &method, const QList<QVariant> &arguments,
-                                               const QString &handleToken, const char *slot, QString *error)
+void GlobalShortcutsPortal::callWithRequest(const QString &method, const QList<QVariant> &arguments,
+                                            const QString &handleToken, const char *slot)
 {
     stopWatching();
     requestPath = requestPathFor(bus, handleToken);
     requestSlot = slot;
     bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+    const quint64 generation = watchGeneration;
     QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
     call.setArguments(arguments);
-    const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, callTimeoutMs);
-    if (!reply.isValid()) {
-        stopWatching();
-        *error = QStringLiteral("the GlobalShortcuts portal's %1 failed: %2").arg(method, reply.error().message());
-        return QString();
-    }
-    if (reply.value().path() != requestPath) {
-        // Older portals choose the request's path themselves.
-        const char *s = requestSlot;
-        stopWatching();
-        requestPath = reply.value().path();
-        requestSlot = s;
-        bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
-    }
-    return requestPath;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method, generation] {
+        watcher->deleteLater();
+        // The Response came first, or the request was dropped meanwhile.
+        if (generation != watchGeneration)
+            return;
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError()) {
+            fail(QStringLiteral("the GlobalShortcuts portal's %1 failed: %2").arg(method, reply.error().message()));
+            return;
+        }
+        if (reply.value().path() != requestPath) {
+            // Older portals choose the request's path themselves.
+            const char *s = requestSlot;
+            stopWatching();
+            requestPath = reply.value().path();
+            requestSlot = s;
+            bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+        }
+    });
 }
 
 void GlobalShortcutsPortal::stopWatching()
 {
+    ++watchGeneration;
     if (requestPath.isEmpty())
         return;
     bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
@@ -204,13 +220,10 @@ void GlobalShortcutsPortal::onCreateSessionResponse(uint code, const QVariantMap
         {shortcutId,
          {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger(wanted)}}}};
     const QString handleToken = token();
-    QString error;
-    if (callWithRequest(QStringLiteral("BindShortcuts"),
-                        {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
-                         QVariantMap{{QStringLiteral("handle_token"), handleToken}}},
-                        handleToken, SLOT(onBindResponse(uint, QVariantMap)), &error)
-            .isEmpty())
-        fail(error);
+    callWithRequest(QStringLiteral("BindShortcuts"),
+                    {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
+                     QVariantMap{{QStringLiteral("handle_token"), handleToken}}},
+                    handleToken, SLOT(onBindResponse(uint, QVariantMap)));
 }
 
 void GlobalShortcutsPortal::onBindResponse(uint code, const QVariantMap &)

@@ -9,9 +9,12 @@ HotKeyCenter::HotKeyCenter(std::unique_ptr<HotKeyGrabber> grabber_, QObject *par
 {
     grabber->onPress = [this] { pressed(); };
     grabber->onLateFailure = [this](int status) {
-        if (!ref)
+        // A session found to allow no global shortcut at all counts even with nothing
+        // registered (the shortcut window may be recording).
+        if (!ref && status != HotKeyGrabber::unavailableStatus)
             return;
-        appLog(QStringLiteral("hotkey %1 failed (%2)").arg(ref->display()).arg(status));
+        if (ref)
+            appLog(QStringLiteral("hotkey %1 failed (%2)").arg(ref->display()).arg(status));
         ref.reset();
         lastStatus_ = status;
         if (failedLater)

@@ -31,7 +31,8 @@ public:
     // in this session at all.
     int lastStatus() const { return lastStatus_; }
     bool unavailable() const { return lastStatus_ == HotKeyGrabber::unavailableStatus; }
-    // Called when a registration that had succeeded is refused later by the desktop.
+    // Called when a registration that had succeeded is refused later by the desktop, and
+    // when the session turns out to allow no global shortcut (unavailable() then).
     std::function<void()> failedLater;
 
     // What a press does; read when the press is handled, so it may be replaced at any time.

@@ -218,6 +218,17 @@ void ShortcutWindowController::record()
     recording = true;
 }
 
+void ShortcutWindowController::hotKeyChanged()
+{
+    if (recording) {
+        // A refusal waits for the recorded combination; "none possible" ends the recording.
+        if (!hotkeys.unavailable())
+            return;
+        stopRecording();
+    }
+    refresh();
+}
+
 void ShortcutWindowController::stopRecording()
 {
     if (!recording)

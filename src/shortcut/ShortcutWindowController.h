@@ -39,6 +39,10 @@ public:
     // The reset button's action: back to ⌃⇧⌘2.
     void resetDefault();
 
+    // The hotkey center's state changed on its own (the desktop refused the shortcut, or no
+    // global shortcut is possible here): a recording ends, and the window shows the new state.
+    void hotKeyChanged();
+
     bool isRecording() const { return recording; }
 
     QWidget *window() const { return windowWidget; }

@@ -19,7 +19,9 @@ expect_log() {
 case "$desktop" in
 weston)
   expect_log "grab path: none (screencopy: the compositor does not offer zwlr_screencopy_manager_v1)"
-  expect_log "hotkey ⌃⇧⌘2 failed (-1)"
+  # The portal's answer (no global shortcuts here) comes after the ready line.
+  tessel_wait_log "hotkey ⌃⇧⌘2 failed (-1)" 0 15 || tessel_fail "the shortcut was not found impossible"
+  expect_log "hotkey: no GlobalShortcuts portal ("
   "$TESSEL_BIN" --capture || tessel_fail "tessel --capture failed"
   tessel_wait_log "alert: " 0 20 || tessel_fail "no alert within 20 s"
   expect_log "grab: no screencopy (the compositor does not offer zwlr_screencopy_manager_v1) and no Screenshot portal"

@@ -63,7 +63,12 @@ int invokeShortcut(const QString &name)
 
 TEST(GlobalShortcutsPortal, KdeBindsTheShortcutAndReportsItsActivation)
 {
-    ASSERT_TRUE(GlobalShortcutsPortal::available());
+    QObject context;
+    std::optional<std::pair<bool, QString>> offered;
+    GlobalShortcutsPortal::probe(QDBusConnection::sessionBus(), &context,
+                                 [&](bool ok, const QString &why) { offered = {ok, why}; });
+    ASSERT_TRUE(waitFor([&] { return offered.has_value(); }, GlobalShortcutsPortal::probeTimeoutMs + 2000));
+    ASSERT_TRUE(offered->first) << offered->second.toStdString();
     GlobalShortcutsPortal portal;
     std::optional<std::pair<bool, QString>> bound;
     int activated = 0;
