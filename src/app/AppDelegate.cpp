@@ -38,6 +38,7 @@ AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
     // Shortcut names follow the keyboard layout of the session.
     platform_.installKeyNames();
     backend_.explainPermission = [] { explainPermission(); };
+    backend_.closeAlert = [] { PermissionAlert::closeOpen(); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -207,6 +208,9 @@ void AppDelegate::startCapture(OverlayCallback then)
         return;
     }
 
+    // The alert of an earlier failure is modal: the new overlays would take no input.
+    if (backend_.closeAlert)
+        backend_.closeAlert();
     const QList<QScreen *> screens = platform_.captureScreens();
     if (screens.isEmpty())
         return;

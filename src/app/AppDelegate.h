@@ -35,6 +35,8 @@ class StatusMenu;
 struct CaptureBackend {
     // Shown when both grabs failed.
     std::function<void()> explainPermission;
+    // Closes that alert if it is still open when a new capture starts.
+    std::function<void()> closeAlert;
     // Builds the overlay for a grab of the target screen.
     std::function<std::unique_ptr<CaptureOverlay>(const Grab &shot, QScreen *screen)> makeOverlay;
 };

@@ -7,9 +7,28 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+
+namespace {
+
+// The alert on screen, if any.
+QPointer<QMessageBox> openAlert;
+
+void showModal(QMessageBox &box)
+{
+    // Bring the alert to the front: no other window of ours is active when a grab fails.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    openAlert = &box;
+    box.exec();
+}
+
+} // namespace
 
 namespace PermissionAlert {
 
@@ -57,16 +76,17 @@ void run(const QString &currentDesktop, const std::function<void(const SettingsC
 {
     QMessageBox box;
     QPushButton *open = setUp(box);
-    // Bring the alert to the front: no other window of ours is active when a grab fails.
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.show();
-    box.raise();
-    box.activateWindow();
-    box.exec();
+    showModal(box);
     if (box.clickedButton() != open)
         return;
     if (const auto settings = privacySettings(currentDesktop); settings && launch)
         launch(*settings);
+}
+
+void closeOpen()
+{
+    if (openAlert)
+        openAlert->reject();
 }
 
 } // namespace PermissionAlert
@@ -78,11 +98,7 @@ void explainPermission()
         appLog(QStringLiteral("alert: ") + advice.text);
         QMessageBox box;
         PermissionAlert::setUpForDesktop(box, advice.text, advice.command);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        box.show();
-        box.raise();
-        box.activateWindow();
-        box.exec();
+        showModal(box);
         return;
     }
     PermissionAlert::run(qEnvironmentVariable("XDG_CURRENT_DESKTOP"),

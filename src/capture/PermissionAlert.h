@@ -36,6 +36,10 @@ QPushButton *setUpForDesktop(QMessageBox &box, const QString &advice, const QStr
 // settings, hands them to `launch`.
 void run(const QString &currentDesktop, const std::function<void(const SettingsCommand &)> &launch);
 
+// Closes the alert if one is open, as if its close button were chosen. A new capture does
+// this first: the alert is modal and would keep the pointer and keys from the new overlays.
+void closeOpen();
+
 } // namespace PermissionAlert
 
 // Shows the alert for this desktop. Main thread.

@@ -105,6 +105,12 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
         if (!portal)
             portal = std::make_unique<ScreenshotPortal>();
         appLog(QStringLiteral("grab: asking the Screenshot portal"));
+        // Long enough for a person to answer the desktop's question.
+        int answerWithinMs = 20000;
+#ifdef TESSEL_TEST_HOOKS
+        if (const int ms = qEnvironmentVariableIntValue("TESSEL_TEST_PORTAL_TIMEOUT_MS"); ms > 0)
+            answerWithinMs = ms;
+#endif
         portal->request([this, screens, done = std::move(done), timer](ScreenshotPortal::Result result) {
             QList<Grab> grabs;
             if (result.error.isEmpty()) {
@@ -118,7 +124,7 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
                 grabs.resize(screens.size());
             }
             done(std::move(grabs));
-        });
+        }, answerWithinMs);
         return;
     }
     case GrabPath::unknown:

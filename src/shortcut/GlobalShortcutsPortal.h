@@ -38,6 +38,10 @@ public:
     // Ends the session: the desktop forgets the binding until the next bind().
     void unbind();
     bool isBound() const { return !session.isEmpty() && boundOk; }
+    // Whether the portal opened a session. One that refuses the session has no working
+    // shortcuts at all: xdg-desktop-portal 1.16 offers the interface wherever any installed
+    // backend has it (KDE's on a GNOME 43 session, which then refuses every session).
+    bool hasSession() const { return !session.isEmpty(); }
 
     // The portal's text of a combination: "CTRL+SHIFT+LOGO+2" (the freedesktop shortcut
     // format: modifiers in this order, then the key's XKB name).

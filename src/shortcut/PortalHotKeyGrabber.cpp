@@ -60,8 +60,10 @@ void PortalHotKeyGrabber::answered(bool available, const QString &why)
             return;
         }
         appLog(QStringLiteral("hotkey: ") + error);
+        // Without a session the desktop has no global shortcuts: the user binds the
+        // command, as where the portal is missing.
         if (onLateFailure)
-            onLateFailure(portalRefusedStatus);
+            onLateFailure(portal->hasSession() ? portalRefusedStatus : unavailableStatus);
     });
     if (wanted) {
         const Shortcut shortcut = *wanted;

@@ -15,7 +15,8 @@ class GlobalShortcutsPortal;
 // comes later (the question may start the portal, which takes seconds): until then a grab
 // is kept and reports success, and a "no" comes through onLateFailure with
 // unavailableStatus, also when nothing is grabbed at that moment. A refusal of the portal
-// comes the same way with portalRefusedStatus.
+// comes the same way with portalRefusedStatus, or unavailableStatus when it refused the
+// session itself (no working shortcuts on this desktop).
 class PortalHotKeyGrabber final : public HotKeyGrabber {
 public:
     enum class State { asking, portal, none };

@@ -1,40 +1,61 @@
-// The real program on headless sway (tests/support/sway-session.sh), driven by a virtual
-// pointer and keyboard (wl_input): `tessel --capture` freezes every output, the user drags a
+// The real program on headless sway (tests/support/sway-session.sh, input from wl_input) and
+// on headless GNOME Shell (tests/support/gnome-session.sh, input from gnome_input through
+// mutter's RemoteDesktop API): `tessel --capture` freezes every output, the user drags a
 // region on the output the pointer is on, draws an arrow and presses Space. The clipboard
-// must hold exactly that output's pixels of the region (grim's shot taken before is the
-// oracle) apart from the arrow, and the quick-saved file must equal the clipboard.
+// must hold exactly that output's pixels of the region apart from the arrow (the oracle is
+// a shot taken before: grim's on sway, the Screenshot portal's own on GNOME), and the
+// quick-saved file must equal the clipboard. On GNOME without the portal's grant, the
+// capture must end in the alert that names the permission, and the next one must work.
 
 #include "PatternWindows.h"
+#include "QtPrinters.h"
 
+#include "capture/ScreenInfo.h"
+#include "capture/ScreenshotPortal.h"
 #include "windows/Legal.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
 
-struct SwayOutput {
+bool onGnome()
+{
+    return qEnvironmentVariableIsSet("TESSEL_GNOME_MONITORS");
+}
+
+struct Output {
     QString name;
     QRect layout;
     double scale = 1;
 };
 
-std::vector<SwayOutput> swayOutputs()
+// "NAME X,Y WxH [SCALE]" a line, from the session script.
+std::vector<Output> sessionOutputs()
 {
-    std::vector<SwayOutput> outputs;
-    for (const QString &line : qEnvironmentVariable("TESSEL_SWAY_OUTPUTS").split('\n', Qt::SkipEmptyParts)) {
+    std::vector<Output> outputs;
+    const QString lines = qEnvironmentVariable(onGnome() ? "TESSEL_GNOME_MONITORS" : "TESSEL_SWAY_OUTPUTS");
+    for (const QString &line : lines.split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(' ');
         const QStringList pos = f[1].split(','), size = f[2].split('x');
-        outputs.push_back({f[0], QRect(pos[0].toInt(), pos[1].toInt(), size[0].toInt(), size[1].toInt()), f[3].toDouble()});
+        outputs.push_back({f[0], QRect(pos[0].toInt(), pos[1].toInt(), size[0].toInt(), size[1].toInt()),
+                           f.size() > 3 ? f[3].toDouble() : 1.0});
     }
     return outputs;
 }
@@ -44,12 +65,17 @@ QString logPath()
     return qEnvironmentVariable("XDG_STATE_HOME") + QStringLiteral("/Tessel/Tessel.log");
 }
 
-int logCount(const QString &text)
+QString logText()
 {
     QFile file(logPath());
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return int(QString::fromUtf8(file.readAll()).count(text));
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+int logCount(const QString &text)
+{
+    return int(logText().count(text));
 }
 
 QByteArray run(const QString &program, const QStringList &args)
@@ -64,12 +90,13 @@ QByteArray run(const QString &program, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
-// The long-lived virtual pointer and keyboard.
+// The long-lived pointer and keyboard: wl_input's virtual devices on sway, a RemoteDesktop
+// session on GNOME; both take the same commands.
 class Input {
 public:
     Input()
     {
-        process.start(QStringLiteral(WL_INPUT), {});
+        process.start(onGnome() ? QStringLiteral(GNOME_INPUT) : QStringLiteral(WL_INPUT), {});
         EXPECT_TRUE(process.waitForStarted());
     }
     ~Input()
@@ -82,7 +109,7 @@ public:
     {
         process.write(line.toUtf8() + '\n');
         process.waitForBytesWritten();
-        while (!process.canReadLine() && process.waitForReadyRead(5000)) {
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
         }
         const QByteArray answer = process.readLine().trimmed();
         EXPECT_EQ(answer, "ok") << line.toStdString();
@@ -102,16 +129,60 @@ private:
     QProcess process;
 };
 
-// The outputs on which a window of the program is shown.
-QStringList outputsWithTesselWindows()
+// JavaScript in GNOME Shell, through the tests' probe extension; its value as JSON.
+QJsonValue shellEval(const QString &code)
 {
-    QStringList found;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.tessel.TestProbe"), QStringLiteral("/org/tessel/TestProbe"),
+                                                       QStringLiteral("org.tessel.TestProbe"), QStringLiteral("Eval"));
+    call << code;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    const QVariantList out = reply.arguments();
+    if (reply.type() != QDBusMessage::ReplyMessage || out.size() != 2 || !out[0].toBool()) {
+        ADD_FAILURE() << "shell probe: " << qPrintable(reply.errorMessage()) << qPrintable(out.value(1).toString());
+        return {};
+    }
+    return QJsonDocument::fromJson("[" + out[1].toString().toUtf8() + "]").array().at(0);
+}
+
+struct ShownWindow {
+    QString output;
+    QRect frame;
+    bool fullScreen = false;
+    bool focused = false;
+    QString title;
+};
+
+// The program's windows the compositor shows, with the output each is on.
+std::vector<ShownWindow> tesselWindows()
+{
+    std::vector<ShownWindow> found;
+    if (onGnome()) {
+        const std::vector<Output> outputs = sessionOutputs();
+        const QJsonArray list = shellEval(QStringLiteral(
+            "global.get_window_actors().map(a => a.meta_window).filter(w => w.get_wm_class() === 'tessel' && "
+            "w.showing_on_its_workspace()).map(w => { const r = w.get_frame_rect(); return [r.x, r.y, r.width, "
+            "r.height, w.is_fullscreen(), w.has_focus(), w.get_title()]; })")).toArray();
+        for (const QJsonValue &v : list) {
+            const QJsonArray w = v.toArray();
+            ShownWindow shown{{}, QRect(w[0].toInt(), w[1].toInt(), w[2].toInt(), w[3].toInt()), w[4].toBool(),
+                              w[5].toBool(), w[6].toString()};
+            for (const Output &o : outputs)
+                if (o.layout.contains(shown.frame.center()))
+                    shown.output = o.name;
+            found.push_back(shown);
+        }
+        return found;
+    }
     const QJsonDocument tree = QJsonDocument::fromJson(run(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"}));
     std::function<void(const QJsonObject &, const QString &)> walk = [&](const QJsonObject &node, QString output) {
         if (node.value("type").toString() == QLatin1String("output"))
             output = node.value("name").toString();
-        if (node.value("app_id").toString() == QLatin1String("tessel") && node.value("visible").toBool())
-            found.append(output);
+        if (node.value("app_id").toString() == QLatin1String("tessel") && node.value("visible").toBool()) {
+            const QJsonObject r = node.value("rect").toObject();
+            found.push_back({output, QRect(r["x"].toInt(), r["y"].toInt(), r["width"].toInt(), r["height"].toInt()),
+                             node.value("fullscreen_mode").toInt() != 0, node.value("focused").toBool(),
+                             node.value("name").toString()});
+        }
         for (const char *key : {"nodes", "floating_nodes"})
             for (const QJsonValue &child : node.value(QLatin1String(key)).toArray())
                 walk(child.toObject(), output);
@@ -120,49 +191,162 @@ QStringList outputsWithTesselWindows()
     return found;
 }
 
-TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
+QStringList outputsWithTesselWindows()
 {
-    const std::vector<SwayOutput> outputs = swayOutputs();
-    ASSERT_FALSE(outputs.empty()) << "run under tests/support/sway-session.sh";
-    // The pointer goes to the last output: with two, not the one at the layout origin.
-    const SwayOutput target = outputs.back();
-    QRect bounds;
-    for (const SwayOutput &o : outputs)
-        bounds |= o.layout;
+    QStringList names;
+    for (const ShownWindow &w : tesselWindows())
+        names.append(w.output);
+    return names;
+}
 
-    const auto patterns = showPatterns(QGuiApplication::screens());
+// The Screenshot portal's image of the whole layout; the request's file is gone after it.
+QImage portalShot()
+{
+    ScreenshotPortal portal;
+    std::optional<ScreenshotPortal::Result> result;
+    portal.request([&](ScreenshotPortal::Result r) { result = std::move(r); }, 10000);
+    waitFor([&] { return result.has_value(); }, 12000);
+    if (!result || !result->error.isEmpty()) {
+        ADD_FAILURE() << "the portal gave no shot: " << (result ? result->error.toStdString() : "no answer");
+        return {};
+    }
+    return result->image;
+}
 
+// The files the Screenshot portal writes (and the program must delete).
+QStringList portalFiles()
+{
+    return QDir::home().entryList({QStringLiteral("Screenshot*.png")}, QDir::Files) +
+           QDir(QDir::homePath() + QStringLiteral("/Pictures")).entryList({QStringLiteral("Screenshot*.png")}, QDir::Files);
+}
+
+// The clipboard's PNG, as a program focused on the desktop would paste it.
+QImage clipboardImage()
+{
+    QByteArray png;
+    if (onGnome()) {
+        shellEval(QStringLiteral(
+            "global.tesselClip = null; imports.gi.St.Clipboard.get_default().get_content("
+            "imports.gi.St.ClipboardType.CLIPBOARD, 'image/png', (c, bytes) => { global.tesselClip = "
+            "bytes && bytes.get_size() ? imports.gi.GLib.base64_encode(bytes.get_data()) : ''; })"));
+        QString base64;
+        waitFor([&] {
+            const QJsonValue v = shellEval(QStringLiteral("global.tesselClip"));
+            base64 = v.toString();
+            return v.isString();
+        }, 5000);
+        png = QByteArray::fromBase64(base64.toLatin1());
+    } else {
+        waitFor([] {
+            return run(QStringLiteral("wl-paste"), {QStringLiteral("-l")}).contains("image/png");
+        }, 5000);
+        png = run(QStringLiteral("wl-paste"), {"-t", "image/png"});
+    }
+    return QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+void skipTermsNotice()
+{
     // The terms notice must not open over the overlay.
     const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tessel/Tessel.conf");
     QDir().mkpath(QFileInfo(conf).path());
     QFile confFile(conf);
     ASSERT_TRUE(confFile.open(QIODevice::WriteOnly));
     confFile.write(QByteArray("[General]\nlegal.seenVersion=") + Legal::termsVersion + "\n");
-    confFile.close();
+}
 
-    QProcess tessel;
-    tessel.setProcessChannelMode(QProcess::ForwardedChannels);
-    tessel.start(QStringLiteral(TESSEL_BIN), {});
-    waitFor([] { return logCount(QStringLiteral("ready, screen recording granted=")) > 0; }, 20000);
+class Program {
+public:
+    Program()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(QStringLiteral(TESSEL_BIN), {});
+        waitFor([] { return logCount(QStringLiteral("ready, screen recording granted=")) > 0; }, 20000);
+    }
+    ~Program()
+    {
+        process.terminate();
+        process.waitForFinished(5000);
+    }
+    bool alive() const { return process.state() == QProcess::Running; }
+
+private:
+    QProcess process;
+};
+
+TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
+{
+    if (onGnome() && qEnvironmentVariable("TESSEL_GNOME_GRANT") != QLatin1String("1"))
+        GTEST_SKIP() << "needs the pre-granted Screenshot portal";
+    const std::vector<Output> outputs = sessionOutputs();
+    ASSERT_FALSE(outputs.empty()) << "run under tests/support/sway-session.sh or gnome-session.sh";
+    // The pointer goes to the last output: with two, not the one at the layout origin.
+    const Output target = outputs.back();
+    QRect bounds;
+    for (const Output &o : outputs)
+        bounds |= o.layout;
+
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
     ASSERT_EQ(logCount(QStringLiteral("ready, screen recording granted=true")), 1);
 
     Input input;
     input.send(QStringLiteral("extent %1 %2").arg(bounds.right() + 1).arg(bounds.bottom() + 1));
     input.move(target.layout.center());
-    // The cursor hides after 100 ms still: the grab and grim's shot hold the same pixels.
+    // The cursor hides after 100 ms still on sway (and no portal shot has one): the grab and
+    // the oracle's shot hold the same pixels.
     input.send(QStringLiteral("sleep 300"));
-    const QString before = QDir::home().filePath(QStringLiteral("before.png"));
-    run(QStringLiteral("grim"), {QStringLiteral("-o"), target.name, before});
-    const QImage shot = QImage(before).convertToFormat(QImage::Format_RGB32);
+    QImage shot;
+    if (onGnome()) {
+        QList<ScreenInfo> screens;
+        for (QScreen *s : QGuiApplication::screens())
+            screens.append(ScreenInfo::from(s));
+        const QImage layout = portalShot();
+        ASSERT_FALSE(layout.isNull());
+        for (qsizetype i = 0; i < screens.size(); ++i)
+            if (screens[i].name == target.name)
+                shot = ScreenshotPortal::cut(layout, screens)[i];
+    } else {
+        const QString before = QDir::home().filePath(QStringLiteral("before.png"));
+        run(QStringLiteral("grim"), {QStringLiteral("-o"), target.name, before});
+        shot = QImage(before);
+    }
+    shot = shot.convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(shot.isNull());
 
     run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
     waitFor([] { return logCount(QStringLiteral("overlay on screen after")) >= 1; }, 10000);
-    ASSERT_GE(logCount(QStringLiteral("overlay on screen after")), 1);
-    EXPECT_EQ(logCount(QStringLiteral("grab: screencopy, ")), 1);
-    waitFor([&] { return outputsWithTesselWindows().size() == qsizetype(outputs.size()); }, 5000);
-    EXPECT_EQ(outputsWithTesselWindows().size(), qsizetype(outputs.size())) << "one overlay per output";
-    EXPECT_TRUE(outputsWithTesselWindows().contains(target.name));
+    ASSERT_GE(logCount(QStringLiteral("overlay on screen after")), 1) << logText().toStdString();
+    EXPECT_EQ(logCount(onGnome() ? QStringLiteral("grab: Screenshot portal, ") : QStringLiteral("grab: screencopy, ")), 1);
+    // A window is listed before the compositor gave it its full-screen size.
+    const auto coverEachOutput = [&] {
+        const std::vector<ShownWindow> shown = tesselWindows();
+        return shown.size() == outputs.size() &&
+               std::all_of(shown.begin(), shown.end(), [&](const ShownWindow &w) {
+                   return w.fullScreen && std::any_of(outputs.begin(), outputs.end(),
+                                                      [&](const Output &o) { return o.layout == w.frame; });
+               });
+    };
+    waitFor(coverEachOutput, 5000);
+    const std::vector<ShownWindow> shown = tesselWindows();
+    EXPECT_EQ(shown.size(), outputs.size()) << "one overlay per output";
+    for (const Output &o : outputs) {
+        SCOPED_TRACE(o.name.toStdString());
+        const auto on = std::find_if(shown.begin(), shown.end(), [&](const ShownWindow &w) { return w.output == o.name; });
+        ASSERT_NE(on, shown.end()) << "no overlay on this output";
+        EXPECT_TRUE(on->fullScreen);
+        EXPECT_EQ(on->frame, o.layout) << "the overlay covers its output";
+    }
+    if (onGnome()) {
+        // Above the top bar: the shell hides it under a full-screen window.
+        EXPECT_FALSE(shellEval(QStringLiteral("imports.ui.main.layoutManager.panelBox.visible")).toBool());
+        // GNOME 43 has no global shortcuts (a GlobalShortcuts portal of another desktop's
+        // backend refuses the session): the shortcut is "not possible here", not "taken".
+        waitFor([] { return logText().contains(QRegularExpression(QStringLiteral("hotkey .* failed \\(-1\\)"))); }, 3000);
+        EXPECT_TRUE(logText().contains(QRegularExpression(QStringLiteral("hotkey .* failed \\(-1\\)"))))
+            << logText().toStdString();
+    }
     // sway lists a window before its first frame is on screen (up to 0.4 s here, one
     // output after the other); input sent before then goes to what is below. A sanitizer
     // build runs several times slower.
@@ -176,42 +360,133 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     input.drag(region.topLeft() + QPoint(60, 60), region.topLeft() + QPoint(120, 130));
     input.send(QStringLiteral("key 57"));
     waitFor([] { return false; }, 300);
-    waitFor([] {
-        return run(QStringLiteral("wl-paste"), {QStringLiteral("-l")}).contains("image/png");
-    }, 5000 * slower);
-    const QImage clip = QImage::fromData(run(QStringLiteral("wl-paste"), {"-t", "image/png"}), "PNG")
-                            .convertToFormat(QImage::Format_RGB32);
-    if (clip.isNull()) {
-        QFile log(logPath());
-        log.open(QIODevice::ReadOnly);
-        ADD_FAILURE() << "nothing on the clipboard; log:\n" << log.readAll().toStdString();
-        return;
-    }
+
+    // The quick save: one file.
+    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000 * slower);
+    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << saved.path().toStdString() << "\n" << logText().toStdString();
+    const QImage file = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
+    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000);
     EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "Space closes every overlay";
 
     // The region in the output's pixels.
     const double s = target.scale;
     const QRect pixels(qRound(100 * s), qRound(80 * s), qRound(300 * s), qRound(220 * s));
-    ASSERT_EQ(clip.size(), pixels.size());
+    ASSERT_EQ(file.size(), pixels.size());
     const QImage expected = shot.copy(pixels);
     // The arrow lies within (60,60)-(120,130) of the region, with its head and stroke.
     const QRect arrow = QRect(QPoint(qRound(40 * s), qRound(40 * s)), QPoint(qRound(140 * s), qRound(150 * s)));
     int outside = 0, inside = 0;
-    for (int y = 0; y < clip.height(); ++y)
-        for (int x = 0; x < clip.width(); ++x)
-            if (clip.pixel(x, y) != expected.pixel(x, y))
+    for (int y = 0; y < file.height(); ++y)
+        for (int x = 0; x < file.width(); ++x)
+            if (file.pixel(x, y) != expected.pixel(x, y))
                 ++(arrow.contains(x, y) ? inside : outside);
-    EXPECT_EQ(outside, 0) << "pixels outside the arrow differ from grim's shot";
+    EXPECT_EQ(outside, 0) << "pixels outside the arrow differ from the shot taken before";
     EXPECT_GT(inside, 0) << "the arrow is missing";
 
-    // The quick save: one file, the clipboard's picture.
-    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
-    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
-    ASSERT_EQ(files.size(), 1) << saved.path().toStdString();
-    EXPECT_TRUE(QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32) == clip);
+    const QImage clip = clipboardImage();
+    EXPECT_FALSE(clip.isNull()) << "nothing on the clipboard";
+    EXPECT_TRUE(clip == file) << "the clipboard holds the saved picture";
+    if (onGnome()) {
+        EXPECT_TRUE(portalFiles().isEmpty()) << "the portal's file is left: " << portalFiles().join(' ').toStdString();
+    }
+}
 
-    tessel.terminate();
-    tessel.waitForFinished(5000);
+void setPortalPermission(const char *answer)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"),
+        QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("SetPermission"));
+    call << QStringLiteral("screenshot") << true << QStringLiteral("screenshot") << QString()
+         << QStringList{QString::fromLatin1(answer)};
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
+// Runs `tessel --capture` and waits for the alert after a failed portal request: the log's
+// `grab:` line and the alert's text, and the alert window the compositor shows, in front
+// with the keyboard; `thenEscape` closes it with Escape.
+void captureEndsInTheAlert(int alertsBefore, const QString &why, Input &input, bool thenEscape)
+{
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    waitFor([&] { return logCount(QStringLiteral("alert: ")) > alertsBefore; }, 30000);
+    ASSERT_EQ(logCount(QStringLiteral("alert: ")), alertsBefore + 1) << "no alert: " << logText().toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("grab: ") + why), 1) << logText().toStdString();
+    const QString log = logText();
+    const QString alert = log.mid(log.lastIndexOf(QStringLiteral("alert: "))).section('\n', 0, 0);
+    EXPECT_TRUE(alert.contains(QStringLiteral("(quyền \"screenshot\")"))) << alert.toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("overlay on screen after")), 0);
+
+    // The desktop's own question, when it asked one, stays up after the program gave up on
+    // the request (GNOME 43's portal does not close it) and holds the keyboard: the user
+    // answers it first (Escape: "Deny").
+    const auto shellModal = [] { return shellEval(QStringLiteral("imports.ui.main.modalCount")).toInt() > 0; };
+    if (shellModal()) {
+        input.send(QStringLiteral("key 1"));
+        waitFor([&] { return !shellModal(); }, 3000);
+        ASSERT_FALSE(shellModal());
+    }
+
+    // The alert is in front and takes the keys: Escape closes it.
+    waitFor([] { return tesselWindows().size() == 1 && tesselWindows()[0].focused; }, 5000);
+    const std::vector<ShownWindow> shown = tesselWindows();
+    ASSERT_EQ(shown.size(), 1u) << "the alert, alone";
+    EXPECT_TRUE(shown[0].focused) << "the alert has the keyboard";
+    if (!thenEscape)
+        return;
+    input.send(QStringLiteral("key 1"));
+    waitFor([] { return tesselWindows().empty(); }, 5000);
+    EXPECT_TRUE(tesselWindows().empty()) << "Escape closes the alert";
+}
+
+TEST(WaylandCapture, WithoutThePortalsGrantTheAlertNamesThePermissionAndTheNextCaptureWorks)
+{
+    if (!onGnome() || qEnvironmentVariable("TESSEL_GNOME_GRANT") != QLatin1String("0"))
+        GTEST_SKIP() << "needs GNOME without the portal's grant";
+    const std::vector<Output> outputs = sessionOutputs();
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.move(outputs.front().layout.center());
+    int alerts = 0;
+
+#ifdef TESSEL_TEST_HOOKS
+    // Nothing stored: the portal asks the user in a dialog that nobody answers here. The
+    // program gives up after its time-out (shortened for the test) and closes the request.
+    captureEndsInTheAlert(alerts++, QStringLiteral("the Screenshot portal gave no answer in 3 s"), input, true);
+    EXPECT_TRUE(tessel.alive());
+#endif
+
+    // Refused in the permission store: the portal answers at once.
+    setPortalPermission("no");
+    captureEndsInTheAlert(alerts++, QStringLiteral("the Screenshot portal refused the request (response 2)"), input,
+                          false);
+    EXPECT_TRUE(tessel.alive());
+
+    // Allowed as the alert says, and captured again with the alert still open: it closes (it
+    // is modal and would keep the input from the overlays), the overlays take the drag and
+    // Space saves the region.
+    setPortalPermission("yes");
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    waitFor([] { return logCount(QStringLiteral("overlay on screen after")) >= 1; }, 10000);
+    EXPECT_EQ(logCount(QStringLiteral("grab: Screenshot portal, ")), 1) << logText().toStdString();
+    waitFor([&] { return outputsWithTesselWindows().size() == qsizetype(outputs.size()); }, 5000);
+    EXPECT_EQ(outputsWithTesselWindows().size(), qsizetype(outputs.size())) << "the overlays, and no alert";
+    waitFor([] { return false; }, 500);
+    const QRect region(outputs.front().layout.topLeft() + QPoint(50, 60), QSize(200, 120));
+    input.drag(region.topLeft(), region.bottomRight() + QPoint(1, 1));
+    input.send(QStringLiteral("key 57"));
+    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000);
+    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << "the overlays took no input:\n" << logText().toStdString();
+    EXPECT_EQ(QImage(saved.filePath(files[0])).size(), region.size());
+    waitFor([] { return tesselWindows().empty(); }, 5000);
+    EXPECT_TRUE(tesselWindows().empty()) << "Space closes the overlays";
+    EXPECT_TRUE(tessel.alive());
+    EXPECT_TRUE(portalFiles().isEmpty());
 }
 
 } // namespace

@@ -114,6 +114,27 @@ TEST_P(PermissionAlertClicks, OnlyTheFirstButtonOpensKnownSettings)
     EXPECT_EQ(launches, c.launches);
 }
 
+TEST(PermissionAlertTest, CloseOpenEndsTheModalAlertAsItsCloseButton)
+{
+    // A capture started from inside the alert's event loop (a shortcut, `tessel --capture`).
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget())
+            return;
+        shown = true;
+        poll.stop();
+        PermissionAlert::closeOpen();
+    });
+    poll.start(10);
+    int launches = 0;
+    PermissionAlert::run(QStringLiteral("GNOME"), [&](const PermissionAlert::SettingsCommand &) { ++launches; });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(launches, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    PermissionAlert::closeOpen(); // none open: nothing happens
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Clicks, PermissionAlertClicks,
     testing::Values(ClickCase{"open_on_gnome", "GNOME", "Mở cài đặt quyền riêng tư", 1},

@@ -5,7 +5,8 @@
 #   gnome-session.sh [--monitor WxH]... [--no-grant] [--env K=V]... -- command args...
 # Virtual monitors (default one 1440x900) are laid out side by side in the given order. The
 # Screenshot portal is pre-granted to programs outside a sandbox unless --no-grant. PipeWire
-# runs, so mutter's RemoteDesktop sessions can start. The command sees WAYLAND_DISPLAY,
+# runs, so mutter's RemoteDesktop sessions can start. The shell has the tests' probe extension:
+# `org.tessel.TestProbe.Eval` on the session bus runs JavaScript in the shell. The command sees WAYLAND_DISPLAY,
 # QT_QPA_PLATFORM=wayland and TESSEL_GNOME_MONITORS ("CONNECTOR X,Y WxH" per monitor).
 set -euo pipefail
 self=$(readlink -f "$0")
@@ -81,6 +82,13 @@ read -r -a wanted <<<"$TESSEL_GNOME_LAYOUT"
 export WAYLAND_DISPLAY=tessel-gnome XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
 # The portals are started by the bus and must see the display.
 dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE DBUS_SYSTEM_BUS_ADDRESS
+# The tests' probe (support/gnome-shell-probe): the shell's windows and clipboard over D-Bus.
+probe=tessel-test-probe@tessel
+mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions/$probe"
+cp "$(dirname "$self")/gnome-shell-probe/"* "$XDG_DATA_HOME/gnome-shell/extensions/$probe/"
+gsettings set org.gnome.shell enabled-extensions "['$probe']"
+# No notification banners (the shell puts some up at start) over the pictures the tests compare.
+gsettings set org.gnome.desktop.notifications show-banners false
 pipewire >"$tmp/pipewire.log" 2>&1 &
 pipewire_pid=$!
 monitor_args=()
@@ -100,6 +108,12 @@ for _ in $(seq 300); do
 done
 grep -q "GNOME Shell started" "$tmp/shell.log" || { echo "gnome-shell did not start" >&2; exit 1; }
 
+# The probe extension is enabled during the shell's start; its name may come a moment later.
+for _ in $(seq 100); do
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.tessel.TestProbe 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
 shell() { gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell "$@" >/dev/null; }
 # The overview it opens at start would cover the windows.
 shell --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive "<false>"
