@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -48,16 +49,94 @@ QStringList rawArguments(int argc, char **argv)
     return args;
 }
 
+// Once quitting has begun the process ends within this time, whatever is still running: a
+// worker stuck on a server, a grab tool that does not answer, a destructor that waits, a
+// main thread still busy with an export when the signal comes.
+constexpr std::chrono::milliseconds quitBound{700};
+// The part of it the worker threads get to finish; the rest is for unwinding.
+constexpr std::chrono::milliseconds workerBound{450};
+
+// Ends the process when quitting takes longer than quitBound. Its clock starts at the first
+// of a termination signal and the event loop's return. The signal handler wakes the
+// watchdog's own thread through a pipe, so the bound holds from the signal even while the
+// main thread is busy (a quick save of a big picture takes seconds on a slow machine) and
+// only sees the quit when that work is done. Disarmed when everything of the run is gone.
+class QuitWatchdog {
+public:
+    QuitWatchdog()
+    {
+        if (::pipe2(wakePipe, O_CLOEXEC) != 0)
+            return;
+        // A handler must never block on a full pipe; the reader does block.
+        ::fcntl(wakePipe[1], F_SETFL, ::fcntl(wakePipe[1], F_GETFL) | O_NONBLOCK);
+        thread_ = std::thread([this] { watch(); });
+    }
+    ~QuitWatchdog() { disarm(); }
+    QuitWatchdog(const QuitWatchdog &) = delete;
+    QuitWatchdog &operator=(const QuitWatchdog &) = delete;
+
+    // Quitting has begun; status is what the process ends with when the bound runs out.
+    void arm(int status)
+    {
+        status_ = status;
+        wake();
+    }
+    // From a signal handler: write() only.
+    static void armFromSignal() { wake(); }
+    void disarm()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            disarmed_ = true;
+        }
+        done_.notify_all();
+        wake(); // the thread may still wait for the start of a quit
+        thread_.join();
+    }
+
+private:
+    static void wake()
+    {
+        const char byte = 1;
+        if (wakePipe[1] >= 0) {
+            [[maybe_unused]] const ssize_t n = ::write(wakePipe[1], &byte, 1);
+        }
+    }
+    void watch()
+    {
+        char byte;
+        while (::read(wakePipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        std::unique_lock lock(mutex_);
+        if (!done_.wait_for(lock, quitBound, [this] { return disarmed_; })) {
+            appLog(QStringLiteral("quit: still unwinding after %1 ms; ending now").arg(quitBound.count()));
+            std::fflush(nullptr);
+            ::_exit(status_);
+        }
+    }
+
+    static inline int wakePipe[2] = {-1, -1};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool disarmed_ = false;
+    // A signal ends the event loop with 0.
+    std::atomic<int> status_{0};
+};
+
 // SIGTERM, SIGINT and SIGHUP (the session ending) end the event loop as the quit command
 // does, so the program unwinds normally: the overlay and windows close, and a leak checker
-// sees the whole run at exit. The handler only writes one byte to a pipe; the main thread
-// does the rest.
+// sees the whole run at exit. The handler only writes one byte to a pipe, and one to the
+// watchdog's; the main thread does the rest.
 int quitPipe[2] = {-1, -1};
 
 void onQuitSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &byte, 1);
+    QuitWatchdog::armFromSignal();
 }
 
 void quitOnTerminationSignals(QCoreApplication &app)
@@ -79,47 +158,6 @@ void quitOnTerminationSignals(QCoreApplication &app)
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
-
-// Once quitting has begun the process ends within this time, whatever is still running: a
-// worker stuck on a server, a grab tool that does not answer, a destructor that waits.
-constexpr std::chrono::milliseconds quitBound{900};
-// The part of it the worker threads get to finish; the rest is for unwinding.
-constexpr std::chrono::milliseconds workerBound{600};
-
-// Ends the process when quitting takes longer than quitBound. Armed when the event loop
-// returns, disarmed when everything of the run is gone.
-class QuitWatchdog {
-public:
-    ~QuitWatchdog() { disarm(); }
-    void arm(int status)
-    {
-        thread_ = std::thread([this, status] {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait_for(lock, quitBound, [this] { return disarmed_; })) {
-                appLog(QStringLiteral("quit: still unwinding after %1 ms; ending now").arg(quitBound.count()));
-                std::fflush(nullptr);
-                ::_exit(status);
-            }
-        });
-    }
-    void disarm()
-    {
-        if (!thread_.joinable())
-            return;
-        {
-            std::lock_guard lock(mutex_);
-            disarmed_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-private:
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool disarmed_ = false;
-};
 
 // Qt's X11 plugin ends the process with exit(1) from inside the event loop when the
 // connection to the X server breaks (the server died, or the session ended); the log would

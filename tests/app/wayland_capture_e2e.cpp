@@ -367,7 +367,7 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << saved.path().toStdString() << "\n" << logText().toStdString();
     const QImage file = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
-    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000);
+    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000 * slower);
     EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "Space closes every overlay";
 
     // The region in the output's pixels.

@@ -27,15 +27,18 @@ QString artifact(const QString &name)
            QStringLiteral(".png");
 }
 
-// Takes screenshots, running the event loop between them, until one holds a readable code.
-std::optional<QString> readScreen(const QString &savePath, int ms = 15000)
+// Takes screenshots, running the event loop between them, until one holds the code with the
+// payload wanted: a screenshot taken before the window has repainted still shows the code
+// of the amount before. Returns the last code read.
+std::optional<QString> readScreen(const QString &savePath, const QString &wanted, int ms = 15000)
 {
     QElapsedTimer t;
     t.start();
     std::optional<QString> text;
-    while (!text && t.elapsed() < ms) {
+    while (text != wanted && t.elapsed() < ms) {
         QTest::qWait(200);
-        text = readQrCode(screenshotRoot(savePath), QrEffort::thorough);
+        if (const std::optional<QString> read = readQrCode(screenshotRoot(savePath), QrEffort::thorough))
+            text = read;
     }
     return text;
 }
@@ -46,7 +49,7 @@ TEST(DonateScreenTest, ShowDonateOpensTheWindowWithAReadableCode)
     tessel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     tessel.start(QStringLiteral(TESSEL_BINARY), {QStringLiteral("--show"), QStringLiteral("donate")});
     ASSERT_TRUE(tessel.waitForStarted(5000));
-    const std::optional<QString> text = readScreen(artifact(QStringLiteral("donate-show")));
+    const std::optional<QString> text = readScreen(artifact(QStringLiteral("donate-show")), Donate::payload(50000));
     QProcess xdotool;
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                               QStringLiteral("--name"), QStringLiteral("^Ủng hộ Darvik$")});
@@ -69,7 +72,7 @@ TEST(DonateScreenTest, TheCodeOnScreenFollowsTheChosenAmount)
     DonateView *view = controller.view();
 
     QTest::mouseClick(view->chips()->segment(2), Qt::LeftButton);
-    std::optional<QString> text = readScreen(artifact(QStringLiteral("donate-200k")));
+    std::optional<QString> text = readScreen(artifact(QStringLiteral("donate-200k")), Donate::payload(200000));
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, Donate::payload(200000));
 
@@ -77,7 +80,7 @@ TEST(DonateScreenTest, TheCodeOnScreenFollowsTheChosenAmount)
     QTest::keyClicks(view->custom(), QStringLiteral("150.000"));
     QTest::keyClick(view->custom(), Qt::Key_Return);
     ASSERT_EQ(view->amount(), 150000);
-    text = readScreen(artifact(QStringLiteral("donate-150000")));
+    text = readScreen(artifact(QStringLiteral("donate-150000")), Donate::payload(150000));
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, Donate::payload(150000));
 }

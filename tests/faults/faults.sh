@@ -7,6 +7,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/tessel-driver.sh"
+. "$here/../support/notice-feed.sh"
 
 case_name=$1
 binary=$2
@@ -62,59 +63,18 @@ stop_cleanly() {
   expect "[ $rc -eq 0 ]" "exit status 0 after SIG$signal (was $rc)"
 }
 
-# A notice feed on this machine (tessel_feed_server): "stall" never answers, a file is served.
-# Sets FEED_URL; the server goes when this script ends.
-start_feed_server() {
-  local out
-  out=$(mktemp "${TMPDIR:-/tmp}/tessel-feed-XXXXXX")
-  "$feed_server" "$1" >"$out" &
-  FEED_PID=$!
-  trap 'kill $FEED_PID 2>/dev/null || true' EXIT
-  for ((i = 0; i < 500; i++)); do [ -s "$out" ] && break; sleep 0.01; done
-  FEED_URL=$(head -n 1 "$out")
-  rm -f "$out"
-  [ -n "$FEED_URL" ] || tessel_fail "the feed server did not start"
-}
-
-# A feed of COUNT notices for this program, the newest first; EXTRA (JSON objects with a
-# leading comma) goes at the end of the list.
-write_feed() {
-  local count=$1 file=$2 extra=${3:-} i
-  {
-    printf '{"version": 1, "notices": ['
-    for ((i = 0; i < count; i++)); do
-      [ "$i" -gt 0 ] && printf ','
-      printf '{"id":"n%d","date":"2026-%02d-%02d","products":["tsel"],"title":"Notice %d"}' \
-        "$i" $((12 - i % 12)) $((28 - i % 28)) "$i"
-    done
-    printf '%s]}' "$extra"
-  } >"$file"
-}
-
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Runs COMMAND... and sets ELAPSED to the milliseconds until a visible window whose title
-# matches NAME.
-ms_until_window() {
-  local name=$1 start i
-  shift
-  start=$(now_ms)
-  "$@"
-  for ((i = 0; i < 2000; i++)); do
-    xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 && break
-    sleep 0.005
-  done
-  ELAPSED=$(($(now_ms) - start))
-}
-
-# Sets ELAPSED to the milliseconds from `tessel --capture` to the overlay's log line.
-ms_until_overlay() {
-  local before start
-  before=$(tessel_log_count "overlay on screen after ")
-  start=$(now_ms)
-  "$TESSEL_BIN" --capture
-  tessel_wait_log "overlay on screen after " "$before" 10 || tessel_fail "no overlay"
-  ELAPSED=$(($(now_ms) - start))
+# Noise over the whole root window: its PNG does not compress (about 25 MB for 90 % of
+# 3840x2160), so a quick save of it takes a while. Sets WIDTH and HEIGHT. A client stays
+# connected (NOISE_KEEPER): when the last one goes, the server resets and the picture with it.
+draw_noise() {
+  read -r WIDTH HEIGHT < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+  xev -root -event property >/dev/null 2>&1 &
+  NOISE_KEEPER=$!
+  head -c $((WIDTH * HEIGHT * 3)) /dev/urandom >"$HOME/noise.rgb"
+  display -size "${WIDTH}x${HEIGHT}" -depth 8 -window root "rgb:$HOME/noise.rgb" 2>/dev/null || true
+  rm -f "$HOME/noise.rgb"
 }
 
 # Whether the program still holds the single-instance name: a second start says so.
@@ -339,19 +299,42 @@ quit_soon)
   grep -F "QEventLoop" "$TESSEL_STDERR" | sort | uniq -c | sed 's/^/stderr: /' || true
   ;;
 
+quit_saving)
+  # SIGTERM during a quick save of a picture that does not compress: the main thread is busy
+  # encoding for a second or more and sees the quit only when it is done. The process must
+  # still end within the bound, counted from the signal.
+  draw_noise
+  failures=0
+  for run in 1 2; do
+    tessel_start "$binary"
+    tessel_capture
+    tessel_select $((WIDTH / 20)) $((HEIGHT / 20)) $((WIDTH - WIDTH / 20)) $((HEIGHT - HEIGHT / 20))
+    xdotool key space
+    # Well inside the save, which takes over a second here.
+    sleep 0.1
+    sent=$(now_ms)
+    kill -TERM "$TESSEL_PID"
+    for ((i = 0; i < 1000; i++)); do tessel_alive || break; sleep 0.005; done
+    took=$(($(now_ms) - sent))
+    if tessel_alive || [ "$took" -gt "$quit_ms" ]; then
+      echo "not ok: SIGTERM during quick save $run: $(tessel_alive && echo "still running" || echo ended) after $took ms"
+      kill -KILL "$TESSEL_PID" 2>/dev/null || true
+      failures=$((failures + 1))
+    else
+      echo "ok: SIGTERM during quick save $run: ended after $took ms"
+    fi
+    wait "$TESSEL_PID" 2>/dev/null || true
+  done
+  expect "[ $failures -eq 0 ]" "every quit ended within $quit_ms ms ($failures did not)"
+  ;;
+
 quick_save_crash)
   # A noise screen (its PNG does not compress: about 25 MB for 90 % of 3840x2160), a quick
   # save, and SIGKILL at 20 moments spread over the save. Every file left under a PNG name
   # must decode fully, and nothing else of a capture may stay behind.
-  read -r width height < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
-  # A client that stays connected: when the last one goes, the server resets and the
-  # picture on the root window with it.
-  xev -root -event property >/dev/null 2>&1 &
-  keeper=$!
-  trap 'kill $keeper 2>/dev/null || true' EXIT
-  head -c $((width * height * 3)) /dev/urandom >"$HOME/noise.rgb"
-  display -size "${width}x${height}" -depth 8 -window root "rgb:$HOME/noise.rgb" 2>/dev/null || true
-  rm -f "$HOME/noise.rgb"
+  draw_noise
+  trap 'kill $NOISE_KEEPER 2>/dev/null || true' EXIT
+  width=$WIDTH height=$HEIGHT
   out="$HOME/Pictures/Annotated"
   x1=$((width / 20)) y1=$((height / 20)) x2=$((width - width / 20)) y2=$((height - height / 20))
   # How long one save takes here, from Space to the overlay's close.
@@ -429,76 +412,60 @@ prefs_readonly | prefs_mode000)
   ;;
 
 prefs_huge)
-  # A 50 MB preferences file is set aside, and the start takes no longer than twice a
-  # normal one. Timings on a busy machine scatter: the slower of two normal starts against
-  # the faster of two with the big file (each time a fresh one).
-  normal=0
-  for run in 1 2; do
-    start=$(now_ms); tessel_start "$binary"; took=$(($(now_ms) - start))
-    [ "$took" -gt "$normal" ] && normal=$took
-    stop_cleanly
-  done
+  # A 50 MB preferences file is set aside (each time a fresh one), the defaults apply and a
+  # log line says so. (How long such a start takes against a normal one is measured by
+  # bench/faults, not here.)
   cp "$conf" "$HOME/small.conf"
-  big=999999
   for run in 1 2; do
     { cat "$HOME/small.conf"; head -c $((50 * 1024 * 1024)) /dev/urandom; } >"$conf"
-    start=$(now_ms); tessel_start "$binary"; took=$(($(now_ms) - start))
-    [ "$took" -lt "$big" ] && big=$took
+    tessel_start "$binary"
     rss=$(tessel_rss)
     expect "[ -f '$conf.bad' ] && [ \$(stat -c %s '$conf.bad') -gt 50000000 ]" "the file was set aside as Tessel.conf.bad"
     expect "[ \$(stat -c %s '$conf' 2>/dev/null || echo 0) -lt 1000000 ]" "the preferences file in use is small"
     stop_cleanly
   done
-  echo "ok: normal start $normal ms; with a 50 MB file $big ms, $rss kB resident"
-  expect "[ $big -le $((2 * normal)) ]" "the start took at most twice a normal one"
+  echo "ok: with a 50 MB file $rss kB resident"
   expect "[ $(tessel_log_count 'preferences: ') -eq 2 ]" "a log line each time: $(grep -F 'preferences: ' "$TESSEL_LOG" | head -n 1)"
   ;;
 
 notices_big)
-  # A feed of 3000 notices (about 200 KB, under the download cap) against one of three: the
-  # notices window opens, and a capture right after it comes up, within twice the times
-  # of the small feed.
-  # Timings on a busy machine scatter: the slower of two runs with the small feed against the
-  # faster of two with the big one, taken in turns so both meet the same load.
-  opened_3=0 captured_3=0 opened_3000=999999 captured_3000=999999
-  for count in 3 3000 3 3000; do
-    write_feed "$count" "$HOME/feed-$count.json"
-    start_feed_server "$HOME/feed-$count.json"
-    sed -i '/^notices\./d' "$conf"
-    TESSEL_START_ENV=(TESSEL_TEST_NOTICES_URL="$FEED_URL")
-    # The download at start fills the cache.
-    tessel_start "$binary"
-    for ((i = 0; i < 1000; i++)); do grep -q '^notices.cache=' "$conf" && break; sleep 0.01; done
-    grep -q '^notices.cache=' "$conf" || tessel_fail "the feed of $count was not stored"
-    stop_cleanly
-    kill "$FEED_PID"
-    TESSEL_START_ENV=()
-    ms_until_window 'Thông báo|Notices' tessel_start "$binary" --show notices
-    opened=$ELAPSED
-    ms_until_overlay
-    captured=$ELAPSED
-    xdotool key Escape
-    # Back to the notices window alone.
-    for ((i = 0; i < 500; i++)); do [ "$(tessel_windows)" -eq 1 ] && break; sleep 0.01; done
-    stop_cleanly
-    echo "ok: $count notices ($(stat -c %s "$HOME/feed-$count.json") bytes): window after $opened ms, capture after $captured ms"
-    if [ "$count" = 3 ]; then
-      [ "$opened" -gt "$opened_3" ] && opened_3=$opened
-      [ "$captured" -gt "$captured_3" ] && captured_3=$captured
-    else
-      [ "$opened" -lt "$opened_3000" ] && opened_3000=$opened
-      [ "$captured" -lt "$captured_3000" ] && captured_3000=$captured
-    fi
-  done
-  expect "[ $opened_3000 -le $((2 * opened_3)) ]" "the window opened within twice the small feed's time"
-  expect "[ $captured_3000 -le $((2 * captured_3)) ]" "the capture came up within twice the small feed's time"
+  # A feed of 3000 notices (about 230 KB, under the download cap): it is downloaded and kept,
+  # the notices window opens with it, and the program stays responsive: a capture over the
+  # window comes up, and Esc leaves the window alone on screen. (How long the window and the
+  # capture take against a small feed is measured by bench/notices, not here.)
+  write_feed 3000 "$HOME/feed.json"
+  start_feed_server "$HOME/feed.json"
+  sed -i '/^notices\./d' "$conf"
+  TESSEL_START_ENV=(TESSEL_TEST_NOTICES_URL="$FEED_URL")
+  tessel_start "$binary"
+  for ((i = 0; i < 2000; i++)); do grep -q '^notices.cache=' "$conf" && break; sleep 0.01; done
+  expect "grep -q '^notices.cache=' '$conf'" "the feed of 3000 was downloaded and stored"
+  stop_cleanly
+  kill "$FEED_PID"
+  TESSEL_START_ENV=()
+  tessel_start "$binary" --show notices
+  expect "tessel_wait_window 1" "the notices window opened"
+  title=$(xdotool search --onlyvisible --class '^tessel$' getwindowname 2>/dev/null | head -n 1)
+  expect "grep -Eq 'Thông báo|Notices' <<<'$title'" "the window is the notices window ('$title')"
+  tessel_capture
+  echo "ok: a capture came up over the notices window"
+  xdotool key Escape
+  for ((i = 0; i < 1000; i++)); do [ "$(tessel_windows)" -eq 1 ] && break; sleep 0.01; done
+  expect "[ $(tessel_windows) -eq 1 ]" "after Esc the notices window is alone on screen"
+  expect tessel_alive "the program keeps running"
+  stop_cleanly
   ;;
 
 screen_8192)
   # One export on an 8192x8192 screen: afterwards the program is back at its idle memory,
   # plus the clipboard's one PNG.
   tessel_start "$binary"
-  sleep 1
+  # Idle means after the start's own work: the warm-up grab (on a worker) makes the
+  # screen's shared-memory segment and maps the X libraries' pages, about 4 MB here. Read
+  # before it, idle is too low for the limit below (a fixed second after the ready line is
+  # not enough on a busy machine).
+  for ((i = 0; i < 2000; i++)); do [ "$(tessel_shm)" -ge 1 ] && break; sleep 0.01; done
+  [ "$(tessel_shm)" -ge 1 ] || tessel_fail "the warm-up made no shared-memory segment within 20 s"
   idle=$(tessel_rss)
   tessel_capture
   tessel_select 100 100 8000 8000
@@ -515,7 +482,7 @@ screen_8192)
     [ "$after" -le "$limit" ] && break
     sleep 0.5
   done
-  echo "ok: resident $idle kB idle, $after kB after the export; clipboard PNG $png kB; SHM segments $(tessel_shm)"
+  echo "ok: resident $idle kB idle, $after kB after the export ($(awk '/^Rss/ { printf "%s %s kB ", $1, $2 }' "/proc/$TESSEL_PID/status")); clipboard PNG $png kB; SHM segments $(tessel_shm)"
   expect "[ $after -le $limit ]" "memory after the export within 1.2x idle plus the PNG ($limit kB)"
   stop_cleanly
   ;;

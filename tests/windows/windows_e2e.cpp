@@ -69,8 +69,14 @@ void clickCloseBox(quint32 window)
     ev.type = atom("WM_PROTOCOLS");
     ev.data.data32[0] = atom("WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
-    xcb_flush(c);
+    // Checked, so the reply says the server has delivered the message. The server closes a
+    // client whose socket has hung up without reading what is still in it: a request only
+    // flushed before the disconnect is lost whenever the server is slow to read it (a busy
+    // machine).
+    xcb_generic_error_t *error = xcb_request_check(
+        c, xcb_send_event_checked(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev)));
+    EXPECT_EQ(error, nullptr) << "SendEvent failed: error " << int(error->error_code);
+    free(error);
     xcb_disconnect(c);
 }
 
@@ -140,26 +146,28 @@ TEST_F(WindowsE2E, ShowSettingsOpensTheSettingsWindow)
 
 TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
 {
+    // Timed from before the start: a busy machine can only make the window come later.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     launch({});
-    EXPECT_TRUE(windowsTitled(termsTitle).isEmpty()) << "the notice waits 1.5 s";
     QList<quint32> ids;
     ASSERT_TRUE(waitFor([&] { return (ids = windowsTitled(termsTitle)).size() == 1; }, 5000));
+    EXPECT_GE(sinceStart.elapsed(), 1500) << "the notice waits 1.5 s";
     EXPECT_FALSE(storedSeenVersion());
 
-    // Under heavy load Qt now and then drops a close request that arrives just after the
-    // window maps; a person would click again, and so does the test (at most three times).
-    bool closed = false;
-    for (int click = 0; click < 3 && !closed; ++click) {
-        clickCloseBox(ids.first());
-        closed = waitFor([] { return windowsTitled(termsTitle).isEmpty(); }, 2000);
-    }
-    EXPECT_TRUE(closed);
+    // One click on the close box.
+    clickCloseBox(ids.first());
+    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).isEmpty(); }, 5000));
     EXPECT_TRUE(waitFor([] { return storedSeenVersion() == QStringLiteral("1.0"); }, 3000));
     EXPECT_EQ(app.state(), QProcess::Running) << "closing the notice does not end the program";
     stop();
 
     launch({});
+    // Past the notice's moment, and the program's event loop has turned since: it opens the
+    // window a second start asks for.
     QThread::msleep(2500);
+    QProcess::execute(QStringLiteral(TESSEL_BINARY), {QStringLiteral("--show"), QStringLiteral("about")});
+    EXPECT_TRUE(waitFor([] { return windowsTitled(QStringLiteral("Giới thiệu Tessel")).size() == 1; }, 5000));
     EXPECT_TRUE(windowsTitled(termsTitle).isEmpty()) << "acknowledged terms are not announced again";
 }
 
