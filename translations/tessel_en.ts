@@ -130,6 +130,10 @@
         <source>Đang đọc chữ… (Esc để huỷ)</source>
         <translation>Reading the text… (Esc cancels)</translation>
     </message>
+    <message>
+        <source>Enter: xong · Shift+Enter: xuống dòng · Esc: bỏ ghi chú</source>
+        <translation>Enter: done · Shift+Enter: new line · Esc: drop the note</translation>
+    </message>
 </context>
 <context>
     <name>AppDelegate</name>

@@ -19,6 +19,7 @@ if command -v pipewire >/dev/null; then
 fi
 cleanup() {
   [ -z "${flameshot_pid:-}" ] || kill "$flameshot_pid" 2>/dev/null || true
+  [ -z "${notifications_pid:-}" ] || kill "$notifications_pid" 2>/dev/null || true
   [ -z "$pipewire_pid" ] || kill "$pipewire_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -134,6 +135,12 @@ startupLaunch=false
 showDesktopNotification=false
 autoCloseIdleDaemon=false
 INI
+  # Flameshot tells a failed grab in a desktop notification: a stand-in server keeps them.
+  notifications_pid=
+  if [ -x "$build/tests/app/fake_notification_server" ]; then
+    "$build/tests/app/fake_notification_server" >"$HOME/notifications.out" 2>/dev/null &
+    notifications_pid=$!
+  fi
   flameshot >"$HOME/flameshot-daemon.out" 2>&1 &
   flameshot_pid=$!
   for ((i = 0; i < 500; i++)); do
@@ -148,6 +155,24 @@ INI
     if ! t1=$(shown flameshot); then
       echo "flameshot: cannot capture on this sway; it showed no capture window. Its output:"
       sed 's/^/  /' "$HOME/flameshot-gui.out" "$HOME/flameshot-daemon.out"
+      grep -s '^notify ' "$HOME/notifications.out" | sed 's/^/  /' || true
+      # Flameshot grabs through the portal's Screenshot call: ask it the same, and tell its answer.
+      timeout 6 gdbus monitor --session --dest org.freedesktop.portal.Desktop >"$HOME/portal.out" 2>&1 &
+      monitor=$!
+      sleep 0.3
+      if gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+           --method org.freedesktop.portal.Screenshot.Screenshot "" "{'interactive': <false>}" \
+           >>"$HOME/portal.out" 2>&1; then
+        wait "$monitor" 2>/dev/null || true
+        if grep -q "Request.Response" "$HOME/portal.out"; then
+          echo "  the desktop portal answered a Screenshot request: $(grep -m1 "Request.Response" "$HOME/portal.out")"
+        else
+          echo "  the desktop portal did not answer a Screenshot request within 6 s"
+        fi
+      else
+        echo "  the desktop portal's Screenshot call failed: $(tail -n 1 "$HOME/portal.out")"
+        kill "$monitor" 2>/dev/null || true
+      fi
       [ -e /usr/share/xdg-desktop-portal/portals/wlr.portal ] ||
         echo "  (xdg-desktop-portal-wlr is not installed: no portal backend answers Screenshot on sway)"
       [ -n "$pipewire_pid" ] || echo "  (pipewire is not installed: xdg-desktop-portal-wlr exits without it)"

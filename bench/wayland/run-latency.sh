@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 runs=${2:-20}
 other=${3:-}
-cmake --build "$build" --target tessel wl_input latency-trivial-qt >/dev/null
+cmake --build "$build" --target tessel wl_input latency-trivial-qt fake_notification_server >/dev/null
 session() {
   "$root/tests/support/sway-session.sh" --env "TESSEL_BENCH_BUILD=$build" --env "TESSEL_BENCH_RUNS=$runs" "$@" \
     -- bash "$root/bench/wayland/latency-in-sway.sh"

@@ -51,13 +51,17 @@ MarkSize larger(MarkSize size);
 QString sizeName(MarkSize size);
 std::optional<MarkSize> sizeFromName(const QString &name);
 
-// One mark. For a text mark `text` is the trimmed, non-empty note; empty otherwise.
+// One mark. For a text mark `text` is the note as typed, its lines joined by newlines, with
+// the spaces and tabs at its two ends trimmed, never blank; empty otherwise. A text mark's
+// point is the top-left corner of its first line, and `wrapWidth` the width its lines wrap
+// at (image points), when the field they were typed in had to wrap them; 0 otherwise.
 struct Annotation {
     Tool tool = Tool::arrow;
     QList<QPointF> points;
     QColor color;
     QString text;
     MarkSize size = MarkSize::medium;
+    qreal wrapWidth = 0;
 
     bool operator==(const Annotation &) const = default;
 };

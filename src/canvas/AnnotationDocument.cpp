@@ -253,7 +253,7 @@ void AnnotationDocument::release()
 void AnnotationDocument::openNote(QPointF anchor)
 {
     commitNote();
-    note_ = Note{anchor, {}};
+    note_ = Note{anchor, {}, {}, 0};
 }
 
 QString AnnotationDocument::setNoteText(const QString &text)
@@ -271,21 +271,32 @@ QString AnnotationDocument::setNoteText(const QString &text)
     return note_->text;
 }
 
+void AnnotationDocument::placeNote(QPointF shownAt, qreal wrapWidth)
+{
+    if (!note_)
+        return;
+    note_->shownAt = shownAt;
+    note_->wrapWidth = wrapWidth;
+}
+
 bool AnnotationDocument::commitNote()
 {
     if (!note_)
         return false;
     const Note n = std::move(*note_);
     note_.reset(); // a second call does nothing
-    const QString text = trimSpacesAndTabs(n.text);
+    const bool blank = std::all_of(n.text.cbegin(), n.text.cend(), [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
+    });
+    const QString text = blank ? QString() : trimSpacesAndTabs(n.text);
+    const Annotation kept{Tool::text, {n.shownAt.value_or(n.anchor)}, color_, text, size_, n.wrapWidth};
     if (beforeEdit_) {
         // An edited note goes back where it was in the list, as one step of history.
         QList<Annotation> before = std::move(*beforeEdit_);
         beforeEdit_.reset();
         QList<Annotation> next = marks_;
         if (!text.isEmpty())
-            next.insert(std::min<qsizetype>(editedIndex_, next.size()),
-                        Annotation{Tool::text, {n.anchor}, color_, text, size_});
+            next.insert(std::min<qsizetype>(editedIndex_, next.size()), kept);
         damageChanges(marks_, next);
         if (next != before) {
             undoStack.push_back(std::move(before));
@@ -296,7 +307,7 @@ bool AnnotationDocument::commitNote()
     }
     if (!text.isEmpty()) {
         QList<Annotation> next = marks_;
-        next.append(Annotation{Tool::text, {n.anchor}, color_, text, size_});
+        next.append(kept);
         replaceMarks(std::move(next));
     }
     return true;
@@ -327,7 +338,7 @@ bool AnnotationDocument::editNote(int index)
     color_ = mark.color;
     size_ = mark.size;
     tool_ = Tool::text;
-    note_ = Note{mark.points[0], mark.text};
+    note_ = Note{mark.points[0], mark.text, {}, 0};
     return true;
 }
 

@@ -27,10 +27,14 @@ class QPaintDevice;
 
 class AnnotationDocument {
 public:
-    // A note being typed: where it was opened and what has been typed so far.
+    // A note being typed: where it was opened and what has been typed so far; and, once a
+    // view shows it, where its text shows (the field moves it to stay inside the picture)
+    // and the width its lines wrap at there.
     struct Note {
         QPointF anchor;
         QString text;
+        std::optional<QPointF> shownAt;
+        qreal wrapWidth = 0;
         bool operator==(const Note &) const = default;
     };
 
@@ -90,8 +94,8 @@ public:
 
     // The note at `anchor`, replacing (committing) one already open.
     void openNote(QPointF anchor);
-    // The longest note, in UTF-16 units: a note is one line drawn on the picture, and a
-    // thousand characters already run far past any screen.
+    // The longest note, in UTF-16 units: a thousand characters already fill a large part of
+    // any screen.
     static constexpr int noteMaxLength = 1000;
     // The sign a cut note ends with.
     static inline const QString cutSign = QStringLiteral("…");
@@ -99,8 +103,12 @@ public:
     // cutSign (still within the limit, never splitting a surrogate pair), so the cut shows.
     // Returns the text the note holds, for the field to show.
     QString setNoteText(const QString &text);
-    // Closes the note, keeping its text trimmed of spaces and tabs as a mark unless blank.
-    // False when no note was open.
+    // Where the open note's text shows and the width its lines wrap at (0: none), image
+    // points: the note is kept there, as it was seen.
+    void placeNote(QPointF shownAt, qreal wrapWidth);
+    // Closes the note, keeping its text trimmed of spaces and tabs at its two ends as a mark
+    // (newlines and everything between stay as typed), unless it is blank: nothing but
+    // spaces, tabs and newlines. False when no note was open.
     bool commitNote();
     // Closes the note and keeps nothing.
     void dropNote();

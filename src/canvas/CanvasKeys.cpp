@@ -11,6 +11,11 @@ bool commandHeld(Qt::KeyboardModifiers m)
     return m & (Qt::ControlModifier | Qt::MetaModifier);
 }
 
+bool newLineInNote(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier) && !commandHeld(m);
+}
+
 Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
 {
     using Kind = Request::Kind;

@@ -42,6 +42,10 @@ struct Request {
 
 bool commandHeld(Qt::KeyboardModifiers modifiers);
 
+// Whether Return or keypad Enter with these modifiers starts a new line in an open note
+// (Shift without Command) rather than keeping it.
+bool newLineInNote(Qt::KeyboardModifiers modifiers);
+
 // What a key asks for while no note is open: Command chords first (C export, Z undo,
 // Shift+Z and Y redo, W cancel, other chords nothing), then arrows (step 10 with Shift,
 // resize with Alt), Return and keypad Enter, Space, Esc, Backspace and Delete, then the

@@ -1,5 +1,6 @@
 #include "canvas/CanvasRenderer.h"
 
+#include "canvas/NoteLayout.h"
 #include "canvas/PngEncoder.h"
 
 #include <QFontMetricsF>
@@ -13,6 +14,17 @@
 #include <vector>
 
 namespace {
+
+// A note's plate: its lines with the plate's margins around them, grown wherever glyphs
+// reach past the lines (stacked marks such as Ổ rise above the first line) so that it
+// covers every glyph's ink with the same margins.
+QRectF notePlate(QPointF at, const NoteLayout::Lines &lines)
+{
+    using namespace CanvasRenderer;
+    const QRectF box(at, lines.size());
+    const QRectF ink = lines.ink().translated(at);
+    return (ink.isNull() ? box : box | ink).adjusted(-plateMarginX, -plateMarginY, plateMarginX, plateMarginY);
+}
 
 // The box of a two-point mark, whichever corners the points are.
 QRectF boxOf(const Annotation &a)
@@ -299,20 +311,18 @@ void CanvasRenderer::drawMark(QPainter &painter, const Annotation &mark, int num
     case Tool::text: {
         if (!needsOne(mark))
             return;
+        // The lines as the note's field laid them out while they were typed.
         const QPointF at = mark.points[0];
         const QFont font = markFont(textSize * letters, QFont::DemiBold, painter.device());
-        const QFontMetricsF fm(font, painter.device());
-        const qreal w = fm.horizontalAdvance(mark.text), h = fm.height();
+        const NoteLayout::Lines lines(mark.text, font, mark.wrapWidth, painter.device());
         QColor plate(Qt::white);
         plate.setAlphaF(float(plateOpacity));
         painter.setPen(Qt::NoPen);
         painter.setBrush(plate);
-        painter.drawRoundedRect(
-            QRectF(at.x() - plateMarginX, at.y() - plateMarginY, w + 2 * plateMarginX, h + 2 * plateMarginY),
-            plateRadius, plateRadius);
+        painter.drawRoundedRect(notePlate(at, lines), plateRadius, plateRadius);
         painter.setFont(font);
         painter.setPen(color);
-        painter.drawText(QPointF(at.x(), at.y() + fm.ascent()), mark.text);
+        lines.draw(painter, at);
         return;
     }
     case Tool::number: {
@@ -376,12 +386,9 @@ QRectF CanvasRenderer::markBounds(const Annotation &mark, int number, const QPai
     }
     case Tool::text: {
         const QPointF at = mark.points[0];
-        const QFontMetricsF fm(markFont(textSize * letters, QFont::DemiBold, device), device);
-        const QRectF plate(at.x() - plateMarginX, at.y() - plateMarginY,
-                           fm.horizontalAdvance(mark.text) + 2 * plateMarginX,
-                           fm.height() + 2 * plateMarginY);
-        const QRectF glyphs = fm.boundingRect(mark.text).translated(at.x(), at.y() + fm.ascent());
-        return (plate | glyphs).adjusted(-aa, -aa, aa, aa);
+        const NoteLayout::Lines lines(mark.text, markFont(textSize * letters, QFont::DemiBold, device),
+                                      mark.wrapWidth, device);
+        return notePlate(at, lines).adjusted(-aa, -aa, aa, aa);
     }
     case Tool::number: {
         const QPointF c = mark.points[0];

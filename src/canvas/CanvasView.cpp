@@ -5,15 +5,10 @@
 #include "canvas/NoteLayout.h"
 
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
-
-namespace {
-
-} // namespace
 
 QString CanvasView::charactersIgnoringModifiers(const QKeyEvent &e)
 {
@@ -84,6 +79,11 @@ void CanvasView::sync()
     if (m_textField && m_textField->text() != note->text)
         m_textField->setText(note->text);
     applyTextFieldColors();
+    // A size chosen while typing (the wheel) is the note's: the field shows it at once.
+    if (m_textField && m_textField->font() != noteFont(m_textField)) {
+        m_textField->setFont(noteFont(m_textField));
+        placeField();
+    }
     setCursor(doc->picking()              ? Qt::PointingHandCursor
               : doc->tool() == Tool::text ? Qt::IBeamCursor
                                           : Qt::CrossCursor);
@@ -112,7 +112,7 @@ void CanvasView::applyTextFieldColors()
         return;
     // A style sheet of its own, so one set on the overlay above cannot repaint the field.
     const QColor c = doc->color();
-    const QString sheet = QStringLiteral("QLineEdit { background-color: rgba(255, 255, 255, %1); color: "
+    const QString sheet = QStringLiteral("QPlainTextEdit { background-color: rgba(255, 255, 255, %1); color: "
                                          "rgba(%2, %3, %4, %5); border: none; padding: 0px; }")
                               .arg(qRound(0.9 * 255))
                               .arg(c.red())
@@ -154,48 +154,61 @@ void CanvasView::mouseUp(QPointF)
     sync();
 }
 
+QFont CanvasView::noteFont(const QWidget *field) const
+{
+    return CanvasRenderer::markFont(CanvasRenderer::textSize * letterScale(doc->size()) * viewScale(),
+                                    QFont::DemiBold, field);
+}
+
 void CanvasView::openField(QPointF anchor)
 {
-    const qreal s = viewScale();
-    auto *field = new QLineEdit(this);
+    auto *field = new NoteField(this);
     field->setProperty("anchor", anchor);
-    field->setFont(CanvasRenderer::markFont(CanvasRenderer::textSize * letterScale(doc->size()) * s,
-                                            QFont::DemiBold, field));
-    field->setFrame(false);
+    field->setFont(noteFont(field));
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    field->setAttribute(Qt::WA_InputMethodEnabled);
     field->setPlaceholderText(tr("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
-    // The field grows with its text, stays inside the canvas and never cuts a glyph.
-    auto place = [this, field, anchor, s] {
-        const QFontMetricsF fm(field->font(), field);
-        field->setGeometry(
-            NoteLayout::fieldRect(anchor * s, field->text(), field->placeholderText(), fm, QSizeF(size()))
-                .toAlignedRect());
-    };
-    place();
-    // The note's own limit applies, with its sign; the field's would cut silently first.
-    field->setMaxLength(AnnotationDocument::noteMaxLength * 4);
+    field->viewport()->installEventFilter(this);
     // The document holds the text; the field is where it is typed, and shows a cut note.
-    connect(field, &QLineEdit::textChanged, this, [this, field, place](const QString &text) {
+    connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
         if (m_textField != field)
             return;
+        const QString text = field->text();
         const QString kept = doc->setNoteText(text);
         if (kept != text)
             field->setText(kept);
-        place();
+        placeField();
     });
     m_textField = field;
     if (const std::optional<AnnotationDocument::Note> &note = doc->note(); note && !note->text.isEmpty())
         field->setText(note->text); // a finished note opened again
+    placeField();
     applyTextFieldColors();
     field->show();
     field->setFocus(Qt::OtherFocusReason);
 }
 
+void CanvasView::placeField()
+{
+    NoteField *field = m_textField;
+    if (!field)
+        return;
+    // The field grows with its text, stays inside the canvas and never cuts a glyph; the
+    // note is kept where its text shows, wrapped as it is shown.
+    const qreal s = viewScale();
+    const NoteLayout::Placement p =
+        NoteLayout::place(field->property("anchor").toPointF() * s, field->shownText(), field->placeholderText(),
+                          field->font(), QSizeF(size()));
+    field->setLayout(p.margin, p.wrapWidth);
+    field->setHoldsAll(!p.scrolls);
+    if (field->geometry() != p.field)
+        field->setGeometry(p.field);
+    doc->placeNote(p.textOrigin() / s, p.wrapWidth / s);
+}
+
 void CanvasView::closeField()
 {
-    QLineEdit *field = m_textField;
+    NoteField *field = m_textField;
     m_textField = nullptr;
     if (!field)
         return;
@@ -276,16 +289,22 @@ void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
 void CanvasView::wheelEvent(QWheelEvent *event)
 {
     event->accept();
+    turnWheel(event->angleDelta().y(), event->position());
+}
+
+void CanvasView::turnWheel(int angleDelta, QPointF pos)
+{
     if (onWheel) {
-        onWheel(event->angleDelta().y());
+        onWheel(angleDelta);
     } else {
-        m_wheelRemainder += event->angleDelta().y();
+        m_wheelRemainder += angleDelta;
         const int steps = m_wheelRemainder / 120;
         m_wheelRemainder -= steps * 120;
         for (int i = 0; i < std::abs(steps); ++i)
             doc->setSize(steps > 0 ? larger(doc->size()) : smaller(doc->size()));
+        sync();
     }
-    showSizePreview(event->position());
+    showSizePreview(pos);
 }
 
 void CanvasView::paintEvent(QPaintEvent *event)
@@ -363,7 +382,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
 
 bool CanvasView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_textField)
+    if (!m_textField || (watched != m_textField && watched != m_textField->viewport()))
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:
@@ -382,14 +401,25 @@ bool CanvasView::eventFilter(QObject *watched, QEvent *event)
         // Tab moves nothing and types nothing.
         if (tab)
             return true;
+        if (enter && CanvasKeys::newLineInNote(key->modifiers())) {
+            m_textField->newLine();
+            return true;
+        }
         if (escape)
             doc->dropNote();
         commitText();
         return true;
     }
+    case QEvent::Wheel: {
+        // The field does not scroll: its text always fits. The wheel sizes the marks, as
+        // over the rest of the canvas.
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        turnWheel(wheel->angleDelta().y(), static_cast<QWidget *>(watched)->mapTo(this, wheel->position()));
+        return true;
+    }
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPointF inParent = mapToParent(m_textField->mapToParent(mouse->position()));
+        const QPointF inParent = mapToParent(static_cast<QWidget *>(watched)->mapTo(this, mouse->position()));
         if (mouse->button() == Qt::LeftButton && acceptsPress(inParent, mouse->modifiers()))
             break;
         // Ignored here, the press travels to the canvas, which passes it to the backdrop.

@@ -9,9 +9,9 @@
 // (the overlay keeps s at 1 in practice).
 
 #include "canvas/AnnotationDocument.h"
+#include "canvas/NoteField.h"
 
 #include <QImage>
-#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -26,8 +26,8 @@
 // child of the canvas and declines the same presses the same way.
 //
 // The canvas never takes the keyboard focus and handles no key; only its note field does,
-// while a note is open: it edits the text, Return keeps the note, Esc drops it, Tab does
-// nothing. In the overlay every key goes to the capture session first (the overlay's key
+// while a note is open: it edits the text, Shift+Return starts a new line, Return keeps the
+// note, Esc drops it, Tab does nothing. In the overlay every key goes to the capture session first (the overlay's key
 // route), which leaves the field only its text and editing keys.
 class CanvasView : public QWidget {
     Q_OBJECT
@@ -68,7 +68,7 @@ public:
     // The mark being drawn by a drag in progress, or null.
     const Annotation *current() const { return doc->current(); }
     // The open note's field, or null.
-    QLineEdit *textField() const { return m_textField; }
+    NoteField *textField() const { return m_textField; }
     qreal viewScale() const;
 
     // Whether a press at `posInParent` (the parent's coordinates) belongs to the canvas. It
@@ -110,14 +110,17 @@ protected:
 
 private:
     void openField(QPointF anchor);
+    void placeField();
+    QFont noteFont(const QWidget *field) const;
     void closeField();
+    void turnWheel(int angleDelta, QPointF pos);
     QPointF toImage(QPointF pos) const;
     void applyTextFieldColors();
 
     std::unique_ptr<AnnotationDocument> ownDocument;
     AnnotationDocument *doc;
     QImage m_image;
-    QPointer<QLineEdit> m_textField;
+    QPointer<NoteField> m_textField;
     bool m_declinedPress = false; // the press under way went to the backdrop
     std::optional<QPointF> m_previewAt;
     QTimer *m_previewTimer = nullptr;

@@ -21,7 +21,7 @@ constexpr int replyTimeoutMs = 20000;
 // A D-Bus message in little-endian marshalling.
 class Message {
 public:
-    Message(uint8_t type, uint32_t serial) : serial_(serial)
+    Message(uint8_t type, uint32_t serial)
     {
         bytes_ = {'l', char(type), 0, 1, 0, 0, 0, 0};
         u32(serial);
@@ -65,7 +65,6 @@ private:
             bytes_.push_back(0);
     }
     std::string bytes_;
-    uint32_t serial_;
 };
 
 std::string methodCall(uint32_t serial, const char *destination, const char *path, const char *interface,

@@ -104,7 +104,11 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         b->setIcon(ToolbarIcons::tool(face.tool));
         b->setIconSize(glyphSize);
         b->setFixedSize(segmentSize);
-        b->setToolTip(text);
+        // The text tool's tooltip also gives the keys of the note being typed.
+        b->setToolTip(face.tool == Tool::text
+                          ? text + QLatin1Char('\n') +
+                                tr("Enter: xong · Shift+Enter: xuống dòng · Esc: bỏ ghi chú")
+                          : text);
         b->setAccessibleName(text);
         toolWell->layout()->addWidget(b);
         tools_->addButton(b, rawValue(face.tool));

@@ -165,6 +165,9 @@ CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers
     if (document_.note()) {
         const bool command = CanvasKeys::commandHeld(modifiers);
         if (!command && (code == KeyCodes::returnKey || code == KeyCodes::keypadEnter)) {
+            // Shift+Return is a new line, typed by the field.
+            if (CanvasKeys::newLineInNote(modifiers))
+                return ask(Request::noteKey);
             document_.commitNote();
             return {};
         }

@@ -110,7 +110,8 @@ public:
 
     // One key press: virtual key code, modifiers, and what it types without Control or
     // Super. With a note open, Return and keypad Enter keep the note, Esc drops it, Tab and
-    // Shift+Tab do nothing, and every other key is the field's (noteKey); otherwise the key
+    // Shift+Tab do nothing, and every other key is the field's (noteKey), Shift+Return (a new
+    // line) included; otherwise the key
     // map applies. Before a selection, Esc cancels and W selects the window under the
     // pointer (select with its frame). Undo, redo and the size keys are done here; the rest
     // is for the caller.

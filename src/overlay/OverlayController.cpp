@@ -24,7 +24,6 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QFuture>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -554,7 +553,7 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
     // Shift+Tab arrives as Backtab; either is the Tab key, which moves nothing.
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     const std::optional<uint32_t> code = tab ? KeyCodes::tab : KeyCodes::fromEvent(*key);
-    QLineEdit *field = canvas_ ? canvas_->textField() : nullptr;
+    NoteField *field = canvas_ ? canvas_->textField() : nullptr;
     if (field && session_->document().note()) {
         const bool atField = watched == field;
         // The window's own focus, which holds whether or not the window is active.

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QSet>
 #include <QTimer>
@@ -307,7 +306,7 @@ bool Check::marks()
     if (!key(t, QStringLiteral("t")))
         return false;
     click({40, 410});
-    QLineEdit *field = canvas()->findChild<QLineEdit *>();
+    NoteField *field = canvas()->findChild<NoteField *>();
     if (!field)
         return fail(QStringLiteral("text field"));
     field->setText(QStringLiteral("Sửa chỗ này"));

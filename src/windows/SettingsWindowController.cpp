@@ -138,7 +138,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
 
     notifyBox = new QCheckBox(tr("Thông báo khi đã lưu ảnh"), this);
     notifyBox->setObjectName(QStringLiteral("notifyBox"));
-    connect(notifyBox, &QCheckBox::clicked, this, [this](bool on) {
+    connect(notifyBox, &QCheckBox::clicked, this, [](bool on) {
         Preferences::standard().setBoolean(PrefKey::notifyAfterSave, on);
     });
     grid->addWidget(notifyBox, 3, 1, Qt::AlignLeft);

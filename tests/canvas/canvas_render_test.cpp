@@ -239,6 +239,46 @@ QRect labelInk(const QImage &img, QPointF centre)
     return ink;
 }
 
+// A note's light plate lies under all of its glyphs, stacked marks above the first line and
+// dots below the last included, at every size and pixel ratio: on a black picture, the
+// plate's light pixels reach past the red ink on every side.
+TEST(NoteTest, ThePlateCoversEveryGlyphWithRoomToSpare)
+{
+    const QString texts[] = {QStringLiteral("Xin chào Ổ"), QStringLiteral("Ổ Ẩ Ỗ\nẨm ướt\nỘ Ặ bờ"),
+                             QStringLiteral("ạ ộ ặ ỵ")};
+    for (const QString &text : texts)
+        for (qreal dpr : {1.0, 2.0})
+            for (MarkSize size : allSizes) {
+                SCOPED_TRACE(text.toStdString() + " at " + std::to_string(dpr) + "x, size " +
+                             std::to_string(int(size)));
+                Annotation note = mark(Tool::text, {{20, 30}}, red, text);
+                note.size = size;
+                const QImage out = render(flatBase({300, 200}, Qt::black, dpr), {note});
+                QRect ink, lit;
+                for (int y = 0; y < out.height(); ++y)
+                    for (int x = 0; x < out.width(); ++x) {
+                        const QRgb c = out.pixel(x, y);
+                        if (qRed(c) - qGreen(c) > 40)
+                            ink |= QRect(x, y, 1, 1);
+                        if (qRed(c) > 60 || qGreen(c) > 60)
+                            lit |= QRect(x, y, 1, 1);
+                    }
+                ASSERT_FALSE(ink.isEmpty());
+                EXPECT_LE(lit.top(), ink.top() - dpr) << "the plate's top";
+                EXPECT_GE(lit.bottom(), ink.bottom() + dpr) << "the plate's bottom";
+                EXPECT_LE(lit.left(), ink.left() - dpr) << "the plate's left";
+                EXPECT_GE(lit.right(), ink.right() + dpr) << "the plate's right";
+                // The plate's corners are round: its straight top edge, over the first glyph's
+                // columns, is lit on the row above the ink too.
+                for (int x = ink.left(); x <= std::min(ink.right(), ink.left() + 8); ++x) {
+                    bool covered = false;
+                    for (int y = ink.top() - 1; y >= 0 && !covered; --y)
+                        covered = qGreen(out.pixel(x, y)) > 150;
+                    EXPECT_TRUE(covered) << "column " << x << " has no plate above the ink";
+                }
+            }
+}
+
 TEST(NumberTest, LabelsSevenAndTenAreCentredOnTheDisc)
 {
     QRect ink[2];

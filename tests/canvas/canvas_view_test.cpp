@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
@@ -84,11 +83,11 @@ protected:
         canvas->mouseUp(at);
     }
 
-    QLineEdit *openText(QPointF at, const QString &typed)
+    NoteField *openText(QPointF at, const QString &typed)
     {
         canvas->setTool(Tool::text);
         click(at);
-        QLineEdit *field = canvas->textField();
+        NoteField *field = canvas->textField();
         if (field)
             QTest::keyClicks(field, typed);
         return field;
@@ -186,24 +185,31 @@ TEST_F(CanvasFixture, ThreeNumberClicksAtOneSpotMakeMarkers1To3)
 
 TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmedText)
 {
-    QLineEdit *field = openText({30, 50}, QStringLiteral("  hi  "));
+    NoteField *field = openText({30, 50}, QStringLiteral("  hi  "));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->parentWidget(), canvas);
-    // At the click, 2 above it, one line high; as wide as its placeholder or text.
-    EXPECT_EQ(field->geometry().topLeft(), QPoint(30, 48));
+    // The text's top-left corner at the click, 2 points of room around it, one line high;
+    // as wide as its placeholder or text.
+    EXPECT_EQ(field->geometry().topLeft(), QPoint(28, 48));
     EXPECT_EQ(field->height(), 28);
     EXPECT_GE(field->width(), 120);
     EXPECT_EQ(field->placeholderText(), QStringLiteral("Ghi chú, Enter để xong"));
     EXPECT_NEAR(field->font().pointSizeF() * field->logicalDpiY() / 72.0, 20, 1e-6);
     EXPECT_EQ(field->font().weight(), QFont::DemiBold);
-    EXPECT_FALSE(field->hasFrame());
+    EXPECT_EQ(field->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(field->palette().color(QPalette::Text), red);
-    EXPECT_EQ(field->palette().color(QPalette::Base), QColor(255, 255, 255, 230));
+    // White at 0.9 over the picture, inside the field's bottom-left corner.
+    QApplication::processEvents();
+    const QPoint inside = field->geometry().bottomLeft() + QPoint(1, -1);
+    const QRgb under = canvas->image().pixel(inside), shown = canvas->grab().toImage().pixel(inside);
+    EXPECT_NEAR(qRed(shown), 0.9 * 255 + 0.1 * qRed(under), 2);
+    EXPECT_NEAR(qGreen(shown), 0.9 * 255 + 0.1 * qGreen(under), 2);
+    EXPECT_NEAR(qBlue(shown), 0.9 * 255 + 0.1 * qBlue(under), 2);
     EXPECT_TRUE(field->hasFocus());
 
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(canvas->textField(), nullptr);
-    EXPECT_EQ(canvas->findChild<QLineEdit *>(), nullptr);
+    EXPECT_EQ(canvas->findChild<NoteField *>(), nullptr);
     ASSERT_EQ(canvas->annotations().size(), 1);
     EXPECT_EQ(canvas->annotations()[0], (Annotation{Tool::text, {{30, 50}}, red, QStringLiteral("hi")}));
     EXPECT_FALSE(canvas->hasFocus()) << "the canvas never takes the keys; the overlay routes them";
@@ -213,7 +219,7 @@ TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmed
 // applies instead, and the field shows where it was cut.
 TEST_F(CanvasFixture, PasteIntoTheFieldPastTheLimitIsCutWithASign)
 {
-    QLineEdit *field = openText({30, 50}, QStringLiteral("x"));
+    NoteField *field = openText({30, 50}, QStringLiteral("x"));
     ASSERT_NE(field, nullptr);
     QGuiApplication::clipboard()->setText(QString(100'000, u'p'));
     field->paste();
@@ -227,7 +233,7 @@ TEST_F(CanvasFixture, PasteIntoTheFieldPastTheLimitIsCutWithASign)
 
 TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
 {
-    QLineEdit *field = openText({30, 50}, QStringLiteral("draft"));
+    NoteField *field = openText({30, 50}, QStringLiteral("draft"));
     ASSERT_NE(field, nullptr);
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(canvas->textField(), nullptr);
@@ -236,7 +242,7 @@ TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
 
 TEST_F(CanvasFixture, BlankTextAddsNothing)
 {
-    QLineEdit *field = openText({30, 50}, QStringLiteral(" \t "));
+    NoteField *field = openText({30, 50}, QStringLiteral(" \t "));
     ASSERT_NE(field, nullptr);
     QTest::keyClick(field, Qt::Key_Enter);
     EXPECT_TRUE(canvas->annotations().isEmpty());
@@ -249,14 +255,14 @@ TEST_F(CanvasFixture, AClickElsewhereCommitsAndOpensANewEntryThere)
     ASSERT_EQ(canvas->annotations().size(), 1);
     EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("one"));
     EXPECT_EQ(canvas->annotations()[0].points[0], QPointF(30, 50));
-    QLineEdit *second = canvas->textField();
+    NoteField *second = canvas->textField();
     ASSERT_NE(second, nullptr);
     // The placeholder's marks (ú, ể) may grow it a little above the line and below.
     EXPECT_LE(second->geometry().top(), 78);
     EXPECT_GE(second->geometry().bottom() + 1, 78 + 26);
     EXPECT_TRUE(canvas->rect().contains(second->geometry())) << "the field stays inside the canvas";
     EXPECT_TRUE(second->text().isEmpty());
-    EXPECT_EQ(canvas->findChildren<QLineEdit *>().size(), 1);
+    EXPECT_EQ(canvas->findChildren<NoteField *>().size(), 1);
 }
 
 TEST_F(CanvasFixture, AClickOnTheSameSpotKeepsTheNoteAndStartsAnEmptyOne)
@@ -288,7 +294,7 @@ TEST_F(CanvasFixture, UndoWhileTypingDiscardsTheTypingThenRemovesMarks)
 
 TEST_F(CanvasFixture, AColourChangeWhileTypingColoursTheMark)
 {
-    QLineEdit *field = openText({30, 50}, QStringLiteral("note"));
+    NoteField *field = openText({30, 50}, QStringLiteral("note"));
     ASSERT_NE(field, nullptr);
     canvas->setColor(blue);
     EXPECT_EQ(field->palette().color(QPalette::Text), blue);
@@ -299,10 +305,16 @@ TEST_F(CanvasFixture, AColourChangeWhileTypingColoursTheMark)
 
 TEST_F(CanvasFixture, InputMethodTextBecomesTheMark)
 {
-    QLineEdit *field = openText({30, 50}, QString());
+    NoteField *field = openText({30, 50}, QString());
     ASSERT_NE(field, nullptr);
     QInputMethodEvent preedit(QStringLiteral("Sử"), {});
     QApplication::sendEvent(field, &preedit);
+    // A long composition widens the field before it is committed.
+    const int narrow = field->width();
+    QInputMethodEvent longer(QStringLiteral("Sửa chỗ này trước khi gửi nhé"), {});
+    QApplication::sendEvent(field, &longer);
+    EXPECT_GT(field->width(), narrow);
+    EXPECT_TRUE(field->text().isEmpty()) << "composing is not typing yet";
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("Sửa chỗ này"));
     QApplication::sendEvent(field, &commit);
@@ -328,6 +340,190 @@ TEST_F(CanvasFixture, ToolChangeReframeAndRenderCommitTheText)
     QImage out;
     ASSERT_TRUE(out.loadFromData(*png));
     EXPECT_TRUE(samePixels(out, CanvasRenderer::render(canvas->image(), canvas->annotations())));
+}
+
+// Notes of several lines.
+
+const QString threeLines = QStringLiteral("Ổ Ẩ Ỗ\nẨm ướt\nỘ Ặ bờ");
+
+// Key presses that type `text`, one character each, as a keyboard layout with the letters
+// sends them (QTest's own clicks know only ASCII).
+void typeText(QWidget *to, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(to, &release);
+    }
+}
+
+// Types `text` into the field, a Shift+Return (or Shift+keypad Enter) for every newline.
+void typeLines(NoteField *field, const QString &text)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(field, i % 2 ? Qt::Key_Return : Qt::Key_Enter, Qt::ShiftModifier);
+        typeText(field, lines[i]);
+    }
+}
+
+TEST_F(CanvasFixture, ShiftReturnStartsALineTheFieldGrowsAndReturnKeepsTheTextAsTyped)
+{
+    NoteField *field = openText({30, 20}, QString());
+    ASSERT_NE(field, nullptr);
+    typeText(field, QStringLiteral("Ổ Ẩ Ỗ"));
+    const QRect oneLine = field->geometry();
+    typeLines(field, QStringLiteral("\nẨm ướt\nỘ Ặ bờ"));
+    EXPECT_EQ(field->text(), threeLines);
+    EXPECT_EQ(canvas->document().note()->text, threeLines);
+    EXPECT_GE(field->height(), oneLine.height() + 2 * 23) << "two more lines";
+    EXPECT_TRUE(canvas->rect().contains(field->geometry()));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(canvas->textField(), nullptr);
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, threeLines);
+    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{30, 20}}));
+}
+
+TEST_F(CanvasFixture, ANoteOfSeveralLinesOpensAgainWhereItIsAndUndoRedoCoverTheEdit)
+{
+    NoteField *field = openText({30, 20}, QString());
+    ASSERT_NE(field, nullptr);
+    typeLines(field, QStringLiteral("Ổn định\nhai dòng"));
+    const QRect typed = field->geometry();
+    QTest::keyClick(field, Qt::Key_Return);
+    canvas->document().setSelecting(true);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(40, 30));
+    field = canvas->textField();
+    ASSERT_NE(field, nullptr) << "a double click on the note opens it";
+    EXPECT_EQ(field->text(), QStringLiteral("Ổn định\nhai dòng"));
+    EXPECT_EQ(field->geometry(), typed) << "where it was typed";
+    QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+    typeLines(field, QStringLiteral("\nba"));
+    QTest::keyClick(field, Qt::Key_Return);
+    const QString edited = QStringLiteral("Ổn định\nhai dòng\nba");
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, edited);
+    canvas->undo();
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("Ổn định\nhai dòng"));
+    canvas->document().redo();
+    canvas->sync();
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].text, edited);
+}
+
+// The wheel over the field sizes the note being typed, and the field shows the new size.
+TEST_F(CanvasFixture, TheWheelOverTheFieldSizesTheNoteAndTheFieldFollows)
+{
+    NoteField *field = openText({30, 20}, QString());
+    ASSERT_NE(field, nullptr);
+    typeText(field, QStringLiteral("Ổn"));
+    const QRect medium = field->geometry();
+    const QPointF over(10, 10);
+    QWheelEvent up(over, field->viewport()->mapToGlobal(over), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field->viewport(), &up);
+    EXPECT_EQ(canvas->document().size(), MarkSize::large);
+    EXPECT_EQ(canvas->textField(), field) << "typing goes on";
+    EXPECT_GT(field->height(), medium.height()) << "the field shows the larger letters";
+    EXPECT_EQ(field->font().pointSizeF(),
+              CanvasRenderer::markFont(CanvasRenderer::textSize * 1.5, QFont::DemiBold, field).pointSizeF());
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(canvas->annotations().size(), 1);
+    EXPECT_EQ(canvas->annotations()[0].size, MarkSize::large);
+}
+
+// The text's ink: how red a pixel is against grey (red less green), which does not depend on
+// the grey behind it, so the field's background and the kept note's plate both read as none.
+QImage inkOf(const QImage &picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QImage ink(rgb.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb c = rgb.pixel(x, y);
+            ink.setPixel(x, y, qRgb(0, 0, 0) | (std::max(0, qRed(c) - qGreen(c)) * 0x010101));
+        }
+    return ink;
+}
+
+QRect inkBox(const QImage &ink, int threshold = 40)
+{
+    QRect box;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (qGray(ink.pixel(x, y)) > threshold)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+struct SeenCase {
+    const char *name;
+    QString text;
+    QPointF at;
+    QSize canvas;
+    MarkSize size = MarkSize::medium;
+};
+
+// What shows while typing is what is exported: the glyphs of the kept note, drawn into the
+// picture, lie where the field drew them, pixel for pixel, and none of them was cut by the
+// field's edges. Also run on a real X server at one and at two pixels per point.
+TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
+{
+    const std::vector<SeenCase> cases = {
+        {"threeVietnameseLines", threeLines, {20, 30}, {400, 200}},
+        {"movedUpAndLeftInTheCorner", QStringLiteral("Ổn\nXem lại nhé"), {380, 190}, {400, 200}},
+        {"wrappedInANarrowPicture", QStringLiteral("Một ghi chú rất dài không vừa vùng chọn này"), {10, 10},
+         {150, 160}},
+        {"largeLetters", QStringLiteral("Ổ Ẩ\nỖ ạ"), {20, 30}, {400, 200}, MarkSize::large},
+    };
+    canvas->hide();
+    const qreal dpr = backdrop.devicePixelRatio();
+    for (const SeenCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage grey(c.canvas * dpr, QImage::Format_RGB32);
+        grey.fill(qRgb(128, 128, 128));
+        grey.setDevicePixelRatio(dpr);
+        CanvasView view(grey, &backdrop);
+        view.show();
+        view.setTool(Tool::text);
+        view.document().setSize(c.size);
+        view.mouseDown(c.at);
+        view.mouseUp(c.at);
+        NoteField *field = view.textField();
+        ASSERT_NE(field, nullptr);
+        typeLines(field, c.text);
+        field->setCursorWidth(0); // the caret is not part of the note
+        QApplication::processEvents();
+        const QImage typing = inkOf(view.grab().toImage());
+        const QRect fieldPixels(field->geometry().topLeft() * dpr, field->geometry().size() * dpr);
+        const QRect inkWhileTyping = inkBox(typing);
+        ASSERT_FALSE(inkWhileTyping.isEmpty());
+        EXPECT_TRUE(fieldPixels.adjusted(1, 1, -1, -1).contains(inkWhileTyping))
+            << "a glyph touches the field's edge, so it may be cut";
+
+        QTest::keyClick(field, Qt::Key_Return);
+        ASSERT_EQ(view.annotations().size(), 1);
+        EXPECT_EQ(view.annotations()[0].text, c.text);
+        const QImage exported = inkOf(CanvasRenderer::render(grey, view.annotations()));
+        ASSERT_EQ(exported.size(), typing.size());
+        EXPECT_EQ(inkBox(exported), inkWhileTyping);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < typing.height(); ++y)
+            for (int x = 0; x < typing.width(); ++x) {
+                const int a = qGray(typing.pixel(x, y)), b = qGray(exported.pixel(x, y));
+                inked += a > 40;
+                differ += std::abs(a - b) > 24;
+            }
+        EXPECT_LE(differ, inked / 100) << differ << " of " << inked << " ink pixels differ";
+        if (qEnvironmentVariableIsSet("TESSEL_KEEP_OUTPUT")) {
+            typing.save(failureImagePath(QStringLiteral("note-typing-%1.png").arg(QLatin1String(c.name))));
+            exported.save(failureImagePath(QStringLiteral("note-exported-%1.png").arg(QLatin1String(c.name))));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -400,11 +596,11 @@ TEST_F(CanvasFixture, DeclinedPressesAndTheirDragsReachTheBackdrop)
 
 TEST_F(CanvasFixture, CtrlPressOnTheTextFieldReachesTheBackdropToo)
 {
-    QLineEdit *field = openText({20, 50}, QStringLiteral("x"));
+    NoteField *field = openText({20, 50}, QStringLiteral("x"));
     ASSERT_NE(field, nullptr);
-    QTest::mousePress(field, Qt::LeftButton, Qt::ControlModifier, QPoint(30, 10));
-    QTest::mouseRelease(field, Qt::LeftButton, Qt::ControlModifier, QPoint(30, 10));
-    EXPECT_EQ(backdrop.events.value(0), QStringLiteral("press 100,98")); // 50 + 20 + 30, 40 + 48 + 10
+    QTest::mousePress(field->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(30, 10));
+    QTest::mouseRelease(field->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(30, 10));
+    EXPECT_EQ(backdrop.events.value(0), QStringLiteral("press 98,98")); // 50 + 18 + 30, 40 + 48 + 10
     EXPECT_EQ(canvas->textField(), field) << "a declined press does not commit";
 }
 

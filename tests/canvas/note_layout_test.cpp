@@ -1,79 +1,127 @@
 #include "canvas/NoteLayout.h"
 
 #include <QFont>
-#include <QFontDatabase>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 // The test mains point fontconfig at the DejaVu fonts in tests/support/fonts.
-QFontMetricsF metrics(qreal pixelSize)
+QFont noteFont(int pixelSize)
 {
     QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(int(pixelSize));
+    f.setPixelSize(pixelSize);
     f.setWeight(QFont::DemiBold);
-    return QFontMetricsF(f);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
 }
 
 const QString placeholder = QStringLiteral("Ghi chú, Enter để xong");
+const QString threeLines = QStringLiteral("Ổ Ẩ Ỗ\nẨm ướt\nỘ Ặ bờ");
 
 struct FieldCase {
     const char *name;
     QPointF anchor;
-    const char *text;
+    QString text;
     QSizeF canvas;
+    bool atAnchor; // the text starts at the click
+    bool wraps;
 };
 
-class FieldRect : public testing::TestWithParam<FieldCase> {};
+void PrintTo(const FieldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-TEST_P(FieldRect, HoldsItsTextInsideTheCanvas)
+class Placing : public testing::TestWithParam<FieldCase> {};
+
+TEST_P(Placing, TheFieldHoldsEveryGlyphInsideTheCanvas)
 {
     const FieldCase &c = GetParam();
-    const QFontMetricsF fm = metrics(20);
-    const QString text = QString::fromUtf8(c.text);
-    const QRectF r = NoteLayout::fieldRect(c.anchor, text, placeholder, fm, c.canvas);
-    EXPECT_GE(r.left(), 0);
-    EXPECT_LE(r.right(), c.canvas.width() + 1e-9);
-    const qreal needed = fm.horizontalAdvance(text.isEmpty() ? placeholder : text) + 2 * NoteLayout::padding;
-    if (needed <= c.canvas.width()) {
-        EXPECT_GE(r.width(), needed) << "the text must fit";
-    } else {
-        EXPECT_DOUBLE_EQ(r.width(), c.canvas.width()) << "never wider than the canvas";
-    }
-    if (c.anchor.x() + r.width() <= c.canvas.width()) {
-        EXPECT_DOUBLE_EQ(r.left(), c.anchor.x()) << "at the click when it fits there";
+    const QFont font = noteFont(20);
+    const NoteLayout::Placement p = NoteLayout::place(c.anchor, c.text, placeholder, font, c.canvas);
+    const QString shown = c.text.isEmpty() ? placeholder : c.text;
+    const NoteLayout::Lines lines(shown, font, p.wrapWidth);
+
+    EXPECT_TRUE(QRectF(QPointF(0, 0), c.canvas).contains(QRectF(p.field))) << "inside the canvas";
+    EXPECT_GE(p.field.width(), NoteLayout::minimumWidth);
+    // Every glyph's ink, where the field's text lies, is inside the field: nothing is cut.
+    const QRectF ink = lines.ink().translated(p.textOrigin());
+    EXPECT_TRUE(QRectF(p.field).contains(ink)) << "ink " << ink.top() << ".." << ink.bottom() << " field "
+                                               << p.field.top() << ".." << p.field.bottom() + 1;
+    EXPECT_GE(p.field.width(), lines.size().width() + 2 * p.margin) << "every line fits across";
+    EXPECT_GE(p.field.height(), lines.size().height() + 2 * p.margin) << "every line fits down";
+    EXPECT_EQ(p.textOrigin() == c.anchor, c.atAnchor);
+    EXPECT_EQ(p.wrapWidth > 0, c.wraps);
+    if (c.wraps) {
+        EXPECT_EQ(p.field.width(), int(c.canvas.width())) << "as wide as the canvas";
+        EXPECT_DOUBLE_EQ(p.wrapWidth, p.field.width() - 2 * p.margin) << "the field's own wrap width";
+        EXPECT_GT(lines.lineCount(), shown.count(QLatin1Char('\n')) + 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, FieldRect,
+    Texts, Placing,
     testing::Values(
-        FieldCase{"emptyShowsThePlaceholder", {30, 50}, "", {700, 450}},
-        FieldCase{"shortWord", {30, 50}, "hi", {700, 450}},
-        FieldCase{"longSentenceGrows", {30, 50}, "Sửa chỗ này trước khi gửi cho khách hàng nhé", {700, 450}},
-        FieldCase{"nearTheRightEdgeMovesLeft", {650, 50}, "Xem lại", {700, 450}},
-        FieldCase{
-            "widerThanTheCanvas", {10, 10}, "Một ghi chú rất dài không vừa trong vùng chọn nhỏ", {200, 120}}),
+        FieldCase{"emptyShowsThePlaceholder", {30, 50}, {}, {700, 450}, true, false},
+        FieldCase{"shortWordIsTheNarrowest", {30, 50}, QStringLiteral("hi"), {700, 450}, true, false},
+        FieldCase{"longSentenceGrows", {30, 50}, QStringLiteral("Sửa chỗ này trước khi gửi cho khách hàng nhé"),
+                  {700, 450}, true, false},
+        FieldCase{"threeStackedLines", {30, 50}, threeLines, {700, 450}, true, false},
+        FieldCase{"aBlankLastLineCounts", {30, 50}, QStringLiteral("một\n"), {700, 450}, true, false},
+        FieldCase{"nearTheRightEdgeMovesLeft", {650, 50}, QStringLiteral("Xem lại"), {700, 450}, false, false},
+        FieldCase{"nearTheBottomMovesUp", {30, 430}, threeLines, {700, 450}, false, false},
+        FieldCase{"widerThanTheCanvasWraps", {10, 10}, QStringLiteral("Một ghi chú rất dài không vừa vùng chọn"),
+                  {200, 160}, false, true},
+        FieldCase{"oneLongWordWrapsAnywhere", {10, 10}, QStringLiteral("Ổ") + QString(40, u'x'), {200, 160}, false,
+                  true}),
     [](const testing::TestParamInfo<FieldCase> &info) { return std::string(info.param.name); });
 
-// Stacked Vietnamese marks rise above the font's ascent: the field grows so their tops are
-// inside it, the same above and below so the text keeps its baseline.
-TEST(NoteLayoutTest, StackedMarksGrowTheFieldAtEveryScale)
+// Stacked Vietnamese marks rise above the line: the room around the text grows so their
+// tops stay inside the field, at every size, and the text itself stays where it was typed.
+TEST(NoteLayoutTest, StackedMarksGrowTheRoomAroundTheTextAtEverySize)
 {
-    for (qreal scale : {1.0, 2.0}) {
-        const QFontMetricsF fm = metrics(20 * scale);
-        const QPointF anchor(30 * scale, 50 * scale);
-        const QRectF plain =
-            NoteLayout::fieldRect(anchor, QStringLiteral("ao"), placeholder, fm, {1400, 900});
-        const QString stacked = QStringLiteral("ỔẨỖ");
-        const QRectF tall = NoteLayout::fieldRect(anchor, stacked, placeholder, fm, {1400, 900});
-        // The glyph tops, with the text centred in the field as QLineEdit draws it.
-        const qreal baseline = tall.center().y() + (fm.ascent() - fm.descent()) / 2;
-        const qreal glyphTop = baseline + fm.tightBoundingRect(stacked).top();
-        EXPECT_GE(glyphTop, tall.top()) << "scale " << scale;
-        EXPECT_NEAR(tall.center().y(), plain.center().y(), 0.5) << "the baseline stays";
+    for (int pixels : {14, 20, 30, 40, 60}) {
+        const QFont font = noteFont(pixels);
+        const QPointF anchor(100, 100);
+        const NoteLayout::Placement plain = NoteLayout::place(anchor, QStringLiteral("ao"), placeholder, font, {1400, 900});
+        const NoteLayout::Placement tall = NoteLayout::place(anchor, threeLines, placeholder, font, {1400, 900});
+        const NoteLayout::Lines lines(threeLines, font);
+        ASSERT_LT(lines.ink().top(), 0) << pixels << " px: the stacked marks should reach above the line";
+        EXPECT_EQ(plain.margin, NoteLayout::minimumMargin) << pixels << " px";
+        EXPECT_GE(tall.margin, -lines.ink().top() + 1) << pixels << " px";
+        EXPECT_EQ(tall.textOrigin(), anchor) << pixels << " px: the text stays at the click";
     }
+}
+
+// More lines than the canvas holds: the field takes its whole height and scrolls them.
+TEST(NoteLayoutTest, LinesTallerThanTheCanvasScrollInAFieldAsTallAsIt)
+{
+    const QFont font = noteFont(20);
+    const NoteLayout::Placement p =
+        NoteLayout::place({30, 40}, QStringLiteral("1\n2\n3\n4\n5"), placeholder, font, {300, 90});
+    EXPECT_TRUE(p.scrolls);
+    EXPECT_EQ(p.field, QRect(28, 0, 120, 90));
+    EXPECT_FALSE(NoteLayout::place({30, 40}, threeLines, placeholder, font, {300, 200}).scrolls);
+}
+
+// Lines as typed: one per newline, blank ones included, one line height apart.
+TEST(NoteLayoutTest, EveryTypedLineIsALineOfTheSameHeight)
+{
+    const QFont font = noteFont(20);
+    const NoteLayout::Lines one(QStringLiteral("Ẩm"), font);
+    const NoteLayout::Lines four(QStringLiteral("Ổ\n\nẨm ướt\n"), font);
+    ASSERT_EQ(one.lineCount(), 1);
+    ASSERT_EQ(four.lineCount(), 4);
+    const qreal height = one.size().height();
+    EXPECT_EQ(height, std::ceil(height)) << "whole points, as the field's layout rounds them";
+    EXPECT_DOUBLE_EQ(four.size().height(), 4 * height);
+    const std::vector<QPointF> at = four.baselines();
+    ASSERT_EQ(at.size(), 4u);
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_DOUBLE_EQ(at[i].y() - at[i - 1].y(), height) << "line " << i;
+    EXPECT_DOUBLE_EQ(four.size().width(), NoteLayout::Lines(QStringLiteral("Ẩm ướt"), font).size().width())
+        << "the widest line";
 }
 
 } // namespace

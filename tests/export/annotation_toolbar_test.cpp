@@ -57,7 +57,11 @@ TEST(AnnotationToolbar, ToolSegmentsInRawOrderWithTheirTextsAndFaces)
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(toolbar.toolGroup()->id(segments[i]), i);
-        EXPECT_EQ(tooltipOf(segments[i]), texts[i]);
+        // The text tool's tooltip adds the keys of a note being typed.
+        EXPECT_EQ(tooltipOf(segments[i]),
+                  i == rawValue(Tool::text)
+                      ? texts[i] + QStringLiteral("\nEnter: xong · Shift+Enter: xuống dòng · Esc: bỏ ghi chú")
+                      : texts[i]);
         EXPECT_EQ(segments[i]->accessibleName(), texts[i]);
         EXPECT_TRUE(segments[i]->isCheckable());
         EXPECT_GT(inkedPixels(segments[i]->icon()), 12) << "segment without a face";

@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -390,7 +389,7 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
     key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
     canvas()->mouseDown({40, 40});
     canvas()->mouseUp({40, 40});
-    QLineEdit *field = canvas()->textField();
+    NoteField *field = canvas()->textField();
     ASSERT_TRUE(field);
     EXPECT_EQ(overlay->window()->focusWidget(), field);
     events::key(field, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -414,12 +413,17 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
     events::key(field, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     EXPECT_EQ(closes, 0) << "Space in a note types";
     EXPECT_EQ(field->text(), QStringLiteral("ab ư "));
+    // Shift+Return is a new line in the note, not its end.
+    events::key(field, Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("\r"));
+    events::key(field, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab ư \nc"));
+    EXPECT_EQ(closes, 0);
     events::key(field, Qt::Key_Return);
     EXPECT_FALSE(canvas()->textField());
     EXPECT_EQ(closes, 0);
     ASSERT_EQ(canvas()->annotations().size(), 1);
     EXPECT_EQ(canvas()->annotations()[0], (Annotation{Tool::text, {{40, 40}}, Palette::colors()[3],
-                                                      QStringLiteral("ab ư")}));
+                                                      QStringLiteral("ab ư \nc")}));
     // Esc on a new note drops only the note.
     canvas()->mouseDown({40, 200});
     canvas()->mouseUp({40, 200});

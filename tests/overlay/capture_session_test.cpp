@@ -173,7 +173,12 @@ INSTANTIATE_TEST_SUITE_P(Texts, Trimming,
                          testing::Values(TrimCase{"spaces", "  hi  ", "hi"}, TrimCase{"tabs", "\thi\t", "hi"},
                                          TrimCase{"inner", " a  b ", "a  b"},
                                          TrimCase{"vietnamese", " Sửa chỗ này ", "Sửa chỗ này"},
-                                         TrimCase{"blank", " \t ", nullptr}, TrimCase{"empty", "", nullptr}),
+                                         // Lines stay as typed, blank ones and their spaces too.
+                                         TrimCase{"lines", " Ổ Ẩ Ỗ\n  Ẩm ướt \n\nỘ Ặ\t", "Ổ Ẩ Ỗ\n  Ẩm ướt \n\nỘ Ặ"},
+                                         TrimCase{"endsWithANewLine", "xong\n", "xong\n"},
+                                         TrimCase{"noBreakSpaceStays", "\u00a0a\u2028b", "\u00a0a\u2028b"},
+                                         TrimCase{"blank", " \t ", nullptr}, TrimCase{"empty", "", nullptr},
+                                         TrimCase{"blankLines", " \n\t\n ", nullptr}),
                          [](const testing::TestParamInfo<TrimCase> &info) { return std::string(info.param.name); });
 
 // A note has a length limit of its own; past it the note is cut and ends with the sign.
@@ -421,6 +426,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftTab", false, KeyCodes::tab, shift, "", "", false},
         KeyCase{"NoteReturnKeeps", true, KeyCodes::returnKey, none, "\r", "", false},
         KeyCase{"NoteKeypadEnterKeeps", true, KeyCodes::keypadEnter, none, "\r", "", false},
+        // Shift+Return (or keypad Enter) is the field's new line; with Ctrl it still keeps.
+        KeyCase{"NoteShiftReturnIsANewLine", true, KeyCodes::returnKey, shift, "\r", "noteKey", true},
+        KeyCase{"NoteShiftKeypadEnterIsANewLine", true, KeyCodes::keypadEnter, shift, "\r", "noteKey", true},
+        KeyCase{"NoteCtrlShiftReturnIsTheField", true, KeyCodes::returnKey, ctrl | shift, "\r", "noteKey", true},
+        KeyCase{"ShiftReturnSaves", false, KeyCodes::returnKey, shift, "\r", "saveAs", false},
         KeyCase{"NoteEscDropsOnlyTheNote", true, KeyCodes::escape, none, "\x1b", "", false},
         KeyCase{"NoteTab", true, KeyCodes::tab, none, "\t", "", true},
         KeyCase{"NoteShiftTab", true, KeyCodes::tab, shift, "", "", true},

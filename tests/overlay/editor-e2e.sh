@@ -11,6 +11,9 @@
 #   eyedropper  I, a click on a white window: the next box is white
 #   select      V picks a red box, a drag moves it, 5 makes it blue, Delete, Ctrl+Z, Ctrl+Shift+Z,
 #               Ctrl+Z: the same picture as a blue box drawn at the new place
+#   note        at two pixels per point, with the test fonts: a note of three Vietnamese lines
+#               typed with Shift+Return between them; every glyph's ink inside the field while
+#               typing; Return, Space: the PNG has the same ink where the field showed it
 #   editor-e2e.sh ROW TESSEL_BINARY          (inside tests/support/xvfb-session.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -201,6 +204,57 @@ select)
   capture_to "$work/got.png" "key r" "drag 300 200 500 350" "key v" "drag 400 275 450 325" "key 5" \
     "key Delete" "key ctrl+z" "key ctrl+shift+z" "key ctrl+z"
   same_picture "$work/want.png" "$work/got.png" "the moved, recoloured box is not where and how it should be"
+  ;;
+note)
+  # Screen pixels on a 2880x1800 screen at scale 2: a selection of 700 x 450 points.
+  sel=(400 300 1800 1200)
+  crop="$((sel[2] - sel[0] - 8))x$((sel[3] - sel[1] - 8))+$((sel[0] + 4))+$((sel[1] + 4))"
+  # The red of the text: red less green, whatever the grey under it (field or plate).
+  ink_mask() { "$im" "$1" -channel RG -separate +channel -compose MinusSrc -composite -threshold 16% "$2"; }
+  # WxH+X+Y of the white parts (in FILE).
+  white_box() { "$im" "$1" -format '%@' info:; }
+  before=$(saves)
+  tessel_capture
+  tessel_select "${sel[@]}"
+  step
+  key t
+  xdotool mousemove 600 500 click 1
+  step
+  xdotool type --delay 40 'Ổ Ẩ Ỗ'
+  key shift+Return
+  xdotool type --delay 40 'Ẩm ướt'
+  key shift+Return
+  xdotool type --delay 40 'Ộ Ặ bờ'
+  sleep 0.4
+  # Three looks at the overlay 0.35 s apart: the blinking caret is off in at least one, and
+  # the ink they share is the text's.
+  for k in 1 2 3; do
+    import -window root -crop "$crop" +repage "$work/shot$k.png"
+    ink_mask "$work/shot$k.png" "$work/ink$k.png"
+    sleep 0.35
+  done
+  "$im" "$work/ink1.png" "$work/ink2.png" "$work/ink3.png" -evaluate-sequence min "$work/typing-ink.png"
+  # The field: the bright pixels (white at 0.9 over the picture).
+  "$im" "$work/shot1.png" -channel RGB -separate +channel -evaluate-sequence min -threshold 78% "$work/field.png"
+  field=$(white_box "$work/field.png")
+  glyphs=$(white_box "$work/typing-ink.png")
+  read -r fw fh fx fy < <(echo "$field" | tr 'x+' '  ')
+  read -r gw gh gx gy < <(echo "$glyphs" | tr 'x+' '  ')
+  echo "field ${fw}x${fh}+${fx}+${fy}, ink ${gw}x${gh}+${gx}+${gy}"
+  # Three lines of 24 points (48 pixels) each: the ink spans more than two.
+  [ "$gh" -gt 96 ] || tessel_fail "$row: the ink is $gh pixels tall: not three lines"
+  [ "$gx" -gt "$fx" ] && [ "$gy" -gt "$fy" ] && [ $((gx + gw)) -lt $((fx + fw)) ] && [ $((gy + gh)) -lt $((fy + fh)) ] ||
+    tessel_fail "$row: the glyphs ($glyphs) reach the field's edge ($field): a mark is cut"
+  key Return
+  space_to "$work/got.png" "$before"
+  [ "$("$im" "$work/got.png" -format '%wx%h' info:)" = "1400x900" ] || tessel_fail "$row: the PNG is not 1400x900"
+  "$im" "$work/got.png" -crop "$((sel[2] - sel[0] - 8))x$((sel[3] - sel[1] - 8))+4+4" +repage "$work/got-crop.png"
+  ink_mask "$work/got-crop.png" "$work/got-ink.png"
+  inked=$("$im" "$work/typing-ink.png" -format '%[fx:int(mean*w*h+0.5)]' info:)
+  differ=$(compare -metric AE "$work/typing-ink.png" "$work/got-ink.png" null: 2>&1 || true)
+  echo "ink pixels $inked, differing in the PNG $differ"
+  [ "$differ" -le $((inked / 50)) ] ||
+    tessel_fail "$row: $differ of $inked ink pixels differ between the field and the PNG ($(white_box "$work/got-ink.png") against $glyphs)"
   ;;
 *)
   echo "unknown row $row" >&2

@@ -329,12 +329,12 @@ struct NoteEditCase {
 
 class NoteEdits : public Editing, public testing::WithParamInterface<NoteEditCase> {};
 
-// Two notes and an arrow between them; the first note is opened again.
+// Two notes and an arrow between them; the first note, of two lines, is opened again.
 TEST_P(NoteEdits, EditingAFinishedNoteReplacesItInPlaceAsOneStep)
 {
     doc().setTool(Tool::text);
     doc().press({20, 20});
-    doc().setNoteText(QStringLiteral("Ổn định"));
+    doc().setNoteText(QStringLiteral("Ổn định\nhai dòng"));
     doc().commitNote();
     arrow(100);
     doc().setTool(Tool::text);
@@ -344,7 +344,7 @@ TEST_P(NoteEdits, EditingAFinishedNoteReplacesItInPlaceAsOneStep)
     doc().setSelecting(true);
     ASSERT_TRUE(doc().editNote(0));
     ASSERT_TRUE(doc().note());
-    EXPECT_EQ(doc().note()->text, QStringLiteral("Ổn định"));
+    EXPECT_EQ(doc().note()->text, QStringLiteral("Ổn định\nhai dòng"));
     EXPECT_EQ(doc().note()->anchor, QPointF(20, 20));
     GetParam().finish(doc());
     QStringList texts;
@@ -361,29 +361,35 @@ TEST_P(NoteEdits, EditingAFinishedNoteReplacesItInPlaceAsOneStep)
         if (a.tool == Tool::text)
             texts.append(a.text);
     EXPECT_EQ(texts, GetParam().afterUndo);
+    doc().redo();
+    texts.clear();
+    for (const Annotation &a : doc().marks())
+        if (a.tool == Tool::text)
+            texts.append(a.text);
+    EXPECT_EQ(texts, GetParam().texts) << "redo";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, NoteEdits,
     testing::Values(NoteEditCase{"returnKeepsTheNewText",
                                  [](AnnotationDocument &d) {
-                                     d.setNoteText(QStringLiteral("Ổn định rồi"));
+                                     d.setNoteText(QStringLiteral("Ổn định\nhai dòng\nba dòng"));
                                      d.commitNote();
                                  },
-                                 {QStringLiteral("Ổn định rồi"), QStringLiteral("Ẩn")},
-                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")}},
+                                 {QStringLiteral("Ổn định\nhai dòng\nba dòng"), QStringLiteral("Ẩn")},
+                                 {QStringLiteral("Ổn định\nhai dòng"), QStringLiteral("Ẩn")}},
                     NoteEditCase{"escPutsItBack",
                                  [](AnnotationDocument &d) { d.dropNote(); },
-                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")},
+                                 {QStringLiteral("Ổn định\nhai dòng"), QStringLiteral("Ẩn")},
                                  // Nothing was recorded: undo takes back the last note made.
-                                 {QStringLiteral("Ổn định")}},
+                                 {QStringLiteral("Ổn định\nhai dòng")}},
                     NoteEditCase{"blankTextRemovesIt",
                                  [](AnnotationDocument &d) {
                                      d.setNoteText(QStringLiteral("  "));
                                      d.commitNote();
                                  },
                                  {QStringLiteral("Ẩn")},
-                                 {QStringLiteral("Ổn định"), QStringLiteral("Ẩn")}}),
+                                 {QStringLiteral("Ổn định\nhai dòng"), QStringLiteral("Ẩn")}}),
     [](const testing::TestParamInfo<NoteEditCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Editing, SelectModePicksNothingOnEmptyPictureAndEndsWithAToolKey)
