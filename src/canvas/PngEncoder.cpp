@@ -127,7 +127,9 @@ inline __m128i paethBytes(__m128i a, __m128i b, __m128i c)
 // The two 64-bit halves of a psadbw accumulator added up.
 inline uint64_t sumHalves(__m128i v)
 {
-    return uint64_t(_mm_cvtsi128_si64(v)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+    alignas(16) uint64_t halves[2];
+    _mm_store_si128(reinterpret_cast<__m128i *>(halves), v);
+    return halves[0] + halves[1];
 }
 #endif
 
