@@ -11,9 +11,9 @@ namespace PngEncoder {
 
 // The row filter applied before deflate, as defined by PNG. `adaptive` picks, per row, the
 // filter whose output has the smallest sum of absolute byte values (as libpng does).
-// `chosen` does the same over the row's busy segments only, so flat runs (panels,
-// background) do not decide for the photo or text beside them, and leaves rows that are
-// all flat unfiltered, where deflate finds long repeats.
+// `chosen` leaves rows unfiltered where they are mostly flat runs (panels, background, text
+// on a plain ground), where deflate finds long repeats, and chooses as `adaptive` does for
+// rows with photographic or noisy segments in them.
 enum class Filter { none = 0, sub = 1, up = 2, average = 3, paeth = 4, adaptive = 5, chosen = 6 };
 
 // Deflate strategy: `automatic` uses run-length matching for bands whose rows are mostly

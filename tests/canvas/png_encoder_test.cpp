@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 namespace {
@@ -213,6 +215,80 @@ TEST(EncodeTest, SwitchingStrategyBetweenPhotoAndPanelRowsKeepsTheStreamValid)
         QImage back;
         ASSERT_TRUE(back.loadFromData(*png, "PNG"));
         EXPECT_TRUE(samePixels(back, img)) << bands;
+    }
+}
+
+// The file's bytes of row y: R G B, or R G B A for an image with alpha (straight, not premultiplied).
+std::vector<uint8_t> fileRow(const QImage &img, int y)
+{
+    std::vector<uint8_t> row;
+    for (int x = 0; x < img.width(); ++x) {
+        const QRgb p = img.pixel(x, y);
+        row.insert(row.end(), {uint8_t(qRed(p)), uint8_t(qGreen(p)), uint8_t(qBlue(p))});
+        if (img.hasAlphaChannel())
+            row.push_back(uint8_t(qAlpha(p)));
+    }
+    return row;
+}
+
+// Sum of |residue| (the residue read as a signed byte) of each of the five filters, byte by byte.
+std::array<uint64_t, 5> referenceCosts(const std::vector<uint8_t> &raw, const std::vector<uint8_t> &prior,
+                                       int bpp)
+{
+    std::array<uint64_t, 5> cost{};
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const int x = raw[i], up = prior[i];
+        const int a = i >= size_t(bpp) ? raw[i - bpp] : 0, c = i >= size_t(bpp) ? prior[i - bpp] : 0;
+        const int p = a + up - c, pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
+        const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? up : c;
+        const int predicted[5] = {0, a, up, (a + up) / 2, paeth};
+        for (int f = 0; f < 5; ++f)
+            cost[size_t(f)] += uint64_t(std::abs(int(int8_t(uint8_t(x - predicted[f])))));
+    }
+    return cost;
+}
+
+// The adaptive choice, and `chosen` on the rows it filters, is the filter of least cost over
+// the whole row, flat part included. Widths that are not a multiple of 16 bytes and both pixel
+// sizes, so the vector loops and their scalar tails both count.
+TEST(EncodeTest, FilteredRowsGetTheFilterOfLeastCostOverTheWholeRow)
+{
+    struct Case {
+        QImage image;
+        Filter filter;
+    };
+    const Case cases[] = {
+        {mixedPixels(QSize(301, 40), QImage::Format_RGB32), Filter::adaptive},
+        {mixedPixels(QSize(301, 40), QImage::Format_ARGB32), Filter::adaptive},
+        {panelBesidePhoto(QSize(301, 40)), Filter::chosen},
+        {panelBesidePhoto(QSize(301, 40)).convertToFormat(QImage::Format_ARGB32), Filter::chosen},
+    };
+    for (const Case &c : cases) {
+        const QImage &img = c.image;
+        const int bpp = img.hasAlphaChannel() ? 4 : 3;
+        PngEncoder::Options o;
+        o.filter = c.filter;
+        o.bands = 1;
+        const std::optional<QByteArray> png = PngEncoder::encode(img, o);
+        ASSERT_TRUE(png);
+        const qsizetype stride = img.width() * bpp + 1;
+        const std::optional<QByteArray> inflated = inflateIdat(chunksOf(*png), img.height() * stride);
+        ASSERT_TRUE(inflated);
+        std::vector<uint8_t> prior(size_t(img.width() * bpp), 0);
+        int filtered = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            const std::vector<uint8_t> raw = fileRow(img, y);
+            const int type = int(uchar(inflated->at(y * stride)));
+            ASSERT_LT(type, 5);
+            if (c.filter == Filter::adaptive || type != 0) {
+                const std::array<uint64_t, 5> cost = referenceCosts(raw, prior, bpp);
+                EXPECT_EQ(cost[size_t(type)], *std::min_element(cost.begin(), cost.end()))
+                    << "row " << y << " bpp " << bpp << " filter " << int(c.filter);
+                ++filtered;
+            }
+            prior = raw;
+        }
+        EXPECT_GE(filtered, img.height() / 2 - 1) << "bpp " << bpp << " filter " << int(c.filter);
     }
 }
 
