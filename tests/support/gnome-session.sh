@@ -108,6 +108,12 @@ for _ in $(seq 300); do
 done
 grep -q "GNOME Shell started" "$tmp/shell.log" || { echo "gnome-shell did not start" >&2; exit 1; }
 
+# The probe extension is enabled during the shell's start; its name may come a moment later.
+for _ in $(seq 100); do
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner org.tessel.TestProbe 2>/dev/null | grep -q true && break
+  sleep 0.05
+done
 shell() { gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell "$@" >/dev/null; }
 # The overview it opens at start would cover the windows.
 shell --method org.freedesktop.DBus.Properties.Set org.gnome.Shell OverviewActive "<false>"
