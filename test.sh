@@ -37,12 +37,7 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUI
   -DTESSEL_SANITIZE=ON -DTESSEL_FUZZ=ON -DTESSEL_TEST_HOOKS=ON -DTESSEL_BENCH=OFF >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 echo "== tests under sanitizers"
-# The whole capture on Wayland stays out: Qt's Wayland clipboard keeps the last picture
-# offered (our mime data) past exit, which LeakSanitizer reports as ours.
-# notices_download_test stays out too: in about one run in four Qt's network thread leaves
-# the HTTP objects of an aborted reply behind, reported as a leak (to be traced; it runs in
-# the gcc stage).
-"$root/scripts/run-sanitized-tests.sh" "$root/build-asan" -L "unit|e2e|soak" -E "^(wayland_capture_e2e_.*|notices_download_test)$" "$@"
+"$root/scripts/run-sanitized-tests.sh" "$root/build-asan" -L "unit|e2e|soak" "$@"
 grep -h '^soak: ' "$root/build-asan/Testing/Temporary/LastTest.log" || true
 echo "== fuzz (short runs)"
 "$root/scripts/run-fuzzers.sh" "$root/build-asan" "${TESSEL_FUZZ_SECONDS:-20}"

@@ -2,6 +2,7 @@
 #include "notices/NoticeCenter.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -99,6 +100,43 @@ void NoticeCenter::stopDownloads()
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
+namespace {
+
+// Redirects followed before a download gives up.
+constexpr int maxRedirects = 10;
+
+// Whether a redirect from `from` to `to` may be followed: to HTTP or HTTPS only, never from
+// HTTPS down to plain HTTP (the rule of Qt's NoLessSafeRedirectPolicy); test builds stay on
+// loopback.
+bool mayFollow(const QUrl &from, const QUrl &to)
+{
+    const QString scheme = to.scheme();
+    if (!to.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    if (from.scheme() == QLatin1String("https") && scheme != QLatin1String("https"))
+        return false;
+#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
+    if (!isLoopback(to))
+        return false;
+#endif
+    return true;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request's outcome.
+struct Answer {
+    bool complete = false; // no error, no abort, the body within the cap
+    int status = 0;
+    QUrl location;         // resolved; empty when the answer names none
+    QByteArray body;
+};
+
+} // namespace
+
 std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDownloadSettings &settings)
 {
 #ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
@@ -113,7 +151,11 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
     // event loop below is what drives them.
     QNetworkAccessManager manager;
     manager.setCookieJar(new NoCookieJar); // the manager owns it
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Redirects are followed below, each as a request of its own. Qt's own following (6.4)
+    // drops the safety net that deletes its HTTP objects of the requests under way when its
+    // thread ends, and this manager ends soon after: a redirect loop left them behind now
+    // and then (seen by LeakSanitizer).
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Orvane-notices"));
@@ -122,35 +164,19 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(settings.dataTimeout.count()));
-#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
-    // Each redirect waits for the check below. Aborting a redirect that Qt was already
-    // following left its HTTP objects behind now and then (seen by LeakSanitizer).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-#endif
 
-    bool timedOut = false;
-    std::optional<QByteArray> result;
-    {
-        std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    // The whole download, redirects included, ends by this deadline.
+    const QDeadlineTimer deadline(settings.totalTimeout);
+    auto fetch = [&](const QNetworkRequest &one) {
+        Answer answer;
+        std::unique_ptr<QNetworkReply> reply(manager.get(one));
         // Keep Qt's own buffer small too: the body is read as it arrives.
         reply->setReadBufferSize(64 * 1024);
         BodyReader reader(reply.get(), settings.maxBytes);
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&reader] { reader.drain(); });
-#ifdef TESSEL_LOOPBACK_DOWNLOADS_ONLY
-        QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&reply](const QUrl &to) {
-            // The same rule as NoLessSafeRedirectPolicy, and loopback only.
-            const bool lessSafe =
-                reply->url().scheme() == QLatin1String("https") && to.scheme() != QLatin1String("https");
-            if (isLoopback(to) && !lessSafe)
-                emit reply->redirectAllowed();
-            else
-                reply->abort();
-        });
-#endif
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         // Quitting must not wait for a slow server: stopDownloads() aborts this reply, and a
         // stop that came before it was registered ends it here.
@@ -163,13 +189,14 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
         }
         if (stopped)
             reply->abort();
+        bool timedOut = false;
         QTimer whole;
         whole.setSingleShot(true);
         QObject::connect(&whole, &QTimer::timeout, &loop, [&] {
             timedOut = true;
             reply->abort();
         });
-        whole.start(settings.totalTimeout);
+        whole.start(std::max<qint64>(0, deadline.remainingTime()));
         if (!reply->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         whole.stop();
@@ -180,9 +207,30 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
 
         const bool fits = reader.drain();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (fits && !timedOut && reply->error() == QNetworkReply::NoError && status.isValid() &&
-            status.toInt() == 200)
-            result = reader.take();
+        answer.complete = fits && !timedOut && reply->error() == QNetworkReply::NoError && status.isValid();
+        answer.status = status.toInt();
+        const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
+        if (!location.isEmpty())
+            answer.location = reply->url().resolved(QUrl::fromEncoded(location));
+        answer.body = reader.take();
+        return answer;
+    };
+
+    std::optional<QByteArray> result;
+    for (int redirects = 0;; ++redirects) {
+        const Answer answer = fetch(request);
+        if (!answer.complete)
+            break;
+        if (isRedirect(answer.status) && !answer.location.isEmpty()) {
+            if (redirects == maxRedirects || !mayFollow(request.url(), answer.location) || isStopped() ||
+                deadline.hasExpired())
+                break;
+            request.setUrl(answer.location);
+            continue;
+        }
+        if (answer.status == 200)
+            result = answer.body;
+        break;
     }
     // Qt's network internals free some helpers with deleteLater; a worker thread may not
     // run an event loop again soon, so let them go now.

@@ -348,8 +348,10 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
             << logText().toStdString();
     }
     // sway lists a window before its first frame is on screen (up to 0.4 s here, one
-    // output after the other); input sent before then goes to what is below.
-    waitFor([] { return false; }, 800);
+    // output after the other); input sent before then goes to what is below. A sanitizer
+    // build runs several times slower.
+    const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
+    waitFor([] { return false; }, 800 * slower);
 
     // A region 300x220 from (100, 80) on the target output, an arrow inside, then Space.
     const QPoint origin = target.layout.topLeft();
@@ -361,11 +363,11 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
 
     // The quick save: one file.
     const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
-    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000);
+    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000 * slower);
     const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << saved.path().toStdString() << "\n" << logText().toStdString();
     const QImage file = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
-    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000);
+    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000 * slower);
     EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "Space closes every overlay";
 
     // The region in the output's pixels.

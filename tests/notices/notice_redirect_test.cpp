@@ -171,7 +171,7 @@ TEST(ShippedRedirectLoopTest, ALoopEndsWithNothing)
         SCOPED_TRACE(start);
         const qsizetype before = one.requests().size() + two.requests().size();
         EXPECT_FALSE(fetchOnWorker(one.url(start)).has_value());
-        // Qt's limit on redirects (50) ended it, not the whole-request timer: a loop on
+        // The download's limit on redirects (10) ended it, not the whole-request timer: a loop on
         // loopback runs to thousands of requests in that time. Qt sends a request again now
         // and then when the server's "Connection: close" races it, hence the margin.
         const qsizetype served = one.requests().size() + two.requests().size() - before;
