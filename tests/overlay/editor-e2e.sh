@@ -82,14 +82,24 @@ pixels_of() {
   "$im" "$1" -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# The toolbar's left edge: the first pixel of its row that differs from the dimmed screen
-# left of it (it sits 8 below the selection).
+# The toolbar's left edge: where its row first has 60 pixels in a row that differ from the
+# dimmed screen at the left (a guide line, one pixel wide, is not the toolbar; it sits 8
+# below the selection).
 toolbar_left() {
-  local y=$((sel[3] + 8 + 17))
-  import -window root "$work/screen.png"
-  "$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
-    NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
-    NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c); if (c != bg) { print $1; exit } }'
+  local y=$((sel[3] + 8 + 17)) x i
+  # Asked again until the toolbar is on screen: a busy machine paints it later, and a click
+  # measured on a screen without it lands on the backdrop (Return then opens Save as).
+  for ((i = 0; i < 100; i++)); do
+    import -window root "$work/screen.png"
+    x=$("$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
+      NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
+      NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c)
+               if (c == bg) run = 0; else if (run++ == 0) start = $1
+               if (run >= 60) { print start; exit } }' || true)
+    [ -n "$x" ] && { echo "$x"; return; }
+    sleep 0.1
+  done
+  tessel_fail "$row: the toolbar is not on screen"
 }
 # 6 margin, 8 tools and the select button of 26 and 3 sizes of 22 in wells with 1-point
 # rims, 6 spacing each, then the six chips of 22: the custom colour chip follows them.

@@ -37,8 +37,9 @@ blue_box() { key r; key 5; drag 420 380 640 520; }
 an_arrow() { drag 300 200 420 260; }
 open_note() { key t; click "${note_at[@]}"; }
 
-# The toolbar's left edge on screen: the first pixel of its row that differs from the dimmed
-# screen left of it. It sits 8 below the selection, right-aligned with it.
+# The toolbar's left edge on screen: where its row first has 60 pixels in a row that differ
+# from the dimmed screen at the left (a guide line, one pixel wide, is not the toolbar). It
+# sits 8 below the selection, right-aligned with it.
 toolbar_left() {
   local y=$((sel[3] + 8 + 17)) x i
   # Asked again until the toolbar is on screen (a slow build paints it later).
@@ -46,7 +47,9 @@ toolbar_left() {
     import -window root "$work/screen.png"
     x=$("$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
       NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
-      NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c); if (c != bg) { print $1; exit } }' || true)
+      NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c)
+               if (c == bg) run = 0; else if (run++ == 0) start = $1
+               if (run >= 60) { print start; exit } }' || true)
     [ -n "$x" ] && { echo "$x"; return; }
     sleep 0.1
   done
