@@ -82,28 +82,9 @@ pixels_of() {
   "$im" "$1" -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# The toolbar's left edge: where its row first has 60 pixels in a row that differ from the
-# dimmed screen at the left (a guide line, one pixel wide, is not the toolbar; it sits 8
-# below the selection).
-toolbar_left() {
-  local y=$((sel[3] + 8 + 17)) x i
-  # Asked again until the toolbar is on screen: a busy machine paints it later, and a click
-  # measured on a screen without it lands on the backdrop (Return then opens Save as).
-  for ((i = 0; i < 100; i++)); do
-    import -window root "$work/screen.png"
-    x=$("$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
-      NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
-      NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c)
-               if (c == bg) run = 0; else if (run++ == 0) start = $1
-               if (run >= 60) { print start; exit } }' || true)
-    [ -n "$x" ] && { echo "$x"; return; }
-    sleep 0.1
-  done
-  tessel_fail "$row: the toolbar is not on screen"
-}
 # 6 margin, 8 tools and the select button of 26 and 3 sizes of 22 in wells with 1-point
 # rims, 6 spacing each, then the six chips of 22: the custom colour chip follows them.
-custom_button() { xdotool mousemove $(($(toolbar_left) + 466)) $((sel[3] + 8 + 17)) click 1; step; }
+custom_button() { xdotool mousemove $(($(tessel_toolbar_left) + 466)) $((sel[3] + 8 + 17)) click 1; step; }
 
 xsetroot -solid '#8fa3bf'
 mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}/Tessel"

@@ -37,30 +37,12 @@ blue_box() { key r; key 5; drag 420 380 640 520; }
 an_arrow() { drag 300 200 420 260; }
 open_note() { key t; click "${note_at[@]}"; }
 
-# The toolbar's left edge on screen: where its row first has 60 pixels in a row that differ
-# from the dimmed screen at the left (a guide line, one pixel wide, is not the toolbar). It
-# sits 8 below the selection, right-aligned with it.
-toolbar_left() {
-  local y=$((sel[3] + 8 + 17)) x i
-  # Asked again until the toolbar is on screen (a slow build paints it later).
-  for ((i = 0; i < 50; i++)); do
-    import -window root "$work/screen.png"
-    x=$("$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
-      NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
-      NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c)
-               if (c == bg) run = 0; else if (run++ == 0) start = $1
-               if (run >= 60) { print start; exit } }' || true)
-    [ -n "$x" ] && { echo "$x"; return; }
-    sleep 0.1
-  done
-  tessel_fail "$row: the toolbar is not on screen"
-}
 toolbar_top() { echo $((sel[3] + 8)); }
 # Swatch I (0-5) and the gap between the tool and the size segments, measured from the
 # toolbar's left edge: 6 margin, 8 tools and the select button of 26 in a well with a 1-point rim, 6 spacing,
 # 3 sizes of 22 in a well, 6 spacing.
-swatch() { click $(($(toolbar_left) + 323 + $1 * 22 + 11)) $(($(toolbar_top) + 17)); }
-toolbar_gap() { click $(($(toolbar_left) + 245)) $(($(toolbar_top) + 17)); }
+swatch() { click $(($(tessel_toolbar_left) + 323 + $1 * 22 + 11)) $(($(toolbar_top) + 17)); }
+toolbar_gap() { click $(($(tessel_toolbar_left) + 245)) $(($(toolbar_top) + 17)); }
 
 saves() { { ls "$out" 2>/dev/null || true; } | wc -l; }
 

@@ -141,3 +141,24 @@ tessel_stop() {
   fi
   wait "$TESSEL_PID"
 }
+
+# The annotation toolbar's left edge on screen, for a selection sel=(x1 y1 x2 y2) with the
+# toolbar 8 below it, right-aligned: where its row first has 60 pixels in a row that differ
+# from the dimmed screen at the left (a guide line, one pixel wide, is not the toolbar).
+# Screenshots go to $work, read with $im (ImageMagick's convert); $row names the case.
+# Asked again until the toolbar is on screen: a busy machine paints it later, and a click
+# measured on a screen without it lands on the backdrop (Return then opens Save as).
+tessel_toolbar_left() {
+  local y=$((sel[3] + 8 + 17)) x i
+  for ((i = 0; i < 100; i++)); do
+    import -window root "$work/screen.png"
+    x=$("$im" "$work/screen.png" -crop "${sel[2]}x1+0+$y" +repage txt:- | awk -F'[,:]' '
+      NR == 2 { bg = $0; sub(/^[^#]*#/, "", bg); sub(/ .*/, "", bg) }
+      NR > 2 { c = $0; sub(/^[^#]*#/, "", c); sub(/ .*/, "", c)
+               if (c == bg) run = 0; else if (run++ == 0) start = $1
+               if (run >= 60) { print start; exit } }' || true)
+    [ -n "$x" ] && { echo "$x"; return; }
+    sleep 0.1
+  done
+  tessel_fail "$row: the toolbar is not on screen"
+}
