@@ -205,6 +205,10 @@
 <context>
     <name>GuidePainter</name>
     <message>
+        <source>Kéo để chọn vùng · Esc: thoát · Space: copy + lưu nhanh · Enter: lưu…</source>
+        <translation>Drag to choose a region · Esc: leave · Space: copy + quick save · Enter: save…</translation>
+    </message>
+    <message>
         <source>Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy + lưu nhanh · Enter: lưu…</source>
         <translation>Drag to choose a region · W: choose a window · Esc: leave · Space: copy + quick save · Enter: save…</translation>
     </message>

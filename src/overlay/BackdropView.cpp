@@ -82,6 +82,8 @@ void BackdropView::refreshGuides()
     if (!session.selection()) {
         // Aiming: the hint until a drag begins, the window W would take, the magnifier.
         g.hint = !session.tracker().dragStart;
+        // W is only offered where the desktop lists its windows (not on Wayland).
+        g.hintWindows = !session.windowFrames().isEmpty();
         g.snap = session.snapCandidate();
         g.magnifier = g.pointer.has_value();
     }

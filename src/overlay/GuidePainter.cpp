@@ -89,8 +89,11 @@ QSizeF textPlateSize(const QString &text, const QFont &font)
 
 } // namespace
 
-QString hintText()
+QString hintText(bool windows)
 {
+    if (!windows)
+        return QCoreApplication::translate("GuidePainter",
+                                           "Kéo để chọn vùng · Esc: thoát · Space: copy + lưu nhanh · Enter: lưu…");
     return QCoreApplication::translate(
         "GuidePainter", "Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy + lưu nhanh · "
                         "Enter: lưu…");
@@ -177,7 +180,7 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
     }
 
     if (s.hint) {
-        const QString text = hintText();
+        const QString text = hintText(s.hintWindows);
         const QSizeF size = textPlateSize(text, st.mono);
         textPlate(p, text, st.mono, QPointF((viewSize.width() - size.width()) / 2, 12));
     }

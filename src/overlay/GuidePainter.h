@@ -25,8 +25,8 @@ struct Styles {
 };
 const Styles &styles();
 
-// The one-line hint shown before the first drag.
-QString hintText();
+// The one-line hint shown before the first drag; `windows`: W can pick a window here.
+QString hintText(bool windows);
 // Handles on the corners and edge midpoints of r (overlay space), each this many points wide.
 inline constexpr qreal handleSide = 10;
 QList<QRectF> handleRects(const QRectF &r);

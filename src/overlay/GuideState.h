@@ -16,6 +16,7 @@ struct GuideState {
     std::optional<QRectF> sizeLabel = std::nullopt; // a settled selection whose size is shown beside it
     std::optional<QRectF> snap = std::nullopt;      // the window W would select, outlined
     bool hint = false;                              // the one-line hint before the first drag
+    bool hintWindows = false;                       // the hint names W: windows are known to pick from
     bool magnifier = false;                         // the magnifier beside the pointer
 
     bool operator==(const GuideState &) const = default;

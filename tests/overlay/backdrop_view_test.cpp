@@ -1,7 +1,9 @@
 // The backdrop's Qt event path: presses, drags and keys turned over into overlay space
 // and into the backdrop's callbacks.
 #include "overlay/BackdropView.h"
+#include "overlay/GuidePainter.h"
 #include "overlay/GuideView.h"
+#include "overlay/CaptureSession.h"
 
 #include "Events.h"
 #include "Printers.h"
@@ -142,6 +144,25 @@ TEST_F(Backdrop, CursorFollowsTheAreasOfTheSelection)
     events::press(view.get(), at(200, 150), Qt::ControlModifier);
     events::drag(view.get(), at(210, 150), Qt::ControlModifier);
     EXPECT_EQ(view->cursor().shape(), Qt::ClosedHandCursor);
+}
+
+// The hint offers W only where the desktop listed its windows (none on Wayland).
+TEST(BackdropHint, NamesTheWindowKeyOnlyWhenThereAreWindowsToPick)
+{
+    QImage screen(1440, 900, QImage::Format_RGB32);
+    screen.fill(Qt::darkCyan);
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "windows listed" : "no windows");
+        CaptureSession session(screen, QSizeF(1440, 900));
+        if (listed)
+            session.setWindowFrames({QRectF(100, 100, 400, 300)});
+        BackdropView view(session);
+        view.refreshGuides();
+        const GuideState &g = view.guides()->state();
+        EXPECT_TRUE(g.hint);
+        EXPECT_EQ(g.hintWindows, listed);
+        EXPECT_EQ(GuidePainter::hintText(g.hintWindows).contains(QStringLiteral("W:")), listed);
+    }
 }
 
 } // namespace

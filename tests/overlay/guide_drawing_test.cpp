@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     .handles = QRectF(60, 50, 200, 120),
                     .sizeLabel = QRectF(60, 50, 200, 120)}},
         GoldenCase{"aiming-at-a-window",
-                   {.pointer = QPointF(200.3, 150.7), .snap = QRectF(120, 90, 220, 140), .hint = true}},
+                   {.pointer = QPointF(200.3, 150.7), .snap = QRectF(120, 90, 220, 140), .hint = true, .hintWindows = true}},
         GoldenCase{"adjusting-bottom-right",
                    {.pointer = QPointF(462, 12), .hole = QRectF(60, 12, 402, 158), .resizing = true}}),
     [](const auto &info) {
