@@ -218,13 +218,18 @@ note)
   xdotool type --delay 40 'Ộ Ặ bờ'
   sleep 0.4
   # Three looks at the overlay 0.35 s apart: the blinking caret is off in at least one, and
-  # the ink they share is the text's.
-  for k in 1 2 3; do
-    import -window root -crop "$crop" +repage "$work/shot$k.png"
-    ink_mask "$work/shot$k.png" "$work/ink$k.png"
-    sleep 0.35
+  # the ink they share is the text's. Looked at again until two rounds agree: a busy machine
+  # may still be drawing the last letters typed.
+  for round in $(seq 1 10); do
+    for k in 1 2 3; do
+      import -window root -crop "$crop" +repage "$work/shot$k.png"
+      ink_mask "$work/shot$k.png" "$work/ink$k.png"
+      sleep 0.35
+    done
+    "$im" "$work/ink1.png" "$work/ink2.png" "$work/ink3.png" -evaluate-sequence min "$work/typing-ink.png"
+    [ "$round" -gt 1 ] && [ "$(compare -metric AE "$work/typing-ink.png" "$work/earlier-ink.png" null: 2>&1 || true)" = 0 ] && break
+    cp "$work/typing-ink.png" "$work/earlier-ink.png"
   done
-  "$im" "$work/ink1.png" "$work/ink2.png" "$work/ink3.png" -evaluate-sequence min "$work/typing-ink.png"
   # The field: the bright pixels (white at 0.9 over the picture).
   "$im" "$work/shot1.png" -channel RGB -separate +channel -evaluate-sequence min -threshold 78% "$work/field.png"
   field=$(white_box "$work/field.png")
