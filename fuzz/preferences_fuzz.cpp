@@ -1,7 +1,7 @@
 // Reads an arbitrary file as the preferences INI file and asks every typed reader for every
 // key, then the output folder. A hand-edited or damaged file must read as defaults or as
 // values of the promised type, never crash or hand out a folder that is not a local path.
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Writes random values of every type the program keeps under its keys, then reads a copy of
 // the file (so nothing comes from QSettings' cache of the file just written) and requires
 // every value back as it was written: a value the program stores must survive a restart.
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 // unchanged, and Shortcut::saved must give exactly the stored numbers when both are whole
 // numbers that fit 32 bits, the default for anything else (a stored code without mods gives
 // no modifiers).
-#include "app/IniFormat.h"
-#include "app/Preferences.h"
+#include "base/IniFormat.h"
+#include "base/Preferences.h"
 #include "shortcut/Shortcut.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 // pixels (for the export). Prints a table of medians and ratios at the end.
 #include "SampleImages.h"
 #include "canvas/CanvasRenderer.h"
+#include "export/Picture.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -154,7 +155,7 @@ void BM_Export(benchmark::State &state)
         qtBytes = qtPng(base).size();
         const double q = msSince(t0);
         t0 = Clock::now();
-        ourBytes = CanvasRenderer::renderPNG(base, marks)->size();
+        ourBytes = Picture::render(base, marks)->png.size();
         const double o = msSince(t0);
         qt += q;
         ours += o;

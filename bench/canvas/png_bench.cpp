@@ -5,7 +5,7 @@
 //   png_bench [ROUNDS]                 all the CPUs the process may use
 //   taskset -c 0,1 png_bench           two CPUs: the writer sizes its bands by them
 #include "SampleImages.h"
-#include "canvas/PngEncoder.h"
+#include "export/PngEncoder.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // Size and speed of the PNG writer's settings on screenshot-like and photo-like pixels,
 // beside Qt's own PNG writer at its defaults. Run: png_settings_bench --benchmark_counters_tabular=true
 #include "SampleImages.h"
-#include "canvas/PngEncoder.h"
+#include "export/PngEncoder.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 // segment, shm_alpha = that plus the pass setting each pixel's fourth byte (the grab's second
 // path), fresh_shm = a new segment per grab,
 // memcpy = a copy of the same number of bytes between two buffers already in memory.
-#include "capture/ScreenGrab.h"
+#include "platform/x11/ScreenGrab.h"
 
 #include <QGuiApplication>
 

@@ -8,7 +8,10 @@
 #include "SampleImages.h"
 #include "canvas/Annotation.h"
 #include "canvas/CanvasRenderer.h"
-#include "overlay/Exporter.h"
+#include "export/Picture.h"
+#include "export/Exporter.h"
+#include "platform/SystemClipboard.h"
+#include "platform/SystemSounds.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +53,10 @@ Capture capture(int w, int h)
 
 std::optional<QByteArray> renderPng(const Capture &c)
 {
-    return CanvasRenderer::renderPNG(c.image, c.marks);
+    std::optional<Picture> picture = Picture::render(c.image, c.marks);
+    if (!picture)
+        return std::nullopt;
+    return std::move(picture->png);
 }
 
 void clearFolder(const QString &dir)
@@ -80,6 +86,8 @@ void BM_SpaceToClosed(benchmark::State &state)
     const QString output = home.path() + QStringLiteral("/Annotated");
     prefs.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(output));
     Exporter::Services services;
+    services.clipboard = &systemClipboard();
+    services.sounds = &systemSounds();
     services.prefs = &prefs;
     Exporter exporter(services);
 
@@ -132,6 +140,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    Sounds::system().flush(5000);
+    systemSounds().flush(5000);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The cost of naming a key through the X server's keymap, read afresh on every call so a
 // layout switch shows at once, against the fixed US names. Needs DISPLAY (run under Xvfb).
-#include "shortcut/KeyCodes.h"
-#include "shortcut/KeyboardLayout.h"
+#include "base/KeyCodes.h"
+#include "platform/x11/KeyboardLayout.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>

@@ -1,12 +1,12 @@
 // The application delegate's tray menu, its commands and the windows they open.
 #include "app/AppDelegate.h"
 
-#include "app/LoginItem.h"
-#include "app/OutputFolder.h"
+#include "platform/Autostart.h"
+#include "base/OutputFolder.h"
 #include "shortcut/Shortcut.h"
 #include "app/StatusMenu.h"
 #include "notices/NoticeCenter.h"
-#include "shortcut/ShortcutWindowController.h"
+#include "windows/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateMenu.h"
 #include "windows/DonateWindowController.h"

@@ -1,22 +1,23 @@
+#include "app/SessionPlatform.h"
 #include "app/AppDelegate.h"
 
 #include "app/CaptureRequest.h"
 #include "app/InstanceService.h"
-#include "app/OutputFolder.h"
-#include "app/SaveNotifier.h"
-#include "app/Log.h"
-#include "app/Preferences.h"
-#include "app/PreferencesAlert.h"
+#include "base/OutputFolder.h"
+#include "platform/SaveNotifier.h"
+#include "base/Log.h"
+#include "base/Preferences.h"
+#include "windows/PreferencesAlert.h"
 #include "app/StatusMenu.h"
-#include "capture/PermissionAlert.h"
+#include "windows/PermissionAlert.h"
 #include "notices/NoticeCenter.h"
-#include "notices/NoticesWindow.h"
-#include "overlay/Exporter.h"
+#include "windows/NoticesWindow.h"
+#include "export/Exporter.h"
 #include "overlay/OverlayController.h"
 #include "platform/Platform.h"
 #include "selftest/SelfTest.h"
 #include "shortcut/Shortcut.h"
-#include "shortcut/ShortcutWindowController.h"
+#include "windows/ShortcutWindowController.h"
 #include "shortcut/SystemShortcut.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
@@ -30,14 +31,14 @@
 #include <QScreen>
 #include <QTimer>
 
-AppDelegate::AppDelegate(CommandLine commandLine) : AppDelegate(std::move(commandLine), Platform::current()) {}
+AppDelegate::AppDelegate(CommandLine commandLine) : AppDelegate(std::move(commandLine), sessionPlatform()) {}
 
 AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
     : commandLine_(std::move(commandLine)), platform_(platform), hotkeys(platform.makeHotKeyGrabber())
 {
     // Shortcut names follow the keyboard layout of the session.
     platform_.installKeyNames();
-    backend_.explainPermission = [] { explainPermission(); };
+    backend_.explainPermission = [&platform] { explainPermission(platform.grabFailureAdvice()); };
     backend_.closeAlert = [] { PermissionAlert::closeOpen(); };
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/CaptureOverlay.h"
-#include "app/CommandLine.h"
+#include "capture/CaptureOverlay.h"
+#include "base/CommandLine.h"
 #include "capture/Grab.h"
-#include "capture/ScreenInfo.h"
+#include "platform/ScreenInfo.h"
 #include "shortcut/HotKeyCenter.h"
 
 #include <QElapsedTimer>

@@ -1,12 +1,13 @@
+#include "app/SessionPlatform.h"
 #include "app/AppMain.h"
 
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
-#include "app/CommandLine.h"
+#include "base/CommandLine.h"
 #include "app/InstanceService.h"
-#include "app/Translations.h"
+#include "base/Language.h"
 #include "launcher/CaptureClient.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "notices/NoticeCenter.h"
 #include "ocr/ReadTextCommand.h"
 #include "overlay/OverlayController.h"
@@ -168,7 +169,7 @@ void logExitFromTheEventLoop()
 {
     if (!eventLoopRunning.exchange(false))
         return;
-    const QString lost = Platform::current().connectionLost();
+    const QString lost = sessionPlatform().connectionLost();
     appLog(lost.isEmpty() ? QStringLiteral("exiting from inside the event loop") : lost + QStringLiteral("; exiting"));
 }
 
@@ -208,11 +209,14 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     }
 
     // The session's platform, chosen once for the whole run.
-    Platform::install(Platform::load());
-    AppDelegate appDelegate(commandLine, Platform::current());
+    installPlatform(loadPlatform());
+    Platform &platform = sessionPlatform();
+    AppDelegate appDelegate(commandLine, platform);
     // Each capture opens its overlay over the frozen screen.
     CaptureBackend backend = appDelegate.captureBackend();
-    backend.makeOverlay = &OverlayController::make;
+    backend.makeOverlay = [&platform](const Grab &grab, QScreen *screen) -> std::unique_ptr<CaptureOverlay> {
+        return std::make_unique<OverlayController>(grab, screen, platform);
+    };
     appDelegate.setCaptureBackend(std::move(backend));
     if (commandLine.mode == CommandLine::Mode::run)
         appDelegate.setInstanceService(instance);

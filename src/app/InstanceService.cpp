@@ -1,7 +1,7 @@
 #include "app/InstanceService.h"
 
 #include "app/CaptureRequest.h"
-#include "app/CommandLine.h"
+#include "base/CommandLine.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

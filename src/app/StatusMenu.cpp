@@ -1,7 +1,8 @@
+#include "app/SessionPlatform.h"
 #include "app/StatusMenu.h"
 
-#include "app/Log.h"
-#include "app/LoginItem.h"
+#include "base/Log.h"
+#include "platform/Autostart.h"
 #include "platform/Platform.h"
 
 #include <QAction>
@@ -75,7 +76,7 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
         return;
     appLog(QStringLiteral("tray: no tray host yet, the icon appears when one starts; meanwhile use the "
                           "shortcut, 'tessel --capture', or 'tessel' again for the settings window"));
-    if (Platform::current().hasXEmbedTrays()) {
+    if (sessionPlatform().hasXEmbedTrays()) {
         xembedPoll_.setInterval(2000);
         connect(&xembedPoll_, &QTimer::timeout, this, [this] {
             if (makeTrayIcon())
@@ -91,7 +92,7 @@ StatusMenu::Host StatusMenu::currentHost()
     if (bus.isConnected() && bus.interface() &&
         bus.interface()->isServiceRegistered(QLatin1String(statusNotifierWatcher)).value())
         return Host::statusNotifier;
-    return Platform::current().xembedTrayPresent() ? Host::xembed : Host::none;
+    return sessionPlatform().xembedTrayPresent() ? Host::xembed : Host::none;
 }
 
 bool StatusMenu::makeTrayIcon()
@@ -111,7 +112,7 @@ bool StatusMenu::makeTrayIcon()
     // window would open as a window of its own (a full-screen blank on sway), so there the
     // host's own menu is the only one.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && Platform::current().parentlessMenusPopUp())
+        if (reason == QSystemTrayIcon::Trigger && sessionPlatform().parentlessMenusPopUp())
             menu_->popup(QCursor::pos());
     });
     tray_->show();

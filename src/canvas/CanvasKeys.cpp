@@ -1,6 +1,6 @@
 #include "canvas/CanvasKeys.h"
 
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <cmath>
 

@@ -1,7 +1,6 @@
 #include "canvas/CanvasRenderer.h"
 
 #include "canvas/NoteLayout.h"
-#include "canvas/PngEncoder.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -441,16 +440,4 @@ QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks
     drawContent(painter, base, marks, current);
     painter.end();
     return out;
-}
-
-std::optional<QByteArray> CanvasRenderer::renderPNG(const QImage &base, const QList<Annotation> &marks,
-                                                    const Annotation *current)
-{
-    // Nothing to draw: the capture's own pixels are the picture, without a full-size copy.
-    if (marks.isEmpty() && !current)
-        return base.isNull() ? std::nullopt : PngEncoder::encode(base);
-    const QImage image = render(base, marks, current);
-    if (image.isNull())
-        return std::nullopt;
-    return PngEncoder::encode(image);
 }

@@ -87,8 +87,4 @@ QRectF markBounds(const Annotation &mark, int number, const QPaintDevice *device
 // when it cannot be made.
 QImage render(const QImage &base, const QList<Annotation> &marks, const Annotation *current = nullptr);
 
-// render() encoded as PNG; absent when rendering or encoding fails.
-std::optional<QByteArray> renderPNG(const QImage &base, const QList<Annotation> &marks,
-                                    const Annotation *current = nullptr);
-
 } // namespace CanvasRenderer

@@ -1,6 +1,6 @@
 #include "notices/NoticeCenter.h"
 
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 
 #include "BuildSettings.h"
 

@@ -1,6 +1,6 @@
 #include "ocr/ReadTextCommand.h"
 
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "ocr/OcrLanguages.h"
 #include "ocr/TextRecognizer.h"
 

@@ -4,7 +4,7 @@
 #include "canvas/Annotation.h"
 #include "overlay/CreditLink.h"
 #include "overlay/ToolbarIcons.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>

@@ -1,8 +1,9 @@
 #include "overlay/CaptureSession.h"
 
 #include "canvas/CanvasRenderer.h"
+#include "export/Picture.h"
 #include "overlay/SelectionGeometry.h"
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <cmath>
 
@@ -280,5 +281,8 @@ std::optional<QByteArray> CaptureSession::renderPNG()
     document_.commitNote();
     if (image_.isNull())
         return std::nullopt;
-    return CanvasRenderer::renderPNG(image_, document_.marks(), document_.current());
+    std::optional<Picture> picture = Picture::render(image_, document_.marks(), document_.current());
+    if (!picture)
+        return std::nullopt;
+    return std::move(picture->png);
 }

@@ -1,6 +1,6 @@
 #include "overlay/CreditLink.h"
 
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QPainter>
 

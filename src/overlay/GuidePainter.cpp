@@ -3,7 +3,7 @@
 #include "overlay/GuideLayout.h"
 #include "overlay/OverlaySpace.h"
 #include "overlay/SelectionGeometry.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QCoreApplication>
 #include <QFontDatabase>

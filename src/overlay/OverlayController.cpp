@@ -1,11 +1,14 @@
 #include "overlay/OverlayController.h"
 
+#include "overlay/SaveDialog.h"
+#include "platform/SystemSounds.h"
+
 #include "platform/Platform.h"
 
-#include "app/Log.h"
-#include "app/Preferences.h"
-#include "canvas/CanvasView.h"
-#include "capture/ScreenInfo.h"
+#include "base/Log.h"
+#include "base/Preferences.h"
+#include "overlay/CanvasView.h"
+#include "platform/ScreenInfo.h"
 #include "capture/WindowFrames.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
@@ -17,7 +20,7 @@
 #include "overlay/SelectionGeometry.h"
 #include "overlay/ToolbarPlacement.h"
 #include "platform/Platform.h"
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -55,12 +58,27 @@ QString flag(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
+
+// What the caller left out of the export services, from the platform and the program's own.
+Exporter::Services completed(Exporter::Services s, Platform &platform)
+{
+    if (!s.clipboard)
+        s.clipboard = &platform.clipboard();
+    if (!s.sounds)
+        s.sounds = &systemSounds();
+    if (!s.prefs)
+        s.prefs = &Preferences::standard();
+    if (!s.askSavePath)
+        s.askSavePath = runSaveDialog;
+    return s;
+}
 } // namespace
 
-OverlayController::OverlayController(const Grab &screenshot, QScreen *screen,
+OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform,
                                      Exporter::Services exportServices)
-    : window_(std::make_unique<OverlayWindow>(screen)), grab_(screenshot), shot_(screenshot.image),
-      screen_(screen), services_(exportServices), exporter(std::move(exportServices))
+    : window_(std::make_unique<OverlayWindow>(screen, platform)), grab_(screenshot), shot_(screenshot.image),
+      screen_(screen), platform_(platform), services_(completed(std::move(exportServices), platform)),
+      exporter(services_)
 {
     const QSize points =
         screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
@@ -101,11 +119,6 @@ OverlayController::~OverlayController()
     window_.reset();
 }
 
-std::unique_ptr<CaptureOverlay> OverlayController::make(const Grab &screenshot, QScreen *screen)
-{
-    return std::make_unique<OverlayController>(screenshot, screen);
-}
-
 void OverlayController::present()
 {
     // The windows as they were when the screen froze, for the snap: listed before the
@@ -113,7 +126,7 @@ void OverlayController::present()
     if (screen_) {
         const ScreenInfo info = ScreenInfo::from(screen_);
         QList<QRectF> frames;
-        for (const QRect &f : Platform::current().windowFrames({}))
+        for (const QRect &f : platform_.windowFrames({}))
             frames.append(WindowFrames::toOverlay(f, info.nativeGeometry, session_->bounds().size()));
         session_->setWindowFrames(std::move(frames));
     }
@@ -122,7 +135,7 @@ void OverlayController::present()
 
     // The read-out shows at once, before the mouse moves, where the pointer is known; else
     // where the pointer first enters.
-    if (Platform::current().knowsPointer())
+    if (platform_.knowsPointer())
         backdrop_->seedPointer(backdrop_->toOverlay(QPointF(backdrop_->mapFromGlobal(QCursor::pos()))));
 
     QPointer<OverlayController> self(this);
@@ -448,7 +461,7 @@ void OverlayController::pin()
     const QPoint at = backdrop_->mapToGlobal(backdrop_->toView(*selection).topLeft().toPoint());
     const qreal dpr = session_->image().devicePixelRatio();
     close();
-    PinBoard::application(Platform::current().clipboard()).pin(*png, dpr, at);
+    PinBoard::application(platform_.clipboard()).pin(*png, dpr, at);
 }
 
 std::optional<QByteArray> OverlayController::renderCanvas()

@@ -5,12 +5,14 @@
 // toolbar over it. Rectangles are in overlay space (points, origin at the bottom-left
 // corner of the screen, y up).
 
-#include "app/CaptureOverlay.h"
+#include "capture/CaptureOverlay.h"
 #include "canvas/Annotation.h"
 #include "capture/Grab.h"
 #include "overlay/CaptureSession.h"
-#include "overlay/Exporter.h"
+#include "export/Exporter.h"
 #include "overlay/TextResultPanel.h"
+
+class Platform;
 
 #include <QColorDialog>
 #include <QImage>
@@ -39,11 +41,11 @@ class OverlayController : public QObject, public CaptureOverlay {
     Q_OBJECT
 public:
     // screenshot: the whole screen; its point size is the screen's, its pixels may be more.
-    OverlayController(const Grab &screenshot, QScreen *screen, Exporter::Services exportServices = {});
+    // platform: the session's, which shows the window and answers for the desktop.
+    OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform,
+                      Exporter::Services exportServices = {});
     ~OverlayController() override;
 
-    // What the application delegate builds for each capture.
-    static std::unique_ptr<CaptureOverlay> make(const Grab &screenshot, QScreen *screen);
 
     // Shows the window, takes the keyboard, seeds the read-out and schedules one retry
     // for the keyboard focus on the next turn.
@@ -133,6 +135,7 @@ private:
     QPointer<CanvasView> canvas_;         // a child of the backdrop
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
     QPointer<QColorDialog> colorPanel_;   // a child of the backdrop, while open
+    Platform &platform_;
     Exporter::Services services_; // the clipboard and sounds of copying text
     Exporter exporter;
     // The reading in progress: shared with its worker, which outlives neither the overlay

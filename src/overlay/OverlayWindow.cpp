@@ -4,8 +4,6 @@
 
 #include <QScreen>
 
-OverlayWindow::OverlayWindow(QScreen *screen) : OverlayWindow(screen, Platform::current()) {}
-
 OverlayWindow::OverlayWindow(QScreen *screen, Platform &platform_)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | platform_.overlayWindowFlags()),
       platform(platform_), screen_(screen)

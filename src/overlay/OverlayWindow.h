@@ -12,7 +12,6 @@ class QScreen;
 class OverlayWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit OverlayWindow(QScreen *screen);
     OverlayWindow(QScreen *screen, Platform &platform);
 
     // The one child, kept the size of the window.

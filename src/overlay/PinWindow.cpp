@@ -1,7 +1,7 @@
 #include "overlay/PinWindow.h"
 
-#include "overlay/Clipboard.h"
-#include "overlay/ImageMimeData.h"
+#include "export/Clipboard.h"
+#include "export/ImageMimeData.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "platform/NullPlatform.h"
 
-#include "capture/FallbackGrab.h"
-#include "overlay/Clipboard.h"
+#include "platform/FallbackGrab.h"
+#include "platform/SystemClipboard.h"
 #include "shortcut/Shortcut.h"
 
 #include <QWidget>
@@ -60,5 +60,5 @@ bool NullPlatform::overlayHasKeyboard(const QWidget &window, bool) const
 
 Clipboard &NullPlatform::clipboard()
 {
-    return Clipboard::system();
+    return systemClipboard();
 }

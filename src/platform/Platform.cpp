@@ -1,55 +1,12 @@
 #include "platform/Platform.h"
 
-#include "app/Log.h"
-#include "app/ScreenChoice.h"
-#include "platform/NullPlatform.h"
-#include "platform/WaylandPlatform.h"
-#include "platform/X11Platform.h"
+#include "base/Log.h"
+#include "capture/ScreenChoice.h"
 
-#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
-
-namespace {
-std::unique_ptr<Platform> &installed()
-{
-    // Never destroyed at exit: images and windows of the platform may outlive static
-    // destruction.
-    static auto *platform = new std::unique_ptr<Platform>;
-    return *platform;
-}
-} // namespace
-
-std::unique_ptr<Platform> Platform::load()
-{
-    const QString qpa = QGuiApplication::platformName();
-    const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (qpa == QLatin1String("xcb")) {
-        if (waylandSession)
-            appLog(QStringLiteral("running on Xwayland: the screen is grabbed by the fallback tool and no "
-                                  "global shortcut can be registered"));
-        return std::make_unique<X11Platform>(waylandSession ? X11Platform::Session::xwayland
-                                                            : X11Platform::Session::x11);
-    }
-    if (qpa.startsWith(QLatin1String("wayland")))
-        return std::make_unique<WaylandPlatform>();
-    return std::make_unique<NullPlatform>();
-}
-
-Platform &Platform::current()
-{
-    std::unique_ptr<Platform> &platform = installed();
-    if (!platform)
-        platform = load();
-    return *platform;
-}
-
-void Platform::install(std::unique_ptr<Platform> platform)
-{
-    installed() = std::move(platform);
-}
 
 bool Platform::displayAvailable()
 {

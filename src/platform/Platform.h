@@ -3,7 +3,7 @@
 // Screens are Qt's (global device-independent coordinates); grabs are in device pixels.
 
 #include "capture/Grab.h"
-#include "capture/ScreenInfo.h"
+#include "platform/ScreenInfo.h"
 
 #include <QList>
 #include <QRect>
@@ -27,15 +27,6 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
-    // The platform of this session. Needs the QGuiApplication: Qt's platform plugin decides
-    // (xcb: X11, in its degraded form when a Wayland compositor owns the session; wayland:
-    // Wayland; anything else: null).
-    static std::unique_ptr<Platform> load();
-    // The process's platform: the one install() put in place, else load()'s, made on first use.
-    static Platform &current();
-    // Makes `platform` the process's platform (main at start; tests put their own in). The
-    // previous one is destroyed.
-    static void install(std::unique_ptr<Platform> platform);
     // Before any application object exists: whether some display server may be reached.
     static bool displayAvailable();
 

@@ -1,6 +1,6 @@
 #include "selftest/SyntheticInput.h"
 
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <QApplication>
 #include <QKeyEvent>

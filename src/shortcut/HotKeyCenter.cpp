@@ -1,6 +1,6 @@
 #include "shortcut/HotKeyCenter.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "shortcut/ManualBinding.h"
 
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <QStringList>
 

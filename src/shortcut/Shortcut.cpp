@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "app/Preferences.h"
-#include "shortcut/KeyCodes.h"
+#include "base/Preferences.h"
+#include "base/KeyCodes.h"
 
 #include <QKeyEvent>
 

@@ -1,6 +1,6 @@
 #include "shortcut/SystemShortcut.h"
 
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 
 void SystemShortcut::restoreIfTakenOver(Preferences &prefs)
 {

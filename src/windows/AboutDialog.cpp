@@ -1,7 +1,7 @@
 #include "windows/AboutDialog.h"
 
 #include "BuildSettings.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 #include "windows/Legal.h"
 #include "windows/Links.h"
 #include "windows/SettingsWindowController.h"

@@ -1,7 +1,7 @@
 #include "windows/Credit.h"
 
 #include "BuildSettings.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 #include "windows/Links.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #include "windows/DonateStyle.h"
 
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "BuildSettings.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 
 namespace Legal {
 

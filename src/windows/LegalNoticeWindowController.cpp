@@ -1,7 +1,7 @@
 #include "windows/LegalNoticeWindowController.h"
 
-#include "app/Preferences.h"
-#include "windows/Brand.h"
+#include "base/Preferences.h"
+#include "base/Brand.h"
 #include "windows/Legal.h"
 #include "windows/Links.h"
 #include "windows/WindowPlacement.h"

@@ -1,7 +1,7 @@
 #include "windows/Links.h"
 
 #include "BuildSettings.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QDesktopServices>
 #include <QPalette>

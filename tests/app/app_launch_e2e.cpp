@@ -1,5 +1,5 @@
 // Starts the real program on the test's virtual X server and session bus.
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <QElapsedTimer>
 #include <QFile>

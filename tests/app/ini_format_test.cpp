@@ -1,7 +1,7 @@
 // The preferences file's INI dialect against Qt's own IniFormat: what one writes the other
 // reads back unchanged, and the binary "@Variant(...)" form reads as absent.
-#include "app/IniFormat.h"
-#include "app/Preferences.h"
+#include "base/IniFormat.h"
+#include "base/Preferences.h"
 
 #include <QFile>
 #include <QTemporaryDir>

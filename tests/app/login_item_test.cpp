@@ -1,5 +1,5 @@
-#include "app/Log.h"
-#include "app/XdgAutostartLoginItem.h"
+#include "base/Log.h"
+#include "platform/XdgAutostart.h"
 
 #include <QDir>
 #include <QFile>

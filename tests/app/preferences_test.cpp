@@ -1,4 +1,4 @@
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticeDownloadSettings.h"
 

@@ -3,7 +3,7 @@
 // opens the folder (through a stand-in xdg-open that records its argument); with the
 // preference off nothing is announced.
 #include "LogLines.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "app/ScreenChoice.h"
+#include "capture/ScreenChoice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A machine without a working sound device: the sounds of saves fail, and nothing of it
 // reaches stderr (ALSA used to print its "Unknown PCM" lines at every save).
-#include "app/Sounds.h"
+#include "platform/SystemSounds.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -69,9 +69,9 @@ TEST(SoundsQuietTest, AFailingDeviceSaysNothingOnStderr)
     ASSERT_TRUE(sink);
     ::dup2(::fileno(sink), STDERR_FILENO);
     for (int save = 0; save < 3; ++save)
-        Sounds::system().play(Sound::pop);
-    Sounds::system().play(Sound::beep);
-    const bool handed = Sounds::system().flush(5000);
+        systemSounds().play(Sound::pop);
+    systemSounds().play(Sound::beep);
+    const bool handed = systemSounds().flush(5000);
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QPainter>
 

@@ -10,8 +10,8 @@
 #include "PatternWindows.h"
 #include "QtPrinters.h"
 
-#include "capture/ScreenInfo.h"
-#include "capture/ScreenshotPortal.h"
+#include "platform/ScreenInfo.h"
+#include "platform/wayland/ScreenshotPortal.h"
 #include "windows/Legal.h"
 
 #include <QDBusConnection>

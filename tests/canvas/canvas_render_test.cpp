@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
+#include "export/Picture.h"
 
 #include <QDir>
 #include <QPainter>
@@ -358,10 +359,10 @@ TEST(RenderPngTest, TwoPixelsPerPointRendersTwiceTheSizeWithMarksInTheSamePlaces
         mark(Tool::blur, {{130, 60}, {190, 110}}),
     };
     const QImage oneX = render(patternBase(QSize(200, 120), 1), marks);
-    const std::optional<QByteArray> png = CanvasRenderer::renderPNG(patternBase(QSize(200, 120), 2), marks);
-    ASSERT_TRUE(png);
+    const std::optional<Picture> picture = Picture::render(patternBase(QSize(200, 120), 2), marks);
+    ASSERT_TRUE(picture);
     QImage twoX;
-    ASSERT_TRUE(twoX.loadFromData(*png, "PNG"));
+    ASSERT_TRUE(twoX.loadFromData(picture->png, "PNG"));
     ASSERT_EQ(twoX.size(), QSize(400, 240));
 
     // A point of the rectangle's stroke is red in both, at its image position.
@@ -385,22 +386,24 @@ TEST(RenderPngTest, PngHoldsExactlyTheRenderedPixels)
     const QList<Annotation> marks = {mark(Tool::highlight, {{5, 5}, {60, 30}}, yellow),
                                      mark(Tool::ellipse, {{10, 10}, {50, 35}}, blue)};
     const QImage base = patternBase(QSize(64, 40));
-    const std::optional<QByteArray> png = CanvasRenderer::renderPNG(base, marks);
-    ASSERT_TRUE(png);
-    EXPECT_EQ(png->at(25), 2) << "an opaque capture is written as RGB";
+    const std::optional<Picture> picture = Picture::render(base, marks);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->png.at(25), 2) << "an opaque capture is written as RGB";
     QImage back;
-    ASSERT_TRUE(back.loadFromData(*png, "PNG"));
+    ASSERT_TRUE(back.loadFromData(picture->png, "PNG"));
     EXPECT_TRUE(samePixels(back, render(base, marks)));
+    // The picture's own pixels are the ones its PNG holds.
+    EXPECT_TRUE(samePixels(back, picture->image));
 
-    const std::optional<QByteArray> plain = CanvasRenderer::renderPNG(base, {});
+    const std::optional<Picture> plain = Picture::render(base, {});
     ASSERT_TRUE(plain);
-    ASSERT_TRUE(back.loadFromData(*plain, "PNG"));
+    ASSERT_TRUE(back.loadFromData(plain->png, "PNG"));
     EXPECT_TRUE(samePixels(back, base));
 }
 
 TEST(RenderPngTest, ANullImageGivesNothing)
 {
-    EXPECT_FALSE(CanvasRenderer::renderPNG(QImage(), {}));
+    EXPECT_FALSE(Picture::render(QImage(), {}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
-#include "canvas/CanvasView.h"
+#include "overlay/CanvasView.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

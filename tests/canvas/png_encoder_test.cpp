@@ -1,5 +1,5 @@
 #include "ImageCompare.h"
-#include "canvas/PngEncoder.h"
+#include "export/PngEncoder.h"
 
 #include <QtEndian>
 

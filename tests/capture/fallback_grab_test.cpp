@@ -1,5 +1,5 @@
-#include "app/Log.h"
-#include "capture/FallbackGrab.h"
+#include "base/Log.h"
+#include "platform/FallbackGrab.h"
 
 #include <QDir>
 #include <QFile>

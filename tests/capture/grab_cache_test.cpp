@@ -1,4 +1,4 @@
-#include "capture/GrabCache.h"
+#include "platform/x11/GrabCache.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // 0,0 and RIGHT 1280x1024 at 1440,0), with and without a scale factor.
 #include "XRoot.h"
 
-#include "capture/FallbackGrab.h"
-#include "capture/ScreenGrab.h"
+#include "platform/FallbackGrab.h"
+#include "platform/x11/ScreenGrab.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "capture/PermissionAlert.h"
+#include "windows/PermissionAlert.h"
 
 #include <QApplication>
 #include <QClipboard>

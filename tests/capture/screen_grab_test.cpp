@@ -3,10 +3,10 @@
 #include "XRoot.h"
 
 #include "app/AppDelegate.h"
-#include "app/Log.h"
-#include "capture/FallbackGrab.h"
-#include "capture/ScreenGrab.h"
-#include "platform/X11Platform.h"
+#include "base/Log.h"
+#include "platform/FallbackGrab.h"
+#include "platform/x11/ScreenGrab.h"
+#include "platform/x11/X11Platform.h"
 #include "shortcut/HotKeyGrabber.h"
 
 #include <QDir>

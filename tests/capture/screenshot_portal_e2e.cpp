@@ -4,7 +4,7 @@
 
 #include "PatternWindows.h"
 
-#include "capture/ScreenshotPortal.h"
+#include "platform/wayland/ScreenshotPortal.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 
 #include "PatternWindows.h"
 
-#include "capture/WaylandScreencopy.h"
+#include "platform/wayland/WaylandScreencopy.h"
 
 #include <QDir>
 #include <QGuiApplication>

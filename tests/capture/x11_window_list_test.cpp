@@ -1,7 +1,7 @@
 // The window list as a window manager keeps it: openbox on a fresh virtual X server, test
 // windows of our own asked for at known places.
 #include "capture/WindowFrames.h"
-#include "capture/X11WindowList.h"
+#include "platform/x11/X11WindowList.h"
 
 #include <QElapsedTimer>
 #include <QFile>

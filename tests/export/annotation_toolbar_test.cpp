@@ -3,7 +3,7 @@
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/CreditLink.h"
 #include "overlay/ToolbarIcons.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QApplication>
 #include <QButtonGroup>

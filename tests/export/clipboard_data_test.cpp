@@ -1,5 +1,5 @@
-#include "app/Sounds.h"
-#include "overlay/ImageMimeData.h"
+#include "platform/SystemSounds.h"
+#include "export/ImageMimeData.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -60,9 +60,9 @@ TEST(SystemSounds, PlayWithoutAnAudioDevice)
 {
     EXPECT_STREQ(soundEventId(Sound::pop), "screen-capture");
     EXPECT_STREQ(soundEventId(Sound::beep), "bell");
-    Sounds::system().play(Sound::pop);
-    Sounds::system().play(Sound::beep);
-    EXPECT_TRUE(Sounds::system().flush(10'000));
+    systemSounds().play(Sound::pop);
+    systemSounds().play(Sound::beep);
+    EXPECT_TRUE(systemSounds().flush(10'000));
 }
 
 } // namespace

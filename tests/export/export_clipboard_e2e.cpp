@@ -1,6 +1,8 @@
 // On a real X server: another process reads what the quick save put on the clipboard while
 // this process keeps serving it from its event loop.
-#include "overlay/Exporter.h"
+#include "export/Exporter.h"
+#include "platform/SystemClipboard.h"
+#include "platform/SystemSounds.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -63,6 +65,8 @@ TEST(ExportClipboard, AnotherProgramReadsPngAndTiffAndTheSavedFileMatches)
     const QString output = home.path() + QStringLiteral("/Annotated");
     prefs.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(output));
     Exporter::Services services;
+    services.clipboard = &systemClipboard();
+    services.sounds = &systemSounds();
     services.prefs = &prefs;
     Exporter exporter(services);
 
@@ -100,7 +104,7 @@ TEST(ExportClipboard, AnotherProgramReadsPngAndTiffAndTheSavedFileMatches)
     ASSERT_FALSE(tiff.isNull());
     EXPECT_EQ(tiff.convertToFormat(QImage::Format_RGB32), image);
 
-    EXPECT_TRUE(Sounds::system().flush(10'000));
+    EXPECT_TRUE(systemSounds().flush(10'000));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "overlay/Exporter.h"
-#include "overlay/ImageMimeData.h"
+#include "export/Exporter.h"
+#include "export/ImageMimeData.h"
 
 #include "TestMounts.h"
 

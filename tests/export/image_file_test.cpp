@@ -1,4 +1,4 @@
-#include "overlay/ImageFile.h"
+#include "export/ImageFile.h"
 
 #include "QtPrinters.h"
 

@@ -1,7 +1,7 @@
 // The notice center: the due test, refreshes off the main thread, read state, titles.
 #include "NoticeSamples.h"
 
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "notices/NoticeCenter.h"
 
 #include <QCoreApplication>

@@ -4,11 +4,11 @@
 #include "NoticeSamples.h"
 
 #include "app/AppDelegate.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "app/StatusMenu.h"
-#include "notices/NoticeBadge.h"
+#include "windows/NoticeBadge.h"
 #include "notices/NoticeCenter.h"
-#include "notices/NoticesWindow.h"
+#include "windows/NoticesWindow.h"
 #include "windows/Legal.h"
 #include "windows/SettingsWindowController.h"
 

@@ -1,11 +1,11 @@
 // The notices window and its view, offscreen.
 #include "NoticeSamples.h"
 
-#include "app/Preferences.h"
-#include "notices/NoticeBadge.h"
+#include "base/Preferences.h"
+#include "windows/NoticeBadge.h"
 #include "notices/NoticeCenter.h"
-#include "notices/NoticesWindow.h"
-#include "windows/Brand.h"
+#include "windows/NoticesWindow.h"
+#include "base/Brand.h"
 #include "windows/Links.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "OcrCorpus.h"
 
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "ocr/CodeReader.h"
 #include "ocr/InkLayout.h"
 #include "ocr/OcrLanguages.h"

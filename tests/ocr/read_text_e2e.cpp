@@ -4,8 +4,8 @@
 #include "OcrCorpus.h"
 #include "XRoot.h"
 
-#include "app/Log.h"
-#include "app/Preferences.h"
+#include "base/Log.h"
+#include "base/Preferences.h"
 #include "windows/Donate.h"
 #include "windows/Legal.h"
 

@@ -2,9 +2,10 @@
 // canvas in place, adjustments keep the marks where they are on screen, nudges, tool and
 // colour choice, and the ways out. Input goes to whichever widget is under the point, so
 // presses the canvas declines travel to the backdrop as they do on screen.
+#include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
 
-#include "canvas/CanvasView.h"
+#include "overlay/CanvasView.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/CreditLink.h"
@@ -66,7 +67,7 @@ protected:
                 duringDialog();
             return answer;
         };
-        overlay = std::make_unique<OverlayController>(shot, screen, services);
+        overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform(), services);
         overlay->onClose = [this] { ++closes; };
         overlay->present();
     }

@@ -6,7 +6,7 @@
 
 #include "canvas/CanvasRenderer.h"
 #include "overlay/SelectionGeometry.h"
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <gtest/gtest.h>
 

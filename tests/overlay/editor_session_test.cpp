@@ -4,7 +4,7 @@
 
 #include "canvas/CanvasRenderer.h"
 #include "capture/WindowFrames.h"
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "TestEnv.h"
 #include "overlay/GuideLayout.h"
 #include "overlay/GuidePainter.h"
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QDir>
 #include <QImage>

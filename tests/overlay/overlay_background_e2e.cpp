@@ -1,10 +1,11 @@
 // The frozen screen reaches the display before the overlay has painted anything: the window
 // takes the grab's server-side pixmap as its background, which the X server paints on map.
 // Runs under Xvfb at 1440x900, also at QT_SCALE_FACTOR=2.
+#include "app/SessionPlatform.h"
 #include "XRoot.h"
 
-#include "capture/ScreenGrab.h"
-#include "capture/ScreenInfo.h"
+#include "platform/x11/ScreenGrab.h"
+#include "platform/ScreenInfo.h"
 #include "overlay/OverlayController.h"
 #include "overlay/OverlayWindow.h"
 
@@ -49,7 +50,7 @@ TEST_F(OverlayBackgroundTest, TheScreenShowsTheFrozenImageBeforeTheFirstPaint)
     ASSERT_NE(shot.serverPixmap, 0u);
     ASSERT_TRUE(XRoot::paint(live)); // the screen moves on after the grab
 
-    OverlayController overlay(shot, screen);
+    OverlayController overlay(shot, screen, sessionPlatform());
     overlay.present();
     QPoint first;
     EXPECT_EQ(XRoot::differingPixels(XRoot::import(), frozen, &first), 0)
@@ -79,7 +80,7 @@ TEST_P(OverlayBackgroundUnsharedTest, OnlyTheGrabsOwnPixelsHaveAServerCopy)
     EXPECT_EQ(shot.serverPixmap, 0u);
     ASSERT_TRUE(XRoot::paint(live));
 
-    OverlayController overlay(shot, screen);
+    OverlayController overlay(shot, screen, sessionPlatform());
     overlay.present();
     EXPECT_EQ(XRoot::differingPixels(XRoot::import(), live), 0);
     overlay.dismiss();

@@ -1,8 +1,9 @@
 // The controller of one capture, offscreen, with a frozen screen whose pixels name their
 // own position, so crops can be checked pixel by pixel.
+#include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "overlay/BackdropView.h"
 #include "overlay/GuideView.h"
 #include "overlay/OverlayWindow.h"
@@ -50,7 +51,7 @@ protected:
 
     void make(int scale = 1)
     {
-        overlay = std::make_unique<OverlayController>(namedPixels(points * scale), screen);
+        overlay = std::make_unique<OverlayController>(namedPixels(points * scale), screen, sessionPlatform());
         overlay->onClose = [this] { ++closes; };
     }
 

@@ -1,9 +1,10 @@
 // Two monitors side by side (LEFT 1440x900 at 0,0 and RIGHT 1280x1024 at 1440,0): the overlay
 // for the right one covers exactly that monitor, leaves the left one alone, and a real pointer
 // drag on it opens the canvas at the dragged rectangle of that screen.
+#include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
 
-#include "canvas/CanvasView.h"
+#include "overlay/CanvasView.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
 
@@ -86,7 +87,7 @@ TEST(OverlayOnTwoMonitors, CoversOnlyItsScreenAndSelectsThere)
 
     QImage shot(native.size(), QImage::Format_RGB32);
     shot.fill(QColor(120, 150, 90));
-    OverlayController overlay(shot, right);
+    OverlayController overlay(shot, right, sessionPlatform());
     int closes = 0;
     overlay.onClose = [&] { ++closes; };
     overlay.present();

@@ -3,16 +3,17 @@
 // drag resizing it with the marks kept on screen. The same tests run at scale 1 and, in a
 // second binary, under QT_SCALE_FACTOR=2, where input positions are device pixels.
 // TESSEL_E2E_SHOTS=DIR saves a screenshot of the annotated overlay there.
+#include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
 
-#include "canvas/CanvasView.h"
+#include "overlay/CanvasView.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
 
 #include "Printers.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,7 +154,7 @@ protected:
             p.drawText(40, y, QStringLiteral("Tessel frozen screen — dòng %1").arg(y));
         p.end();
         xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
-        overlay = std::make_unique<OverlayController>(shot, screen);
+        overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform());
         overlay->onClose = [this] { ++closes; };
     }
 

@@ -1,5 +1,5 @@
-#include "overlay/Clipboard.h"
-#include "overlay/ImageMimeData.h"
+#include "export/Clipboard.h"
+#include "export/ImageMimeData.h"
 #include "overlay/PinWindow.h"
 
 #include <QApplication>

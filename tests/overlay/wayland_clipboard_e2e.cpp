@@ -1,6 +1,6 @@
 // The clipboard on headless sway (tests/support/sway-session.sh): Qt's Wayland clipboard
 // does not delete the data it is given; the program's clipboard must, once Qt lets it go.
-#include "overlay/Clipboard.h"
+#include "platform/SystemClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,12 +23,12 @@ TEST(WaylandClipboard, DeletesReplacedDataAndWithdrawsTheLastAtQuit)
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("wayland"));
     QClipboard *clipboard = QGuiApplication::clipboard();
     QPointer<QMimeData> first = textData("first");
-    Clipboard::wayland().setContents(first);
+    waylandClipboard().setContents(first);
     ASSERT_TRUE(clipboard->ownsClipboard());
     EXPECT_EQ(clipboard->mimeData(), first.data());
 
     QPointer<QMimeData> second = textData("second");
-    Clipboard::wayland().setContents(second);
+    waylandClipboard().setContents(second);
     EXPECT_TRUE(first.isNull()) << "the replaced data stays in memory";
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(clipboard->mimeData(), second.data());

@@ -1,7 +1,8 @@
 // The platform chosen at start, and the contract every platform keeps: a grab answers once,
 // on the main thread, after it has returned, with one grab per screen. Runs offscreen and
 // under Xvfb (the same file, two sessions).
-#include "capture/ScreenInfo.h"
+#include "app/SessionPlatform.h"
+#include "platform/ScreenInfo.h"
 #include "overlay/OverlayWindow.h"
 #include "platform/Platform.h"
 #include "shortcut/HotKeyGrabber.h"
@@ -62,7 +63,7 @@ TEST(PlatformLoad, TheSessionDecidesThePlatform)
     };
     for (const Case c : {Case{nullptr, "x11", "null"}, Case{"wayland-test", "xwayland", "null"}}) {
         EnvOverride wayland("WAYLAND_DISPLAY", c.wayland);
-        const std::unique_ptr<Platform> platform = Platform::load();
+        const std::unique_ptr<Platform> platform = loadPlatform();
         EXPECT_EQ(platform->name(), QString::fromLatin1(onX11() ? c.onX11 : c.elsewhere))
             << "WAYLAND_DISPLAY=" << (c.wayland ? c.wayland : "");
     }
@@ -73,7 +74,7 @@ TEST(PlatformLoad, OnlyX11GrabsTheHotkeyAndTheScreen)
 {
     for (const char *wayland : {static_cast<const char *>(nullptr), "wayland-test"}) {
         EnvOverride session("WAYLAND_DISPLAY", wayland);
-        const std::unique_ptr<Platform> platform = Platform::load();
+        const std::unique_ptr<Platform> platform = loadPlatform();
         const bool x11 = platform->name() == QLatin1String("x11");
         std::unique_ptr<HotKeyGrabber> hotkey = platform->makeHotKeyGrabber();
         const int status = hotkey->grab(Shortcut::defaultShortcut());
@@ -85,7 +86,7 @@ TEST(PlatformLoad, OnlyX11GrabsTheHotkeyAndTheScreen)
 
 TEST(PlatformGrab, AnswersOnceOnTheMainThreadAfterReturningWithOneGrabPerScreen)
 {
-    const std::unique_ptr<Platform> platform = Platform::load();
+    const std::unique_ptr<Platform> platform = loadPlatform();
     const QList<QScreen *> screens = platform->captureScreens();
     ASSERT_EQ(screens.size(), 1) << "X11 and null: the screen under the pointer";
     const QList<ScreenInfo> asked{ScreenInfo::from(screens[0]), ScreenInfo::from(screens[0])};
@@ -115,7 +116,7 @@ TEST(PlatformGrab, AnswersOnceOnTheMainThreadAfterReturningWithOneGrabPerScreen)
 // being active elsewhere.
 TEST(PlatformOverlay, TheWindowCoversItsScreenAndGetsTheKeys)
 {
-    const std::unique_ptr<Platform> platform = Platform::load();
+    const std::unique_ptr<Platform> platform = loadPlatform();
     QScreen *screen = QGuiApplication::primaryScreen();
     OverlayWindow window(screen, *platform);
     window.makeKeyAndOrderFront();

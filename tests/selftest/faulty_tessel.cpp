@@ -4,9 +4,10 @@
 // switch for them.
 //   canvas-stays-visible     the canvas stays on screen while the selection is dragged
 //   marks-follow-selection   after a resize the marks move with the selection's corner
+#include "app/SessionPlatform.h"
 #include "app/AppDelegate.h"
 #include "app/AppMain.h"
-#include "canvas/CanvasView.h"
+#include "overlay/CanvasView.h"
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayController.h"
 #include "overlay/SelectionGeometry.h"
@@ -58,7 +59,7 @@ int main(int argc, char **argv)
     return tesselMain(argc, argv, [breakIt](AppDelegate &app) {
         CaptureBackend backend = app.captureBackend();
         backend.makeOverlay = [breakIt](const Grab &shot, QScreen *screen) -> std::unique_ptr<CaptureOverlay> {
-            auto overlay = std::make_unique<OverlayController>(shot, screen);
+            auto overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform());
             breakIt(*overlay);
             return overlay;
         };

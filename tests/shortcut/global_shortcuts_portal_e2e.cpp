@@ -2,7 +2,7 @@
 // (tests/support/wayland-session.sh --compositor kwin). KWin's shortcut daemon stands in
 // for the key press: it invokes the shortcut the portal registered, as a press would.
 
-#include "shortcut/GlobalShortcutsPortal.h"
+#include "platform/wayland/GlobalShortcutsPortal.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

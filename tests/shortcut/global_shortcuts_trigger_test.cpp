@@ -1,6 +1,6 @@
 // The combination as the GlobalShortcutsPortal is asked for it (freedesktop shortcut text).
 
-#include "shortcut/GlobalShortcutsPortal.h"
+#include "platform/wayland/GlobalShortcutsPortal.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "HotKeyHolder.h"
 #include "TestSupport.h"
 #include "shortcut/HotKeyCenter.h"
-#include "shortcut/X11HotKeyGrabber.h"
-#include "shortcut/X11Session.h"
+#include "platform/x11/X11HotKeyGrabber.h"
+#include "platform/x11/X11Session.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shortcut/KeyCodes.h"
+#include "base/KeyCodes.h"
 
 #include <QKeyEvent>
 #include <QString>

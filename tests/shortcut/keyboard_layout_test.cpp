@@ -1,6 +1,6 @@
 // Key names through real keymaps compiled from the system's keyboard data (xkb-data).
-#include "shortcut/KeyCodes.h"
-#include "shortcut/KeyboardLayout.h"
+#include "base/KeyCodes.h"
+#include "platform/x11/KeyboardLayout.h"
 #include "shortcut/Shortcut.h"
 
 #include <xkbcommon/xkbcommon.h>

@@ -1,8 +1,8 @@
 // Key names read from a running X server's keymap. setxkbmap cannot change the keymap of
 // Debian 12's Xvfb (its XKB loads fail since the 2026 security updates), so each layout gets
 // its own server started with a keyboard-data folder whose rules give "us" another meaning.
-#include "shortcut/KeyCodes.h"
-#include "shortcut/KeyboardLayout.h"
+#include "base/KeyCodes.h"
+#include "platform/x11/KeyboardLayout.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/StatusMenu.h"
-#include "shortcut/X11HotKeyGrabber.h"
-#include "shortcut/X11Session.h"
+#include "platform/x11/X11HotKeyGrabber.h"
+#include "platform/x11/X11Session.h"
 
 #include <QAction>
 #include <QApplication>

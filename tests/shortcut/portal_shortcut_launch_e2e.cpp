@@ -7,7 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
 #include "app/StatusMenu.h"
-#include "shortcut/PortalHotKeyGrabber.h"
+#include "platform/wayland/PortalHotKeyGrabber.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "FakeHotKeyGrabber.h"
 #include "TestSupport.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "shortcut/HotKeyCenter.h"
-#include "shortcut/ShortcutWindowController.h"
+#include "windows/ShortcutWindowController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,7 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <gtest/gtest.h>
 

@@ -2,18 +2,18 @@
 // window, and the combinations it registers really fire.
 #include "HotKeyHolder.h"
 #include "TestSupport.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "shortcut/HotKeyCenter.h"
-#include "platform/X11Platform.h"
-#include "shortcut/ShortcutWindowController.h"
-#include "shortcut/X11HotKeyGrabber.h"
-#include "shortcut/X11Session.h"
+#include "platform/x11/X11Platform.h"
+#include "windows/ShortcutWindowController.h"
+#include "platform/x11/X11HotKeyGrabber.h"
+#include "platform/x11/X11Session.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LoginItem.h"
+#include "platform/Autostart.h"
 
 // A login item whose status the test sets, and that can refuse every change.
 class FakeLoginItem : public LoginItem {

@@ -1,4 +1,4 @@
-#include "windows/Brand.h"
+#include "base/Brand.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,14 +1,14 @@
 // Every text a person reads, in Vietnamese (the sources) and in English (the translation):
 // no macOS key glyphs and no macOS words; and each language shows where it should.
 #include "FakeLoginItem.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "app/StatusMenu.h"
-#include "app/Translations.h"
-#include "capture/PermissionAlert.h"
+#include "base/Language.h"
+#include "windows/PermissionAlert.h"
 #include "overlay/AnnotationToolbar.h"
 #include "shortcut/HotKeyCenter.h"
 #include "shortcut/HotKeyGrabber.h"
-#include "shortcut/ShortcutWindowController.h"
+#include "windows/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
 #include "windows/LegalNoticeWindowController.h"

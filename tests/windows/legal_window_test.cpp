@@ -1,7 +1,7 @@
 #include "windows/LegalNoticeWindowController.h"
 
 #include "UrlRecorder.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "windows/Legal.h"
 #include "windows/Links.h"
 

@@ -2,9 +2,9 @@
 // desktop's opener (a stand-in that records its argument).
 #include "FakeLoginItem.h"
 #include "QtPrinters.h"
-#include "app/Log.h"
-#include "app/OutputFolder.h"
-#include "app/Preferences.h"
+#include "base/Log.h"
+#include "base/OutputFolder.h"
+#include "base/Preferences.h"
 #include "windows/SettingsWindowController.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // --show settings, the terms notice of a first launch, and the tray menu on a tray host.
 #include "LogLines.h"
 #include "QtPrinters.h"
-#include "app/Preferences.h"
+#include "base/Preferences.h"
 #include "notices/NoticeCenter.h"
 
 #include <QDBusArgument>

@@ -1,0 +1,52 @@
+#include "base/Language.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+QString Translations::interfaceLanguage(const QStringList &uiLanguages)
+{
+    const QString first = uiLanguages.isEmpty() ? QString() : uiLanguages.first();
+    if (first.isEmpty() || first == QLatin1String("C") || first == QLatin1String("POSIX") ||
+        first.startsWith(QLatin1String("vi")))
+        return QStringLiteral("vi");
+    return QStringLiteral("en");
+}
+
+namespace {
+QTranslator *own = nullptr;
+QTranslator *qt = nullptr;
+
+void remove(QTranslator *&translator)
+{
+    if (!translator)
+        return;
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    translator = nullptr;
+}
+} // namespace
+
+QString Translations::install(const QLocale &locale)
+{
+    const QString language = interfaceLanguage(locale.uiLanguages());
+    remove(own);
+    remove(qt);
+    if (language == QLatin1String("vi") || !QCoreApplication::instance())
+        return language;
+    own = new QTranslator;
+    if (own->load(QStringLiteral(":/i18n/tessel_en.qm")))
+        QCoreApplication::installTranslator(own);
+    // Qt's own dialogs (the file chooser, message box buttons) in the person's language.
+    qt = new QTranslator;
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    return language;
+}
+
+QString Translations::install()
+{
+    return install(QLocale::system());
+}

@@ -1,0 +1,127 @@
+#include "export/Exporter.h"
+
+#include "base/Log.h"
+#include "export/ImageFile.h"
+#include "export/ImageMimeData.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+
+Exporter::Exporter(Services services) : s_(std::move(services)) {}
+
+void Exporter::defaultLog(const QString &message)
+{
+    appLog(message);
+}
+
+QString Exporter::defaultName() const
+{
+    return ImageFile::defaultName(s_.now());
+}
+
+std::optional<QByteArray> Exporter::renderToClipboard(std::optional<QByteArray> png)
+{
+    if (!png || png->isEmpty()) {
+        s_.sounds->play(Sound::beep);
+        return std::nullopt;
+    }
+    s_.clipboard->setContents(new ImageMimeData(*png));
+    return png;
+}
+
+namespace {
+std::function<void(const QString &, const QByteArray &)> &savedHook()
+{
+    static std::function<void(const QString &, const QByteArray &)> hook;
+    return hook;
+}
+} // namespace
+
+void Exporter::setSavedHook(std::function<void(const QString &path, const QByteArray &png)> hook)
+{
+    savedHook() = std::move(hook);
+}
+
+void Exporter::defaultSaved(const QString &path, const QByteArray &png)
+{
+    if (savedHook())
+        savedHook()(path, png);
+}
+
+std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Close close)
+{
+    const std::optional<QByteArray> data = renderToClipboard(std::move(png));
+    if (!data)
+        return std::nullopt;
+
+    std::optional<QString> saved;
+    const QString dir = outputDir(*s_.prefs);
+    if (const std::optional<QString> stored = s_.prefs->string(PrefKey::outputDir);
+        stored && !stored->isEmpty() && !s_.prefs->folderUrl(PrefKey::outputDir))
+        s_.log(QStringLiteral("output folder %1 is not a folder on this machine; saving to %2").arg(*stored, dir));
+    if (const std::optional<QString> error = ImageFile::makeFolder(dir, *s_.files)) {
+        s_.log(QStringLiteral("save failed: ") + *error);
+    } else {
+        const ImageFile::Outcome outcome = ImageFile::createNew(dir, defaultName(), *data, *s_.files);
+        if (outcome.ok()) {
+            saved = outcome.path;
+            if (s_.saved)
+                s_.saved(outcome.path, *data);
+        } else
+            s_.log(QStringLiteral("save failed: ") + outcome.error);
+    }
+
+    // The picture is on the clipboard whatever happened to the file: confirm and go.
+    s_.sounds->play(Sound::pop);
+    // Last: closing may destroy the overlay that owns this exporter.
+    if (close)
+        close();
+    return saved;
+}
+
+std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close close)
+{
+    const std::optional<QByteArray> data = renderToClipboard(std::move(png));
+    if (!data)
+        return std::nullopt;
+
+    // Closing may destroy the overlay that owns this exporter: from here on only copies.
+    const Services s = s_;
+    const QString name = defaultName();
+    QString start;
+    if (const std::optional<QUrl> remembered = s.prefs->folderUrl(PrefKey::saveAsDir))
+        start = remembered->toLocalFile();
+    else
+        start = outputDir(*s.prefs);
+
+    // The overlay sits above every window; it goes before the dialog opens.
+    if (close)
+        close();
+
+    const std::optional<QString> chosen = s.askSavePath ? s.askSavePath(start, name) : std::nullopt;
+    if (!chosen || chosen->isEmpty())
+        return std::nullopt;
+
+    // The user confirmed replacing the name the dialog returned. When ".png" had to be added,
+    // the file under the new name was never confirmed: it is kept, and the picture goes
+    // under the next free numbered form of that name instead.
+    const QString target = ImageFile::pngPath(*chosen);
+    const QFileInfo targetInfo(target);
+    const ImageFile::Outcome outcome =
+        target != *chosen && targetInfo.exists()
+            ? ImageFile::createNew(targetInfo.absolutePath(), targetInfo.fileName(), *data, *s.files)
+            : ImageFile::replace(target, *data, *s.files);
+    if (!outcome.ok()) {
+        s.log(QStringLiteral("save as failed: ") + outcome.error);
+        s.sounds->play(Sound::beep);
+        return std::nullopt;
+    }
+    // The folder the user picked, even when the file there is a link to somewhere else.
+    s.prefs->setFolderUrl(PrefKey::saveAsDir, QUrl::fromLocalFile(QFileInfo(*chosen).absolutePath()));
+    s.sounds->play(Sound::pop);
+    if (s.saved)
+        s.saved(outcome.path, *data);
+    return outcome.path;
+}

@@ -1,0 +1,668 @@
+#include "export/PngEncoder.h"
+
+#include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr size_t windowSize = 32768;
+// Above this a band is split further, so no IDAT chunk comes near the 2^31 length limit.
+constexpr size_t maxBandBytes = size_t(256) << 20;
+
+enum class Source { rgb32, argb32, argb32Premultiplied, rgb888, rgba8888 };
+
+struct Layout {
+    Source source;
+    int width = 0;
+    int height = 0;
+    int bpp = 3;         // bytes per pixel in the file
+    size_t rowBytes = 0; // without the filter byte
+};
+
+// One row of the image as the file's bytes: R G B or R G B A, not premultiplied. out must
+// hold one byte more than the row.
+void rawRow(const QImage &image, const Layout &l, int y, uint8_t *out)
+{
+    const uchar *line = image.constScanLine(y);
+    switch (l.source) {
+    case Source::rgb888:
+    case Source::rgba8888:
+        std::memcpy(out, line, l.rowBytes);
+        return;
+    case Source::rgb32: {
+        // Each pixel stored as four bytes R G B 0, the next one overwriting the 0; out has
+        // room for one byte past the row.
+        const QRgb *px = reinterpret_cast<const QRgb *>(line);
+        for (int x = 0; x < l.width; ++x, out += 3)
+            qToBigEndian(quint32(px[x] << 8), out);
+        return;
+    }
+    case Source::argb32:
+    case Source::argb32Premultiplied: {
+        const bool premultiplied = l.source == Source::argb32Premultiplied;
+        const QRgb *px = reinterpret_cast<const QRgb *>(line);
+        for (int x = 0; x < l.width; ++x, out += 4) {
+            QRgb p = px[x];
+            if (premultiplied && qAlpha(p) != 255)
+                p = qUnpremultiply(p);
+            out[0] = uint8_t(qRed(p));
+            out[1] = uint8_t(qGreen(p));
+            out[2] = uint8_t(qBlue(p));
+            out[3] = uint8_t(qAlpha(p));
+        }
+        return;
+    }
+    }
+}
+
+inline uint8_t paethPredictor(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc)
+        return uint8_t(a);
+    return pb <= pc ? uint8_t(b) : uint8_t(c);
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time with SSE2, which every x86-64 CPU has. Each helper gives exactly
+// the bytes or sums of the scalar loops below, so the file does not depend on the CPU.
+
+inline __m128i load16(const uint8_t *p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+// |int8(v)| per byte, as an unsigned byte: the smaller of v and -v (0x80 gives 128).
+inline __m128i absBytes(__m128i v)
+{
+    return _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v));
+}
+
+// (a + b) >> 1 per byte: the rounding-up average less the bit it rounded up by.
+inline __m128i floorAverage(__m128i a, __m128i b)
+{
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+inline __m128i abs16(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+// Paeth's predictor of eight bytes in 16-bit lanes.
+inline __m128i paeth16(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(bc), pb = abs16(ac), pc = abs16(_mm_add_epi16(bc, ac));
+    // a when pa <= pb and pa <= pc, else b when pb <= pc, else c.
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+    return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+}
+
+// Paeth's predictor of sixteen bytes: left a, above b, upper left c.
+inline __m128i paethBytes(__m128i a, __m128i b, __m128i c)
+{
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = paeth16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z), _mm_unpacklo_epi8(c, z));
+    const __m128i hi = paeth16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z), _mm_unpackhi_epi8(c, z));
+    return _mm_packus_epi16(lo, hi);
+}
+
+// The two 64-bit halves of a psadbw accumulator added up.
+inline uint64_t sumHalves(__m128i v)
+{
+    alignas(16) uint64_t halves[2];
+    _mm_store_si128(reinterpret_cast<__m128i *>(halves), v);
+    return halves[0] + halves[1];
+}
+#endif
+
+// Writes the filtered row (without its type byte) into out. prior is a zero row for the first row.
+void applyFilter(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, size_t n, int bpp,
+                 uint8_t *out)
+{
+    using PngEncoder::Filter;
+    const size_t b = size_t(bpp);
+    switch (f) {
+    case Filter::none:
+    case Filter::adaptive:
+    case Filter::chosen:
+        std::memcpy(out, raw, n);
+        return;
+    case Filter::sub:
+        std::memcpy(out, raw, b);
+        for (size_t i = b; i < n; ++i)
+            out[i] = uint8_t(raw[i] - raw[i - b]);
+        return;
+    case Filter::up:
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint8_t(raw[i] - prior[i]);
+        return;
+    case Filter::average: {
+        for (size_t i = 0; i < std::min(b, n); ++i)
+            out[i] = uint8_t(raw[i] - (prior[i] >> 1));
+        size_t i = b;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16)
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i *>(out + i),
+                _mm_sub_epi8(load16(raw + i), floorAverage(load16(raw + i - b), load16(prior + i))));
+#endif
+        for (; i < n; ++i)
+            out[i] = uint8_t(raw[i] - ((unsigned(raw[i - b]) + prior[i]) >> 1));
+        return;
+    }
+    case Filter::paeth: {
+        for (size_t i = 0; i < std::min(b, n); ++i)
+            out[i] = uint8_t(raw[i] - prior[i]);
+        size_t i = b;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                             _mm_sub_epi8(load16(raw + i), paethBytes(load16(raw + i - b), load16(prior + i),
+                                                                      load16(prior + i - b))));
+#endif
+        for (; i < n; ++i)
+            out[i] = uint8_t(raw[i] - paethPredictor(raw[i - b], prior[i], prior[i - b]));
+        return;
+    }
+    }
+}
+
+// Pixels per segment of a row when rows are told apart as flat or busy.
+constexpr size_t segmentPixels = 32;
+
+inline int absByte(uint8_t v)
+{
+    return std::abs(int(int8_t(v)));
+}
+
+// The sums of absolute residues of none, sub, up, average and paeth over bytes [s0, s1) of a
+// row, in one pass and without writing the filtered bytes.
+void addCosts(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, size_t b, uint64_t cost[5])
+{
+    uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0;
+    for (size_t i = s0; i < std::min(s1, b); ++i) {
+        // First pixel of the row: left and upper left count as zero.
+        c0 += uint32_t(absByte(raw[i]));
+        c1 += uint32_t(absByte(raw[i]));
+        c2 += uint32_t(absByte(uint8_t(raw[i] - prior[i])));
+        c3 += uint32_t(absByte(uint8_t(raw[i] - (prior[i] >> 1))));
+        c4 += uint32_t(absByte(uint8_t(raw[i] - prior[i])));
+    }
+    size_t i = std::max(s0, b);
+#if defined(__SSE2__)
+    if (i + 16 <= s1) {
+        const __m128i z = _mm_setzero_si128();
+        __m128i sum[5] = {z, z, z, z, z};
+        for (; i + 16 <= s1; i += 16) {
+            const __m128i x = load16(raw + i), a = load16(raw + i - b), up = load16(prior + i),
+                          c = load16(prior + i - b);
+            sum[0] = _mm_add_epi64(sum[0], _mm_sad_epu8(absBytes(x), z));
+            sum[1] = _mm_add_epi64(sum[1], _mm_sad_epu8(absBytes(_mm_sub_epi8(x, a)), z));
+            sum[2] = _mm_add_epi64(sum[2], _mm_sad_epu8(absBytes(_mm_sub_epi8(x, up)), z));
+            sum[3] = _mm_add_epi64(sum[3], _mm_sad_epu8(absBytes(_mm_sub_epi8(x, floorAverage(a, up))), z));
+            sum[4] = _mm_add_epi64(sum[4], _mm_sad_epu8(absBytes(_mm_sub_epi8(x, paethBytes(a, up, c))), z));
+        }
+        for (int k = 0; k < 5; ++k)
+            cost[k] += sumHalves(sum[k]);
+    }
+#endif
+    for (; i < s1; ++i) {
+        const int x = raw[i], a = raw[i - b], up = prior[i], c = prior[i - b];
+        const int p = a + up - c;
+        const int pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
+        const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? up : c);
+        c0 += uint32_t(absByte(uint8_t(x)));
+        c1 += uint32_t(absByte(uint8_t(x - a)));
+        c2 += uint32_t(absByte(uint8_t(x - up)));
+        c3 += uint32_t(absByte(uint8_t(x - ((a + up) >> 1))));
+        c4 += uint32_t(absByte(uint8_t(x - paeth)));
+    }
+    cost[0] += c0;
+    cost[1] += c1;
+    cost[2] += c2;
+    cost[3] += c3;
+    cost[4] += c4;
+}
+
+// Bytes of [s0, s1) that repeat the byte one pixel to the left or the one above.
+size_t repeats(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, size_t b)
+{
+    size_t count = 0;
+    for (size_t i = s0; i < std::min(s1, b); ++i)
+        count += raw[i] == prior[i];
+    size_t i = std::max(s0, b);
+#if defined(__SSE2__)
+    if (i + 16 <= s1) {
+        const __m128i one = _mm_set1_epi8(1);
+        __m128i sum = _mm_setzero_si128();
+        for (; i + 16 <= s1; i += 16) {
+            const __m128i x = load16(raw + i);
+            const __m128i same =
+                _mm_or_si128(_mm_cmpeq_epi8(x, load16(raw + i - b)), _mm_cmpeq_epi8(x, load16(prior + i)));
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(same, one), _mm_setzero_si128()));
+        }
+        count += size_t(sumHalves(sum));
+    }
+#endif
+    for (; i < s1; ++i)
+        count += uint8_t((raw[i] == raw[i - b]) | (raw[i] == prior[i]));
+    return count;
+}
+
+// The zlib stream's adler32 of n more bytes. zlib's own adds one byte at a time; this takes
+// sixteen at once (the plain sums with psadbw, the position-weighted ones with pmaddwd) and
+// reduces modulo 65521 once per 64 KB, in 64-bit arithmetic.
+uLong adler32Of(uLong adler, const uint8_t *p, size_t n)
+{
+#if defined(__SSE2__)
+    constexpr uint64_t base = 65521;
+    uint64_t s1 = adler & 0xffff, s2 = (adler >> 16) & 0xffff;
+    const __m128i z = _mm_setzero_si128();
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (n >= 16) {
+        // At most 4096 blocks: the weighted sums stay below 2^26 in each 32-bit lane.
+        const size_t blocks = std::min<size_t>(n / 16, 4096);
+        __m128i sums = z, before = z, weighted = z;
+        for (size_t k = 0; k < blocks; ++k, p += 16) {
+            const __m128i x = load16(p);
+            before = _mm_add_epi64(before, sums); // the byte sums of the earlier blocks
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(x, z));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(x, z), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(x, z), weightsHigh));
+        }
+        alignas(16) uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), weighted);
+        s2 += 16 * (blocks * s1 + sumHalves(before)) + uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+        s1 += sumHalves(sums);
+        s1 %= base;
+        s2 %= base;
+        n -= blocks * 16;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        s1 += p[i];
+        s2 += s1;
+    }
+    return uLong(((s2 % base) << 16) | (s1 % base));
+#else
+    return adler32(adler, p, uInt(n));
+#endif
+}
+
+// Filters one row into out: the filter type byte, then the filtered bytes.
+//
+// `chosen` first looks at the row in segments. A segment where most bytes repeat the pixel
+// to the left or the one above (panels, text on a plain background, icons) is flat; one
+// where few do (a photo, a soft gradient, noise) is busy. A row without busy segments, or
+// with only a few, stays unfiltered: deflate finds those repeats and whole repeated glyphs
+// best in unfiltered bytes. A row with busy segments is what filters are for; it gets the
+// filter with the smallest sum of absolute residues over the whole row, as libpng chooses,
+// since deflate runs over the flat part of that row in the same block and the same
+// filter's residues there (zeros on a panel, noise around text) count as much.
+//
+// Returns how many bytes of the row lie in busy segments, when `measure` is set or the
+// filter is `chosen` (else 0): what the deflate strategy is chosen by.
+size_t filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, const Layout &l,
+                 uint8_t *out, bool measure)
+{
+    using PngEncoder::Filter;
+    const size_t n = l.rowBytes;
+    const size_t b = size_t(l.bpp);
+    size_t busy = 0;
+    if (f == Filter::chosen || measure) {
+        const size_t segment = segmentPixels * b;
+        for (size_t s0 = 0; s0 < n; s0 += segment) {
+            const size_t s1 = std::min(n, s0 + segment);
+            if (repeats(raw, prior, s0, s1, b) * 2 < s1 - s0)
+                busy += s1 - s0;
+        }
+        if (f == Filter::chosen)
+            f = busy * 8 < n ? Filter::none : Filter::adaptive;
+    }
+    if (f == Filter::adaptive) {
+        uint64_t cost[5] = {};
+        addCosts(raw, prior, 0, n, b, cost);
+        size_t best = 0;
+        for (size_t k = 1; k < 5; ++k)
+            if (cost[k] < cost[best])
+                best = k;
+        f = Filter(best);
+    }
+    out[0] = uint8_t(f);
+    applyFilter(f, raw, prior, n, l.bpp, out + 1);
+    return busy;
+}
+
+// Filters rows [y0, y1) into out, which must hold (y1 - y0) * (rowBytes + 1) bytes.
+class RowFilter {
+public:
+    RowFilter(const QImage &image, const Layout &l, PngEncoder::Filter f, bool measure)
+        : m_image(image), m_layout(l), m_filter(f), m_measure(measure), m_raw(l.rowBytes + 1),
+          m_prior(l.rowBytes + 1)
+    {
+    }
+
+    // Returns the bytes in busy segments (see filterRow).
+    size_t filter(int y0, int y1, uint8_t *out)
+    {
+        size_t busy = 0;
+        if (y0 > 0 && m_next != y0)
+            rawRow(m_image, m_layout, y0 - 1, m_prior.data());
+        else if (y0 == 0)
+            std::fill(m_prior.begin(), m_prior.end(), uint8_t(0));
+        for (int y = y0; y < y1; ++y, out += m_layout.rowBytes + 1) {
+            rawRow(m_image, m_layout, y, m_raw.data());
+            busy += filterRow(m_filter, m_raw.data(), m_prior.data(), m_layout, out, m_measure);
+            std::swap(m_raw, m_prior);
+        }
+        m_next = y1;
+        return busy;
+    }
+
+private:
+    const QImage &m_image;
+    const Layout &m_layout;
+    PngEncoder::Filter m_filter;
+    bool m_measure;
+    std::vector<uint8_t> m_raw, m_prior;
+    int m_next = -1; // the row after the last one filtered; its prior is in m_prior
+};
+
+// An output buffer whose bytes are not cleared first: at deflate's worst-case bound a band's
+// buffer is as large as its pixels, and clearing it would touch every page of it, where
+// deflate writes only the compressed bytes, often a tenth of that.
+class Output {
+public:
+    uint8_t *data() { return m_bytes.get(); }
+    const uint8_t *data() const { return m_bytes.get(); }
+    size_t capacity() const { return m_capacity; }
+    size_t size() const { return m_size; }
+    // Room for at least n bytes; the first `keep` bytes stay.
+    void reserve(size_t n, size_t keep)
+    {
+        if (n <= m_capacity)
+            return;
+        std::unique_ptr<uint8_t[]> bigger = std::make_unique_for_overwrite<uint8_t[]>(n);
+        if (keep > 0)
+            std::memcpy(bigger.get(), m_bytes.get(), keep);
+        m_bytes = std::move(bigger);
+        m_capacity = n;
+    }
+    void setSize(size_t n) { m_size = std::min(n, m_capacity); }
+
+private:
+    std::unique_ptr<uint8_t[]> m_bytes;
+    size_t m_capacity = 0, m_size = 0;
+};
+
+struct Band {
+    int y0 = 0, y1 = 0;
+    bool first = false, last = false;
+    Output data; // the deflate bytes of these rows (band 0: with the zlib header)
+    uLong adler = 1;
+    uLong crc = 0; // of "IDAT" and data, as the chunk's CRC needs
+    size_t rawLength = 0;
+    bool ok = false;
+};
+
+uint8_t zlibFlags(int level)
+{
+    const int flevel = level <= 1 ? 0 : level <= 5 ? 1 : level == 6 ? 2 : 3;
+    int flg = flevel << 6;
+    flg += 31 - ((0x78 * 256 + flg) % 31);
+    return uint8_t(flg);
+}
+
+void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options &o, Band &band)
+{
+    const size_t stride = l.rowBytes + 1;
+    const bool automatic = o.strategy == PngEncoder::automaticStrategy;
+    RowFilter rows(image, l, o.filter, automatic);
+    int strategy = automatic ? Z_DEFAULT_STRATEGY : o.strategy;
+    z_stream zs{};
+    if (deflateInit2(&zs, o.level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+        return;
+    // At the default level 3, zlib stops at the first match of 32 bytes along up to 32 earlier
+    // places. Screenshots repeat whole rows and whole runs of text, so matching on to the
+    // longest (258) along 8 places gives 4 % smaller files at the same speed (bench/canvas).
+    if (o.level == 3)
+        deflateTune(&zs, 4, 6, 258, 8);
+
+    // Prime the dictionary with the filtered bytes just before this band, as one stream would have.
+    if (!band.first) {
+        const int dictRows = int((windowSize + stride - 1) / stride);
+        const int yd = std::max(0, band.y0 - dictRows);
+        std::vector<uint8_t> dict(size_t(band.y0 - yd) * stride);
+        rows.filter(yd, band.y0, dict.data());
+        const size_t use = std::min(dict.size(), windowSize);
+        deflateSetDictionary(&zs, dict.data() + dict.size() - use, uInt(use));
+    }
+
+    band.rawLength = size_t(band.y1 - band.y0) * stride;
+    size_t out = 0;
+    band.data.reserve(deflateBound(&zs, uLong(band.rawLength)) + 64, 0);
+    if (band.first) {
+        band.data.data()[0] = 0x78;
+        band.data.data()[1] = zlibFlags(o.level);
+        out = 2;
+    }
+
+    // Small chunks of rows keep the filtered bytes in cache while deflate reads them.
+    const int chunkRows = std::max(1, int(65536 / stride));
+    std::vector<uint8_t> chunk(size_t(chunkRows) * stride);
+    uLong adler = adler32(0, nullptr, 0);
+    bool ok = true;
+    for (int y = band.y0; ok && y < band.y1; y += chunkRows) {
+        const int y1 = std::min(band.y1, y + chunkRows);
+        const size_t n = size_t(y1 - y) * stride;
+        const size_t busy = rows.filter(y, y1, chunk.data());
+        if (automatic) {
+            // Photographic rows compress better and several times faster with runs alone than
+            // with string matching, which finds only short, costly matches in noise; the rest
+            // (panels, text) needs the matching. Switching ends the current deflate block.
+            const int wanted = busy * 4 >= n ? Z_RLE : Z_DEFAULT_STRATEGY;
+            if (wanted != strategy) {
+                for (int attempt = 0;; ++attempt) {
+                    if (band.data.capacity() - out < (size_t(1) << 18))
+                        band.data.reserve(band.data.capacity() * 2 + (size_t(1) << 18), out);
+                    zs.next_in = nullptr;
+                    zs.avail_in = 0;
+                    zs.next_out = band.data.data() + out;
+                    zs.avail_out = uInt(band.data.capacity() - out);
+                    const int rc = deflateParams(&zs, o.level, wanted);
+                    out = size_t(zs.next_out - band.data.data());
+                    if (rc == Z_OK)
+                        break;
+                    if (rc != Z_BUF_ERROR || attempt == 8) {
+                        ok = false;
+                        break;
+                    }
+                }
+                strategy = wanted;
+                if (!ok)
+                    break;
+            }
+        }
+        adler = adler32Of(adler, chunk.data(), n);
+        zs.next_in = chunk.data();
+        zs.avail_in = uInt(n);
+        const int flush = y1 < band.y1 ? Z_NO_FLUSH : band.last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            if (band.data.capacity() - out < 1024)
+                band.data.reserve(band.data.capacity() * 2, out);
+            zs.next_out = band.data.data() + out;
+            zs.avail_out = uInt(band.data.capacity() - out);
+            const int rc = deflate(&zs, flush);
+            out = size_t(zs.next_out - band.data.data());
+            if (rc == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (zs.avail_in == 0 && zs.avail_out > 0))
+                break;
+        }
+    }
+    deflateEnd(&zs);
+    band.data.setSize(out);
+    band.adler = adler;
+    band.crc = crc32(crc32(0, reinterpret_cast<const Bytef *>("IDAT"), 4), band.data.data(), uInt(out));
+    band.ok = ok;
+}
+
+void putBE32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToBigEndian(v, b);
+    out.append(b, 4);
+}
+
+void putChunk(QByteArray &out, const char type[4], const uint8_t *data, size_t n)
+{
+    putBE32(out, quint32(n));
+    const qsizetype crcFrom = out.size();
+    out.append(type, 4);
+    out.append(reinterpret_cast<const char *>(data), qsizetype(n));
+    putBE32(out, quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData() + crcFrom), uInt(n + 4))));
+}
+
+int chooseBands(const Layout &l, const PngEncoder::Options &o)
+{
+    const size_t raw = size_t(l.height) * (l.rowBytes + 1);
+    int bands = o.bands;
+    if (bands <= 0) {
+        // About 1 MB of pixels per band at least: below that a thread costs more than it saves.
+        // The CPUs this process may run on: affinity (taskset, cgroups) included.
+        const int cores = std::max(1, QThread::idealThreadCount());
+        bands = int(std::clamp<size_t>(raw >> 20, 1, size_t(std::min(cores, 8))));
+    }
+    bands = std::max<int>(bands, int((raw + maxBandBytes - 1) / maxBandBytes));
+    return std::clamp(bands, 1, std::max(1, l.height));
+}
+
+} // namespace
+
+PngEncoder::Options PngEncoder::defaultOptions()
+{
+    return Options{};
+}
+
+std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options &options)
+{
+    if (input.isNull() || input.width() <= 0 || input.height() <= 0)
+        return std::nullopt;
+    if (options.level < 0 || options.level > 9)
+        return std::nullopt;
+
+    QImage image = input;
+    Layout l;
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+        l.source = Source::rgb32;
+        break;
+    case QImage::Format_ARGB32:
+        l.source = Source::argb32;
+        break;
+    case QImage::Format_ARGB32_Premultiplied:
+        l.source = Source::argb32Premultiplied;
+        break;
+    case QImage::Format_RGB888:
+        l.source = Source::rgb888;
+        break;
+    case QImage::Format_RGBA8888:
+        l.source = Source::rgba8888;
+        break;
+    default:
+        if (image.hasAlphaChannel()) {
+            image = image.convertToFormat(QImage::Format_RGBA8888);
+            l.source = Source::rgba8888;
+        } else {
+            image = image.convertToFormat(QImage::Format_RGB888);
+            l.source = Source::rgb888;
+        }
+        if (image.isNull())
+            return std::nullopt;
+    }
+    const bool alpha =
+        l.source == Source::argb32 || l.source == Source::argb32Premultiplied || l.source == Source::rgba8888;
+    l.width = image.width();
+    l.height = image.height();
+    l.bpp = alpha ? 4 : 3;
+    l.rowBytes = size_t(l.width) * size_t(l.bpp);
+
+    const int count = chooseBands(l, options);
+    std::vector<Band> bands(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        Band &b = bands[size_t(i)];
+        b.y0 = int(int64_t(l.height) * i / count);
+        b.y1 = int(int64_t(l.height) * (i + 1) / count);
+        b.first = i == 0;
+        b.last = i == count - 1;
+    }
+    {
+        std::vector<std::thread> workers;
+        workers.reserve(size_t(count - 1));
+        for (int i = 1; i < count; ++i)
+            workers.emplace_back(deflateBand, std::cref(image), std::cref(l), std::cref(options),
+                                 std::ref(bands[size_t(i)]));
+        deflateBand(image, l, options, bands[0]);
+        for (std::thread &t : workers)
+            t.join();
+    }
+
+    uLong adler = bands[0].adler;
+    size_t total = 8 + 25 + 12;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        if (!bands[i].ok)
+            return std::nullopt;
+        if (i > 0)
+            adler = adler32_combine(adler, bands[i].adler, z_off_t(bands[i].rawLength));
+        total += bands[i].data.size() + 12 + 4;
+    }
+
+    QByteArray png;
+    png.reserve(qsizetype(total));
+    png.append("\x89PNG\r\n\x1a\n", 8);
+    uint8_t ihdr[13];
+    qToBigEndian(quint32(l.width), ihdr);
+    qToBigEndian(quint32(l.height), ihdr + 4);
+    ihdr[8] = 8;             // bits per sample
+    ihdr[9] = alpha ? 6 : 2; // RGBA or RGB
+    ihdr[10] = ihdr[11] = ihdr[12] = 0;
+    putChunk(png, "IHDR", ihdr, sizeof ihdr);
+    uint8_t trailer[4];
+    qToBigEndian(quint32(adler), trailer);
+    // The band CRCs were computed by the workers; the last chunk also carries the adler32.
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const Band &b = bands[i];
+        const bool last = i + 1 == bands.size();
+        putBE32(png, quint32(b.data.size() + (last ? sizeof trailer : 0)));
+        png.append("IDAT", 4);
+        png.append(reinterpret_cast<const char *>(b.data.data()), qsizetype(b.data.size()));
+        uLong crc = b.crc;
+        if (last) {
+            png.append(reinterpret_cast<const char *>(trailer), sizeof trailer);
+            crc = crc32_combine(crc, crc32(0, trailer, sizeof trailer), sizeof trailer);
+        }
+        putBE32(png, quint32(crc));
+    }
+    putChunk(png, "IEND", nullptr, 0);
+    return png;
+}

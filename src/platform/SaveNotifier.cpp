@@ -1,0 +1,122 @@
+#include "platform/SaveNotifier.h"
+
+#include "base/OutputFolder.h"
+#include "base/Preferences.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QImage>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+
+} // namespace
+
+// The "image-data" hint: (iiibiiay) width, height, row stride, alpha, bits per sample,
+// channels, the RGBA bytes.
+struct ImageData {
+    QImage image;
+};
+
+QDBusArgument &operator<<(QDBusArgument &arg, const ImageData &data)
+{
+    const QImage &img = data.image;
+    arg.beginStructure();
+    arg << img.width() << img.height() << int(img.bytesPerLine()) << true << 8 << 4
+        << QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes()));
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, ImageData &)
+{
+    return arg;
+}
+
+Q_DECLARE_METATYPE(ImageData)
+
+SaveNotifier::SaveNotifier(Preferences &prefs, QObject *parent) : QObject(parent), prefs_(prefs)
+{
+    qDBusRegisterMetaType<ImageData>();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(actionInvoked(uint, QString)));
+    bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
+}
+
+void SaveNotifier::saved(const QString &file, const QByteArray &png)
+{
+    if (!prefs_.boolean(PrefKey::notifyAfterSave).value_or(true))
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // No server, no notification: and no picture decoded for nothing.
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service).value())
+        return;
+    // Decoding and scaling a large picture takes a while: off the main thread.
+    QPointer<SaveNotifier> self(this);
+    QThreadPool::globalInstance()->start([self, file, png] {
+        QImage image = QImage::fromData(png, "PNG");
+        if (!image.isNull())
+            image = image.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGBA8888);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, file, image] {
+                if (!self)
+                    return;
+                QVariantMap hints;
+                hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tessel"));
+                hints.insert(QStringLiteral("category"), QStringLiteral("transfer.complete"));
+                if (!image.isNull())
+                    hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ImageData{image}));
+                self->send(file, hints);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SaveNotifier::send(const QString &file, const QVariantMap &hints)
+{
+    const QFileInfo info(file);
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    const QString openFolder = tr("Mở thư mục");
+    notify.setArguments({QStringLiteral("Tessel"), uint(0), QStringLiteral("tessel"), tr("Đã lưu ảnh"),
+                         info.fileName(),
+                         QStringList{QStringLiteral("default"), openFolder, QLatin1String(openFolderAction), openFolder},
+                         hints, int(-1)});
+    // Never started by the bus for this: a desktop without a server simply shows nothing.
+    notify.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
+    const QString folder = info.absolutePath();
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<uint> reply = *call;
+        if (reply.isValid())
+            folders_.insert(reply.value(), folder);
+        call->deleteLater();
+    });
+}
+
+void SaveNotifier::actionInvoked(uint id, const QString &key)
+{
+    const auto it = folders_.constFind(id);
+    if (it == folders_.constEnd())
+        return;
+    if (key == QLatin1String(openFolderAction) || key == QLatin1String("default"))
+        openFolderInDesktop(*it);
+}
+
+void SaveNotifier::closed(uint id, uint)
+{
+    folders_.remove(id);
+}

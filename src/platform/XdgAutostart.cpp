@@ -1,0 +1,121 @@
+#include "platform/XdgAutostart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartDir, QString executable)
+    : autostartDir_(std::move(autostartDir)), executable_(std::move(executable))
+{
+}
+
+QString XdgAutostartLoginItem::dir() const
+{
+    if (!autostartDir_.isEmpty())
+        return autostartDir_;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart");
+}
+
+QString XdgAutostartLoginItem::program() const
+{
+    return executable_.isEmpty() ? QCoreApplication::applicationFilePath() : executable_;
+}
+
+QString XdgAutostartLoginItem::entryPath() const
+{
+    return dir() + QStringLiteral("/tessel.desktop");
+}
+
+bool XdgAutostartLoginItem::isEnabled() const
+{
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool inMainGroup = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inMainGroup = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMainGroup)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed() == QLatin1String("Hidden") &&
+            line.mid(eq + 1).trimmed() == QLatin1String("true"))
+            return false;
+    }
+    return true;
+}
+
+QString XdgAutostartLoginItem::execValue(const QString &program)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : program) {
+        if (c.category() == QChar::Other_Control)
+            return {};
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    // The string escapes are undone before the quoting rule is applied, so each backslash
+    // of the quoted form is written twice.
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    quoted.replace(QLatin1String("%"), QLatin1String("%%"));
+    return quoted;
+}
+
+bool XdgAutostartLoginItem::setEnabled(bool enabled, QString *error)
+{
+    const QString path = entryPath();
+    if (!enabled) {
+        if (!QFile::exists(path))
+            return true;
+        QFile file(path);
+        if (file.remove())
+            return true;
+        if (error)
+            *error = QStringLiteral("cannot remove %1: %2").arg(path, file.errorString());
+        return false;
+    }
+
+    const QString exec = execValue(program());
+    if (exec.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the program's path cannot be written into %1").arg(path);
+        return false;
+    }
+    if (!QDir().mkpath(dir())) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(dir());
+        return false;
+    }
+    const QByteArray entry = QStringLiteral("[Desktop Entry]\n"
+                                            "Type=Application\n"
+                                            "Name=Tessel\n"
+                                            "Comment=Capture a region of the screen and mark it up in place\n"
+                                            "Exec=%1\n"
+                                            "Icon=tessel\n"
+                                            "Terminal=false\n")
+                                 .arg(exec)
+                                 .toUtf8();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.write(entry) != entry.size() || !file.flush()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        // A cut-off entry would still count as enabled: take it away again.
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
+    return true;
+}

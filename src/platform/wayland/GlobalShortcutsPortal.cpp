@@ -1,0 +1,249 @@
+#include "platform/wayland/GlobalShortcutsPortal.h"
+
+#include "base/KeyCodes.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace {
+
+const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString shortcutId = QStringLiteral("capture");
+// A bind waits on the desktop, which may ask the user first.
+constexpr int callTimeoutMs = 5000;
+
+// One entry of the portal's a(sa{sv}) list of shortcuts.
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &arg, const PortalShortcut &s)
+{
+    arg.beginStructure();
+    arg << s.id << s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, PortalShortcut &s)
+{
+    arg.beginStructure();
+    arg >> s.id >> s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+QString token()
+{
+    return QStringLiteral("tessel%1").arg(QRandomGenerator::global()->generate());
+}
+
+QString requestPathFor(const QDBusConnection &bus, const QString &handleToken)
+{
+    QString sender = bus.baseService().mid(1);
+    sender.replace('.', '_');
+    return QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, handleToken);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PortalShortcut)
+
+GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, QObject *parent) : QObject(parent), bus(bus)
+{
+    qDBusRegisterMetaType<PortalShortcut>();
+    qDBusRegisterMetaType<QList<PortalShortcut>>();
+    bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                SLOT(onActivated(QDBusMessage)));
+}
+
+GlobalShortcutsPortal::~GlobalShortcutsPortal()
+{
+    unbind();
+    bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+                   SLOT(onActivated(QDBusMessage)));
+}
+
+void GlobalShortcutsPortal::probe(QDBusConnection bus, QObject *context,
+                                  std::function<void(bool, const QString &)> answer, int timeoutMs)
+{
+    if (!bus.isConnected()) {
+        QTimer::singleShot(0, context, [answer = std::move(answer)] { answer(false, QStringLiteral("no session bus")); });
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(portalService, portalPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << shortcutsInterface << QStringLiteral("version");
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, timeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, answer = std::move(answer)] {
+                         watcher->deleteLater();
+                         if (watcher->isError())
+                             answer(false, watcher->error().message());
+                         else
+                             answer(true, QString());
+                     });
+}
+
+QString GlobalShortcutsPortal::trigger(const Shortcut &shortcut)
+{
+    QStringList parts;
+    if (shortcut.mods & Shortcut::control)
+        parts << QStringLiteral("CTRL");
+    if (shortcut.mods & Shortcut::option)
+        parts << QStringLiteral("ALT");
+    if (shortcut.mods & Shortcut::shift)
+        parts << QStringLiteral("SHIFT");
+    if (shortcut.mods & Shortcut::command)
+        parts << QStringLiteral("LOGO");
+    // The key where a US keyboard has it, in XKB's spelling: "2", "a", "space", "F5".
+    switch (shortcut.code) {
+    case 49:
+        parts << QStringLiteral("space");
+        break;
+    case 36:
+        parts << QStringLiteral("Return");
+        break;
+    case 48:
+        parts << QStringLiteral("Tab");
+        break;
+    default: {
+        const QString label = KeyCodes::usLabel(shortcut.code);
+        parts << (label.isEmpty() ? Shortcut::keyName(shortcut.code) : label);
+    }
+    }
+    return parts.join('+');
+}
+
+void GlobalShortcutsPortal::bind(const Shortcut &shortcut, const QString &text)
+{
+    unbind();
+    wanted = shortcut;
+    description = text;
+    const QList<PortalShortcut> shortcuts{
+        {shortcutId,
+         {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger(shortcut)}}}};
+    const QString handleToken = token();
+    // KDE's portal takes the shortcuts from the session's options; others from BindShortcuts.
+    const QVariantMap options{{QStringLiteral("handle_token"), handleToken},
+                              {QStringLiteral("session_handle_token"), token()},
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
+    callWithRequest(QStringLiteral("CreateSession"), {options}, handleToken,
+                    SLOT(onCreateSessionResponse(uint, QVariantMap)));
+}
+
+void GlobalShortcutsPortal::unbind()
+{
+    stopWatching();
+    boundOk = false;
+    if (session.isEmpty())
+        return;
+    bus.asyncCall(QDBusMessage::createMethodCall(portalService, session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                 QStringLiteral("Close")));
+    session.clear();
+}
+
+void GlobalShortcutsPortal::callWithRequest(const QString &method, const QList<QVariant> &arguments,
+                                            const QString &handleToken, const char *slot)
+{
+    stopWatching();
+    requestPath = requestPathFor(bus, handleToken);
+    requestSlot = slot;
+    bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+    const quint64 generation = watchGeneration;
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
+    call.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method, generation] {
+        watcher->deleteLater();
+        // The Response came first, or the request was dropped meanwhile.
+        if (generation != watchGeneration)
+            return;
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError()) {
+            fail(QStringLiteral("the GlobalShortcuts portal's %1 failed: %2").arg(method, reply.error().message()));
+            return;
+        }
+        if (reply.value().path() != requestPath) {
+            // Older portals choose the request's path themselves.
+            const char *s = requestSlot;
+            stopWatching();
+            requestPath = reply.value().path();
+            requestSlot = s;
+            bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+        }
+    });
+}
+
+void GlobalShortcutsPortal::stopWatching()
+{
+    ++watchGeneration;
+    if (requestPath.isEmpty())
+        return;
+    bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+    requestPath.clear();
+    requestSlot = nullptr;
+}
+
+void GlobalShortcutsPortal::fail(const QString &error)
+{
+    stopWatching();
+    boundOk = false;
+    emit bound(false, error);
+}
+
+void GlobalShortcutsPortal::onCreateSessionResponse(uint code, const QVariantMap &results)
+{
+    stopWatching();
+    if (code != 0) {
+        fail(QStringLiteral("the GlobalShortcuts portal refused a session (response %1)").arg(code));
+        return;
+    }
+    // The handle is a string by the specification; some portals send an object path.
+    const QVariant handle = results.value(QStringLiteral("session_handle"));
+    session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path() : handle.toString();
+    if (session.isEmpty()) {
+        fail(QStringLiteral("the GlobalShortcuts portal named no session"));
+        return;
+    }
+    const QList<PortalShortcut> shortcuts{
+        {shortcutId,
+         {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger(wanted)}}}};
+    const QString handleToken = token();
+    callWithRequest(QStringLiteral("BindShortcuts"),
+                    {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
+                     QVariantMap{{QStringLiteral("handle_token"), handleToken}}},
+                    handleToken, SLOT(onBindResponse(uint, QVariantMap)));
+}
+
+void GlobalShortcutsPortal::onBindResponse(uint code, const QVariantMap &)
+{
+    stopWatching();
+    if (code != 0) {
+        fail(QStringLiteral("the GlobalShortcuts portal did not bind the shortcut (response %1)").arg(code));
+        return;
+    }
+    boundOk = true;
+    emit bound(true, QString());
+}
+
+void GlobalShortcutsPortal::onActivated(const QDBusMessage &message)
+{
+    // (o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || !boundOk)
+        return;
+    const QString sessionHandle = args[0].value<QDBusObjectPath>().path();
+    if (sessionHandle == session && args[1].toString() == shortcutId)
+        emit activated();
+}

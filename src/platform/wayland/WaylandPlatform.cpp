@@ -1,0 +1,235 @@
+#include "platform/wayland/WaylandPlatform.h"
+
+#include "base/Log.h"
+#include "platform/FallbackGrab.h"
+#include "platform/wayland/ScreenshotPortal.h"
+#include "platform/wayland/WaylandScreencopy.h"
+#include "platform/SystemClipboard.h"
+#include "platform/NullPlatform.h"
+#include "platform/wayland/PortalHotKeyGrabber.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QWidget>
+
+namespace {
+
+// Whether the session's desktop portal offers the Screenshot call.
+bool portalOffersScreenshot()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.portal.Screenshot") << QStringLiteral("version");
+    return bus.call(get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace
+
+WaylandPlatform::WaylandPlatform() = default;
+WaylandPlatform::~WaylandPlatform() = default;
+
+QList<QScreen *> WaylandPlatform::captureScreens() const
+{
+    return QGuiApplication::screens();
+}
+
+WaylandPlatform::GrabPath WaylandPlatform::grabPath() const
+{
+    if (path != GrabPath::unknown)
+        return path;
+    QString why;
+    if (WaylandScreencopy::available(&why)) {
+        path = GrabPath::screencopy;
+    } else {
+        screencopyMissing = why;
+        path = portalOffersScreenshot() ? GrabPath::portal : GrabPath::none;
+    }
+    static const char *const names[] = {"unknown", "screencopy", "Screenshot portal", "none"};
+    appLog(QStringLiteral("grab path: %1%2")
+               .arg(QLatin1String(names[int(path)]),
+                    path == GrabPath::screencopy ? QString() : QStringLiteral(" (screencopy: %1)").arg(why)));
+    return path;
+}
+
+bool WaylandPlatform::screenRecordingGranted() const
+{
+    const GrabPath found = grabPath();
+    return found == GrabPath::screencopy || (found == GrabPath::portal && !portalRefused);
+}
+
+void WaylandPlatform::warmUp()
+{
+    grabPath();
+}
+
+void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
+{
+    failures.clear();
+    portalRefused = false;
+    grimMissing = false;
+    QElapsedTimer timer;
+    timer.start();
+    switch (grabPath()) {
+    case GrabPath::screencopy: {
+        QThreadPool::globalInstance()->start([this, screens, done = std::move(done), timer] {
+            WaylandScreencopy::Result result = WaylandScreencopy::grab(screens);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this, result = std::move(result), done, timer, count = screens.size()] {
+                    QList<Grab> grabs;
+                    for (const QImage &image : result.images)
+                        grabs.append(Grab(image));
+                    if (result.error.isEmpty()) {
+                        appLog(QStringLiteral("grab: screencopy, %1 outputs in %2 ms").arg(count).arg(timer.elapsed()));
+                    } else {
+                        failures.append(QStringLiteral("screencopy: ") + result.error);
+                        appLog(QStringLiteral("grab: screencopy failed: ") + result.error);
+                    }
+                    done(std::move(grabs));
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+    case GrabPath::portal: {
+        if (!portal)
+            portal = std::make_unique<ScreenshotPortal>();
+        appLog(QStringLiteral("grab: asking the Screenshot portal"));
+        // Long enough for a person to answer the desktop's question.
+        int answerWithinMs = 20000;
+#ifdef TESSEL_TEST_HOOKS
+        if (const int ms = qEnvironmentVariableIntValue("TESSEL_TEST_PORTAL_TIMEOUT_MS"); ms > 0)
+            answerWithinMs = ms;
+#endif
+        portal->request([this, screens, done = std::move(done), timer](ScreenshotPortal::Result result) {
+            QList<Grab> grabs;
+            if (result.error.isEmpty()) {
+                appLog(QStringLiteral("grab: Screenshot portal, %1 screens in %2 ms").arg(screens.size()).arg(timer.elapsed()));
+                for (const QImage &part : ScreenshotPortal::cut(result.image, screens))
+                    grabs.append(Grab(part));
+            } else {
+                portalRefused = result.refused || result.error.contains(QLatin1String("no answer"));
+                failures.append(result.error);
+                appLog(QStringLiteral("grab: ") + result.error);
+                grabs.resize(screens.size());
+            }
+            done(std::move(grabs));
+        }, answerWithinMs);
+        return;
+    }
+    case GrabPath::unknown:
+    case GrabPath::none:
+        failures.append(QStringLiteral("screencopy: ") + screencopyMissing);
+        failures.append(QStringLiteral("the desktop portal offers no Screenshot call"));
+        appLog(QStringLiteral("grab: no screencopy (%1) and no Screenshot portal").arg(screencopyMissing));
+        answerLater(screens.size(), std::move(done));
+        return;
+    }
+}
+
+void WaylandPlatform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("grim")).isEmpty()) {
+        grimMissing = true;
+        failures.append(QStringLiteral("grim is not installed"));
+        appLog(QStringLiteral("grab: grim is not installed"));
+        answerLater(screens.size(), std::move(done));
+        return;
+    }
+    grabEachOffMainThread(
+        screens,
+        [](const ScreenInfo &screen) {
+            return Grab(FallbackGrab::screencapture(FallbackCommand::Tool::grim, screen));
+        },
+        [this, done = std::move(done)](QList<Grab> grabs) {
+            bool any = false;
+            for (const Grab &g : grabs)
+                any = any || !g.isNull();
+            if (any)
+                appLog(QStringLiteral("grab: grim"));
+            else
+                failures.append(QStringLiteral("grim failed"));
+            done(std::move(grabs));
+        });
+}
+
+Platform::GrabAdvice WaylandPlatform::grabFailureAdvice() const
+{
+    // What the user can do on this desktop, by what failed.
+    if (portalRefused)
+        return {QStringLiteral("Cổng chụp màn hình của desktop (xdg-desktop-portal) chưa cho Tessel chụp. Hãy cho "
+                               "phép khi desktop hỏi, hoặc cho phép một lần trong kho quyền của cổng (quyền "
+                               "\"screenshot\") bằng lệnh dưới đây, rồi chụp lại."),
+                QStringLiteral("gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+                               "--object-path /org/freedesktop/impl/portal/PermissionStore "
+                               "--method org.freedesktop.impl.portal.PermissionStore.SetPermission "
+                               "screenshot true screenshot '' \"['yes']\"")};
+    const QString tried = failures.join(QStringLiteral("; "));
+    if (path == GrabPath::screencopy && grimMissing)
+        return {QStringLiteral("Desktop này không đưa ra ảnh màn hình (%1), và grim chưa được cài. Hãy cài grim "
+                               "rồi chụp lại.")
+                    .arg(tried),
+                QStringLiteral("sudo apt install grim")};
+    if (path == GrabPath::screencopy)
+        return {QStringLiteral("Desktop này không đưa ra ảnh màn hình (%1). Hãy chụp lại; nếu vẫn lỗi, xem nhật ký "
+                               "của Tessel.")
+                    .arg(tried),
+                {}};
+    if (path == GrabPath::portal)
+        return {QStringLiteral("Cổng chụp màn hình của desktop (xdg-desktop-portal) không đưa ra ảnh (%1). Hãy kiểm "
+                               "tra rằng xdg-desktop-portal và phần của desktop (xdg-desktop-portal-gnome hoặc "
+                               "xdg-desktop-portal-kde) đã được cài, rồi chụp lại.")
+                    .arg(tried),
+                {}};
+    return {QStringLiteral("Desktop này không cho chương trình khác chụp màn hình: nó không có giao thức "
+                           "wlr-screencopy, cũng không có cổng Screenshot của xdg-desktop-portal (%1). Hãy dùng phím "
+                           "chụp màn hình của chính desktop (Print), hoặc dùng Tessel trên sway, GNOME hay KDE Plasma.")
+                .arg(tried),
+            {}};
+}
+
+std::unique_ptr<HotKeyGrabber> WaylandPlatform::makeHotKeyGrabber()
+{
+    // Whether the desktop offers the GlobalShortcuts portal is answered later.
+    return std::make_unique<PortalHotKeyGrabber>();
+}
+
+void WaylandPlatform::installKeyNames()
+{
+    // No keymap reaches a client before it has keyboard focus: keys are named as on a US
+    // keyboard.
+    Shortcut::setKeyTranslator({});
+}
+
+void WaylandPlatform::showOverlay(QWidget &window, QScreen *screen, quint32)
+{
+    // A full-screen window lands on the output named in its full-screen request, which Qt
+    // takes from the window's screen; a geometry off that screen would move it back.
+    if (screen) {
+        window.setScreen(screen);
+        window.setGeometry(screen->geometry());
+    }
+    window.showFullScreen();
+    window.raise();
+    window.activateWindow();
+}
+
+bool WaylandPlatform::overlayHasKeyboard(const QWidget &window, bool) const
+{
+    return window.isActiveWindow();
+}
+
+Clipboard &WaylandPlatform::clipboard()
+{
+    return waylandClipboard();
+}

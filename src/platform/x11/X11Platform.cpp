@@ -1,0 +1,179 @@
+#include "platform/x11/X11Platform.h"
+
+#include "platform/FallbackGrab.h"
+#include "platform/x11/ScreenGrab.h"
+#include "platform/x11/X11WindowList.h"
+#include "platform/SystemClipboard.h"
+#include "platform/x11/KeyboardLayout.h"
+#include "shortcut/Shortcut.h"
+#include "platform/x11/X11HotKeyGrabber.h"
+#include "platform/x11/X11Session.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Makes the frozen screen the window's background, so the server paints it the moment the
+// window maps, before our first paint. The server takes a background only of the window's
+// own depth.
+void setServerBackground(QWidget &window, quint32 pixmap)
+{
+    xcb_connection_t *c = X11Session::connection();
+    if (!pixmap || !c)
+        return;
+    const auto id = xcb_window_t(window.winId());
+    const xcb_get_geometry_cookie_t windowCookie = xcb_get_geometry(c, id);
+    const xcb_get_geometry_cookie_t pixmapCookie = xcb_get_geometry(c, pixmap);
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_geometry_reply_t *windowGeometry = xcb_get_geometry_reply(c, windowCookie, &error);
+    std::free(error);
+    error = nullptr;
+    xcb_get_geometry_reply_t *pixmapGeometry = xcb_get_geometry_reply(c, pixmapCookie, &error);
+    std::free(error);
+    if (windowGeometry && pixmapGeometry && windowGeometry->depth == pixmapGeometry->depth)
+        xcb_change_window_attributes(c, id, XCB_CW_BACK_PIXMAP, &pixmap);
+    std::free(windowGeometry);
+    std::free(pixmapGeometry);
+}
+
+} // namespace
+
+X11Platform::X11Platform(Session session_) : session(session_) {}
+
+QString X11Platform::name() const
+{
+    return session == Session::x11 ? QStringLiteral("x11") : QStringLiteral("xwayland");
+}
+
+QList<QScreen *> X11Platform::captureScreens() const
+{
+    return screenUnderPointer();
+}
+
+void X11Platform::warmUp()
+{
+    if (session == Session::x11)
+        ScreenGrab::warmUp();
+}
+
+void X11Platform::grab(const QList<ScreenInfo> &screens, GrabDone done)
+{
+    if (session == Session::xwayland) {
+        answerLater(screens.size(), std::move(done));
+        return;
+    }
+    grabEachOffMainThread(screens, &ScreenGrab::capture, std::move(done));
+}
+
+void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
+{
+    const FallbackCommand::Tool tool =
+        session == Session::x11 ? FallbackCommand::Tool::import : FallbackCommand::Tool::grim;
+    grabEachOffMainThread(
+        screens, [tool](const ScreenInfo &screen) { return Grab(FallbackGrab::screencapture(tool, screen)); },
+        std::move(done));
+}
+
+QList<QRect> X11Platform::windowFrames(const QList<quintptr> &skip) const
+{
+    // Under Xwayland the client list holds only the X clients among the windows shown.
+    if (session == Session::xwayland)
+        return {};
+    QList<xcb_window_t> own;
+    for (quintptr id : skip)
+        own.append(xcb_window_t(id));
+    return X11WindowList::frames(own);
+}
+
+bool X11Platform::xembedTrayPresent() const
+{
+    xcb_connection_t *c = X11Session::connection();
+    if (!c)
+        return false;
+    // An X11 tray manager owns the selection _NET_SYSTEM_TRAY_S<screen>.
+    const QByteArray name = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t *owner =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+std::unique_ptr<HotKeyGrabber> X11Platform::makeHotKeyGrabber()
+{
+    // Without a connection every grab fails as unavailable.
+    return std::make_unique<X11HotKeyGrabber>(session == Session::x11 ? X11Session::connection() : nullptr);
+}
+
+void X11Platform::installKeyNames()
+{
+    // Xwayland keeps the X keymap in step with the compositor's, so it names keys as well.
+    Shortcut::setKeyTranslator(
+        [](uint32_t code) { return KeyboardLayout(X11Session::connection()).keyText(code); });
+}
+
+Qt::WindowFlags X11Platform::overlayWindowFlags() const
+{
+    // Override-redirect: above panels and docks whatever the window manager, placed exactly,
+    // never decorated; it then takes the keyboard itself.
+    return Qt::X11BypassWindowManagerHint;
+}
+
+void X11Platform::showOverlay(QWidget &window, QScreen *screen, quint32 serverBackground)
+{
+    setServerBackground(window, serverBackground);
+    if (screen)
+        window.setGeometry(screen->geometry());
+    window.show();
+    // Without a window manager nothing raises or focuses the window for us.
+    window.raise();
+    window.activateWindow();
+}
+
+bool X11Platform::grabKeyboard(QWidget &window)
+{
+    // An override-redirect window never gets the focus from the window manager; the grab
+    // sends every key to it while it is up, whoever had the focus before.
+    return window.windowHandle() && window.isVisible() && window.windowHandle()->setKeyboardGrabEnabled(true);
+}
+
+void X11Platform::releaseKeyboard(QWidget &window)
+{
+    if (window.windowHandle())
+        window.windowHandle()->setKeyboardGrabEnabled(false);
+}
+
+bool X11Platform::overlayHasKeyboard(const QWidget &, bool grabHeld) const
+{
+    // The grab is what brings every key here, before the focus change has even arrived
+    // from the server and whatever a window manager does with the focus.
+    return grabHeld;
+}
+
+Clipboard &X11Platform::clipboard()
+{
+    return systemClipboard();
+}
+
+QString X11Platform::connectionLost() const
+{
+    xcb_connection_t *c = X11Session::connection();
+    const int error = c ? xcb_connection_has_error(c) : 0;
+    if (error == 0)
+        return {};
+    return QStringLiteral("the X server went away (connection error %1)").arg(error);
+}
