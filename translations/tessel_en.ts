@@ -221,7 +221,7 @@
     </message>
 </context>
 <context>
-    <name>LegalNoticeWindowController</name>
+    <name>LegalNoticeDialog</name>
     <message>
         <source>Tessel · Điều khoản mới</source>
         <translation>Tessel · New terms</translation>
@@ -296,7 +296,7 @@
     </message>
 </context>
 <context>
-    <name>SettingsWindowController</name>
+    <name>SettingsWindow</name>
     <message>
         <source>Tessel · Cài đặt nâng cao</source>
         <translation>Tessel · Advanced settings</translation>
@@ -447,7 +447,7 @@
     </message>
 </context>
 <context>
-    <name>StatusMenu</name>
+    <name>TrayMenu</name>
     <message>
         <source>Chụp và ghi chú</source>
         <translation>Capture and annotate</translation>

@@ -202,9 +202,9 @@ bool LatencyRun::openOverlayOnce(Trigger trigger, Opened *opened, bool *ambiguou
     tesselLog->skipToEnd();
 
     if (trigger == Trigger::hotkey) {
-        x->keyDown(keyControl);
-        x->keyDown(keyShift);
-        x->keyDown(keySuper);
+        x->pressKey(keyControl);
+        x->pressKey(keyShift);
+        x->pressKey(keySuper);
     }
     const TimePoint t0 = Clock::now();
     switch (trigger) {
@@ -215,7 +215,7 @@ bool LatencyRun::openOverlayOnce(Trigger trigger, Opened *opened, bool *ambiguou
         opened->spawned = Process::spawn({o.tessel, "--capture"}, {}, o.work + "/tessel-capture.out");
         break;
     case Trigger::hotkey:
-        x->keyDown(key2);
+        x->pressKey(key2);
         break;
     case Trigger::flameshot:
         opened->spawned = Process::spawn({"flameshot", "gui"}, {}, o.work + "/flameshot-gui.out");

@@ -210,7 +210,7 @@ void XSession::fakeKey(uint32_t keysym, bool down, bool *ok)
     sync();
 }
 
-bool XSession::keyDown(uint32_t keysym)
+bool XSession::pressKey(uint32_t keysym)
 {
     bool ok = true;
     fakeKey(keysym, true, &ok);
@@ -226,7 +226,7 @@ bool XSession::keyUp(uint32_t keysym)
 
 bool XSession::tapKey(uint32_t keysym)
 {
-    return keyDown(keysym) && keyUp(keysym);
+    return pressKey(keysym) && keyUp(keysym);
 }
 
 void XSession::movePointer(int x, int y)

@@ -57,7 +57,7 @@ public:
     uint32_t windowPid(xcb_window_t window);
 
     // Fake input through XTEST; each call has reached the server when it returns.
-    bool keyDown(uint32_t keysym);
+    bool pressKey(uint32_t keysym);
     bool keyUp(uint32_t keysym);
     bool tapKey(uint32_t keysym);
     void movePointer(int x, int y);

@@ -88,12 +88,12 @@ void BM_WidgetRepaint(benchmark::State &state)
     const QSize size = sizeArg(state);
     BackdropView view(size, frozenScreen(size));
     view.setSelection(QRectF(adjusting(size).hole.value()));
-    view.mouseDownAt(QPointF(size.width() * 0.75, size.height() * 0.5), false); // grab the right edge
+    view.pressAt(QPointF(size.width() * 0.75, size.height() * 0.5), false); // grab the right edge
     view.show();
     QCoreApplication::processEvents();
     int step = 0;
     for (auto _ : state) {
-        view.mouseDraggedTo(QPointF(size.width() * 0.75 + (++step % 50), size.height() * 0.5));
+        view.dragTo(QPointF(size.width() * 0.75 + (++step % 50), size.height() * 0.5));
         view.guides()->repaint();
     }
     label(state);

@@ -4,14 +4,14 @@
 #include "platform/Autostart.h"
 #include "base/OutputFolder.h"
 #include "shortcut/Shortcut.h"
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 #include "notices/NoticeCenter.h"
 #include "windows/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateMenu.h"
 #include "windows/DonateWindowController.h"
-#include "windows/LegalNoticeWindowController.h"
-#include "windows/SettingsWindowController.h"
+#include "windows/LegalNoticeDialog.h"
+#include "windows/SettingsWindow.h"
 #include "windows/WindowPlacement.h"
 
 #include <QCoreApplication>
@@ -27,7 +27,7 @@ void AppDelegate::setupStatusItem()
                 (self.data()->*command)();
         };
     };
-    StatusMenu::Actions actions;
+    TrayMenu::Actions actions;
     actions.capture = weak(&AppDelegate::captureFromMenu);
     actions.openFolder = weak(&AppDelegate::openFolder);
     actions.openAbout = weak(&AppDelegate::openAbout);
@@ -39,7 +39,7 @@ void AppDelegate::setupStatusItem()
     };
     // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
-    statusItem = std::make_unique<StatusMenu>(std::move(actions), LoginItem::system());
+    statusItem = std::make_unique<TrayMenu>(std::move(actions), Autostart::system());
     // The panel's button and the plain item ask for the window from inside the menu's event:
     // show it on the next turn, once the menus have closed.
     auto showDonateWindow = [self] {
@@ -78,11 +78,11 @@ void AppDelegate::openSettings()
     settingsWindow().show();
 }
 
-SettingsWindowController &AppDelegate::settingsWindow()
+SettingsWindow &AppDelegate::settingsWindow()
 {
     if (!settingsWindow_) {
         QPointer<AppDelegate> self(this);
-        SettingsWindowController::Actions actions;
+        SettingsWindow::Actions actions;
         actions.shortcut = [self] {
             if (self)
                 self->shortcutWindow().show();
@@ -95,12 +95,12 @@ SettingsWindowController &AppDelegate::settingsWindow()
             if (self)
                 self->openNotices();
         };
-        settingsWindow_ = std::make_unique<SettingsWindowController>(std::move(actions));
+        settingsWindow_ = std::make_unique<SettingsWindow>(std::move(actions));
         settingsWindow_->setNoticesTitleSource([self] {
             if (!self)
-                return SettingsWindowController::NoticesTitle{};
+                return SettingsWindow::NoticesTitle{};
             const QString lang = noticeLanguage();
-            return SettingsWindowController::NoticesTitle{self->notices().menuTitle(lang),
+            return SettingsWindow::NoticesTitle{self->notices().menuTitle(lang),
                                                           self->notices().accessibilityTitle(lang)};
         });
     }
@@ -124,7 +124,7 @@ void AppDelegate::showWindow(const QString &word)
     } else if (word == QLatin1String("shortcut")) {
         shortcutWindow().show();
     } else {
-        SettingsWindowController &window = settingsWindow();
+        SettingsWindow &window = settingsWindow();
         window.refresh();
         centreOnScreen(&window);
         bringToFront(&window);
@@ -142,6 +142,6 @@ void AppDelegate::showLegalNotice()
         });
         return;
     }
-    legalWindow = std::make_unique<LegalNoticeWindowController>();
+    legalWindow = std::make_unique<LegalNoticeDialog>();
     legalWindow->presentWithoutFocus();
 }

@@ -8,7 +8,7 @@
 #include "base/Log.h"
 #include "base/Preferences.h"
 #include "windows/PreferencesAlert.h"
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 #include "windows/PermissionAlert.h"
 #include "notices/NoticeCenter.h"
 #include "windows/NoticesWindow.h"
@@ -22,8 +22,8 @@
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
 #include "windows/Legal.h"
-#include "windows/LegalNoticeWindowController.h"
-#include "windows/SettingsWindowController.h"
+#include "windows/LegalNoticeDialog.h"
+#include "windows/SettingsWindow.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -44,7 +44,7 @@ AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
 
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::start()
 {
     // 1. The self-check runs one capture and nothing else.
     if (commandLine_.mode == CommandLine::Mode::selftest) {

@@ -24,12 +24,12 @@ class NoticeCenter;
 class NoticesWindowController;
 class QScreen;
 class AboutDialog;
-class LegalNoticeWindowController;
+class LegalNoticeDialog;
 class Platform;
 class PreferencesAlert;
-class SettingsWindowController;
+class SettingsWindow;
 class ShortcutWindowController;
-class StatusMenu;
+class TrayMenu;
 
 // What a capture does besides grabbing (the grabs are the platform's). Main thread.
 struct CaptureBackend {
@@ -53,7 +53,7 @@ public:
     ~AppDelegate() override;
 
     // The launch sequence; runs once when the event loop starts.
-    void applicationDidFinishLaunching();
+    void start();
 
     // Takes a capture of the platform's capture screens and puts an overlay on it.
     void startCapture(OverlayCallback then = {});
@@ -71,9 +71,9 @@ public:
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
     // The tray menu and the settings window, created on first use and kept for the run.
-    StatusMenu *statusMenu() const { return statusItem.get(); }
-    SettingsWindowController &settingsWindow();
-    LegalNoticeWindowController *legalNotice() const { return legalWindow.get(); }
+    TrayMenu *statusMenu() const { return statusItem.get(); }
+    SettingsWindow &settingsWindow();
+    LegalNoticeDialog *legalNotice() const { return legalWindow.get(); }
     // Shows the terms notice without taking the focus; while a capture is under way it waits
     // until the overlay has closed.
     void showLegalNotice();
@@ -114,10 +114,10 @@ private:
     void openAbout();
     void openSettings();
     void showWindowFromCommandLine();
-    std::unique_ptr<StatusMenu> statusItem;
-    std::unique_ptr<SettingsWindowController> settingsWindow_;
+    std::unique_ptr<TrayMenu> statusItem;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<AboutDialog> aboutDialog;
-    std::unique_ptr<LegalNoticeWindowController> legalWindow;
+    std::unique_ptr<LegalNoticeDialog> legalWindow;
     std::unique_ptr<PreferencesAlert> preferencesAlert;
 
     // Global shortcut.

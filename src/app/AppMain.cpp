@@ -222,7 +222,7 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
         appDelegate.setInstanceService(instance);
     if (setup)
         setup(appDelegate);
-    QTimer::singleShot(0, &appDelegate, &AppDelegate::applicationDidFinishLaunching);
+    QTimer::singleShot(0, &appDelegate, &AppDelegate::start);
 
     eventLoopRunning = true;
     static const bool exitHandler = std::atexit(logExitFromTheEventLoop) == 0;

@@ -13,7 +13,7 @@
 #include <optional>
 
 // The two ways a capture leaves the overlay. The overlay controller renders the canvas
-// (renderPNG) and hands the bytes in, with its own close sequence (order the window out,
+// (renderPNG) and hands the bytes in, with its own close sequence (hide the window,
 // close it, call onClose) as `close`:
 //
 //     exporter.exportImage(canvas ? canvas->renderPNG() : std::nullopt, [this] { close(); });

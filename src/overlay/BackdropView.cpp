@@ -90,7 +90,7 @@ void BackdropView::refreshGuides()
     guides_->setState(g);
 }
 
-void BackdropView::resetCursorRects()
+void BackdropView::updateCursorAreas()
 {
     cursorAreas = SelectionGeometry::cursorAreas(session.selection(), session.bounds());
     updateCursor(toOverlay(QPointF(mapFromGlobal(QCursor::pos()))));
@@ -113,7 +113,7 @@ void BackdropView::apply(const CaptureSession::Outcome &o)
 {
     using Request = CaptureSession::Outcome::Request;
     if (o.recomputeCursors)
-        resetCursorRects();
+        updateCursorAreas();
     if (o.closedHand)
         setCursor(Qt::ClosedHandCursor);
     switch (o.request) {
@@ -145,17 +145,17 @@ void BackdropView::apply(const CaptureSession::Outcome &o)
         refreshGuides();
 }
 
-void BackdropView::mouseDownAt(QPointF p, bool command)
+void BackdropView::pressAt(QPointF p, bool command)
 {
     apply(session.press(p, command));
 }
 
-void BackdropView::mouseDraggedTo(QPointF p)
+void BackdropView::dragTo(QPointF p)
 {
     apply(session.drag(p));
 }
 
-void BackdropView::mouseUpAt(QPointF)
+void BackdropView::releaseAt(QPointF)
 {
     if (mouseGrabber() == this)
         releaseMouse();
@@ -201,7 +201,7 @@ void BackdropView::mousePressEvent(QMouseEvent *event)
 {
     const QPointF p = toOverlay(event->position());
     if (event->button() == Qt::LeftButton)
-        mouseDownAt(p, isCommand(event->modifiers()));
+        pressAt(p, isCommand(event->modifiers()));
     else if (event->button() == Qt::RightButton)
         rightMouseDown(p);
     event->accept();
@@ -211,7 +211,7 @@ void BackdropView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF p = toOverlay(event->position());
     if (event->buttons() & Qt::LeftButton)
-        mouseDraggedTo(p);
+        dragTo(p);
     else
         mouseMovedTo(p);
     event->accept();
@@ -228,6 +228,6 @@ void BackdropView::enterEvent(QEnterEvent *event)
 void BackdropView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        mouseUpAt(toOverlay(event->position()));
+        releaseAt(toOverlay(event->position()));
     event->accept();
 }

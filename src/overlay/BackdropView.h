@@ -45,15 +45,15 @@ public:
     // Pushes the state into the guides and redraws them.
     void refreshGuides();
     // Recomputes the cursor areas after the selection changed.
-    void resetCursorRects();
+    void updateCursorAreas();
     // Shows the read-out at p before the mouse has moved (the controller seeds it).
     void seedPointer(QPointF p);
 
     // The input handlers, in overlay space. Qt's events go through them; the self-check
     // can call them directly.
-    void mouseDownAt(QPointF p, bool command);
-    void mouseDraggedTo(QPointF p);
-    void mouseUpAt(QPointF p);
+    void pressAt(QPointF p, bool command);
+    void dragTo(QPointF p);
+    void releaseAt(QPointF p);
     void mouseMovedTo(QPointF p);
     void rightMouseDown(QPointF p);
 

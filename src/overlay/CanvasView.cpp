@@ -11,7 +11,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-QString CanvasView::charactersIgnoringModifiers(const QKeyEvent &e)
+QString CanvasView::unmodifiedText(const QKeyEvent &e)
 {
     const QString text = e.text();
     const bool printable = !text.isEmpty() && text[0].isPrint();
@@ -134,7 +134,7 @@ bool CanvasView::acceptsPress(QPointF p, Qt::KeyboardModifiers modifiers) const
     return CanvasKeys::pressReachesMarks(QRectF(geometry()), p, CanvasKeys::commandHeld(modifiers));
 }
 
-void CanvasView::mouseDown(QPointF pos)
+void CanvasView::pressAt(QPointF pos)
 {
     const bool picking = doc->picking();
     doc->press(toImage(pos));
@@ -143,13 +143,13 @@ void CanvasView::mouseDown(QPointF pos)
         onPicked();
 }
 
-void CanvasView::mouseDragged(QPointF pos)
+void CanvasView::dragTo(QPointF pos)
 {
     doc->drag(toImage(pos));
     sync();
 }
 
-void CanvasView::mouseUp(QPointF)
+void CanvasView::releaseAt(QPointF)
 {
     doc->release();
     sync();
@@ -360,7 +360,7 @@ void CanvasView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_declinedPress = false;
-    mouseDown(event->position());
+    pressAt(event->position());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent *event)
@@ -369,7 +369,7 @@ void CanvasView::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    mouseDragged(event->position());
+    dragTo(event->position());
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent *event)
@@ -381,7 +381,7 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (event->button() == Qt::LeftButton)
-        mouseUp(event->position());
+        releaseAt(event->position());
 }
 
 bool CanvasView::eventFilter(QObject *watched, QEvent *event)

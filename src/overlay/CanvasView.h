@@ -77,9 +77,9 @@ public:
     bool acceptsPress(QPointF posInParent, Qt::KeyboardModifiers modifiers) const;
 
     // Mouse input at canvas positions; the widget's own mouse events come through these.
-    void mouseDown(QPointF pos);
-    void mouseDragged(QPointF pos);
-    void mouseUp(QPointF pos);
+    void pressAt(QPointF pos);
+    void dragTo(QPointF pos);
+    void releaseAt(QPointF pos);
 
     // Closes the note, keeping its trimmed text as a mark unless blank.
     void commitText();
@@ -97,7 +97,7 @@ public:
 
     // What the key typed without Control or Super: Qt's text() turns Ctrl+Z into a control
     // character, so chords are read from the key itself. Shift still counts.
-    static QString charactersIgnoringModifiers(const QKeyEvent &event);
+    static QString unmodifiedText(const QKeyEvent &event);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

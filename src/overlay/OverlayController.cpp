@@ -131,7 +131,7 @@ void OverlayController::present()
         session_->setWindowFrames(std::move(frames));
     }
     routeKeys(true);
-    window_->makeKeyAndOrderFront();
+    window_->showAndTakeKeys();
 
     // The read-out shows at once, before the mouse moves, where the pointer is known; else
     // where the pointer first enters.
@@ -141,19 +141,19 @@ void OverlayController::present()
     QPointer<OverlayController> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->keyWindowRetry();
+            self->focusRetry();
     });
 
-    appLog(QStringLiteral("overlay shown key=") + flag(window_->isKey()) + QStringLiteral(" active=") +
+    appLog(QStringLiteral("overlay shown key=") + flag(window_->hasKeys()) + QStringLiteral(" active=") +
            flag(QGuiApplication::applicationState() == Qt::ApplicationActive));
 }
 
-void OverlayController::keyWindowRetry()
+void OverlayController::focusRetry()
 {
-    if (closed || window_->isKey())
+    if (closed || window_->hasKeys())
         return;
-    window_->makeKeyAndOrderFront();
-    appLog(QStringLiteral("overlay key retry key=") + flag(window_->isKey()));
+    window_->showAndTakeKeys();
+    appLog(QStringLiteral("overlay key retry key=") + flag(window_->hasKeys()));
 }
 
 CanvasView *OverlayController::canvas() const
@@ -203,7 +203,7 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     if (const std::optional<QString> name = Preferences::standard().string(sizeKey))
         session_->document().setSize(sizeFromName(*name).value_or(MarkSize::medium));
     backdrop_->refreshGuides();
-    backdrop_->resetCursorRects();
+    backdrop_->updateCursorAreas();
 
     auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
     canvas_ = canvas;
@@ -347,7 +347,7 @@ void OverlayController::resizeSelection(const QRectF &rect)
     }
     // Refused (too small, or nothing to crop): the session kept its selection, image and marks.
     backdrop_->refreshGuides();
-    backdrop_->resetCursorRects();
+    backdrop_->updateCursorAreas();
     showCanvasAgain();
 }
 
@@ -573,7 +573,7 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         if (!atField && window_->focusWidget() == field)
             return true; // a key the field passed up to its parents: nothing more to do
         const CaptureSession::Outcome o = session_->key(code.value_or(~0u), key->modifiers(),
-                                                        CanvasView::charactersIgnoringModifiers(*key));
+                                                        CanvasView::unmodifiedText(*key));
         if (o.request == CaptureSession::Outcome::Request::noteKey) {
             if (atField)
                 return false; // the field edits with it
@@ -589,7 +589,7 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (code)
-        handleKey(*code, key->modifiers(), CanvasView::charactersIgnoringModifiers(*key));
+        handleKey(*code, key->modifiers(), CanvasView::unmodifiedText(*key));
     return true;
 }
 
@@ -712,7 +712,7 @@ void OverlayController::close()
     closed = true;
     stopReading();
     routeKeys(false);
-    window_->orderOut();
+    window_->withdraw();
     window_->close();
     if (onClose)
         onClose();

@@ -114,7 +114,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void keyWindowRetry();
+    void focusRetry();
     AnnotationToolbar *makeToolbar();
     void placeToolbar(const QRectF &selection);
     void setCanvasFrame(const QRectF &r);

@@ -32,19 +32,19 @@ void OverlayWindow::resizeEvent(QResizeEvent *)
         content->setGeometry(rect());
 }
 
-void OverlayWindow::makeKeyAndOrderFront()
+void OverlayWindow::showAndTakeKeys()
 {
     platform.showOverlay(*this, screen_, serverBackground);
     grabKeyboardNow();
 }
 
-void OverlayWindow::orderOut()
+void OverlayWindow::withdraw()
 {
     releaseKeyboardNow();
     hide();
 }
 
-bool OverlayWindow::isKey() const
+bool OverlayWindow::hasKeys() const
 {
     return isVisible() && platform.overlayHasKeyboard(*this, keyboardHeld);
 }

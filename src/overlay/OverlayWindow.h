@@ -19,17 +19,17 @@ public:
 
     // Shows the window over its screen, raises it, asks for the focus and takes the keyboard.
     // Which widget inside has the focus is left as it is.
-    void makeKeyAndOrderFront();
+    void showAndTakeKeys();
     // The frozen screen as the display server holds it (Grab::serverPixmap), for the
     // window's background: the server paints it the moment the window maps, so the screen
     // freezes before the first paint of our own has reached it. 0 for none.
     void setServerBackground(quint32 pixmap) { serverBackground = pixmap; }
     // Hides the window and lets the keyboard go.
-    void orderOut();
+    void withdraw();
 
     // The window gets the keys: it holds the keyboard grab where the platform has one,
     // else it is active.
-    bool isKey() const;
+    bool hasKeys() const;
     // The keyboard is grabbed for this window.
     bool holdsKeyboard() const { return keyboardHeld; }
 

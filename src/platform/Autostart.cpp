@@ -3,7 +3,7 @@
 #include "base/Log.h"
 #include "platform/XdgAutostart.h"
 
-bool LoginItem::toggle()
+bool Autostart::toggle()
 {
     QString error;
     if (!setEnabled(!isEnabled(), &error))
@@ -11,8 +11,8 @@ bool LoginItem::toggle()
     return isEnabled();
 }
 
-LoginItem &LoginItem::system()
+Autostart &Autostart::system()
 {
-    static XdgAutostartLoginItem item;
+    static XdgAutostart item;
     return item;
 }

@@ -4,9 +4,9 @@
 
 // Launch at login for the program itself. The status is read back from the system every
 // time, so a change made elsewhere (a desktop's startup settings) shows at the next read.
-class LoginItem {
+class Autostart {
 public:
-    virtual ~LoginItem() = default;
+    virtual ~Autostart() = default;
 
     virtual bool isEnabled() const = 0;
     // Registers (true) or unregisters (false). On failure returns false with the reason.
@@ -17,6 +17,6 @@ public:
     // read afterwards, so the caller shows the real state also after a failure.
     bool toggle();
 
-    // The user's own login item (XDG autostart).
-    static LoginItem &system();
+    // The user's own autostart entry (XDG autostart).
+    static Autostart &system();
 };

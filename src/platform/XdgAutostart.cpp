@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QStandardPaths>
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartDir, QString executable)
+XdgAutostart::XdgAutostart(QString autostartDir, QString executable)
     : autostartDir_(std::move(autostartDir)), executable_(std::move(executable))
 {
 }
 
-QString XdgAutostartLoginItem::dir() const
+QString XdgAutostart::dir() const
 {
     if (!autostartDir_.isEmpty())
         return autostartDir_;
@@ -18,17 +18,17 @@ QString XdgAutostartLoginItem::dir() const
            QStringLiteral("/autostart");
 }
 
-QString XdgAutostartLoginItem::program() const
+QString XdgAutostart::program() const
 {
     return executable_.isEmpty() ? QCoreApplication::applicationFilePath() : executable_;
 }
 
-QString XdgAutostartLoginItem::entryPath() const
+QString XdgAutostart::entryPath() const
 {
     return dir() + QStringLiteral("/tessel.desktop");
 }
 
-bool XdgAutostartLoginItem::isEnabled() const
+bool XdgAutostart::isEnabled() const
 {
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly))
@@ -50,7 +50,7 @@ bool XdgAutostartLoginItem::isEnabled() const
     return true;
 }
 
-QString XdgAutostartLoginItem::execValue(const QString &program)
+QString XdgAutostart::execValue(const QString &program)
 {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : program) {
@@ -68,7 +68,7 @@ QString XdgAutostartLoginItem::execValue(const QString &program)
     return quoted;
 }
 
-bool XdgAutostartLoginItem::setEnabled(bool enabled, QString *error)
+bool XdgAutostart::setEnabled(bool enabled, QString *error)
 {
     const QString path = entryPath();
     if (!enabled) {

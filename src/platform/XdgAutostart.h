@@ -5,11 +5,11 @@
 // Launch at login as an XDG autostart entry, "tessel.desktop" in the autostart folder,
 // that starts the running executable. Enabled when the entry exists and does not say
 // Hidden=true (which is how desktops switch an entry off without deleting it).
-class XdgAutostartLoginItem : public LoginItem {
+class XdgAutostart : public Autostart {
 public:
     // Empty arguments mean $XDG_CONFIG_HOME/autostart and the running executable, both
     // resolved at each use.
-    explicit XdgAutostartLoginItem(QString autostartDir = {}, QString executable = {});
+    explicit XdgAutostart(QString autostartDir = {}, QString executable = {});
 
     bool isEnabled() const override;
     bool setEnabled(bool enabled, QString *error) override;

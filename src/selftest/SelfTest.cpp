@@ -147,41 +147,41 @@ bool Check::expect(int n, const QString &label)
 
 void Check::press(QPointF p, Qt::KeyboardModifiers modifiers)
 {
-    input->mouseDown(overlay.backdrop(), p, modifiers);
+    input->pressAt(overlay.backdrop(), p, modifiers);
 }
 
 void Check::drag(QPointF p)
 {
-    input->mouseDragged(overlay.backdrop(), p);
+    input->dragTo(overlay.backdrop(), p);
 }
 
 void Check::release(QPointF p)
 {
-    input->mouseUp(overlay.backdrop(), p);
+    input->releaseAt(overlay.backdrop(), p);
 }
 
 void Check::stroke(QPointF from, QPointF by)
 {
     CanvasView *c = canvas();
-    input->mouseDown(c, input->windowPoint(c, from));
+    input->pressAt(c, input->windowPoint(c, from));
     for (int k = 1; k <= 10; ++k) {
         const qreal t = k / 10.0;
         const QPointF p = from + t * by + QPointF(0, 20 * std::sin(std::numbers::pi * t));
-        input->mouseDragged(c, input->windowPoint(c, p));
+        input->dragTo(c, input->windowPoint(c, p));
     }
-    input->mouseUp(c, input->windowPoint(c, from + by));
+    input->releaseAt(c, input->windowPoint(c, from + by));
 }
 
 void Check::click(QPointF at)
 {
     CanvasView *c = canvas();
-    input->mouseDown(c, input->windowPoint(c, at));
-    input->mouseUp(c, input->windowPoint(c, at));
+    input->pressAt(c, input->windowPoint(c, at));
+    input->releaseAt(c, input->windowPoint(c, at));
 }
 
 bool Check::key(uint32_t code, const QString &characters, Qt::KeyboardModifiers modifiers)
 {
-    if (input->keyDown(canvas(), code, characters, modifiers))
+    if (input->pressKey(canvas(), code, characters, modifiers))
         return true;
     // A key this platform cannot make ends the check as a failed one.
     std::fprintf(stderr, "tessel: no key event for virtual key code %u\n", unsigned(code));

@@ -69,22 +69,22 @@ void SyntheticInput::mouse(QWidget *target, int type, QPointF windowPos, Qt::Mou
     QApplication::sendEvent(target, &event);
 }
 
-void SyntheticInput::mouseDown(QWidget *target, QPointF windowPos, Qt::KeyboardModifiers modifiers) const
+void SyntheticInput::pressAt(QWidget *target, QPointF windowPos, Qt::KeyboardModifiers modifiers) const
 {
     mouse(target, QEvent::MouseButtonPress, windowPos, Qt::LeftButton, Qt::LeftButton, modifiers);
 }
 
-void SyntheticInput::mouseDragged(QWidget *target, QPointF windowPos) const
+void SyntheticInput::dragTo(QWidget *target, QPointF windowPos) const
 {
     mouse(target, QEvent::MouseMove, windowPos, Qt::NoButton, Qt::LeftButton, {});
 }
 
-void SyntheticInput::mouseUp(QWidget *target, QPointF windowPos) const
+void SyntheticInput::releaseAt(QWidget *target, QPointF windowPos) const
 {
     mouse(target, QEvent::MouseButtonRelease, windowPos, Qt::LeftButton, Qt::NoButton, {});
 }
 
-bool SyntheticInput::keyDown(QWidget *target, uint32_t virtualCode, const QString &characters,
+bool SyntheticInput::pressKey(QWidget *target, uint32_t virtualCode, const QString &characters,
                              Qt::KeyboardModifiers modifiers) const
 {
     const std::optional<uint32_t> x11 = KeyCodes::toX11(virtualCode);

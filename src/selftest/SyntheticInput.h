@@ -24,14 +24,14 @@ public:
 
     // Left-button events at a window position, delivered to `target`. Only the press carries
     // modifiers (⌘ is Ctrl here), as in the self-check's steps.
-    void mouseDown(QWidget *target, QPointF windowPos, Qt::KeyboardModifiers modifiers = {}) const;
-    void mouseDragged(QWidget *target, QPointF windowPos) const;
-    void mouseUp(QWidget *target, QPointF windowPos) const;
+    void pressAt(QWidget *target, QPointF windowPos, Qt::KeyboardModifiers modifiers = {}) const;
+    void dragTo(QWidget *target, QPointF windowPos) const;
+    void releaseAt(QWidget *target, QPointF windowPos) const;
 
     // One key press with its virtual key code; `characters` is both what the key types and
     // what it types without modifiers. False when no such key exists here (the event
     // cannot be made).
-    bool keyDown(QWidget *target, uint32_t virtualCode, const QString &characters,
+    bool pressKey(QWidget *target, uint32_t virtualCode, const QString &characters,
                  Qt::KeyboardModifiers modifiers = {}) const;
 
 private:

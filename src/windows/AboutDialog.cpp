@@ -4,7 +4,7 @@
 #include "base/Brand.h"
 #include "windows/Legal.h"
 #include "windows/Links.h"
-#include "windows/SettingsWindowController.h"
+#include "windows/SettingsWindow.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -22,7 +22,7 @@ AboutDialog::AboutDialog(QWidget *parent)
     name->setFont(Brand::systemFont(14, QFont::Bold));
 
     auto *version =
-        new QLabel(SettingsWindowController::versionLine(QString::fromUtf8(build::version)), this);
+        new QLabel(SettingsWindow::versionLine(QString::fromUtf8(build::version)), this);
     version->setObjectName(QStringLiteral("version"));
 
     auto *credits = new QLabel(this);

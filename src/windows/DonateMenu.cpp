@@ -9,7 +9,7 @@
 
 QMenu *makeDonateMenu(std::function<void()> onOpenWindow, QWidget *parent)
 {
-    auto *menu = new QMenu(QCoreApplication::translate("StatusMenu", "Ủng hộ Darvik"), parent);
+    auto *menu = new QMenu(QCoreApplication::translate("TrayMenu", "Ủng hộ Darvik"), parent);
     auto *view = new DonateView(180, true);
     view->adjustSize();
     view->onOpenWindow = std::move(onOpenWindow);

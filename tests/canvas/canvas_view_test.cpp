@@ -72,15 +72,15 @@ protected:
 
     void drag(QPointF from, QPointF to)
     {
-        canvas->mouseDown(from);
-        canvas->mouseDragged(to);
-        canvas->mouseUp(to);
+        canvas->pressAt(from);
+        canvas->dragTo(to);
+        canvas->releaseAt(to);
     }
 
     void click(QPointF at)
     {
-        canvas->mouseDown(at);
-        canvas->mouseUp(at);
+        canvas->pressAt(at);
+        canvas->releaseAt(at);
     }
 
     NoteField *openText(QPointF at, const QString &typed)
@@ -146,19 +146,19 @@ TEST_F(CanvasFixture, PenNeedsOneDragEventAndKeepsEveryPoint)
     canvas->setTool(Tool::pen);
     click({20, 20});
     EXPECT_TRUE(canvas->annotations().isEmpty());
-    canvas->mouseDown({20, 20});
-    canvas->mouseDragged({25, 22});
+    canvas->pressAt({20, 20});
+    canvas->dragTo({25, 22});
     ASSERT_NE(canvas->current(), nullptr);
     EXPECT_EQ(canvas->current()->points.size(), 2);
-    canvas->mouseUp({99, 99}); // the release position is not used
+    canvas->releaseAt({99, 99}); // the release position is not used
     ASSERT_EQ(canvas->annotations().size(), 1);
     EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{20, 20}, {25, 22}}));
 
     canvas->setTool(Tool::highlight);
-    canvas->mouseDown({30, 30});
+    canvas->pressAt({30, 30});
     for (int i = 0; i < 5; ++i)
-        canvas->mouseDragged({30, 30}); // repeated points are kept
-    canvas->mouseUp({30, 30});
+        canvas->dragTo({30, 30}); // repeated points are kept
+    canvas->releaseAt({30, 30});
     ASSERT_EQ(canvas->annotations().size(), 2);
     EXPECT_EQ(canvas->annotations()[1].points.size(), 6);
 }
@@ -167,9 +167,9 @@ TEST_F(CanvasFixture, ThreeNumberClicksAtOneSpotMakeMarkers1To3)
 {
     canvas->setTool(Tool::number);
     for (int i = 0; i < 3; ++i) {
-        canvas->mouseDown({60, 60});
-        canvas->mouseDragged({90, 90}); // a drag after a number click does nothing
-        canvas->mouseUp({90, 90});
+        canvas->pressAt({60, 60});
+        canvas->dragTo({90, 90}); // a drag after a number click does nothing
+        canvas->releaseAt({90, 90});
     }
     ASSERT_EQ(canvas->annotations().size(), 3);
     std::vector<int> shown;
@@ -491,8 +491,8 @@ TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
         view.show();
         view.setTool(Tool::text);
         view.document().setSize(c.size);
-        view.mouseDown(c.at);
-        view.mouseUp(c.at);
+        view.pressAt(c.at);
+        view.releaseAt(c.at);
         NoteField *field = view.textField();
         ASSERT_NE(field, nullptr);
         typeLines(field, c.text);
@@ -690,16 +690,16 @@ TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
     };
     for (const Step &s : steps) {
         canvas->setTool(s.tool);
-        canvas->mouseDown(s.path[0]);
+        canvas->pressAt(s.path[0]);
         for (qsizetype i = 1; i < s.path.size(); ++i) {
-            canvas->mouseDragged(s.path[i]);
+            canvas->dragTo(s.path[i]);
             ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "tool " << rawValue(s.tool) << " drag " << i;
         }
         if (s.release)
-            canvas->mouseUp(s.path.last());
+            canvas->releaseAt(s.path.last());
         ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "after tool " << rawValue(s.tool);
     }
-    canvas->mouseUp({170, 100});
+    canvas->releaseAt({170, 100});
     canvas->undo(); // removes the ellipse
     canvas->undo(); // removes the number; the blur's number-free ordering stays
     ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "after undo";

@@ -5,12 +5,12 @@
 
 #include "app/AppDelegate.h"
 #include "base/Preferences.h"
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 #include "windows/NoticeBadge.h"
 #include "notices/NoticeCenter.h"
 #include "windows/NoticesWindow.h"
 #include "windows/Legal.h"
-#include "windows/SettingsWindowController.h"
+#include "windows/SettingsWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
     QSignalSpy refreshed(&app.notices(), &NoticeCenter::refreshDone);
 
     // The whole launch sequence: tray menu, settings window's link and notices included.
-    app.applicationDidFinishLaunching();
+    app.start();
     ASSERT_TRUE(app.statusMenu());
     QAction *item = app.statusMenu()->noticesItem;
     QPushButton *link = app.settingsWindow().noticesButton;

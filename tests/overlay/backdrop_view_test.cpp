@@ -131,7 +131,7 @@ TEST_F(Backdrop, CursorFollowsTheAreasOfTheSelection)
 {
     EXPECT_EQ(view->cursor().shape(), Qt::CrossCursor);
     view->setSelection(QRectF(100, 100, 200, 100));
-    view->resetCursorRects();
+    view->updateCursorAreas();
     events::hover(view.get(), at(95, 150));
     EXPECT_EQ(view->cursor().shape(), Qt::SizeHorCursor);
     events::hover(view.get(), at(200, 204));

@@ -113,10 +113,10 @@ protected:
     // A stroke on the canvas in its own (y-down) coordinates.
     void stroke(QPointF from, QPointF by)
     {
-        canvas()->mouseDown(from);
-        canvas()->mouseDragged(from + by / 2);
-        canvas()->mouseDragged(from + by);
-        canvas()->mouseUp(from + by);
+        canvas()->pressAt(from);
+        canvas()->dragTo(from + by / 2);
+        canvas()->dragTo(from + by);
+        canvas()->releaseAt(from + by);
     }
 
     QPointF firstPoint() const { return canvas()->annotations().first().points.first(); }
@@ -267,7 +267,7 @@ TEST_F(CanvasFlow, ChangingToolCommitsOpenText)
 {
     openCanvas();
     canvas()->setTool(Tool::text);
-    canvas()->mouseDown({40, 40});
+    canvas()->pressAt({40, 40});
     ASSERT_TRUE(canvas()->textField());
     canvas()->textField()->setText(QStringLiteral("Sửa chỗ này"));
     overlay->select(Tool::pen);
@@ -388,8 +388,8 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
 {
     openCanvas();
     key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
-    canvas()->mouseDown({40, 40});
-    canvas()->mouseUp({40, 40});
+    canvas()->pressAt({40, 40});
+    canvas()->releaseAt({40, 40});
     NoteField *field = canvas()->textField();
     ASSERT_TRUE(field);
     EXPECT_EQ(overlay->window()->focusWidget(), field);
@@ -426,8 +426,8 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
     EXPECT_EQ(canvas()->annotations()[0], (Annotation{Tool::text, {{40, 40}}, Palette::colors()[3],
                                                       QStringLiteral("ab ư \nc")}));
     // Esc on a new note drops only the note.
-    canvas()->mouseDown({40, 200});
-    canvas()->mouseUp({40, 200});
+    canvas()->pressAt({40, 200});
+    canvas()->releaseAt({40, 200});
     ASSERT_TRUE(canvas()->textField());
     events::key(canvas()->textField(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     events::key(canvas()->textField(), Qt::Key_Escape);

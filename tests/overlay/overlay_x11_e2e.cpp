@@ -170,7 +170,7 @@ protected:
     {
         overlay->present();
         ASSERT_TRUE(waitFor([&] { return overlay->window()->windowHandle()->isExposed(); }));
-        ASSERT_TRUE(overlay->window()->isKey());
+        ASSERT_TRUE(overlay->window()->hasKeys());
         ASSERT_TRUE(waitFor([&] { return overlay->window()->isActiveWindow(); }));
         settle();
     }
@@ -319,9 +319,9 @@ TEST_F(OverlayOnX11, KeyRetryTakesTheKeyboardOnceItIsFree)
     ASSERT_TRUE(other.grabKeyboard());
     const qsizetype logged = logText().size();
     overlay->present();
-    EXPECT_FALSE(overlay->window()->isKey());
+    EXPECT_FALSE(overlay->window()->hasKeys());
     other.ungrabKeyboard();
-    ASSERT_TRUE(waitFor([&] { return overlay->window()->isKey(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return overlay->window()->hasKeys(); }, 2000));
     settle(200);
     const QString lines = logText().mid(logged);
     EXPECT_TRUE(lines.contains(QStringLiteral("overlay shown key=false")));

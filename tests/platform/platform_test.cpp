@@ -119,13 +119,13 @@ TEST(PlatformOverlay, TheWindowCoversItsScreenAndGetsTheKeys)
     const std::unique_ptr<Platform> platform = loadPlatform();
     QScreen *screen = QGuiApplication::primaryScreen();
     OverlayWindow window(screen, *platform);
-    window.makeKeyAndOrderFront();
-    EXPECT_TRUE(waitFor([&] { return window.isKey(); }));
+    window.showAndTakeKeys();
+    EXPECT_TRUE(waitFor([&] { return window.hasKeys(); }));
     EXPECT_EQ(window.holdsKeyboard(), onX11());
     EXPECT_EQ(window.geometry(), screen->geometry());
     EXPECT_EQ(bool(window.windowFlags() & Qt::X11BypassWindowManagerHint), onX11());
-    window.orderOut();
-    EXPECT_FALSE(window.isKey());
+    window.withdraw();
+    EXPECT_FALSE(window.hasKeys());
     EXPECT_FALSE(window.holdsKeyboard());
 }
 

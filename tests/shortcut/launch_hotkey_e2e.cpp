@@ -5,7 +5,7 @@
 #include "TestPlatform.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 #include "platform/x11/X11HotKeyGrabber.h"
 #include "platform/x11/X11Session.h"
 
@@ -54,7 +54,7 @@ TEST(LaunchHotKeyTest, AHeldShortcutIsNotedInTheMenuUntilANewOneIsRecorded)
     CaptureBackend backend = app.captureBackend();
     backend.explainPermission = [] {};
     app.setCaptureBackend(backend);
-    app.applicationDidFinishLaunching();
+    app.start();
 
     ASSERT_NE(app.statusMenu(), nullptr);
     QAction *capture = app.statusMenu()->menu()->actions().first();

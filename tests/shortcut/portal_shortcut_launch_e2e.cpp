@@ -6,7 +6,7 @@
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 #include "platform/wayland/PortalHotKeyGrabber.h"
 
 #include <QAction>
@@ -162,7 +162,7 @@ struct Launch {
         CaptureBackend backend = app->captureBackend();
         backend.explainPermission = [] {};
         app->setCaptureBackend(backend);
-        app->applicationDidFinishLaunching();
+        app->start();
     }
     QString title() const { return app->statusMenu()->menu()->actions().first()->text(); }
 

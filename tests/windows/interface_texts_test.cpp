@@ -1,8 +1,8 @@
 // Every text a person reads, in Vietnamese (the sources) and in English (the translation):
 // no macOS key glyphs and no macOS words; and each language shows where it should.
-#include "FakeLoginItem.h"
+#include "FakeAutostart.h"
 #include "base/Preferences.h"
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 #include "base/Language.h"
 #include "windows/PermissionAlert.h"
 #include "overlay/AnnotationToolbar.h"
@@ -11,8 +11,8 @@
 #include "windows/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
 #include "windows/DonateWindowController.h"
-#include "windows/LegalNoticeWindowController.h"
-#include "windows/SettingsWindowController.h"
+#include "windows/LegalNoticeDialog.h"
+#include "windows/SettingsWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -72,12 +72,12 @@ QStringList textsOf(const QWidget *root)
 struct Interface {
     QTemporaryDir dir;
     Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
-    FakeLoginItem login;
+    FakeAutostart login;
     HotKeyCenter hotkeys{std::make_unique<NoGrabber>()};
-    StatusMenu menu{{}, login};
-    SettingsWindowController settings{{}, login};
+    TrayMenu menu{{}, login};
+    SettingsWindow settings{{}, login};
     ShortcutWindowController shortcut{hotkeys, {}, prefs};
-    LegalNoticeWindowController terms{prefs};
+    LegalNoticeDialog terms{prefs};
     AboutDialog about;
     DonateWindowController donate;
     AnnotationToolbar toolbar;

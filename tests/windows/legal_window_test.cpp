@@ -1,4 +1,4 @@
-#include "windows/LegalNoticeWindowController.h"
+#include "windows/LegalNoticeDialog.h"
 
 #include "UrlRecorder.h"
 #include "base/Preferences.h"
@@ -20,7 +20,7 @@ class LegalWindowTest : public testing::Test {
 protected:
     QTemporaryDir tmp;
     Preferences prefs{tmp.filePath(QStringLiteral("p.conf"))};
-    LegalNoticeWindowController window{prefs};
+    LegalNoticeDialog window{prefs};
 
     void present()
     {
@@ -115,7 +115,7 @@ TEST(LegalWindowQuitTest, EndingTheProgramWithTheWindowOpenRecordsNothing)
 {
     QTemporaryDir tmp;
     Preferences prefs{tmp.filePath(QStringLiteral("p.conf"))};
-    auto window = std::make_unique<LegalNoticeWindowController>(prefs);
+    auto window = std::make_unique<LegalNoticeDialog>(prefs);
     window->presentWithoutFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     // The quit event the application gets first, then the close of every window it makes.
@@ -125,7 +125,7 @@ TEST(LegalWindowQuitTest, EndingTheProgramWithTheWindowOpenRecordsNothing)
     window.reset();
     EXPECT_FALSE(prefs.string(PrefKey::legalSeenVersion));
 
-    LegalNoticeWindowController other(prefs);
+    LegalNoticeDialog other(prefs);
     other.presentWithoutFocus();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
     other.hide(); // hidden by the program, as a destroyed window is

@@ -1,11 +1,11 @@
 // On a real X server, the settings window's "Mở" button hands the quick-save folder to the
 // desktop's opener (a stand-in that records its argument).
-#include "FakeLoginItem.h"
+#include "FakeAutostart.h"
 #include "QtPrinters.h"
 #include "base/Log.h"
 #include "base/OutputFolder.h"
 #include "base/Preferences.h"
-#include "windows/SettingsWindowController.h"
+#include "windows/SettingsWindow.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,8 +46,8 @@ TEST(OpenFolderE2E, OpenButtonAsksTheDesktopToShowTheFolder)
     useOpener(tmp, true);
     QDir(outputDir()).removeRecursively();
 
-    FakeLoginItem login;
-    SettingsWindowController window({}, login);
+    FakeAutostart login;
+    SettingsWindow window({}, login);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QPushButton *open = nullptr;

@@ -1,7 +1,7 @@
-#include "windows/SettingsWindowController.h"
+#include "windows/SettingsWindow.h"
 
 #include "BuildSettings.h"
-#include "FakeLoginItem.h"
+#include "FakeAutostart.h"
 #include "LogLines.h"
 #include "UrlRecorder.h"
 #include "base/Preferences.h"
@@ -34,7 +34,7 @@ class AbbreviateHomeTest : public testing::TestWithParam<HomeCase> {};
 TEST_P(AbbreviateHomeTest, WritesTheHomeFolderAsTilde)
 {
     const HomeCase &c = GetParam();
-    EXPECT_EQ(SettingsWindowController::abbreviateHome(c.path, c.home).toStdString(),
+    EXPECT_EQ(SettingsWindow::abbreviateHome(c.path, c.home).toStdString(),
               c.expected.toStdString());
 }
 
@@ -51,22 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SettingsWindowTextTest, VersionLineFallsBackToDev)
 {
-    EXPECT_EQ(SettingsWindowController::versionLine(QStringLiteral("0.1.0")),
+    EXPECT_EQ(SettingsWindow::versionLine(QStringLiteral("0.1.0")),
               QStringLiteral("Phiên bản 0.1.0"));
-    EXPECT_EQ(SettingsWindowController::versionLine(QString()), QStringLiteral("Phiên bản dev"));
+    EXPECT_EQ(SettingsWindow::versionLine(QString()), QStringLiteral("Phiên bản dev"));
 }
 
 class SettingsWindowTest : public testing::Test {
 protected:
-    FakeLoginItem login;
+    FakeAutostart login;
     QStringList ran;
-    std::unique_ptr<SettingsWindowController> window;
+    std::unique_ptr<SettingsWindow> window;
 
     void SetUp() override
     {
         Preferences::standard().remove(PrefKey::outputDir);
-        window = std::make_unique<SettingsWindowController>(
-            SettingsWindowController::Actions{[this] { ran << "shortcut"; }, [this] { ran << "donate"; },
+        window = std::make_unique<SettingsWindow>(
+            SettingsWindow::Actions{[this] { ran << "shortcut"; }, [this] { ran << "donate"; },
                                               [this] { ran << "notices"; }},
             login);
     }
@@ -153,7 +153,7 @@ TEST_F(SettingsWindowTest, ButtonsCallTheirActions)
     window->keyButton->click();
     buttonTitled(QStringLiteral("Ủng hộ Darvik"))->click();
     window->setNoticesTitleSource([] {
-        return SettingsWindowController::NoticesTitle{QStringLiteral("Thông báo (3)"),
+        return SettingsWindow::NoticesTitle{QStringLiteral("Thông báo (3)"),
                                                       QStringLiteral("Thông báo, 3 chưa đọc")};
     });
     EXPECT_TRUE(window->noticesButton->isVisibleTo(window.get()));
@@ -257,8 +257,8 @@ TEST(SettingsWindowLoginTest, RefusedChangeLeavesTheBoxUncheckedAndLogsOneLine)
     QFile blocker(tmp.filePath(QStringLiteral("autostart")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    XdgAutostartLoginItem item(blocker.fileName(), QStringLiteral("/usr/bin/tessel"));
-    SettingsWindowController window({}, item);
+    XdgAutostart item(blocker.fileName(), QStringLiteral("/usr/bin/tessel"));
+    SettingsWindow window({}, item);
 
     const int before = logLinesStartingWith(QStringLiteral("login item: "));
     window.loginBox->click();

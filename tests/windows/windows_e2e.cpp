@@ -275,7 +275,7 @@ protected:
     }
 };
 
-TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsTheLoginItemAndRunsItsCommands)
+TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsAutostartAndRunsItsCommands)
 {
     startTrayHost();
     launch({});

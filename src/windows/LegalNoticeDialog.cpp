@@ -1,4 +1,4 @@
-#include "windows/LegalNoticeWindowController.h"
+#include "windows/LegalNoticeDialog.h"
 
 #include "base/Preferences.h"
 #include "base/Brand.h"
@@ -14,12 +14,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LegalNoticeWindowController::LegalNoticeWindowController(QWidget *parent)
-    : LegalNoticeWindowController(Preferences::standard(), parent)
+LegalNoticeDialog::LegalNoticeDialog(QWidget *parent)
+    : LegalNoticeDialog(Preferences::standard(), parent)
 {
 }
 
-LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWidget *parent)
+LegalNoticeDialog::LegalNoticeDialog(Preferences &prefs, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       prefs_(prefs)
 {
@@ -47,7 +47,7 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     ok->setAutoDefault(true);
-    connect(ok, &QPushButton::clicked, this, &LegalNoticeWindowController::dismiss);
+    connect(ok, &QPushButton::clicked, this, &LegalNoticeDialog::dismiss);
 
     auto *stack = new QVBoxLayout(this);
     stack->setSpacing(12);
@@ -60,14 +60,14 @@ LegalNoticeWindowController::LegalNoticeWindowController(Preferences &prefs, QWi
     stack->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *closeKey = new QShortcut(QKeySequence::Close, this);
-    connect(closeKey, &QShortcut::activated, this, &LegalNoticeWindowController::dismiss);
+    connect(closeKey, &QShortcut::activated, this, &LegalNoticeDialog::dismiss);
     // A quit closes every window before the event loop ends: watch for it on the
     // application object, which sees the quit event before it closes them.
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
 
-QPushButton *LegalNoticeWindowController::link(const QString &title, const QUrl &url, QWidget *parent)
+QPushButton *LegalNoticeDialog::link(const QString &title, const QUrl &url, QWidget *parent)
 {
     QPushButton *b = Links::button(title, url, parent);
     // Link buttons must not take Return from the default button.
@@ -76,7 +76,7 @@ QPushButton *LegalNoticeWindowController::link(const QString &title, const QUrl 
     return b;
 }
 
-void LegalNoticeWindowController::presentWithoutFocus()
+void LegalNoticeDialog::presentWithoutFocus()
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     centreOnScreen(this);
@@ -84,19 +84,19 @@ void LegalNoticeWindowController::presentWithoutFocus()
     raise();
 }
 
-void LegalNoticeWindowController::dismiss()
+void LegalNoticeDialog::dismiss()
 {
     windowWillClose();
     close();
 }
 
-void LegalNoticeWindowController::reject()
+void LegalNoticeDialog::reject()
 {
     windowWillClose();
     QDialog::reject();
 }
 
-void LegalNoticeWindowController::closeEvent(QCloseEvent *event)
+void LegalNoticeDialog::closeEvent(QCloseEvent *event)
 {
     QDialog::closeEvent(event);
     // A close from the window system is the user's click on the close box. The program's
@@ -105,14 +105,14 @@ void LegalNoticeWindowController::closeEvent(QCloseEvent *event)
         windowWillClose();
 }
 
-bool LegalNoticeWindowController::eventFilter(QObject *watched, QEvent *event)
+bool LegalNoticeDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
         quitting_ = true;
     return QDialog::eventFilter(watched, event);
 }
 
-void LegalNoticeWindowController::windowWillClose()
+void LegalNoticeDialog::windowWillClose()
 {
     if (!quitting_)
         Legal::acknowledge(prefs_);

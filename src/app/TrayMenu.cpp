@@ -1,5 +1,5 @@
 #include "app/SessionPlatform.h"
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 
 #include "base/Log.h"
 #include "platform/Autostart.h"
@@ -19,7 +19,7 @@ namespace {
 const char *const statusNotifierWatcher = "org.kde.StatusNotifierWatcher";
 }
 
-StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
+TrayMenu::TrayMenu(Actions actions, Autostart &login, QObject *parent)
     : QObject(parent), actions_(std::move(actions)), login_(login)
 {
     menu_ = new QMenu;
@@ -42,7 +42,7 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     loginItem = menu_->addAction(tr("Mở khi đăng nhập"));
     loginItem->setCheckable(true);
-    connect(loginItem, &QAction::triggered, this, &StatusMenu::toggleLogin);
+    connect(loginItem, &QAction::triggered, this, &TrayMenu::toggleLogin);
     menu_->addSeparator();
 
     QAction *quit = addItem(tr("Thoát"), actions_.quit);
@@ -60,7 +60,7 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
         });
     }
 
-    connect(menu_, &QMenu::aboutToShow, this, &StatusMenu::menuWillOpen);
+    connect(menu_, &QMenu::aboutToShow, this, &TrayMenu::menuWillOpen);
     menuWillOpen();
 
     // A StatusNotifier host may start after us (both start at login) or restart with its
@@ -70,7 +70,7 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
         watcher_ = new QDBusServiceWatcher(QLatin1String(statusNotifierWatcher), bus,
                                            QDBusServiceWatcher::WatchForRegistration, this);
         connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this,
-                &StatusMenu::statusNotifierWatcherAppeared);
+                &TrayMenu::statusNotifierWatcherAppeared);
     }
     if (makeTrayIcon())
         return;
@@ -86,7 +86,7 @@ StatusMenu::StatusMenu(Actions actions, LoginItem &login, QObject *parent)
     }
 }
 
-StatusMenu::Host StatusMenu::currentHost()
+TrayMenu::Host TrayMenu::currentHost()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface() &&
@@ -95,7 +95,7 @@ StatusMenu::Host StatusMenu::currentHost()
     return sessionPlatform().xembedTrayPresent() ? Host::xembed : Host::none;
 }
 
-bool StatusMenu::makeTrayIcon()
+bool TrayMenu::makeTrayIcon()
 {
     if (tray_)
         return true;
@@ -119,7 +119,7 @@ bool StatusMenu::makeTrayIcon()
     return true;
 }
 
-void StatusMenu::statusNotifierWatcherAppeared()
+void TrayMenu::statusNotifierWatcherAppeared()
 {
     // A restarted panel's new watcher is told about an existing icon by Qt itself.
     if (tray_)
@@ -130,13 +130,13 @@ void StatusMenu::statusNotifierWatcherAppeared()
     }
 }
 
-StatusMenu::~StatusMenu()
+TrayMenu::~TrayMenu()
 {
     delete tray_;
     delete menu_;
 }
 
-QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &action)
+QAction *TrayMenu::addItem(const QString &title, const std::function<void()> &action)
 {
     QAction *item = menu_->addAction(title);
     connect(item, &QAction::triggered, this, [action] {
@@ -146,7 +146,7 @@ QAction *StatusMenu::addItem(const QString &title, const std::function<void()> &
     return item;
 }
 
-QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
+QString TrayMenu::captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
 {
     if (hotkeyUnavailable)
         return tr("Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)");
@@ -155,38 +155,38 @@ QString StatusMenu::captureTitle(const QString &display, bool hotkeyFailed, bool
     return tr("Chụp và ghi chú  (%1)").arg(display);
 }
 
-void StatusMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
+void TrayMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
 {
     // A "&" of a key name is text, not a mnemonic.
     captureItem->setText(
         captureTitle(display, hotkeyFailed, hotkeyUnavailable).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
-void StatusMenu::menuWillOpen()
+void TrayMenu::menuWillOpen()
 {
     loginItem->setChecked(login_.isEnabled());
 }
 
-void StatusMenu::toggleLogin()
+void TrayMenu::toggleLogin()
 {
     loginItem->setChecked(login_.toggle());
 }
 
-void StatusMenu::setNoticesTitle(const QString &title, const QString &accessibleTitle)
+void TrayMenu::setNoticesTitle(const QString &title, const QString &accessibleTitle)
 {
     noticesItem->setText(title);
     noticesItem->setToolTip(accessibleTitle);
     noticesItem->setVisible(!title.isEmpty());
 }
 
-void StatusMenu::setDonateEntry(std::function<QMenu *()> makePanelMenu, std::function<void()> openWindow)
+void TrayMenu::setDonateEntry(std::function<QMenu *()> makePanelMenu, std::function<void()> openWindow)
 {
     makeDonatePanel_ = std::move(makePanelMenu);
     openDonateWindow_ = std::move(openWindow);
     placeDonateEntry();
 }
 
-void StatusMenu::placeDonateEntry()
+void TrayMenu::placeDonateEntry()
 {
     if (!openDonateWindow_ && !makeDonatePanel_)
         return;
@@ -214,7 +214,7 @@ void StatusMenu::placeDonateEntry()
     donateItem = placed;
 }
 
-QIcon StatusMenu::icon()
+QIcon TrayMenu::icon()
 {
     return QIcon(QStringLiteral(":/icons/tessel-tray.svg"));
 }

@@ -93,7 +93,7 @@ class ExecValueTest : public testing::TestWithParam<ExecCase> {};
 TEST_P(ExecValueTest, QuotesThePathSoItReadsBackUnchanged)
 {
     const ExecCase &c = GetParam();
-    const QString value = XdgAutostartLoginItem::execValue(c.program);
+    const QString value = XdgAutostart::execValue(c.program);
     EXPECT_EQ(value.toStdString(), c.expected.toStdString());
     EXPECT_EQ(launcherArguments(value), QStringList{c.program});
 }
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ExecValueTest, RefusesALineBreakInThePath)
 {
-    EXPECT_TRUE(XdgAutostartLoginItem::execValue(QStringLiteral("/o/a\nb")).isEmpty());
+    EXPECT_TRUE(XdgAutostart::execValue(QStringLiteral("/o/a\nb")).isEmpty());
 }
 
 class AutostartTest : public testing::Test {
@@ -121,7 +121,7 @@ protected:
     QTemporaryDir tmp;
     QString dir() const { return tmp.path() + QStringLiteral("/autostart"); }
     QString entry() const { return dir() + QStringLiteral("/tessel.desktop"); }
-    XdgAutostartLoginItem item{dir(), QStringLiteral("/opt/Tessel Beta/tessel")};
+    XdgAutostart item{dir(), QStringLiteral("/opt/Tessel Beta/tessel")};
 };
 
 TEST_F(AutostartTest, ToggleWritesAndRemovesTheEntry)

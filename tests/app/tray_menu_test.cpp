@@ -1,6 +1,6 @@
-#include "app/StatusMenu.h"
+#include "app/TrayMenu.h"
 
-#include "FakeLoginItem.h"
+#include "FakeAutostart.h"
 #include "LogLines.h"
 
 #include <QAction>
@@ -31,12 +31,12 @@ class CaptureTitleTest : public testing::TestWithParam<CaptureTitleCase> {};
 TEST_P(CaptureTitleTest, ShowsTheShortcutAfterTwoSpaces)
 {
     const CaptureTitleCase &c = GetParam();
-    EXPECT_EQ(StatusMenu::captureTitle(c.display, c.failed).toStdString(), c.expected.toStdString());
+    EXPECT_EQ(TrayMenu::captureTitle(c.display, c.failed).toStdString(), c.expected.toStdString());
 }
 
 TEST(CaptureTitle, ADesktopWithoutGlobalShortcutsIsNotBlamedOnAnotherProgram)
 {
-    EXPECT_EQ(StatusMenu::captureTitle(QStringLiteral("⌃⇧⌘2"), true, true).toStdString(),
+    EXPECT_EQ(TrayMenu::captureTitle(QStringLiteral("⌃⇧⌘2"), true, true).toStdString(),
               "Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)");
 }
 
@@ -51,16 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      QStringLiteral("Chụp và ghi chú  (⌥⇧Space)")}),
     [](const testing::TestParamInfo<CaptureTitleCase> &info) { return std::string(info.param.name); });
 
-class StatusMenuTest : public testing::Test {
+class TrayMenuTest : public testing::Test {
 protected:
-    FakeLoginItem login;
+    FakeAutostart login;
     QStringList ran;
-    std::unique_ptr<StatusMenu> menu;
+    std::unique_ptr<TrayMenu> menu;
 
     void SetUp() override
     {
         auto note = [this](const char *what) { return [this, what] { ran << QLatin1String(what); }; };
-        StatusMenu::Actions a;
+        TrayMenu::Actions a;
         a.capture = note("capture");
         a.openFolder = note("openFolder");
         a.openNotices = note("openNotices");
@@ -68,7 +68,7 @@ protected:
         a.openShortcut = note("openShortcut");
         a.openSettings = note("openSettings");
         a.quit = note("quit");
-        menu = std::make_unique<StatusMenu>(a, login);
+        menu = std::make_unique<TrayMenu>(a, login);
     }
 
     QAction *item(const QString &text)
@@ -80,7 +80,7 @@ protected:
     }
 };
 
-TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
+TEST_F(TrayMenuTest, HasTheItemsInOrderWithTheirKeys)
 {
     menu->setNoticesTitle(QStringLiteral("Thông báo (2)"), QStringLiteral("Thông báo, 2 chưa đọc"));
     menu->setDonateEntry([] { return new QMenu(QStringLiteral("Ủng hộ Darvik")); }, [] {});
@@ -113,7 +113,7 @@ TEST_F(StatusMenuTest, HasTheItemsInOrderWithTheirKeys)
     EXPECT_EQ(menu->noticesItem->toolTip(), QStringLiteral("Thông báo, 2 chưa đọc"));
 }
 
-TEST_F(StatusMenuTest, EachItemRunsItsCommand)
+TEST_F(TrayMenuTest, EachItemRunsItsCommand)
 {
     menu->updateCaptureTitle(QStringLiteral("⌃⇧⌘2"), false);
     menu->setNoticesTitle(QStringLiteral("Thông báo"), QStringLiteral("Thông báo"));
@@ -129,7 +129,7 @@ TEST_F(StatusMenuTest, EachItemRunsItsCommand)
                                 "openSettings", "quit"}));
 }
 
-TEST_F(StatusMenuTest, KeysAnswerWhileTheMenuIsOpen)
+TEST_F(TrayMenuTest, KeysAnswerWhileTheMenuIsOpen)
 {
     QTest::keyClick(menu->menu(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(ran.isEmpty()) << "no key answers while the menu is closed";
@@ -142,14 +142,14 @@ TEST_F(StatusMenuTest, KeysAnswerWhileTheMenuIsOpen)
     EXPECT_EQ(ran, (QStringList{"openSettings", "quit"}));
 }
 
-TEST_F(StatusMenuTest, CaptureTitleEscapesAnAmpersandKey)
+TEST_F(TrayMenuTest, CaptureTitleEscapesAnAmpersandKey)
 {
     menu->updateCaptureTitle(QStringLiteral("⌘&"), false);
     EXPECT_EQ(menu->captureItem->text(), QStringLiteral("Chụp và ghi chú  (⌘&&)"));
     EXPECT_EQ(menu->captureItem->iconText(), QStringLiteral("Chụp và ghi chú  (⌘&)"));
 }
 
-TEST_F(StatusMenuTest, OpeningTheMenuReadsTheLoginStatusAgain)
+TEST_F(TrayMenuTest, OpeningTheMenuReadsTheLoginStatusAgain)
 {
     EXPECT_FALSE(menu->loginItem->isChecked());
     login.enabled = true; // switched on elsewhere
@@ -158,7 +158,7 @@ TEST_F(StatusMenuTest, OpeningTheMenuReadsTheLoginStatusAgain)
     EXPECT_TRUE(menu->loginItem->isChecked());
 }
 
-TEST_F(StatusMenuTest, LoginItemTogglesAndShowsTheRealStatus)
+TEST_F(TrayMenuTest, AutostartTogglesAndShowsTheRealStatus)
 {
     menu->loginItem->trigger();
     EXPECT_TRUE(login.enabled);
@@ -171,7 +171,7 @@ TEST_F(StatusMenuTest, LoginItemTogglesAndShowsTheRealStatus)
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("login item: ")), before + 1);
 }
 
-TEST_F(StatusMenuTest, HooksRevealTheNoticesAndDonationItems)
+TEST_F(TrayMenuTest, HooksRevealTheNoticesAndDonationItems)
 {
     EXPECT_FALSE(menu->noticesItem->isVisible());
     EXPECT_FALSE(menu->donateItem->isVisible());
@@ -190,13 +190,13 @@ TEST_F(StatusMenuTest, HooksRevealTheNoticesAndDonationItems)
     EXPECT_EQ(menu->menu()->actions().indexOf(menu->donateItem), 3) << "in the place of item 4";
 }
 
-TEST_F(StatusMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
+TEST_F(TrayMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
 {
     if (QDBusConnection::sessionBus().interface() &&
         QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")))
         GTEST_SKIP() << "this desktop has a tray";
     const int before = logLinesStartingWith(QStringLiteral("tray: "));
-    StatusMenu another({}, login);
+    TrayMenu another({}, login);
     EXPECT_EQ(another.trayIcon(), nullptr);
     EXPECT_EQ(another.menu()->actions().size(), 12);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), before + 1);
@@ -205,7 +205,7 @@ TEST_F(StatusMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
 // The tray icon on a light and on a dark panel, at the sizes panels use: at least a tenth of
 // its pixels stand out from the panel by 3:1 or more (the old light-grey strokes reached
 // 1.3:1 on a light panel).
-TEST(StatusMenuIconTest, ReadsOnLightAndDarkPanels)
+TEST(TrayMenuIconTest, ReadsOnLightAndDarkPanels)
 {
     for (const QColor &panel : {QColor(0xF6, 0xF5, 0xF4), QColor(0xFF, 0xFF, 0xFF), QColor(0x2E, 0x34, 0x36),
                                 QColor(0x00, 0x00, 0x00), QColor(0x30, 0x30, 0x30)}) {
@@ -214,7 +214,7 @@ TEST(StatusMenuIconTest, ReadsOnLightAndDarkPanels)
             face.fill(panel);
             {
                 QPainter p(&face);
-                StatusMenu::icon().paint(&p, face.rect());
+                TrayMenu::icon().paint(&p, face.rect());
             }
             int legible = 0;
             for (int y = 0; y < size; ++y)

@@ -1,4 +1,4 @@
-#include "windows/SettingsWindowController.h"
+#include "windows/SettingsWindow.h"
 
 #include "BuildSettings.h"
 #include "platform/Autostart.h"
@@ -9,7 +9,7 @@
 #include "windows/Credit.h"
 #include "windows/ElidedLabel.h"
 #include "windows/Legal.h"
-#include "windows/LegalNoticeWindowController.h"
+#include "windows/LegalNoticeDialog.h"
 #include "windows/Links.h"
 #include "windows/WindowPlacement.h"
 
@@ -59,12 +59,12 @@ QHBoxLayout *row(int spacing)
 
 } // namespace
 
-SettingsWindowController::SettingsWindowController(Actions actions, QWidget *parent)
-    : SettingsWindowController(std::move(actions), LoginItem::system(), parent)
+SettingsWindow::SettingsWindow(Actions actions, QWidget *parent)
+    : SettingsWindow(std::move(actions), Autostart::system(), parent)
 {
 }
 
-SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &login, QWidget *parent)
+SettingsWindow::SettingsWindow(Actions actions, Autostart &login, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       actions_(std::move(actions)), login_(login)
 {
@@ -114,7 +114,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     keyTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     keyButton = new QPushButton(this);
     keyButton->setObjectName(QStringLiteral("keyButton"));
-    connect(keyButton, &QPushButton::clicked, this, &SettingsWindowController::changeKey);
+    connect(keyButton, &QPushButton::clicked, this, &SettingsWindow::changeKey);
     grid->addWidget(keyTitle, 0, 0, Qt::AlignRight);
     grid->addWidget(keyButton, 0, 1, Qt::AlignLeft);
 
@@ -126,14 +126,14 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     dim(folderLabel);
     auto *folderRow = row(8);
     folderRow->addWidget(folderLabel, 1);
-    folderRow->addWidget(button(tr("Chọn…"), &SettingsWindowController::pickFolder));
-    folderRow->addWidget(button(tr("Mở"), &SettingsWindowController::openFolder));
+    folderRow->addWidget(button(tr("Chọn…"), &SettingsWindow::pickFolder));
+    folderRow->addWidget(button(tr("Mở"), &SettingsWindow::openFolder));
     grid->addWidget(folderTitle, 1, 0, Qt::AlignRight);
     grid->addLayout(folderRow, 1, 1);
 
     loginBox = new QCheckBox(tr("Mở Tessel khi đăng nhập"), this);
     loginBox->setObjectName(QStringLiteral("loginBox"));
-    connect(loginBox, &QCheckBox::clicked, this, &SettingsWindowController::toggleLogin);
+    connect(loginBox, &QCheckBox::clicked, this, &SettingsWindow::toggleLogin);
     grid->addWidget(loginBox, 2, 1, Qt::AlignLeft);
 
     notifyBox = new QCheckBox(tr("Thông báo khi đã lưu ảnh"), this);
@@ -155,7 +155,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     stack->addWidget(section(tr("Liên kết")));
     auto *links1 = row(14);
     links1->addWidget(link(tr("Trang Tessel"), Links::product()));
-    links1->addWidget(plain(tr("Ủng hộ Darvik"), &SettingsWindowController::openDonate));
+    links1->addWidget(plain(tr("Ủng hộ Darvik"), &SettingsWindow::openDonate));
     links1->addStretch(1);
     stack->addLayout(links1);
 
@@ -170,10 +170,10 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
 
     auto *links3 = row(14);
     links3->addWidget(
-        LegalNoticeWindowController::link(tr("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
+        LegalNoticeDialog::link(tr("Điều khoản sử dụng (EULA)"), Legal::eula(), this));
     links3->addWidget(
-        LegalNoticeWindowController::link(tr("Quyền riêng tư"), Legal::privacy(), this));
-    noticesButton = plain(QString(), &SettingsWindowController::openNotices);
+        LegalNoticeDialog::link(tr("Quyền riêng tư"), Legal::privacy(), this));
+    noticesButton = plain(QString(), &SettingsWindow::openNotices);
     noticesButton->setObjectName(QStringLiteral("noticesButton"));
     links3->addWidget(noticesButton);
     links3->addStretch(1);
@@ -188,7 +188,7 @@ SettingsWindowController::SettingsWindowController(Actions actions, LoginItem &l
     refresh();
 }
 
-QLabel *SettingsWindowController::section(const QString &title)
+QLabel *SettingsWindow::section(const QString &title)
 {
     auto *l = new QLabel(title.toUpper(), this);
     l->setFont(uiFont(11, QFont::DemiBold));
@@ -199,15 +199,15 @@ QLabel *SettingsWindowController::section(const QString &title)
     return l;
 }
 
-QPushButton *SettingsWindowController::button(const QString &title,
-                                              void (SettingsWindowController::*action)())
+QPushButton *SettingsWindow::button(const QString &title,
+                                              void (SettingsWindow::*action)())
 {
     auto *b = new QPushButton(title, this);
     connect(b, &QPushButton::clicked, this, action);
     return b;
 }
 
-QPushButton *SettingsWindowController::plain(const QString &title, void (SettingsWindowController::*action)())
+QPushButton *SettingsWindow::plain(const QString &title, void (SettingsWindow::*action)())
 {
     auto *b = new QPushButton(this);
     Links::styleAsLink(b, title);
@@ -215,17 +215,17 @@ QPushButton *SettingsWindowController::plain(const QString &title, void (Setting
     return b;
 }
 
-QPushButton *SettingsWindowController::link(const QString &title, const QUrl &url)
+QPushButton *SettingsWindow::link(const QString &title, const QUrl &url)
 {
     return Links::button(title, url, this);
 }
 
-QString SettingsWindowController::versionLine(const QString &version)
+QString SettingsWindow::versionLine(const QString &version)
 {
     return tr("Phiên bản %1").arg(version.isEmpty() ? QStringLiteral("dev") : version);
 }
 
-QString SettingsWindowController::guideText()
+QString SettingsWindow::guideText()
 {
     return tr("1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
               "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. "
@@ -236,7 +236,7 @@ QString SettingsWindowController::guideText()
               "Sau đó Ctrl+V để dán.");
 }
 
-QString SettingsWindowController::abbreviateHome(const QString &path, const QString &home)
+QString SettingsWindow::abbreviateHome(const QString &path, const QString &home)
 {
     const QString h = QDir::cleanPath(home);
     if (h.isEmpty() || h == QLatin1String("/"))
@@ -248,14 +248,14 @@ QString SettingsWindowController::abbreviateHome(const QString &path, const QStr
     return path;
 }
 
-void SettingsWindowController::show()
+void SettingsWindow::show()
 {
     refresh();
     centreOnScreen(this);
     bringToFront(this);
 }
 
-void SettingsWindowController::refresh()
+void SettingsWindow::refresh()
 {
     status->setText(versionLine(QString::fromUtf8(build::version)));
     keyButton->setText(tr("  %1  ·  Đổi…").arg(Shortcut::saved().label()));
@@ -265,13 +265,13 @@ void SettingsWindowController::refresh()
     refreshNotices();
 }
 
-void SettingsWindowController::setNoticesTitleSource(std::function<NoticesTitle()> source)
+void SettingsWindow::setNoticesTitleSource(std::function<NoticesTitle()> source)
 {
     noticesTitle_ = std::move(source);
     refreshNotices();
 }
 
-void SettingsWindowController::refreshNotices()
+void SettingsWindow::refreshNotices()
 {
     const NoticesTitle t = noticesTitle_ ? noticesTitle_() : NoticesTitle{};
     Links::styleAsLink(noticesButton, t.title);
@@ -279,13 +279,13 @@ void SettingsWindowController::refreshNotices()
     noticesButton->setVisible(!t.title.isEmpty());
 }
 
-void SettingsWindowController::changeKey()
+void SettingsWindow::changeKey()
 {
     if (actions_.shortcut)
         actions_.shortcut();
 }
 
-void SettingsWindowController::pickFolder()
+void SettingsWindow::pickFolder()
 {
     QFileDialog chooser(this);
     chooser.setObjectName(QStringLiteral("folderChooser"));
@@ -303,24 +303,24 @@ void SettingsWindowController::pickFolder()
     refresh();
 }
 
-void SettingsWindowController::openFolder()
+void SettingsWindow::openFolder()
 {
     openOutputFolder();
 }
 
-void SettingsWindowController::toggleLogin()
+void SettingsWindow::toggleLogin()
 {
     login_.toggle();
     refresh();
 }
 
-void SettingsWindowController::openDonate()
+void SettingsWindow::openDonate()
 {
     if (actions_.donate)
         actions_.donate();
 }
 
-void SettingsWindowController::openNotices()
+void SettingsWindow::openNotices()
 {
     if (actions_.notices)
         actions_.notices();

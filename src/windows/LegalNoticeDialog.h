@@ -10,11 +10,11 @@ class QUrl;
 // button, Return, Esc, the close box, a close command: Ctrl+W) records the acknowledgement,
 // so it is shown once per terms version. The program ending with the window open (quit, a
 // logout, SIGTERM) records nothing, and neither does following a link.
-class LegalNoticeWindowController : public QDialog {
+class LegalNoticeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit LegalNoticeWindowController(Preferences &prefs, QWidget *parent = nullptr);
-    explicit LegalNoticeWindowController(QWidget *parent = nullptr);
+    explicit LegalNoticeDialog(Preferences &prefs, QWidget *parent = nullptr);
+    explicit LegalNoticeDialog(QWidget *parent = nullptr);
 
     // A link button for a document page: link colour, the address as tooltip and as the
     // identifier Links::open() reads, and an accessible name that says where it leads.

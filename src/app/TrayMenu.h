@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class LoginItem;
+class Autostart;
 class QAction;
 class QDBusServiceWatcher;
 class QMenu;
@@ -23,7 +23,7 @@ class QWidget;
 // manager. A watcher that goes and comes back (a restarted panel) gets the icon again.
 // Qt picks its kind of tray once per process, at the first tray call, so no tray call is
 // made before a host exists.
-class StatusMenu : public QObject {
+class TrayMenu : public QObject {
     Q_OBJECT
 public:
     // The commands behind the items; an absent one makes its item do nothing.
@@ -41,8 +41,8 @@ public:
     // X11 tray manager (XEmbed) shows the icon while we show our own menu.
     enum class Host { none, statusNotifier, xembed };
 
-    StatusMenu(Actions actions, LoginItem &login, QObject *parent = nullptr);
-    ~StatusMenu() override;
+    TrayMenu(Actions actions, Autostart &login, QObject *parent = nullptr);
+    ~TrayMenu() override;
 
     QMenu *menu() const { return menu_; }
     // Null while no tray host has been seen.
@@ -62,7 +62,7 @@ public:
 
     // Runs each time the menu opens: the login check mark follows the real status.
     void menuWillOpen();
-    // The login item's command: flip, then show the status read back.
+    // The autostart command: flip, then show the status read back.
     void toggleLogin();
 
     // The notices item's title and its accessible text (the notice center keeps them
@@ -87,7 +87,7 @@ private:
     void statusNotifierWatcherAppeared();
 
     Actions actions_;
-    LoginItem &login_;
+    Autostart &login_;
     QMenu *menu_ = nullptr;
     QSystemTrayIcon *tray_ = nullptr;
     Host host_ = Host::none;

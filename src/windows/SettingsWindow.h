@@ -5,16 +5,16 @@
 #include <functional>
 
 class ElidedLabel;
-class LoginItem;
+class Autostart;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
 // The one settings window: name and version, a short description, the three settings
 // (capture shortcut, quick-save folder, launch at login), the quick guide and the links.
-// It changes the folder and the login item itself; the shortcut, donation and notices
+// It changes the folder and the autostart entry itself; the shortcut, donation and notices
 // windows it opens through the callbacks it is given. Closing it only hides it.
-class SettingsWindowController : public QWidget {
+class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
     // What the buttons of the other windows do; an absent callback does nothing.
@@ -29,8 +29,8 @@ public:
         QString accessibleTitle;
     };
 
-    explicit SettingsWindowController(Actions actions, LoginItem &login, QWidget *parent = nullptr);
-    explicit SettingsWindowController(Actions actions, QWidget *parent = nullptr);
+    explicit SettingsWindow(Actions actions, Autostart &login, QWidget *parent = nullptr);
+    explicit SettingsWindow(Actions actions, QWidget *parent = nullptr);
 
     // refresh, centre, bring to the front with the focus.
     void show();
@@ -68,11 +68,11 @@ public slots:
 
 private:
     QLabel *section(const QString &title);
-    QPushButton *button(const QString &title, void (SettingsWindowController::*action)());
-    QPushButton *plain(const QString &title, void (SettingsWindowController::*action)());
+    QPushButton *button(const QString &title, void (SettingsWindow::*action)());
+    QPushButton *plain(const QString &title, void (SettingsWindow::*action)());
     QPushButton *link(const QString &title, const QUrl &url);
 
     Actions actions_;
-    LoginItem &login_;
+    Autostart &login_;
     std::function<NoticesTitle()> noticesTitle_;
 };

@@ -2,8 +2,8 @@
 
 #include "platform/Autostart.h"
 
-// A login item whose status the test sets, and that can refuse every change.
-class FakeLoginItem : public LoginItem {
+// An autostart entry whose status the test sets, and that can refuse every change.
+class FakeAutostart : public Autostart {
 public:
     bool enabled = false;
     bool refuse = false;
