@@ -1,8 +1,9 @@
 // The application delegate's tray menu, its commands and the windows they open.
 #include "app/AppDelegate.h"
 
+#include "base/Preferences.h"
 #include "platform/Autostart.h"
-#include "base/OutputFolder.h"
+#include "platform/FileManager.h"
 #include "shortcut/Shortcut.h"
 #include "app/TrayMenu.h"
 #include "notices/NoticeCenter.h"
@@ -57,12 +58,12 @@ void AppDelegate::setupStatusItem()
 void AppDelegate::updateCaptureTitle()
 {
     if (statusItem)
-        statusItem->updateCaptureTitle(Shortcut::saved().label(), hotkeyFailed, hotkeys.unavailable());
+        statusItem->updateCaptureTitle(Shortcut::saved(Preferences::standard()).label(), hotkeyFailed, hotkeys.unavailable());
 }
 
 void AppDelegate::openFolder()
 {
-    openOutputFolder();
+    openOutputFolder(Preferences::standard());
 }
 
 void AppDelegate::openAbout()
@@ -95,7 +96,7 @@ SettingsWindow &AppDelegate::settingsWindow()
             if (self)
                 self->openNotices();
         };
-        settingsWindow_ = std::make_unique<SettingsWindow>(std::move(actions));
+        settingsWindow_ = std::make_unique<SettingsWindow>(std::move(actions), Autostart::system(), Preferences::standard());
         settingsWindow_->setNoticesTitleSource([self] {
             if (!self)
                 return SettingsWindow::NoticesTitle{};
@@ -142,6 +143,6 @@ void AppDelegate::showLegalNotice()
         });
         return;
     }
-    legalWindow = std::make_unique<LegalNoticeDialog>();
+    legalWindow = std::make_unique<LegalNoticeDialog>(Preferences::standard());
     legalWindow->presentWithoutFocus();
 }

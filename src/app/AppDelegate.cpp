@@ -3,7 +3,7 @@
 
 #include "app/CaptureRequest.h"
 #include "app/InstanceService.h"
-#include "base/OutputFolder.h"
+#include "platform/FileManager.h"
 #include "platform/SaveNotifier.h"
 #include "base/Log.h"
 #include "base/Preferences.h"
@@ -50,7 +50,7 @@ void AppDelegate::start()
     if (commandLine_.mode == CommandLine::Mode::selftest) {
         startCapture([](CaptureOverlay *overlay) {
             if (auto *controller = dynamic_cast<OverlayController *>(overlay))
-                SelfTest::run(*controller);
+                SelfTest::run(*controller, Preferences::standard());
             else
                 SelfTest::fail(QStringLiteral("no overlay"));
         });
@@ -76,7 +76,7 @@ void AppDelegate::start()
         if (self)
             self->startCapture();
     };
-    hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved());
+    hotkeyFailed = !hotkeys.registerShortcut(Shortcut::saved(Preferences::standard()));
     hotkeys.failedLater = [self] {
         if (!self)
             return;
@@ -114,7 +114,7 @@ void AppDelegate::start()
     startNotices();
 
     // 13. The terms notice, 1.5 s after launch when due.
-    if (Legal::needsNotice()) {
+    if (Legal::needsNotice(Preferences::standard())) {
         QPointer<AppDelegate> self(this);
         QTimer::singleShot(1500, this, [self] {
             if (self)
@@ -160,7 +160,7 @@ ShortcutWindowController &AppDelegate::shortcutWindow()
                 return;
             self->hotkeyFailed = false;
             self->updateCaptureTitle();
-        });
+        }, Preferences::standard());
     }
     return *shortcutWindow_;
 }

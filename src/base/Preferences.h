@@ -120,4 +120,4 @@ private:
 QString defaultOutputDir();
 // The stored "outputDir" if it is a usable local folder, else defaultOutputDir().
 // Never checks or creates the folder: writers create it first.
-QString outputDir(const Preferences &prefs = Preferences::standard());
+QString outputDir(const Preferences &prefs);

@@ -1,6 +1,6 @@
 #include "platform/SaveNotifier.h"
 
-#include "base/OutputFolder.h"
+#include "platform/FileManager.h"
 #include "base/Preferences.h"
 
 #include <QCoreApplication>

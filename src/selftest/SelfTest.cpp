@@ -83,7 +83,7 @@ QSet<QString> folderNames(const QString &dir)
 
 class Check {
 public:
-    explicit Check(OverlayController &overlay) : overlay(overlay) {}
+    Check(OverlayController &overlay, const Preferences &prefs) : overlay(overlay), prefs(prefs) {}
 
     enum class Outcome { pass, failed, hold };
     Outcome run();
@@ -124,6 +124,7 @@ private:
     bool canvasHidden() const { return canvas() && canvas()->isHidden(); }
 
     OverlayController &overlay;
+    const Preferences &prefs;
     OverlayWindow *window = nullptr;
     std::optional<SyntheticInput> input;
     QPointF centre;
@@ -450,7 +451,7 @@ bool Check::quickSave()
         QObject::connect(clipboard, &QClipboard::dataChanged, [&changes] { ++changes; });
     const QMimeData *before = clipboard->mimeData();
     const QByteArray pngBefore = before ? before->data(QStringLiteral("image/png")) : QByteArray();
-    const QString dir = outputDir();
+    const QString dir = outputDir(prefs);
     const QSet<QString> namesBefore = folderNames(dir);
 
     const bool sent = key(KeyCodes::space, QStringLiteral(" "));
@@ -478,9 +479,9 @@ bool Check::quickSave()
 
 } // namespace
 
-void SelfTest::run(OverlayController &overlay)
+void SelfTest::run(OverlayController &overlay, const Preferences &prefs)
 {
-    Check check(overlay);
+    Check check(overlay, prefs);
     switch (check.run()) {
     case Check::Outcome::pass:
         finish(0);

@@ -3,6 +3,7 @@
 #include <QString>
 
 class OverlayController;
+class Preferences;
 
 // The scripted end-to-end check of `tessel --selftest`. It drives the presented overlay's
 // backdrop and canvas with synthesized input, prints one line per step to standard output
@@ -13,7 +14,7 @@ class OverlayController;
 namespace SelfTest {
 
 // Runs on the main thread, right after the overlay was presented.
-void run(OverlayController &overlay);
+void run(OverlayController &overlay, const Preferences &prefs);
 
 // Prints "FAIL " + message and ends the program with status 1.
 void fail(const QString &message);

@@ -59,11 +59,6 @@ Shortcut Shortcut::saved(const Preferences &prefs)
     return {*code, *mods};
 }
 
-Shortcut Shortcut::saved()
-{
-    return saved(Preferences::standard());
-}
-
 void Shortcut::store(Preferences &prefs) const
 {
     prefs.setInteger(PrefKey::hotkeyCode, qint64(code));

@@ -34,7 +34,6 @@ struct Shortcut {
     // number or does not fit 32 bits also gives the default: a damaged file must not turn
     // into some arbitrary key grabbed from every application.
     static Shortcut saved(const Preferences &prefs);
-    static Shortcut saved();
     // Writes both keys together.
     void store(Preferences &prefs) const;
 

@@ -30,10 +30,6 @@ bool needsNotice(const Preferences &prefs)
     return !seen || *seen != QLatin1String(termsVersion);
 }
 
-bool needsNotice()
-{
-    return needsNotice(Preferences::standard());
-}
 
 void acknowledge(Preferences &prefs)
 {

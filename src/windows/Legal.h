@@ -21,7 +21,6 @@ QString siteName();
 // Whether the notice is due: "legal.seenVersion" is absent or holds any other text than
 // termsVersion, older or newer.
 bool needsNotice(const Preferences &prefs);
-bool needsNotice();
 // Records that the user has seen the current terms.
 void acknowledge(Preferences &prefs);
 

@@ -14,11 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-LegalNoticeDialog::LegalNoticeDialog(QWidget *parent)
-    : LegalNoticeDialog(Preferences::standard(), parent)
-{
-}
-
 LegalNoticeDialog::LegalNoticeDialog(Preferences &prefs, QWidget *parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       prefs_(prefs)

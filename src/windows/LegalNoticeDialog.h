@@ -14,7 +14,6 @@ class LegalNoticeDialog : public QDialog {
     Q_OBJECT
 public:
     explicit LegalNoticeDialog(Preferences &prefs, QWidget *parent = nullptr);
-    explicit LegalNoticeDialog(QWidget *parent = nullptr);
 
     // A link button for a document page: link colour, the address as tooltip and as the
     // identifier Links::open() reads, and an accessible name that says where it leads.

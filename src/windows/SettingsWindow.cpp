@@ -2,7 +2,7 @@
 
 #include "BuildSettings.h"
 #include "platform/Autostart.h"
-#include "base/OutputFolder.h"
+#include "platform/FileManager.h"
 #include "base/Preferences.h"
 #include "shortcut/Shortcut.h"
 #include "base/Brand.h"
@@ -59,14 +59,9 @@ QHBoxLayout *row(int spacing)
 
 } // namespace
 
-SettingsWindow::SettingsWindow(Actions actions, QWidget *parent)
-    : SettingsWindow(std::move(actions), Autostart::system(), parent)
-{
-}
-
-SettingsWindow::SettingsWindow(Actions actions, Autostart &login, QWidget *parent)
+SettingsWindow::SettingsWindow(Actions actions, Autostart &login, Preferences &prefs, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      actions_(std::move(actions)), login_(login)
+      actions_(std::move(actions)), login_(login), prefs_(prefs)
 {
     setWindowTitle(tr("Tessel · Cài đặt nâng cao"));
     resize(520, 640);
@@ -138,8 +133,8 @@ SettingsWindow::SettingsWindow(Actions actions, Autostart &login, QWidget *paren
 
     notifyBox = new QCheckBox(tr("Thông báo khi đã lưu ảnh"), this);
     notifyBox->setObjectName(QStringLiteral("notifyBox"));
-    connect(notifyBox, &QCheckBox::clicked, this, [](bool on) {
-        Preferences::standard().setBoolean(PrefKey::notifyAfterSave, on);
+    connect(notifyBox, &QCheckBox::clicked, this, [this](bool on) {
+        prefs_.setBoolean(PrefKey::notifyAfterSave, on);
     });
     grid->addWidget(notifyBox, 3, 1, Qt::AlignLeft);
     stack->addLayout(grid);
@@ -258,10 +253,10 @@ void SettingsWindow::show()
 void SettingsWindow::refresh()
 {
     status->setText(versionLine(QString::fromUtf8(build::version)));
-    keyButton->setText(tr("  %1  ·  Đổi…").arg(Shortcut::saved().label()));
-    folderLabel->setFullText(abbreviateHome(outputDir(), QDir::homePath()));
+    keyButton->setText(tr("  %1  ·  Đổi…").arg(Shortcut::saved(prefs_).label()));
+    folderLabel->setFullText(abbreviateHome(outputDir(prefs_), QDir::homePath()));
     loginBox->setChecked(login_.isEnabled());
-    notifyBox->setChecked(Preferences::standard().boolean(PrefKey::notifyAfterSave).value_or(true));
+    notifyBox->setChecked(prefs_.boolean(PrefKey::notifyAfterSave).value_or(true));
     refreshNotices();
 }
 
@@ -292,20 +287,20 @@ void SettingsWindow::pickFolder()
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly, true);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
-    chooser.setDirectory(outputDir());
+    chooser.setDirectory(outputDir(prefs_));
     chooser.setLabelText(QFileDialog::Accept, tr("Chọn thư mục"));
     if (chooser.exec() != QDialog::Accepted)
         return;
     const QList<QUrl> chosen = chooser.selectedUrls();
     if (chosen.isEmpty() || !chosen.first().isLocalFile())
         return;
-    Preferences::standard().setFolderUrl(PrefKey::outputDir, chosen.first());
+    prefs_.setFolderUrl(PrefKey::outputDir, chosen.first());
     refresh();
 }
 
 void SettingsWindow::openFolder()
 {
-    openOutputFolder();
+    openOutputFolder(prefs_);
 }
 
 void SettingsWindow::toggleLogin()

@@ -6,6 +6,7 @@
 
 class ElidedLabel;
 class Autostart;
+class Preferences;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -29,8 +30,7 @@ public:
         QString accessibleTitle;
     };
 
-    explicit SettingsWindow(Actions actions, Autostart &login, QWidget *parent = nullptr);
-    explicit SettingsWindow(Actions actions, QWidget *parent = nullptr);
+    SettingsWindow(Actions actions, Autostart &login, Preferences &prefs, QWidget *parent = nullptr);
 
     // refresh, centre, bring to the front with the focus.
     void show();
@@ -74,5 +74,6 @@ private:
 
     Actions actions_;
     Autostart &login_;
+    Preferences &prefs_;
     std::function<NoticesTitle()> noticesTitle_;
 };

@@ -46,12 +46,6 @@ QFont pixelFont(int pixels, bool bold)
 } // namespace
 
 ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::function<void()> onChange_,
-                                                   QObject *parent)
-    : ShortcutWindowController(hotkeys_, std::move(onChange_), Preferences::standard(), parent)
-{
-}
-
-ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::function<void()> onChange_,
                                                    Preferences &prefs_, QObject *parent)
     : QObject(parent), hotkeys(hotkeys_), onChange(std::move(onChange_)), prefs(prefs_)
 {

@@ -25,8 +25,6 @@ class ShortcutWindowController : public QObject {
 public:
     ShortcutWindowController(HotKeyCenter &hotkeys, std::function<void()> onChange, Preferences &prefs,
                              QObject *parent = nullptr);
-    ShortcutWindowController(HotKeyCenter &hotkeys, std::function<void()> onChange,
-                             QObject *parent = nullptr);
     ~ShortcutWindowController() override;
 
     // Refreshes the button, clears the message, centres the window and brings it to the front.

@@ -296,7 +296,7 @@ TEST_F(CanvasFlow, SpaceCopiesSavesAndCloses)
     ASSERT_TRUE(clipboard.data);
     EXPECT_TRUE(clipboard.data->hasFormat(QStringLiteral("image/png")));
     EXPECT_EQ(sounds.played, QList<Sound>{Sound::pop});
-    const QStringList saved = QDir(outputDir()).entryList({QStringLiteral("*.png")}, QDir::Files);
+    const QStringList saved = QDir(outputDir(Preferences::standard())).entryList({QStringLiteral("*.png")}, QDir::Files);
     EXPECT_EQ(saved.size(), 1);
 }
 

@@ -75,7 +75,7 @@ struct Interface {
     FakeAutostart login;
     HotKeyCenter hotkeys{std::make_unique<NoGrabber>()};
     TrayMenu menu{{}, login};
-    SettingsWindow settings{{}, login};
+    SettingsWindow settings{{}, login, prefs};
     ShortcutWindowController shortcut{hotkeys, {}, prefs};
     LegalNoticeDialog terms{prefs};
     AboutDialog about;

@@ -3,7 +3,7 @@
 #include "FakeAutostart.h"
 #include "QtPrinters.h"
 #include "base/Log.h"
-#include "base/OutputFolder.h"
+#include "platform/FileManager.h"
 #include "base/Preferences.h"
 #include "windows/SettingsWindow.h"
 
@@ -44,10 +44,10 @@ TEST(OpenFolderE2E, OpenButtonAsksTheDesktopToShowTheFolder)
     const QString record = tmp.filePath(QStringLiteral("opened.txt"));
     qputenv("TESSEL_FAKE_OPEN_LOG", QFile::encodeName(record));
     useOpener(tmp, true);
-    QDir(outputDir()).removeRecursively();
+    QDir(outputDir(Preferences::standard())).removeRecursively();
 
     FakeAutostart login;
-    SettingsWindow window({}, login);
+    SettingsWindow window({}, login, Preferences::standard());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QPushButton *open = nullptr;
@@ -64,8 +64,8 @@ TEST(OpenFolderE2E, OpenButtonAsksTheDesktopToShowTheFolder)
     QFile f(record);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the opener was not asked";
     const QString asked = QString::fromUtf8(f.readAll()).trimmed();
-    EXPECT_EQ(QUrl(asked).toLocalFile(), outputDir());
-    EXPECT_TRUE(QDir(outputDir()).exists());
+    EXPECT_EQ(QUrl(asked).toLocalFile(), outputDir(Preferences::standard()));
+    EXPECT_TRUE(QDir(outputDir(Preferences::standard())).exists());
 }
 
 // No file manager: xdg-open fails. The log says so and the user is told.
@@ -77,18 +77,18 @@ TEST(OpenFolderE2E, AFailedOpenIsLoggedAndShown)
     setFolderOpenFailureHandler([&](const QString &dir, const QString &reason) { shown << dir << reason; });
     QFile::remove(appLogPath());
 
-    openOutputFolder();
+    openOutputFolder(Preferences::standard());
     QElapsedTimer t;
     t.start();
     while (shown.isEmpty() && t.elapsed() < 5000)
         QTest::qWait(20);
     setFolderOpenFailureHandler({});
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(shown[0], outputDir());
+    EXPECT_EQ(shown[0], outputDir(Preferences::standard()));
     EXPECT_EQ(shown[1], QStringLiteral("xdg-open exited with status 3"));
     QFile log(appLogPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(log.readAll())
-                    .contains(QStringLiteral(" open folder failed: ") + outputDir() +
+                    .contains(QStringLiteral(" open folder failed: ") + outputDir(Preferences::standard()) +
                               QStringLiteral(": xdg-open exited with status 3\n")));
 }

@@ -68,7 +68,7 @@ protected:
         window = std::make_unique<SettingsWindow>(
             SettingsWindow::Actions{[this] { ran << "shortcut"; }, [this] { ran << "donate"; },
                                               [this] { ran << "notices"; }},
-            login);
+            login, Preferences::standard());
     }
     void TearDown() override { Preferences::standard().remove(PrefKey::outputDir); }
 
@@ -194,7 +194,7 @@ void answerChooser(const std::function<void(QFileDialog *)> &answer, bool *seen)
 
 TEST_F(SettingsWindowTest, ChosenFolderIsStoredAndShown)
 {
-    QDir().mkpath(outputDir());
+    QDir().mkpath(outputDir(Preferences::standard()));
     QTemporaryDir picked(QDir::homePath() + QStringLiteral("/shots-XXXXXX"));
     bool seen = false;
     answerChooser(
@@ -202,7 +202,7 @@ TEST_F(SettingsWindowTest, ChosenFolderIsStoredAndShown)
             EXPECT_EQ(chooser->labelText(QFileDialog::Accept), QStringLiteral("Chọn thư mục"));
             EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
             EXPECT_TRUE(chooser->testOption(QFileDialog::ShowDirsOnly));
-            EXPECT_EQ(chooser->directory().absolutePath(), outputDir()) << "starts in the quick-save folder";
+            EXPECT_EQ(chooser->directory().absolutePath(), outputDir(Preferences::standard())) << "starts in the quick-save folder";
             // The user goes into the folder and confirms.
             chooser->setDirectory(picked.path());
             QMetaObject::invokeMethod(chooser, "accept");
@@ -211,7 +211,7 @@ TEST_F(SettingsWindowTest, ChosenFolderIsStoredAndShown)
     window->pickFolder();
     ASSERT_TRUE(seen);
     EXPECT_EQ(Preferences::standard().folderUrl(PrefKey::outputDir), QUrl::fromLocalFile(picked.path()));
-    EXPECT_EQ(outputDir(), picked.path());
+    EXPECT_EQ(outputDir(Preferences::standard()), picked.path());
     EXPECT_EQ(window->folderLabel->fullText(), QStringLiteral("~/") + QDir(picked.path()).dirName());
 }
 
@@ -258,7 +258,7 @@ TEST(SettingsWindowLoginTest, RefusedChangeLeavesTheBoxUncheckedAndLogsOneLine)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     XdgAutostart item(blocker.fileName(), QStringLiteral("/usr/bin/tessel"));
-    SettingsWindow window({}, item);
+    SettingsWindow window({}, item, Preferences::standard());
 
     const int before = logLinesStartingWith(QStringLiteral("login item: "));
     window.loginBox->click();

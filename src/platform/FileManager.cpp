@@ -1,4 +1,4 @@
-#include "base/OutputFolder.h"
+#include "platform/FileManager.h"
 
 #include "base/Log.h"
 #include "base/Preferences.h"
@@ -55,9 +55,4 @@ void openOutputFolder(const Preferences &prefs)
     const QString dir = outputDir(prefs);
     QDir().mkpath(dir);
     openFolderInDesktop(dir);
-}
-
-void openOutputFolder()
-{
-    openOutputFolder(Preferences::standard());
 }

@@ -9,7 +9,6 @@ class Preferences;
 // Creates the quick-save folder with its missing parents (an error, such as a file in the
 // way, is ignored) and asks the desktop to show it in a file manager.
 void openOutputFolder(const Preferences &prefs);
-void openOutputFolder();
 
 // Asks the desktop to show a folder: `xdg-open` with its file:// URL, the opener of every
 // Linux desktop, whose exit status says whether something took it. When it cannot be run
