@@ -1,9 +1,40 @@
 #include "ocr/InkLayout.h"
 
-#include "ocr/RecognitionImage.h"
-
 #include <algorithm>
+#include <array>
 #include <numeric>
+
+int otsuThreshold(const QImage &grey)
+{
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[row[x]];
+    }
+    const qint64 total = qint64(grey.width()) * grey.height();
+    double sumAll = 0;
+    for (int i = 0; i < 256; ++i)
+        sumAll += double(i) * double(histogram[size_t(i)]);
+    double sumBelow = 0, bestVariance = -1;
+    qint64 below = 0;
+    int best = 127;
+    for (int t = 0; t < 256; ++t) {
+        below += histogram[size_t(t)];
+        sumBelow += double(t) * double(histogram[size_t(t)]);
+        const qint64 above = total - below;
+        if (below == 0 || above == 0)
+            continue;
+        const double meanBelow = sumBelow / double(below), meanAbove = (sumAll - sumBelow) / double(above);
+        const double variance = double(below) * double(above) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        if (variance > bestVariance) {
+            bestVariance = variance;
+            best = t;
+        }
+    }
+    return best;
+}
+
 
 InkMask InkMask::of(const QImage &grey)
 {

@@ -8,6 +8,10 @@
 
 // Where the ink lies in a grey image of dark text on a light background. Pixels, y down.
 
+// Otsu's threshold of an 8-bit grey image: the grey level that best separates ink from
+// background (pixels at or below it are ink when the text is dark).
+int otsuThreshold(const QImage &grey);
+
 // The ink mask: one byte per pixel, 1 where the grey is at or below Otsu's threshold.
 struct InkMask {
     int width = 0;

@@ -33,7 +33,3 @@ PreparedImage prepareForRecognition(const QImage &source, const PrepareOptions &
 // steps of a half.
 double scaleForLetterHeight(int letterHeight);
 inline constexpr int kTargetLetterHeight = 16;
-
-// Otsu's threshold of an 8-bit grey image: the grey level that best separates ink from
-// background (pixels at or below it are ink when the text is dark).
-int otsuThreshold(const QImage &grey);
