@@ -85,9 +85,7 @@ the_instance_is_free() {
 # Root reads and writes any file whatever its mode; without DAC capabilities it obeys them.
 if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --bounding-set -all --inh-caps -all --); else as_user=(); fi
 
-mkdir -p "$(dirname "$conf")"
-printf '[General]\n' >"$conf"
-tessel_seed_terms_seen
+tessel_fresh_preferences
 
 case "$case_name" in
 output_deleted)
