@@ -1,7 +1,7 @@
 // Starts the real program on the test's virtual X server and session bus.
+#include "Wait.h"
 #include "base/Log.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -17,31 +17,22 @@ QString logText()
 
 bool waitForLog(const QString &needle, int ms = 10000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (logText().contains(needle))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
+    return waitFor([&] { return logText().contains(needle); }, ms, 20);
 }
 
 // True once a mapped window titled exactly title exists.
 bool waitForWindow(const QString &title, int ms = 5000)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                            QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-        p.waitForFinished(5000);
-        if (!p.readAllStandardOutput().trimmed().isEmpty())
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    return waitFor(
+        [&] {
+            QProcess p;
+            p.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                     QLatin1Char('^') + title + QLatin1Char('$')});
+            p.waitForFinished(5000);
+            return !p.readAllStandardOutput().trimmed().isEmpty();
+        },
+        ms, 50);
 }
 
 struct RunResult {

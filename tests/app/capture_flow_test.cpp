@@ -1,12 +1,11 @@
 #include "TestPlatform.h"
+#include "Wait.h"
 #include "app/AppDelegate.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSemaphore>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,18 +24,6 @@ struct FakeOverlay : CaptureOverlay {
             onClose();
     }
 };
-
-// Waits, running the event loop, until pred holds or the time is up.
-template <typename Pred> bool waitFor(Pred pred, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
-}
 
 class CaptureFlowTest : public testing::Test {
 protected:
@@ -78,7 +65,7 @@ TEST_F(CaptureFlowTest, ASecondTriggerWhileGrabbingIsDropped)
     EXPECT_TRUE(app.isCapturing());
     app.startCapture();
     releaseGrab.release();
-    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }, 3000));
     EXPECT_EQ(grabs, 1);
     EXPECT_FALSE(app.isCapturing());
     EXPECT_NE(app.currentOverlay(), nullptr);
@@ -87,7 +74,7 @@ TEST_F(CaptureFlowTest, ASecondTriggerWhileGrabbingIsDropped)
 TEST_F(CaptureFlowTest, ATriggerWhileAnOverlayIsOpenDismissesItAndRetriesWithTheNewCallback)
 {
     app.startCapture();
-    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }, 3000));
 
     CaptureOverlay *handed = nullptr;
     QElapsedTimer sinceTrigger;
@@ -95,7 +82,7 @@ TEST_F(CaptureFlowTest, ATriggerWhileAnOverlayIsOpenDismissesItAndRetriesWithThe
     app.startCapture([&](CaptureOverlay *o) { handed = o; });
     EXPECT_EQ(dismissed, 1);
     EXPECT_EQ(app.currentOverlay(), nullptr); // gone at once
-    ASSERT_TRUE(waitFor([&] { return handed != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return handed != nullptr; }, 3000));
     EXPECT_GE(sinceTrigger.elapsed(), 140); // the retry waits about 0.15 s
     EXPECT_EQ(presented, 2);
     EXPECT_EQ(handed, app.currentOverlay());
@@ -104,11 +91,11 @@ TEST_F(CaptureFlowTest, ATriggerWhileAnOverlayIsOpenDismissesItAndRetriesWithThe
 TEST_F(CaptureFlowTest, ClosingTheOverlayReturnsToIdle)
 {
     app.startCapture();
-    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }, 3000));
     app.currentOverlay()->dismiss();
     EXPECT_EQ(app.currentOverlay(), nullptr);
     app.startCapture();
-    ASSERT_TRUE(waitFor([&] { return presented == 2; }));
+    ASSERT_TRUE(waitFor([&] { return presented == 2; }, 3000));
     EXPECT_EQ(dismissed, 1);
 }
 
@@ -116,7 +103,7 @@ TEST_F(CaptureFlowTest, BothGrabsFailingShowsTheAlertOnceAndNoOverlay)
 {
     shot = QImage();
     app.startCapture();
-    ASSERT_TRUE(waitFor([&] { return alerts == 1; }));
+    ASSERT_TRUE(waitFor([&] { return alerts == 1; }, 3000));
     EXPECT_EQ(fallbacks, 1);
     EXPECT_EQ(made, 0);
     EXPECT_FALSE(app.isCapturing());
@@ -125,11 +112,11 @@ TEST_F(CaptureFlowTest, BothGrabsFailingShowsTheAlertOnceAndNoOverlay)
 TEST_F(CaptureFlowTest, TheTermsNoticeWaitsUntilTheOverlayHasClosed)
 {
     app.startCapture();
-    ASSERT_TRUE(waitFor([&] { return presented == 1; }));
+    ASSERT_TRUE(waitFor([&] { return presented == 1; }, 3000));
     app.showLegalNotice();
     EXPECT_EQ(app.legalNotice(), nullptr);
     app.currentOverlay()->dismiss();
-    ASSERT_TRUE(waitFor([&] { return app.legalNotice() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return app.legalNotice() != nullptr; }, 3000));
 }
 
 } // namespace

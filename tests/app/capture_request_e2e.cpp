@@ -1,22 +1,12 @@
 // The capture request over the test's own session bus.
+#include "Wait.h"
 #include "app/CaptureRequest.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &pred, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pred();
-}
 
 TEST(CaptureRequestTest, ASignalFromASenderThatHasAlreadyGoneStillStartsACapture)
 {
@@ -38,14 +28,14 @@ TEST(CaptureRequestTest, ASignalFromASenderThatHasAlreadyGoneStillStartsACapture
                                                    QStringLiteral("Ping")));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("sender"));
-    ASSERT_TRUE(waitFor([&] { return requests == 1; }));
+    ASSERT_TRUE(waitFor([&] { return requests == 1; }, 3000));
 
     // Other members of the interface do nothing.
     QDBusConnection::sessionBus().send(QDBusMessage::createSignal(
         QStringLiteral("/x"), QLatin1String(CaptureRequest::interface), QStringLiteral("other")));
     QDBusConnection::sessionBus().send(QDBusMessage::createSignal(
         QStringLiteral("/x"), QLatin1String(CaptureRequest::interface), QLatin1String(CaptureRequest::member)));
-    ASSERT_TRUE(waitFor([&] { return requests == 2; }));
+    ASSERT_TRUE(waitFor([&] { return requests == 2; }, 3000));
 }
 
 } // namespace

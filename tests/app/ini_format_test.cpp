@@ -1,5 +1,6 @@
 // The preferences file's INI dialect against Qt's own IniFormat: what one writes the other
 // reads back unchanged, and the binary "@Variant(...)" form reads as absent.
+#include "PreferencesFile.h"
 #include "base/IniFormat.h"
 #include "base/Preferences.h"
 
@@ -85,17 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"empty_bytes", QVariant(QByteArray(""))}),
     [](const testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
-class IniFormatFile : public testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("Tessel.conf")); }
-    void writeFile(const QByteArray &text)
-    {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-};
+using IniFormatFile = PreferencesFileTest;
 
 TEST_F(IniFormatFile, BinaryAndGeometryValuesReadAsAbsentAndTheirNeighboursSurvive)
 {

@@ -2,6 +2,7 @@
 #include "notices/NoticeCenter.h"
 #include "notices/NoticeDownloadSettings.h"
 
+#include "PreferencesFile.h"
 #include "QtPrinters.h"
 
 #include <QDir>
@@ -13,17 +14,7 @@
 
 namespace {
 
-class PreferencesTest : public testing::Test {
-protected:
-    QTemporaryDir dir;
-    QString path() const { return dir.filePath(QStringLiteral("Tessel.conf")); }
-    void writeFile(const QByteArray &text)
-    {
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-};
+using PreferencesTest = PreferencesFileTest;
 
 TEST_F(PreferencesTest, ValuesRoundTripWithTheirTypes)
 {

@@ -3,10 +3,10 @@
 // opens the folder (through a stand-in xdg-open that records its argument); with the
 // preference off nothing is announced.
 #include "LogLines.h"
+#include "Wait.h"
 #include "base/Preferences.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,18 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Pred> bool waitFor(Pred pred, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (pred())
-            return true;
-        QThread::msleep(25);
-    }
-    return pred();
-}
 
 void xdotool(const QStringList &args)
 {
@@ -72,7 +60,7 @@ TEST_P(SaveNotificationE2E, AQuickSaveIsAnnouncedAndItsActionOpensTheFolder)
 
     server.start(QStringLiteral(FAKE_NOTIFICATIONS), {});
     ASSERT_TRUE(server.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([this] { return server.waitForReadyRead(50) || server.canReadLine(); }, 5000));
+    ASSERT_TRUE(waitFor([this] { return server.waitForReadyRead(50) || server.canReadLine(); }, 5000, 25));
     ASSERT_EQ(server.readLine().trimmed(), QByteArray("ready"));
 
     QDir(tmp.path()).mkpath(QStringLiteral("bin"));
@@ -87,15 +75,17 @@ TEST_P(SaveNotificationE2E, AQuickSaveIsAnnouncedAndItsActionOpensTheFolder)
     QFile::remove(appLogPath());
     app.start(QStringLiteral(TESSEL_BINARY), {});
     ASSERT_TRUE(app.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([] { return logText().contains(QStringLiteral("ready, screen recording")); }));
+    ASSERT_TRUE(
+        waitFor([] { return logText().contains(QStringLiteral("ready, screen recording")); }, 10000, 25));
 
     ASSERT_EQ(QProcess::execute(QStringLiteral(TESSEL_BINARY), {QStringLiteral("--capture")}), 0);
-    ASSERT_TRUE(waitFor([] { return logText().contains(QStringLiteral("overlay on screen after")); }));
+    ASSERT_TRUE(
+        waitFor([] { return logText().contains(QStringLiteral("overlay on screen after")); }, 10000, 25));
     xdotool({"mousemove", "200", "150", "mousedown", "1", "mousemove", "400", "300", "mousemove", "600", "450",
              "mouseup", "1"});
     QThread::msleep(200);
     xdotool({"key", "space"});
-    ASSERT_TRUE(waitFor([&] { return !QDir(picturesDir).entryList({"*.png"}).isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !QDir(picturesDir).entryList({"*.png"}).isEmpty(); }, 10000, 25));
     const QString file = QDir(picturesDir).entryList({"*.png"}).first();
 
     if (!GetParam().notify) {
@@ -104,7 +94,7 @@ TEST_P(SaveNotificationE2E, AQuickSaveIsAnnouncedAndItsActionOpensTheFolder)
         EXPECT_FALSE(server.canReadLine()) << server.readLine().toStdString();
         return;
     }
-    ASSERT_TRUE(waitFor([this] { return server.waitForReadyRead(50) || server.canReadLine(); }, 5000))
+    ASSERT_TRUE(waitFor([this] { return server.waitForReadyRead(50) || server.canReadLine(); }, 5000, 25))
         << server.readAllStandardError().toStdString() << app.readAllStandardError().toStdString()
         << logText().toStdString();
     const QString line = QString::fromUtf8(server.readLine()).trimmed();
@@ -122,7 +112,7 @@ TEST_P(SaveNotificationE2E, AQuickSaveIsAnnouncedAndItsActionOpensTheFolder)
 
     server.write(QStringLiteral("invoke %1 open-folder\n").arg(id).toUtf8());
     server.waitForBytesWritten(3000);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(record); }, 5000)) << "the opener was not asked";
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(record); }, 5000, 25)) << "the opener was not asked";
     QFile f(record);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QUrl(QString::fromUtf8(f.readAll()).trimmed()).toLocalFile(), picturesDir);

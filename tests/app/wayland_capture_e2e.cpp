@@ -9,6 +9,7 @@
 
 #include "PatternWindows.h"
 #include "QtPrinters.h"
+#include "SessionOutputs.h"
 
 #include "platform/ScreenInfo.h"
 #include "platform/wayland/ScreenshotPortal.h"
@@ -40,24 +41,12 @@ bool onGnome()
     return qEnvironmentVariableIsSet("TESSEL_GNOME_MONITORS");
 }
 
-struct Output {
-    QString name;
-    QRect layout;
-    double scale = 1;
-};
+using Output = SessionOutput;
 
-// "NAME X,Y WxH [SCALE]" a line, from the session script.
 std::vector<Output> sessionOutputs()
 {
-    std::vector<Output> outputs;
-    const QString lines = qEnvironmentVariable(onGnome() ? "TESSEL_GNOME_MONITORS" : "TESSEL_SWAY_OUTPUTS");
-    for (const QString &line : lines.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(' ');
-        const QStringList pos = f[1].split(','), size = f[2].split('x');
-        outputs.push_back({f[0], QRect(pos[0].toInt(), pos[1].toInt(), size[0].toInt(), size[1].toInt()),
-                           f.size() > 3 ? f[3].toDouble() : 1.0});
-    }
-    return outputs;
+    return parseSessionOutputs(
+        qEnvironmentVariable(onGnome() ? "TESSEL_GNOME_MONITORS" : "TESSEL_SWAY_OUTPUTS"));
 }
 
 QString logPath()

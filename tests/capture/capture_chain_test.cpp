@@ -1,27 +1,16 @@
 // The capture chain of the delegate with fake grabbers: primary grab, then the fallback, then
 // the permission alert. The one-capture-at-a-time rules are in tests/app/capture_flow_test.cpp.
-#include "app/AppDelegate.h"
 #include "TestPlatform.h"
+#include "Wait.h"
+#include "app/AppDelegate.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
 namespace {
-
-void waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-}
 
 QImage solid(QColor color)
 {

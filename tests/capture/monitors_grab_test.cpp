@@ -1,11 +1,11 @@
 // The grab on two monitors side by side (tests/support/xvfb-monitors.sh: LEFT 1440x900 at
 // 0,0 and RIGHT 1280x1024 at 1440,0), with and without a scale factor.
+#include "Wait.h"
 #include "XRoot.h"
 
 #include "platform/FallbackGrab.h"
 #include "platform/x11/ScreenGrab.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -27,16 +27,6 @@ QScreen *screenNamed(const QString &name)
         if (screen->name() == name)
             return screen;
     return nullptr;
-}
-
-void waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
 }
 
 // The server refuses to redefine a monitor in place: it is deleted and defined again.

@@ -1,5 +1,6 @@
 // The X11 grab against a real (virtual) X server: exact pixels, scaling, the segment cache,
 // the plain path and a missing server. Runs under Xvfb at 1440x900, also with QT_SCALE_FACTOR=2.
+#include "Wait.h"
 #include "XRoot.h"
 
 #include "app/AppDelegate.h"
@@ -10,7 +11,6 @@
 #include "shortcut/HotKeyGrabber.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,16 +24,6 @@
 #include <thread>
 
 namespace {
-
-void waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 QString logText()
 {

@@ -3,6 +3,7 @@
 // full-screen pattern, so an image from the wrong output cannot pass.
 
 #include "PatternWindows.h"
+#include "SessionOutputs.h"
 
 #include "platform/wayland/WaylandScreencopy.h"
 
@@ -18,22 +19,9 @@
 namespace {
 
 // The outputs the session script made: name, layout rectangle and scale.
-struct SwayOutput {
-    QString name;
-    QRect layout;
-    double scale = 1;
-};
-
-std::vector<SwayOutput> swayOutputs()
+std::vector<SessionOutput> swayOutputs()
 {
-    std::vector<SwayOutput> outputs;
-    const QString text = qEnvironmentVariable("TESSEL_SWAY_OUTPUTS");
-    for (const QString &line : text.split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(' ');
-        const QStringList pos = f[1].split(','), size = f[2].split('x');
-        outputs.push_back({f[0], QRect(pos[0].toInt(), pos[1].toInt(), size[0].toInt(), size[1].toInt()), f[3].toDouble()});
-    }
-    return outputs;
+    return parseSessionOutputs(qEnvironmentVariable("TESSEL_SWAY_OUTPUTS"));
 }
 
 QImage grimOutput(const QString &name)
@@ -47,14 +35,14 @@ QImage grimOutput(const QString &name)
 
 TEST(WaylandScreencopy, EveryOutputAtNativePixelsEqualsGrim)
 {
-    const std::vector<SwayOutput> outputs = swayOutputs();
+    const std::vector<SessionOutput> outputs = swayOutputs();
     ASSERT_FALSE(outputs.empty()) << "run under tests/support/sway-session.sh";
     ASSERT_EQ(QGuiApplication::screens().size(), qsizetype(outputs.size()));
     ASSERT_TRUE(WaylandScreencopy::available());
 
     QList<QScreen *> targets;
     QList<ScreenInfo> screens;
-    for (const SwayOutput &output : outputs) {
+    for (const SessionOutput &output : outputs) {
         QScreen *screen = nullptr;
         for (QScreen *s : QGuiApplication::screens())
             if (s->name() == output.name)

@@ -1,14 +1,13 @@
 // The window list as a window manager keeps it: openbox on a fresh virtual X server, test
 // windows of our own asked for at known places.
+#include "Wait.h"
 #include "capture/WindowFrames.h"
 #include "platform/x11/X11WindowList.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -26,18 +25,6 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
     return a;
 }
 
-template <typename Done> bool waitFor(Done done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 class X11WindowListTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -52,7 +39,7 @@ protected:
         wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
                                               QStringLiteral("touch ") + started});
         wm->waitForStarted();
-        managing = waitFor([&] { return QFile::exists(started); });
+        managing = waitFor([&] { return QFile::exists(started); }, 5000, 10);
         QFile::remove(started);
     }
     static void TearDownTestSuite()
@@ -81,7 +68,7 @@ protected:
         ASSERT_FALSE(xcb_connection_has_error(c));
         root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         ASSERT_TRUE(managing) << "openbox did not come up";
-        ASSERT_TRUE(waitFor([&] { return X11WindowList::frames(c, root).isEmpty(); }))
+        ASSERT_TRUE(waitFor([&] { return X11WindowList::frames(c, root).isEmpty(); }, 5000, 10))
             << "windows of an earlier test are still listed";
     }
 
@@ -126,17 +113,19 @@ protected:
     {
         const xcb_atom_t extents = atom(c, "_NET_FRAME_EXTENTS");
         WindowFrames::Extents e;
-        EXPECT_TRUE(waitFor([&] {
-            xcb_get_property_reply_t *r = xcb_get_property_reply(
-                c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-            const bool set = r && xcb_get_property_value_length(r) == 16;
-            if (set) {
-                const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
-                e = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
-            }
-            std::free(r);
-            return set;
-        }));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                xcb_get_property_reply_t *r = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+                const bool set = r && xcb_get_property_value_length(r) == 16;
+                if (set) {
+                    const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
+                    e = {int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+                }
+                std::free(r);
+                return set;
+            },
+            5000, 10));
         return e;
     }
 
@@ -144,10 +133,12 @@ protected:
     QList<QRect> framesOnceSettled(qsizetype count, QPoint lastAt, const QList<xcb_window_t> &skip = {})
     {
         QList<QRect> frames;
-        waitFor([&] {
-            frames = X11WindowList::frames(c, root, skip);
-            return frames.size() == count && (count == 0 || frames.last().topLeft() == lastAt);
-        });
+        waitFor(
+            [&] {
+                frames = X11WindowList::frames(c, root, skip);
+                return frames.size() == count && (count == 0 || frames.last().topLeft() == lastAt);
+            },
+            5000, 10);
         return frames;
     }
 

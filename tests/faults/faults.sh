@@ -85,9 +85,7 @@ the_instance_is_free() {
 # Root reads and writes any file whatever its mode; without DAC capabilities it obeys them.
 if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --bounding-set -all --inh-caps -all --); else as_user=(); fi
 
-mkdir -p "$(dirname "$conf")"
-printf '[General]\n' >"$conf"
-tessel_seed_terms_seen
+tessel_fresh_preferences
 
 case "$case_name" in
 output_deleted)
@@ -459,6 +457,10 @@ notices_big)
 screen_8192)
   # One export on an 8192x8192 screen: afterwards the program is back at its idle memory,
   # plus the clipboard's one PNG.
+  # No feed download is due: a build without the test hooks would make it to the real
+  # address, and the network libraries it loads after the idle reading (about 4 MB) would
+  # count against the export.
+  printf 'notices.lastCheck=%s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >>"$conf"
   tessel_start "$binary"
   # Idle means after the start's own work: the warm-up grab (on a worker) makes the
   # screen's shared-memory segment and maps the X libraries' pages, about 4 MB here. Read

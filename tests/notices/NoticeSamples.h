@@ -1,6 +1,7 @@
 #pragma once
 // Notices and feeds shared by the notices tests.
 
+#include "Wait.h"
 #include "notices/AppNotice.h"
 
 #include <QByteArray>
@@ -45,18 +46,6 @@ inline QStringList ids(const QList<AppNotice> &list)
 inline QByteArray feed(const char *noticesArray)
 {
     return QByteArray(R"({"version": 1, "notices": )") + noticesArray + "}";
-}
-
-// Runs the event loop until pred holds or the time is up.
-template <typename Pred> bool waitFor(Pred pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return pred();
 }
 
 // Readable failure messages for Qt strings.

@@ -1,5 +1,6 @@
 // NoticeCenter::download against a scripted server on 127.0.0.1.
 #include "LocalHttpServer.h"
+#include "Wait.h"
 
 #include "notices/NoticeCenter.h"
 
@@ -113,10 +114,7 @@ TEST(DownloadTest, AnEndlessBodyIsStoppedWhileItStreams)
     LocalHttpServer server;
     server.route("/endless", Route{Route::Kind::endless, 200, {}, {}});
     EXPECT_FALSE(downloadOffMainThread(server.url("/endless")).has_value());
-    QElapsedTimer t;
-    t.start();
-    while (!server.endlessClientLeft() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitFor([&] { return server.endlessClientLeft(); }, 5000);
     EXPECT_TRUE(server.endlessClientLeft());
     // The client hung up after a few blocks, not after the server's 64 MiB ceiling.
     EXPECT_LT(server.endlessBytesSent(), 16LL * 1024 * 1024);
@@ -212,13 +210,11 @@ TEST(DownloadStop, QuittingEndsADownloadAtOnceAndNoneStartsAfterIt)
     // Let the request reach the server, then quit as the application does on exit.
     QElapsedTimer t;
     t.start();
-    while (server.requests().isEmpty() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitFor([&] { return !server.requests().isEmpty(); }, 5000);
     ASSERT_EQ(server.requests().size(), 1);
     t.restart();
     NoticeCenter::stopDownloads();
-    while (!done && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitFor([&] { return done.load(); }, 5000);
     ASSERT_TRUE(done);
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(result.has_value());
@@ -264,10 +260,7 @@ TEST(DownloadTest, UntrustedCertificateIsRefused)
     trust.setCaCertificates({cert});
     trusting.setSslConfiguration(trust);
     trusting.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(server.url("/").port()));
-    QElapsedTimer t;
-    t.start();
-    while (!trusting.isEncrypted() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    waitFor([&] { return trusting.isEncrypted(); }, 5000);
     ASSERT_TRUE(trusting.isEncrypted());
     trusting.disconnectFromHost();
     const int handshakesBefore = server.handshakes();

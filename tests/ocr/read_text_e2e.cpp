@@ -2,6 +2,7 @@
 // selection, D, the result panel, Ctrl+Return to copy; another program then reads the
 // clipboard. A QR code comes back exactly; Esc while reading cancels and closes.
 #include "OcrCorpus.h"
+#include "Wait.h"
 #include "XRoot.h"
 
 #include "base/Log.h"
@@ -40,18 +41,6 @@ int logCount(const QString &text)
     return int(QString::fromUtf8(log.readAll()).count(text));
 }
 
-bool waitFor(const std::function<bool()> &condition, int seconds)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < seconds * 1000) {
-        if (condition())
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 bool overlayVisible()
 {
     return !run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--class", "^tessel$"}).trimmed().isEmpty();
@@ -75,7 +64,7 @@ protected:
         tessel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         tessel.start(QStringLiteral(TESSEL_BINARY), {});
         ASSERT_TRUE(tessel.waitForStarted());
-        ASSERT_TRUE(waitFor([&] { return logCount("ready, screen recording granted=") > ready; }, 20))
+        ASSERT_TRUE(waitFor([&] { return logCount("ready, screen recording granted=") > ready; }, 20'000, 20))
             << "no ready line";
     }
     void TearDown() override
@@ -90,8 +79,8 @@ protected:
     {
         const int before = logCount("overlay on screen after ");
         run(QStringLiteral(TESSEL_BINARY), {"--capture"});
-        ASSERT_TRUE(waitFor([&] { return logCount("overlay on screen after ") > before; }, 10));
-        ASSERT_TRUE(waitFor(overlayVisible, 10));
+        ASSERT_TRUE(waitFor([&] { return logCount("overlay on screen after ") > before; }, 10'000, 20));
+        ASSERT_TRUE(waitFor(overlayVisible, 10'000, 20));
         xdotool({"mousemove", QString::number(selection.left()), QString::number(selection.top()), "mousedown", "1",
                  "mousemove", QString::number(selection.center().x()), QString::number(selection.center().y()),
                  "mousemove", QString::number(selection.right()), QString::number(selection.bottom()), "mouseup",
@@ -108,7 +97,7 @@ protected:
                 xdotool({"key", "ctrl+Return"});
                 return !overlayVisible();
             },
-            60);
+            60'000, 20);
         EXPECT_TRUE(closed) << "the overlay did not close after copying";
         return run(QStringLiteral("xclip"), {"-selection", "clipboard", "-o"});
     }
@@ -150,13 +139,13 @@ TEST_F(ReadTextE2E, EscWhileReadingCancelsAndClosesAndTheNextCaptureWorks)
     ASSERT_TRUE(XRoot::paint(OcrCorpus::denseScreen().image));
     selectAndRead(QRect(20, 20, 1400, 860));
     xdotool({"key", "Escape"});
-    EXPECT_TRUE(waitFor([] { return !overlayVisible(); }, 10)) << "Esc did not close the overlay";
+    EXPECT_TRUE(waitFor([] { return !overlayVisible(); }, 10'000, 20)) << "Esc did not close the overlay";
     EXPECT_FALSE(tessel.waitForFinished(200)) << "the program ended";
     const int before = logCount("overlay on screen after ");
     run(QStringLiteral(TESSEL_BINARY), {"--capture"});
-    EXPECT_TRUE(waitFor([&] { return logCount("overlay on screen after ") > before; }, 10));
+    EXPECT_TRUE(waitFor([&] { return logCount("overlay on screen after ") > before; }, 10'000, 20));
     xdotool({"key", "Escape"});
-    EXPECT_TRUE(waitFor([] { return !overlayVisible(); }, 10));
+    EXPECT_TRUE(waitFor([] { return !overlayVisible(); }, 10'000, 20));
 }
 
 } // namespace

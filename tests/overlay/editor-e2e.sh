@@ -27,25 +27,15 @@ trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
 TESSEL_STDERR="$work/stderr"
 export TESSEL_STDERR
 out="$HOME/Pictures/Annotated"
-im=/usr/bin/convert
-[ -x "$im" ] || im=convert
 
 sel=(200 150 900 600)
-step() { sleep 0.15; }
-key() { xdotool key --delay 40 "$@"; step; }
-drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) mousemove "$3" "$4" mouseup 1; step; }
-saves() { { ls "$out" 2>/dev/null || true; } | wc -l; }
 
 # Waits for one new quick save after Space and copies it to FILE.
 space_to() {
-  local file=$1 before=$2 after=0 i
+  local file=$1 before=$2 after
   key space
   tessel_wait_window 0 || tessel_fail "$row: Space did not export (the overlay is still open)"
-  for ((i = 0; i < 300; i++)); do
-    after=$(saves)
-    [ "$after" -gt "$before" ] && break
-    sleep 0.01
-  done
+  after=$(tessel_saves_after "$before" 300)
   [ "$after" -eq $((before + 1)) ] || tessel_fail "$row: expected one new quick save, found $((after - before))"
   cp "$out/$(ls -t "$out" | head -n 1)" "$file"
 }
@@ -77,19 +67,12 @@ same_picture() {
 red='#ff3b30'
 pen_stroke() { key p; drag 300 300 700 300; }
 
-# Pixels of FILE within 10 % of COLOUR.
-pixels_of() {
-  "$im" "$1" -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 # 6 margin, 8 tools and the select button of 26 and 3 sizes of 22 in wells with 1-point
 # rims, 6 spacing each, then the six chips of 22: the custom colour chip follows them.
 custom_button() { xdotool mousemove $(($(tessel_toolbar_left) + 466)) $((sel[3] + 8 + 17)) click 1; step; }
 
 xsetroot -solid '#8fa3bf'
-mkdir -p "${XDG_CONFIG_HOME:-$HOME/.config}/Tessel"
-printf '[General]\n' >"${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
-tessel_seed_terms_seen
+tessel_fresh_preferences
 # The custom colour chosen in an earlier capture.
 [ "$row" = custom ] && printf 'canvas.customColor=#8a2be2\n' >>"${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
 

@@ -18,19 +18,13 @@ TESSEL_STDERR="$work/stderr"
 TESSEL_FAIL_SHOT="${TESSEL_KEYS_SHOTS:+$TESSEL_KEYS_SHOTS/$row-fail.png}"
 export TESSEL_STDERR TESSEL_FAIL_SHOT
 out="$HOME/Pictures/Annotated"
-# ImageMagick itself, whatever stands first on the PATH under that name.
-im=/usr/bin/convert
-[ -x "$im" ] || im=convert
 
 # The selection (screen pixels) and the marks inside it.
 sel=(200 150 900 600)
 note_at=(300 300)
 
-step() { sleep 0.15; }
-key() { xdotool key --delay 40 "$@"; step; }
 type_text() { xdotool type --delay 40 "$1"; step; }
 click() { xdotool mousemove "$1" "$2" click "${3:-1}"; step; }
-drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) mousemove "$3" "$4" mouseup 1; step; }
 
 # Keys and mouse for the marks every row ends with.
 blue_box() { key r; key 5; drag 420 380 640 520; }
@@ -43,8 +37,6 @@ toolbar_top() { echo $((sel[3] + 8)); }
 # 3 sizes of 22 in a well, 6 spacing.
 swatch() { click $(($(tessel_toolbar_left) + 323 + $1 * 22 + 11)) $(($(toolbar_top) + 17)); }
 toolbar_gap() { click $(($(tessel_toolbar_left) + 245)) $(($(toolbar_top) + 17)); }
-
-saves() { { ls "$out" 2>/dev/null || true; } | wc -l; }
 
 # One capture: select, run the given steps, Space; the new quick save is copied to FILE, and
 # the clipboard must hold the same picture.
@@ -59,11 +51,7 @@ capture_to() {
   for s in "$@"; do eval "$s"; done
   key space
   tessel_wait_window 0 || tessel_fail "$row: Space did not export (the overlay is still open)"
-  for ((i = 0; i < 1000; i++)); do
-    after=$(saves)
-    [ "$after" -gt "$before" ] && break
-    sleep 0.01
-  done
+  after=$(tessel_saves_after "$before" 1000)
   [ "$after" -eq $((before + 1)) ] || tessel_fail "$row: expected one new quick save, found $((after - before))"
   new=$(ls -t "$out" | head -n 1)
   cp "$out/$new" "$file"
@@ -72,11 +60,6 @@ capture_to() {
     tessel_fail "$row: the clipboard's picture is not the selection's size"
   [ "$(compare -metric AE "$file" "$file.clip" null: 2>&1)" = 0 ] ||
     tessel_fail "$row: the clipboard's picture differs from the saved one"
-}
-
-# Pixels of FILE within 10 % of COLOUR.
-pixels_of() {
-  "$im" "$1" -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
 same_picture() {
@@ -90,9 +73,7 @@ same_picture() {
 
 # A frozen screen of one colour, so the toolbar can be found on it.
 xsetroot -solid '#8fa3bf'
-mkdir -p "$(dirname "${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf")"
-printf '[General]\n' >"${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
-tessel_seed_terms_seen
+tessel_fresh_preferences
 tessel_start "$binary"
 
 case "$row" in

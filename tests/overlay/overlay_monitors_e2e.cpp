@@ -1,6 +1,7 @@
 // Two monitors side by side (LEFT 1440x900 at 0,0 and RIGHT 1280x1024 at 1440,0): the overlay
 // for the right one covers exactly that monitor, leaves the left one alone, and a real pointer
 // drag on it opens the canvas at the dragged rectangle of that screen.
+#include "Wait.h"
 #include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
 
@@ -24,17 +25,6 @@
 #include <cstdlib>
 
 namespace {
-
-template <typename Pred> bool waitFor(Pred pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return pred();
-}
 
 bool xdotool(const QStringList &args)
 {

@@ -3,6 +3,7 @@
 // drag resizing it with the marks kept on screen. The same tests run at scale 1 and, in a
 // second binary, under QT_SCALE_FACTOR=2, where input positions are device pixels.
 // TESSEL_E2E_SHOTS=DIR saves a screenshot of the annotated overlay there.
+#include "Wait.h"
 #include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
 
@@ -32,17 +33,6 @@
 #include <cstdlib>
 
 namespace {
-
-template <typename Pred> bool waitFor(Pred pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return pred();
-}
 
 void settle(int ms = 150)
 {

@@ -1,15 +1,15 @@
 // The platform chosen at start, and the contract every platform keeps: a grab answers once,
 // on the main thread, after it has returned, with one grab per screen. Runs offscreen and
 // under Xvfb (the same file, two sessions).
+#include "Wait.h"
 #include "app/SessionPlatform.h"
-#include "platform/ScreenInfo.h"
 #include "overlay/OverlayWindow.h"
 #include "platform/Platform.h"
+#include "platform/ScreenInfo.h"
 #include "shortcut/HotKeyGrabber.h"
 #include "shortcut/Shortcut.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -17,15 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 class EnvOverride {
 public:

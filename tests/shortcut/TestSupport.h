@@ -1,29 +1,21 @@
 #pragma once
 
+#include "Wait.h"
+#include "base/Brand.h"
 #include "base/Log.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QColor>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
-// Runs the event loop until pred holds or the time is up.
-template <typename Pred> bool waitUntil(Pred pred, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return pred();
-}
+#include <gtest/gtest.h>
+
+#include <cmath>
 
 // Runs the event loop for a while (to show that something does not happen).
 inline void settle(int ms = 300)
 {
-    waitUntil([] { return false; }, ms);
+    waitFor([] { return false; }, ms);
 }
 
 inline QString logText()
@@ -38,4 +30,16 @@ inline bool xdotool(const QStringList &args)
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
     return p.waitForFinished(5000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A status message reads in the program's red or green: the same hue, at least 4.5:1
+// against the window (the system colours themselves are too light on a light window).
+inline testing::AssertionResult readsAs(const QColor &shown, const QColor &base, const QColor &window)
+{
+    const double ratio = Brand::contrastRatio(shown, window);
+    if (std::abs(shown.hslHue() - base.hslHue()) > 4)
+        return testing::AssertionFailure() << "hue " << shown.hslHue() << " instead of " << base.hslHue();
+    if (ratio < 4.5)
+        return testing::AssertionFailure() << "contrast " << ratio << ":1 on " << window.name().toStdString();
+    return testing::AssertionSuccess();
 }

@@ -2,33 +2,20 @@
 // (tests/support/wayland-session.sh --compositor kwin). KWin's shortcut daemon stands in
 // for the key press: it invokes the shortcut the portal registered, as a press would.
 
+#include "Wait.h"
 #include "platform/wayland/GlobalShortcutsPortal.h"
 
-#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 namespace {
-
-bool waitFor(const std::function<bool()> &done, int ms = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return done();
-}
 
 // Invokes every shortcut named `name` that KGlobalAccel holds; how many it found.
 int invokeShortcut(const QString &name)
@@ -75,7 +62,7 @@ TEST(GlobalShortcutsPortal, KdeBindsTheShortcutAndReportsItsActivation)
     QObject::connect(&portal, &GlobalShortcutsPortal::bound, [&](bool ok, const QString &why) { bound = {ok, why}; });
     QObject::connect(&portal, &GlobalShortcutsPortal::activated, [&] { ++activated; });
     portal.bind(Shortcut::defaultShortcut(), QStringLiteral("Capture a region"));
-    ASSERT_TRUE(waitFor([&] { return bound.has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return bound.has_value(); }, 10000));
     ASSERT_TRUE(bound->first) << bound->second.toStdString();
     EXPECT_TRUE(portal.isBound());
 
@@ -83,7 +70,7 @@ TEST(GlobalShortcutsPortal, KdeBindsTheShortcutAndReportsItsActivation)
     int found = 0;
     waitFor([&] { return (found = invokeShortcut(QStringLiteral("capture"))) > 0; }, 5000);
     ASSERT_EQ(found, 1);
-    EXPECT_TRUE(waitFor([&] { return activated > 0; }));
+    EXPECT_TRUE(waitFor([&] { return activated > 0; }, 10000));
     // (A loaded machine has been seen to deliver one press twice.)
     waitFor([] { return false; }, 300);
     const int pressed = activated;

@@ -65,7 +65,7 @@ TEST_F(HotKeyCenterTest, APressRunsTheActionOnTheNextTurnOfTheLoop)
     ASSERT_TRUE(center->registerShortcut(Shortcut::defaultShortcut()));
     grabber->press();
     EXPECT_EQ(fired, 0) << "the action must not run inside the platform's dispatch";
-    EXPECT_TRUE(waitUntil([&] { return fired == 1; }));
+    EXPECT_TRUE(waitFor([&] { return fired == 1; }, 3000));
     settle(50);
     EXPECT_EQ(fired, 1);
 }
@@ -76,7 +76,7 @@ TEST_F(HotKeyCenterTest, TheActionIsReadWhenThePressIsHandled)
     int replaced = 0;
     grabber->press();
     center->action = [&replaced] { ++replaced; };
-    EXPECT_TRUE(waitUntil([&] { return replaced == 1; }));
+    EXPECT_TRUE(waitFor([&] { return replaced == 1; }, 3000));
     EXPECT_EQ(fired, 0);
 
     center->action = nullptr;

@@ -32,7 +32,7 @@ protected:
     {
         const int before = fired;
         EXPECT_TRUE(xdotool({QStringLiteral("key"), keys}));
-        waitUntil([&] { return fired > before; }, 800);
+        waitFor([&] { return fired > before; }, 800);
         settle(150); // a release or a second delivery would show here
         return fired - before;
     }

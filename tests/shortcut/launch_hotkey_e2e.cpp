@@ -61,20 +61,21 @@ TEST(LaunchHotKeyTest, AHeldShortcutIsNotedInTheMenuUntilANewOneIsRecorded)
     EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (Ctrl+Shift+Super+2 bị app khác dùng, vào Phím tắt…)"));
     EXPECT_TRUE(logText().contains(QStringLiteral(" hotkey ⌃⇧⌘2 failed (10)\n")));
     EXPECT_EQ(shortcutWindow(), nullptr) << "the window follows a second later";
-    ASSERT_TRUE(waitUntil([] { return shortcutWindow() != nullptr; }, 4000));
+    ASSERT_TRUE(waitFor([] { return shortcutWindow() != nullptr; }, 4000));
 
     QWidget *window = shortcutWindow();
-    ASSERT_TRUE(waitUntil([window] { return QApplication::activeWindow() == window; }));
+    ASSERT_TRUE(waitFor([window] { return QApplication::activeWindow() == window; }, 3000));
     QPushButton *record = buttonStartingWith(window, QStringLiteral("  Ctrl+Shift+Super+2"));
     ASSERT_NE(record, nullptr);
     record->click();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
-    ASSERT_TRUE(waitUntil([record] { return record->text().startsWith(QStringLiteral("  Ctrl+Alt+K")); }));
+    ASSERT_TRUE(
+        waitFor([record] { return record->text().startsWith(QStringLiteral("  Ctrl+Alt+K")); }, 3000));
     EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (Ctrl+Alt+K)"));
 
     // The new shortcut starts a capture.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+k")}));
-    EXPECT_TRUE(waitUntil([&grabs] { return grabs == 1; }));
+    EXPECT_TRUE(waitFor([&grabs] { return grabs == 1; }, 3000));
 }
 
 } // namespace

@@ -188,13 +188,13 @@ TEST_P(NoShortcuts, ReadyAndCapturingAtOnceThenTheMenuAndWindowSayNoShortcutIsPo
     ASSERT_TRUE(portal.registered);
     qputenv("XDG_CURRENT_DESKTOP", "sway");
     Launch launch(c.probeTimeoutMs);
-    ASSERT_TRUE(waitUntil([&] { return portal.probes == 1; }));
+    ASSERT_TRUE(waitFor([&] { return portal.probes == 1; }, 3000));
 
     // Before the answer: ready, a capture request is served, the shortcut reads as set and
     // can be recorded.
     EXPECT_TRUE(logText().contains(QStringLiteral(" ready, "))) << logText().toStdString();
     sendCaptureRequest();
-    EXPECT_TRUE(waitUntil([&] { return launch.grabs == 1; }));
+    EXPECT_TRUE(waitFor([&] { return launch.grabs == 1; }, 3000));
     EXPECT_EQ(launch.title(), setTitle);
     launch.app->showWindow(QStringLiteral("shortcut"));
     QWidget *window = shortcutWindow();
@@ -208,7 +208,7 @@ TEST_P(NoShortcuts, ReadyAndCapturingAtOnceThenTheMenuAndWindowSayNoShortcutIsPo
 
     // The answer (or the end of the wait for it).
     portal.answerProbe();
-    ASSERT_TRUE(waitUntil([&] { return launch.title() == unavailableTitle; }, c.probeTimeoutMs + 3000))
+    ASSERT_TRUE(waitFor([&] { return launch.title() == unavailableTitle; }, c.probeTimeoutMs + 3000))
         << launch.title().toStdString();
     EXPECT_FALSE(record->isEnabled()) << "the recording ended";
     EXPECT_EQ(record->text(), QStringLiteral("  Ctrl+Shift+Super+2  ·  Đổi…"));
@@ -232,19 +232,22 @@ TEST(PortalShortcut, AShortcutAskedForBeforeTheAnswerIsBoundAfterItAndItsPressCa
     FakePortal portal(QStringLiteral("portal-offers"), FakePortal::Probe::offers);
     ASSERT_TRUE(portal.registered);
     Launch launch(10000);
-    ASSERT_TRUE(waitUntil([&] { return portal.probes == 1; }));
+    ASSERT_TRUE(waitFor([&] { return portal.probes == 1; }, 3000));
     EXPECT_TRUE(logText().contains(QStringLiteral(" ready, ")));
     EXPECT_TRUE(portal.calls.isEmpty()) << "nothing is bound before the answer";
 
     portal.answerProbe();
-    ASSERT_TRUE(waitUntil([&] {
-        return logText().contains(QStringLiteral("hotkey registered through the GlobalShortcuts portal"));
-    })) << logText().toStdString();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return logText().contains(QStringLiteral("hotkey registered through the GlobalShortcuts portal"));
+        },
+        3000))
+        << logText().toStdString();
     EXPECT_EQ(portal.calls, (QStringList{QStringLiteral("CreateSession"), QStringLiteral("BindShortcuts")}));
     EXPECT_EQ(launch.title(), setTitle);
 
     portal.activate();
-    EXPECT_TRUE(waitUntil([&] { return launch.grabs == 1; }));
+    EXPECT_TRUE(waitFor([&] { return launch.grabs == 1; }, 3000));
 }
 
 } // namespace

@@ -18,19 +18,6 @@
 
 namespace {
 
-// A status message reads in the program's red or green: the same hue, at least 4.5:1
-// against the window (the system colours themselves are too light on a light window).
-testing::AssertionResult readsAs(const QColor &shown, const QColor &base, const QColor &window)
-{
-    const double ratio = Brand::contrastRatio(shown, window);
-    if (std::abs(shown.hslHue() - base.hslHue()) > 4)
-        return testing::AssertionFailure() << "hue " << shown.hslHue() << " instead of " << base.hslHue();
-    if (ratio < 4.5)
-        return testing::AssertionFailure() << "contrast " << ratio << ":1 on " << window.name().toStdString();
-    return testing::AssertionSuccess();
-}
-
-
 constexpr uint32_t cmd = Shortcut::command, shift = Shortcut::shift, opt = Shortcut::option,
                    ctrl = Shortcut::control;
 constexpr Shortcut ctrlOptJ{38, ctrl | opt};

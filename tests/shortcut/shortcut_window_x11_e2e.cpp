@@ -19,19 +19,6 @@
 
 namespace {
 
-// A status message reads in the program's red or green: the same hue, at least 4.5:1
-// against the window (the system colours themselves are too light on a light window).
-testing::AssertionResult readsAs(const QColor &shown, const QColor &base, const QColor &window)
-{
-    const double ratio = Brand::contrastRatio(shown, window);
-    if (std::abs(shown.hslHue() - base.hslHue()) > 4)
-        return testing::AssertionFailure() << "hue " << shown.hslHue() << " instead of " << base.hslHue();
-    if (ratio < 4.5)
-        return testing::AssertionFailure() << "contrast " << ratio << ":1 on " << window.name().toStdString();
-    return testing::AssertionSuccess();
-}
-
-
 class ShortcutWindowX11Test : public testing::Test {
 protected:
     QTemporaryDir dir;
@@ -50,7 +37,7 @@ protected:
         window = std::make_unique<ShortcutWindowController>(
             hotkeys, [this] { ++changes; }, prefs);
         window->show();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window->window(); }))
+        ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == window->window(); }, 3000))
             << "the window must take the keyboard focus";
     }
 
@@ -58,7 +45,7 @@ protected:
     {
         const int before = fired;
         EXPECT_TRUE(xdotool({QStringLiteral("key"), keys}));
-        waitUntil([&] { return fired > before; }, 800);
+        waitFor([&] { return fired > before; }, 800);
         settle(150);
         return fired - before;
     }
@@ -69,7 +56,7 @@ protected:
         window->recordButton()->click();
         ASSERT_TRUE(window->isRecording());
         ASSERT_TRUE(xdotool({QStringLiteral("key"), keys}));
-        ASSERT_TRUE(waitUntil([&] { return !window->isRecording(); })) << keys.toStdString();
+        ASSERT_TRUE(waitFor([&] { return !window->isRecording(); }, 3000)) << keys.toStdString();
     }
 
     QColor messageColour() const { return window->message()->palette().color(QPalette::WindowText); }

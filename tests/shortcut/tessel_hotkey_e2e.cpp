@@ -34,9 +34,8 @@ protected:
     {
         app.start(QStringLiteral(TESSEL_BINARY), {});
         return app.waitForStarted(5000) &&
-               waitUntil(
-                   [] { return logText().contains(QStringLiteral("ready, screen recording granted=")); },
-                   10000);
+               waitFor([] { return logText().contains(QStringLiteral("ready, screen recording granted=")); },
+                       10000);
     }
 };
 
@@ -58,7 +57,7 @@ TEST_F(TesselHotKeyTest, AShortcutHeldElsewhereOpensTheShortcutWindowASecondAfte
     EXPECT_TRUE(logText().contains(QStringLiteral(" hotkey ⌃⇧⌘2 failed (10)\n"))) << logText().toStdString();
     // Not at once: the window follows a second later.
     EXPECT_FALSE(shortcutWindowShown());
-    EXPECT_TRUE(waitUntil(shortcutWindowShown, 5000));
+    EXPECT_TRUE(waitFor(shortcutWindowShown, 5000));
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
@@ -92,15 +91,15 @@ TEST_F(TesselHotKeyTest, TheShortcutOpensTheOverlayWithNumLockOnToo)
 {
     ASSERT_TRUE(launch()) << logText().toStdString();
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+2")}));
-    EXPECT_TRUE(waitUntil([] { return overlaysShown() == 1; }, 5000)) << logText().toStdString();
-    EXPECT_TRUE(waitUntil(overlayShown));
+    EXPECT_TRUE(waitFor([] { return overlaysShown() == 1; }, 5000)) << logText().toStdString();
+    EXPECT_TRUE(waitFor(overlayShown, 3000));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-    ASSERT_TRUE(waitUntil([] { return !overlayShown(); }));
+    ASSERT_TRUE(waitFor([] { return !overlayShown(); }, 3000));
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")}));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+2")}));
-    EXPECT_TRUE(waitUntil([] { return overlaysShown() == 2; }, 5000)) << logText().toStdString();
-    EXPECT_TRUE(waitUntil(overlayShown));
+    EXPECT_TRUE(waitFor([] { return overlaysShown() == 2; }, 5000)) << logText().toStdString();
+    EXPECT_TRUE(waitFor(overlayShown, 3000));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     xdotool({QStringLiteral("key"), QStringLiteral("Num_Lock")});
 }

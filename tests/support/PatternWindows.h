@@ -4,32 +4,21 @@
 // compositor. Each screen shows four flat quadrants of its own colours (flat areas survive a
 // compositor's scaling unchanged) and a line of text (edges for exact comparisons).
 
-#include <QCoreApplication>
+#include "Wait.h"
+
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QProcess>
-#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRasterWindow>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-inline void waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-}
 
 // Quadrant 0 top left, 1 top right, 2 bottom left, 3 bottom right of screen `screen`.
 inline QRgb quadrantColor(int screen, int quadrant)

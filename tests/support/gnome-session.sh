@@ -10,6 +10,7 @@
 # QT_QPA_PLATFORM=wayland and TESSEL_GNOME_MONITORS ("CONNECTOR X,Y WxH" per monitor).
 set -euo pipefail
 self=$(readlink -f "$0")
+. "$(dirname "$self")/session-common.sh"
 if [ -z "${TESSEL_GNOME_TMP:-}" ]; then
   monitors=()
   envs=()
@@ -24,9 +25,7 @@ if [ -z "${TESSEL_GNOME_TMP:-}" ]; then
     esac
   done
   [ ${#monitors[@]} -gt 0 ] || monitors=("1440x900")
-  # Qt's Wayland plugin keeps its protocol objects for the life of the process; whole stacks
-  # let the sanitizer suppressions name it instead of libwayland (which would hide ours).
-  [ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+  session_whole_stacks
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-gnome-XXXXXX")
   cleanup() {
     [ -n "${system_bus_pid:-}" ] && kill "$system_bus_pid" 2>/dev/null
@@ -34,9 +33,6 @@ if [ -z "${TESSEL_GNOME_TMP:-}" ]; then
     rm -rf "$tmp"
   }
   trap cleanup EXIT
-  mkdir -p "$tmp/home/.config" "$tmp/home/.local/state" "$tmp/home/.local/share" "$tmp/home/.cache" \
-           "$tmp/home/Pictures" "$tmp/run"
-  chmod 700 "$tmp/run"
   # mutter's login manager code needs a system bus; a private one that allows everything.
   cat >"$tmp/system.conf" <<CONF
 <!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -63,12 +59,10 @@ CONF
   system_bus_pid=$!
   for _ in $(seq 100); do [ -S "$tmp/system_bus" ] && break; sleep 0.02; done
   export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$tmp/system_bus"
-  export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_STATE_HOME="$tmp/home/.local/state" \
-         XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run" \
-         TESSEL_TEST_ISOLATED=1 CANBERRA_DRIVER=null TESSEL_GNOME_TMP="$tmp" TESSEL_GNOME_GRANT=$grant \
-         TESSEL_GNOME_LAYOUT="${monitors[*]}"
+  session_home "$tmp" home/Pictures
+  export TESSEL_GNOME_TMP="$tmp" TESSEL_GNOME_GRANT=$grant TESSEL_GNOME_LAYOUT="${monitors[*]}"
   unset DISPLAY WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM QT_SCALE_FACTOR XAUTHORITY
-  for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
+  session_envs "${envs[@]+"${envs[@]}"}"
   set +e
   dbus-run-session -- "$self" "$@"
   rc=$?
@@ -101,12 +95,7 @@ stop() {
   wait $shell_pid $pipewire_pid 2>/dev/null || true
 }
 trap stop EXIT
-for _ in $(seq 300); do
-  grep -q "GNOME Shell started" "$tmp/shell.log" 2>/dev/null && break
-  kill -0 $shell_pid 2>/dev/null || { echo "gnome-shell exited at start" >&2; exit 1; }
-  sleep 0.05
-done
-grep -q "GNOME Shell started" "$tmp/shell.log" || { echo "gnome-shell did not start" >&2; exit 1; }
+session_wait_start gnome-shell $shell_pid 300 "" grep -q "GNOME Shell started" "$tmp/shell.log"
 
 # The probe extension is enabled during the shell's start; its name may come a moment later.
 for _ in $(seq 100); do

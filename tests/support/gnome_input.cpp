@@ -1,16 +1,13 @@
 // A pointer and keyboard for tests on GNOME Shell (tests/support/gnome-session.sh), through
 // mutter's RemoteDesktop API: one remote desktop session with a screen cast stream per
 // monitor (absolute motion is given in a stream's monitor), held for the whole test. It
-// speaks wl_input's commands, one a line on stdin, each answered "ok" once mutter took it:
-//   extent W H       accepted and ignored (the monitors come from TESSEL_GNOME_MONITORS)
-//   move X Y         pointer to layout position X,Y
-//   down | up        left button press | release
-//   click            down then up
-//   key CODE         press and release the evdev key CODE (1 Escape, 57 Space, 3 "2"…)
-//   press CODE | release CODE
-//   sleep MS
+// takes the commands of InputCommands.h, each answered once mutter took it; extent is
+// accepted and ignored (the monitors come from TESSEL_GNOME_MONITORS).
 // Mutter drops the first key event of a session and loses pointer events sent right after
 // the session starts, so the session is warmed up before the first "ok".
+
+#include "InputCommands.h"
+#include "SessionOutputs.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,8 +19,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <sstream>
-#include <string>
 #include <vector>
 
 namespace {
@@ -51,11 +46,8 @@ QDBusMessage call(const QString &service, const QString &path, const QString &if
 std::vector<Monitor> monitors()
 {
     std::vector<Monitor> found;
-    for (const QString &line : qEnvironmentVariable("TESSEL_GNOME_MONITORS").split('\n', Qt::SkipEmptyParts)) {
-        const QStringList f = line.split(' ');
-        const QStringList pos = f[1].split(','), size = f[2].split('x');
-        found.push_back({f[0], QRect(pos[0].toInt(), pos[1].toInt(), size[0].toInt(), size[1].toInt()), {}});
-    }
+    for (const SessionOutput &output : parseSessionOutputs(qEnvironmentVariable("TESSEL_GNOME_MONITORS")))
+        found.push_back({output.name, output.layout, {}});
     return found;
 }
 
@@ -129,43 +121,17 @@ int main(int argc, char **argv)
     move(screens.front().layout.x() + 1, screens.front().layout.y() + 1);
     sleepMs(100);
 
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string verb;
-        in >> verb;
-        bool ok = true;
-        if (verb == "extent") {
-            int w = 0, h = 0;
-            in >> w >> h;
-        } else if (verb == "move") {
-            double x = 0, y = 0;
-            in >> x >> y;
-            ok = move(x, y);
-        } else if (verb == "down" || verb == "up") {
-            ok = button(verb == "down");
-        } else if (verb == "click") {
-            ok = button(true) && button(false);
-        } else if (verb == "key" || verb == "press" || verb == "release") {
-            uint code = 0;
-            in >> code;
-            if (verb != "release")
-                ok = key(code, true);
-            if (verb != "press")
-                ok = key(code, false) && ok;
-        } else if (verb == "sleep") {
-            int ms = 0;
-            in >> ms;
-            sleepMs(ms);
-        } else {
-            ok = verb.empty();
-        }
-        if (!verb.empty() && in.fail())
-            ok = false;
+    InputDevice device;
+    device.extent = [](int, int) {};
+    device.move = move;
+    device.button = button;
+    device.key = key;
+    device.settle = [] {
         // Mutter takes the call and processes the event on its next frame.
         sleepMs(20);
-        std::cout << (ok ? "ok" : "error " + line) << std::endl;
-    }
+        return true;
+    };
+    runInputCommands(std::cin, std::cout, device);
     call(mutterRd, session, sessionIface, QStringLiteral("Stop"));
     return 0;
 }

@@ -9,6 +9,7 @@
 # TESSEL_SWAY_OUTPUTS ("NAME X,Y WxH SCALE" per output, layout coordinates, one a line).
 set -euo pipefail
 self=$(readlink -f "$0")
+. "$(dirname "$self")/session-common.sh"
 
 case "${TESSEL_SWAY_STAGE:-}" in
 "")
@@ -23,9 +24,7 @@ case "${TESSEL_SWAY_STAGE:-}" in
     esac
   done
   [ ${#outputs[@]} -gt 0 ] || outputs=("1440x900@1")
-  # Qt's Wayland plugin keeps its protocol objects for the life of the process; whole stacks
-  # let the sanitizer suppressions name it instead of libwayland (which would hide ours).
-  [ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+  session_whole_stacks
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-sway-XXXXXX")
   chmod 755 "$tmp"
   trap 'rm -rf "$tmp"' EXIT
@@ -41,7 +40,7 @@ case "${TESSEL_SWAY_STAGE:-}" in
     reports=$(sed -n 's/.*log_path=\([^:]*\)\/[^/:]*.*/\1/p' <<<"${ASAN_OPTIONS:-}")
     [ -n "$reports" ] && [ -d "$reports" ] && chmod 1777 "$reports"
   fi
-  for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
+  session_envs "${envs[@]+"${envs[@]}"}"
   export TESSEL_SWAY_STAGE=user TESSEL_SWAY_TMP="$tmp" TESSEL_SWAY_LAYOUT="${outputs[*]}"
   set +e
   "${as[@]}" "$self" "$@"
@@ -52,12 +51,8 @@ case "${TESSEL_SWAY_STAGE:-}" in
   ;;
 user)
   tmp=$TESSEL_SWAY_TMP
-  mkdir -p "$tmp/home/.config" "$tmp/home/.local/state" "$tmp/home/.local/share" "$tmp/home/.cache" \
-           "$tmp/home/Pictures" "$tmp/run"
-  chmod 700 "$tmp/run"
-  export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_STATE_HOME="$tmp/home/.local/state" \
-         XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run" \
-         TESSEL_TEST_ISOLATED=1 CANBERRA_DRIVER=null TESSEL_SWAY_STAGE=bus
+  session_home "$tmp" home/Pictures
+  export TESSEL_SWAY_STAGE=bus
   unset DISPLAY WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM QT_SCALE_FACTOR XAUTHORITY
   exec dbus-run-session -- "$self" "$@"
   ;;
@@ -73,12 +68,7 @@ EOF
   WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS=${#wanted[@]} \
     sway -c "$tmp/sway.conf" >"$tmp/sway.log" 2>&1 &
   sway_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$tmp/sway.env" ] && break
-    kill -0 $sway_pid 2>/dev/null || { echo "sway exited at start" >&2; exit 1; }
-    sleep 0.05
-  done
-  [ -s "$tmp/sway.env" ] || { echo "sway did not start" >&2; exit 1; }
+  session_wait_start sway $sway_pid 100 "" test -s "$tmp/sway.env"
   WAYLAND_DISPLAY=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$tmp/sway.env")
   SWAYSOCK=$(sed -n 's/^SWAYSOCK=//p' "$tmp/sway.env")
   export WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM=wayland

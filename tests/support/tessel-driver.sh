@@ -2,6 +2,9 @@
 # Source it inside an X session (tests/support/xvfb-session.sh): tessel_start BINARY, then
 # tessel_capture, tessel_select, tessel_marks, tessel_wait_closed, tessel_stop.
 # Every helper fails with a line on stderr instead of waiting for ever.
+# For scripts that check pictures: step, key, drag (input, each followed by a pause for the
+# program to take it; a script's steps are strings of them, run with eval), saves and
+# tessel_saves_after (the quick saves in $out), pixels_of, and $im (ImageMagick's convert).
 
 TESSEL_LOG="${XDG_STATE_HOME:-$HOME/.local/state}/Tessel/Tessel.log"
 
@@ -32,6 +35,14 @@ tessel_wait_log() {
     sleep 0.01
   done
   return 1
+}
+
+# Marks the terms as seen in a preferences file of nothing else.
+tessel_fresh_preferences() {
+  local conf="${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
+  mkdir -p "$(dirname "$conf")"
+  printf '[General]\n' >"$conf"
+  tessel_seed_terms_seen
 }
 
 tessel_alive() {
@@ -161,4 +172,32 @@ tessel_toolbar_left() {
     sleep 0.1
   done
   tessel_fail "$row: the toolbar is not on screen"
+}
+
+# ImageMagick itself, whatever stands first on the PATH under that name.
+im=/usr/bin/convert
+[ -x "$im" ] || im=convert
+
+step() { sleep 0.15; }
+key() { xdotool key --delay 40 "$@"; step; }
+# From X1,Y1 to X2,Y2 with the left button down.
+drag() { xdotool mousemove "$1" "$2" mousedown 1 mousemove $(( ($1 + $3) / 2 )) $(( ($2 + $4) / 2 )) mousemove "$3" "$4" mouseup 1; step; }
+
+# How many quick saves the folder $out holds.
+saves() { { ls "$out" 2>/dev/null || true; } | wc -l; }
+
+# Waits up to TRIES x 10 ms for more quick saves than BEFORE; prints how many there are then.
+tessel_saves_after() {
+  local before=$1 tries=$2 after=0 i
+  for ((i = 0; i < tries; i++)); do
+    after=$(saves)
+    [ "$after" -gt "$before" ] && break
+    sleep 0.01
+  done
+  echo "$after"
+}
+
+# Pixels of FILE within 10 % of COLOUR.
+pixels_of() {
+  "$im" "$1" -alpha off -fuzz 10% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }

@@ -18,21 +18,16 @@ while [ $# -gt 0 ]; do
   esac
 done
 self=$(readlink -f "$0")
+. "$(dirname "$self")/session-common.sh"
 if [ -z "${TESSEL_WL_TMP:-}" ]; then
-  # Qt's Wayland plugin keeps its protocol objects for the life of the process; whole stacks
-  # let the sanitizer suppressions name it instead of libwayland (which would hide ours).
-  [ -z "${ASAN_OPTIONS:-}" ] || export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
+  session_whole_stacks
   tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-wl-XXXXXX")
   # The document portal mounts a file system in the runtime folder while the bus lives.
   trap 'fusermount3 -u -z "$tmp/run/doc" 2>/dev/null || true; rm -rf "$tmp"' EXIT
-  mkdir -p "$tmp/home/.config" "$tmp/home/.local/state" "$tmp/home/.local/share" "$tmp/home/.cache" \
-           "$tmp/home/Pictures" "$tmp/run" "$tmp/bin"
-  chmod 700 "$tmp/run"
-  export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_STATE_HOME="$tmp/home/.local/state" \
-         XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run" \
-         TESSEL_TEST_ISOLATED=1 CANBERRA_DRIVER=null TESSEL_WL_TMP="$tmp"
+  session_home "$tmp" home/Pictures bin
+  export TESSEL_WL_TMP="$tmp"
   unset DISPLAY WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM QT_SCALE_FACTOR XAUTHORITY
-  for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
+  session_envs "${envs[@]+"${envs[@]}"}"
   set +e
   dbus-run-session -- "$self" --compositor "$compositor" -- "$@"
   rc=$?
@@ -61,12 +56,7 @@ case "$compositor" in
   *) echo "wayland-session.sh: --compositor kwin or weston" >&2; exit 2 ;;
 esac
 compositor_pid=$!
-for _ in $(seq 200); do
-  [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break
-  kill -0 $compositor_pid 2>/dev/null || { echo "$compositor exited at start" >&2; exit 1; }
-  sleep 0.05
-done
-[ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || { echo "$compositor did not start" >&2; exit 1; }
+session_wait_start "$compositor" $compositor_pid 200 "" test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
 export QT_QPA_PLATFORM=wayland
 set +e
 "$@"

@@ -1,17 +1,10 @@
 // A virtual pointer and keyboard for tests on a wlroots compositor. One process holds both
 // devices for the whole test: a seat whose only pointer comes and goes loses the events sent
-// while it is gone. Commands arrive one a line on stdin; each is answered "ok" on stdout
-// once the compositor has processed it, or "error ..." if the line is not understood.
-//   extent W H       the layout's size in logical pixels (default 1440 900)
-//   move X Y         pointer to layout position X,Y
-//   down | up        left button press | release
-//   click            down then up
-//   key CODE         press and release the evdev key CODE (1 Escape, 57 Space, 3 "2"…)
-//   press CODE | release CODE
-//   sleep MS
-// The keyboard uploads the standard evdev/pc105/us keymap, so evdev codes mean the keys a
-// US keyboard has at those positions.
+// while it is gone. It takes the commands of InputCommands.h, each answered once the
+// compositor has processed it; the layout's extent is 1440x900 until a command says. The keyboard uploads the
+// standard evdev/pc105/us keymap, so evdev codes mean the keys a US keyboard has at those positions.
 
+#include "InputCommands.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -21,13 +14,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <sstream>
-#include <string>
-#include <thread>
 
 namespace {
 
@@ -114,52 +105,37 @@ int main()
     wl_display_roundtrip(display);
 
     uint32_t extentW = 1440, extentH = 900;
-    const auto button = [&](uint32_t state) {
-        zwlr_virtual_pointer_v1_button(pointer, now(), buttonLeft, state);
-        zwlr_virtual_pointer_v1_frame(pointer);
+    InputDevice device;
+    device.extent = [&](int w, int h) {
+        extentW = uint32_t(w);
+        extentH = uint32_t(h);
     };
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string verb;
-        in >> verb;
-        bool ok = true;
-        if (verb == "extent") {
-            in >> extentW >> extentH;
-        } else if (verb == "move") {
-            uint32_t x = 0, y = 0;
-            in >> x >> y;
-            zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, extentW, extentH);
-            zwlr_virtual_pointer_v1_frame(pointer);
-        } else if (verb == "down") {
-            button(WL_POINTER_BUTTON_STATE_PRESSED);
-        } else if (verb == "up") {
-            button(WL_POINTER_BUTTON_STATE_RELEASED);
-        } else if (verb == "click") {
-            button(WL_POINTER_BUTTON_STATE_PRESSED);
-            button(WL_POINTER_BUTTON_STATE_RELEASED);
-        } else if (verb == "key" || verb == "press" || verb == "release") {
-            uint32_t code = 0;
-            in >> code;
-            if (verb != "release")
-                zwp_virtual_keyboard_v1_key(keyboard, now(), code, WL_KEYBOARD_KEY_STATE_PRESSED);
-            if (verb != "press")
-                zwp_virtual_keyboard_v1_key(keyboard, now(), code, WL_KEYBOARD_KEY_STATE_RELEASED);
-        } else if (verb == "sleep") {
-            int ms = 0;
-            in >> ms;
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        } else {
-            ok = verb.empty();
-        }
-        if (!verb.empty() && in.fail())
-            ok = false;
-        if (wl_display_roundtrip(display) < 0) {
-            std::fprintf(stderr, "wl_input: the compositor closed the connection\n");
-            return 1;
-        }
-        std::cout << (ok ? "ok" : "error " + line) << std::endl;
-    }
+    device.move = [&](double x, double y) {
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), uint32_t(std::max(0.0, x)),
+                                                uint32_t(std::max(0.0, y)), extentW, extentH);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        return true;
+    };
+    device.button = [&](bool pressed) {
+        zwlr_virtual_pointer_v1_button(pointer, now(), buttonLeft,
+                                       pressed ? WL_POINTER_BUTTON_STATE_PRESSED
+                                               : WL_POINTER_BUTTON_STATE_RELEASED);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        return true;
+    };
+    device.key = [&](uint32_t code, bool pressed) {
+        zwp_virtual_keyboard_v1_key(keyboard, now(), code,
+                                    pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        return true;
+    };
+    device.settle = [&] {
+        if (wl_display_roundtrip(display) >= 0)
+            return true;
+        std::fprintf(stderr, "wl_input: the compositor closed the connection\n");
+        return false;
+    };
+    if (runInputCommands(std::cin, std::cout, device) != 0)
+        return 1;
     zwp_virtual_keyboard_v1_destroy(keyboard);
     zwlr_virtual_pointer_v1_destroy(pointer);
     zwp_virtual_keyboard_manager_v1_destroy(g.keyboards);

@@ -24,27 +24,9 @@ if [ ${#monitors[@]} -eq 0 ]; then
   monitors=("LEFT=1440x900+0+0" "RIGHT=1280x1024+1440+0")
 fi
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/tessel-e2e-XXXXXX")
-xvfb_pid=""
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-# -displayfd picks a free display number and writes it once the server accepts clients.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$tmp/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$tmp/xvfb.log" >&2; exit 1; }
-  sleep 0.05
-done
-[ -s "$tmp/display" ] || { echo "xvfb-monitors.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
+. "$(dirname "$0")/session-common.sh"
+xvfb_begin
+xvfb_start "$screen" 100 -noreset
 
 # Physical sizes at 96 dpi, so Qt's logical DPI stays at its default.
 first=1
@@ -72,14 +54,7 @@ if [ "$count" != "${#monitors[@]}" ]; then
   exit 1
 fi
 
-mkdir -p "$tmp/home/.config" "$tmp/home/.local/state" "$tmp/home/.local/share" "$tmp/home/.cache" "$tmp/run"
-chmod 700 "$tmp/run"
-export HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" XDG_STATE_HOME="$tmp/home/.local/state" \
-       XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run" \
-       TESSEL_TEST_ISOLATED=1 CANBERRA_DRIVER=null LANG=C.UTF-8
-# The interface language follows the locale: the tests choose theirs (--env LANG=...).
-unset WAYLAND_DISPLAY QT_QPA_PLATFORM LANGUAGE LC_ALL LC_MESSAGES
-for kv in "${envs[@]+"${envs[@]}"}"; do export "$kv"; done
+xvfb_home
 # Not exec: the trap has to stop the server afterwards.
 status=0
 dbus-run-session -- "$@" || status=$?

@@ -2,13 +2,13 @@
 // desktop's opener (a stand-in that records its argument).
 #include "FakeAutostart.h"
 #include "QtPrinters.h"
+#include "Wait.h"
 #include "base/Log.h"
 #include "platform/FileManager.h"
 #include "base/Preferences.h"
 #include "windows/SettingsWindow.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -57,10 +57,7 @@ TEST(OpenFolderE2E, OpenButtonAsksTheDesktopToShowTheFolder)
     ASSERT_TRUE(open);
     QTest::mouseClick(open, Qt::LeftButton);
 
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(record) && t.elapsed() < 5000)
-        QTest::qWait(20);
+    waitFor([&] { return QFile::exists(record); }, 5000);
     QFile f(record);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "the opener was not asked";
     const QString asked = QString::fromUtf8(f.readAll()).trimmed();
@@ -78,10 +75,7 @@ TEST(OpenFolderE2E, AFailedOpenIsLoggedAndShown)
     QFile::remove(appLogPath());
 
     openOutputFolder(Preferences::standard());
-    QElapsedTimer t;
-    t.start();
-    while (shown.isEmpty() && t.elapsed() < 5000)
-        QTest::qWait(20);
+    waitFor([&] { return !shown.isEmpty(); }, 5000);
     setFolderOpenFailureHandler({});
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0], outputDir(Preferences::standard()));

@@ -2,6 +2,7 @@
 // --show settings, the terms notice of a first launch, and the tray menu on a tray host.
 #include "LogLines.h"
 #include "QtPrinters.h"
+#include "Wait.h"
 #include "base/Preferences.h"
 #include "notices/NoticeCenter.h"
 
@@ -22,18 +23,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-template <typename Pred> bool waitFor(Pred pred, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (pred())
-            return true;
-        QThread::msleep(25);
-    }
-    return pred();
-}
 
 // The ids of the mapped windows whose title is exactly title.
 QList<quint32> windowsTitled(const QString &title)
@@ -126,9 +115,9 @@ protected:
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(TESSEL_BINARY), args);
         ASSERT_TRUE(app.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([] {
-            return logText().contains(QStringLiteral("ready, screen recording granted="));
-        })) << logText().toStdString();
+        ASSERT_TRUE(waitFor(
+            [] { return logText().contains(QStringLiteral("ready, screen recording granted=")); }, 10000, 25))
+            << logText().toStdString();
     }
     void stop()
     {
@@ -140,7 +129,7 @@ protected:
 TEST_F(WindowsE2E, ShowSettingsOpensTheSettingsWindow)
 {
     launch({QStringLiteral("--show"), QStringLiteral("settings")});
-    EXPECT_TRUE(waitFor([] { return windowsTitled(settingsTitle).size() == 1; }, 5000));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(settingsTitle).size() == 1; }, 5000, 25));
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), 1) << "plain Xvfb has no tray host";
 }
 
@@ -151,14 +140,14 @@ TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
     sinceStart.start();
     launch({});
     QList<quint32> ids;
-    ASSERT_TRUE(waitFor([&] { return (ids = windowsTitled(termsTitle)).size() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (ids = windowsTitled(termsTitle)).size() == 1; }, 5000, 25));
     EXPECT_GE(sinceStart.elapsed(), 1500) << "the notice waits 1.5 s";
     EXPECT_FALSE(storedSeenVersion());
 
     // One click on the close box.
     clickCloseBox(ids.first());
-    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).isEmpty(); }, 5000));
-    EXPECT_TRUE(waitFor([] { return storedSeenVersion() == QStringLiteral("1.0"); }, 3000));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).isEmpty(); }, 5000, 25));
+    EXPECT_TRUE(waitFor([] { return storedSeenVersion() == QStringLiteral("1.0"); }, 3000, 25));
     EXPECT_EQ(app.state(), QProcess::Running) << "closing the notice does not end the program";
     stop();
 
@@ -167,7 +156,8 @@ TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
     // window a second start asks for.
     QThread::msleep(2500);
     QProcess::execute(QStringLiteral(TESSEL_BINARY), {QStringLiteral("--show"), QStringLiteral("about")});
-    EXPECT_TRUE(waitFor([] { return windowsTitled(QStringLiteral("Giới thiệu Tessel")).size() == 1; }, 5000));
+    EXPECT_TRUE(
+        waitFor([] { return windowsTitled(QStringLiteral("Giới thiệu Tessel")).size() == 1; }, 5000, 25));
     EXPECT_TRUE(windowsTitled(termsTitle).isEmpty()) << "acknowledged terms are not announced again";
 }
 
@@ -176,13 +166,13 @@ TEST_F(WindowsE2E, TermsNoticeComesOnceAndTheCloseBoxAcknowledgesIt)
 TEST_F(WindowsE2E, EndingTheProgramWithTheTermsNoticeOpenDoesNotAcknowledgeIt)
 {
     launch({});
-    ASSERT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000, 25));
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(5000));
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_FALSE(storedSeenVersion());
     launch({});
-    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(termsTitle).size() == 1; }, 5000, 25));
 }
 
 // One node of an exported menu (com.canonical.dbusmenu layout).
@@ -216,12 +206,14 @@ protected:
     {
         watcher.start(QStringLiteral(FAKE_WATCHER), {});
         ASSERT_TRUE(watcher.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([this] { return watcher.waitForReadyRead(50) || watcher.canReadLine(); }, 5000));
+        ASSERT_TRUE(
+            waitFor([this] { return watcher.waitForReadyRead(50) || watcher.canReadLine(); }, 5000, 25));
         ASSERT_EQ(watcher.readLine().trimmed(), QByteArray("ready"));
     }
     void waitForItem()
     {
-        ASSERT_TRUE(waitFor([this] { return watcher.waitForReadyRead(50) || watcher.canReadLine(); }, 10000));
+        ASSERT_TRUE(
+            waitFor([this] { return watcher.waitForReadyRead(50) || watcher.canReadLine(); }, 10000, 25));
         const QByteArray line = watcher.readLine().trimmed();
         ASSERT_TRUE(line.startsWith("item ")) << line.toStdString();
         item = QString::fromUtf8(line.mid(5));
@@ -308,15 +300,15 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsAutostartAndRunsItsCommands)
     entry.close();
     menuCall(QStringLiteral("AboutToShow"), {0});
     EXPECT_TRUE(
-        waitFor([this] { return visibleItems().contains(QStringLiteral("Mở khi đăng nhập [x]")); }, 3000))
+        waitFor([this] { return visibleItems().contains(QStringLiteral("Mở khi đăng nhập [x]")); }, 3000, 25))
         << visibleItems().join(QLatin1Char('|')).toStdString();
 
     // The item switches it off again: the entry goes.
     click(idOf(QStringLiteral("Mở khi đăng nhập")));
-    EXPECT_TRUE(waitFor([&] { return !entry.exists(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !entry.exists(); }, 3000, 25));
 
     click(idOf(QStringLiteral("Cài đặt nâng cao…")));
-    EXPECT_TRUE(waitFor([] { return windowsTitled(settingsTitle).size() == 1; }, 5000));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(settingsTitle).size() == 1; }, 5000, 25));
 
     click(idOf(QStringLiteral("Thoát")));
     ASSERT_TRUE(app.waitForFinished(5000)) << "Thoát ends the program";
@@ -372,7 +364,7 @@ TEST_F(TrayE2E, IconComesWhenTheTrayHostStartsLaterAndAfterItRestarts)
     }
 
     click(idOf(QStringLiteral("Ủng hộ Darvik")));
-    EXPECT_TRUE(waitFor([] { return windowsTitled(QStringLiteral("Ủng hộ Darvik")).size() == 1; }, 5000));
+    EXPECT_TRUE(waitFor([] { return windowsTitled(QStringLiteral("Ủng hộ Darvik")).size() == 1; }, 5000, 25));
 
     // The panel restarts: the watcher goes, a new one comes.
     watcher.terminate();
