@@ -5,26 +5,15 @@
 #include "BuildSettings.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
 
-QString noticeLanguageFrom(const QStringList &preferred)
-{
-    const QString first = preferred.isEmpty() ? QStringLiteral("en") : preferred.first().toLower();
-    return first.startsWith(QLatin1String("vi")) ? QStringLiteral("vi") : QStringLiteral("en");
-}
-
-QString noticeLanguage()
-{
-    return noticeLanguageFrom(QLocale::system().uiLanguages());
-}
-
-NoticeCenter::NoticeCenter(QString product, Preferences &defaults, Fetch fetch, Clock clock, QObject *parent)
-    : QObject(parent), product_(std::move(product)), defaults_(defaults), fetch_(std::move(fetch)),
-      clock_(std::move(clock))
+NoticeCenter::NoticeCenter(QString product, QString language, Preferences &defaults, Fetch fetch, Clock clock,
+                           QObject *parent)
+    : QObject(parent), product_(std::move(product)), language_(std::move(language)), defaults_(defaults),
+      fetch_(std::move(fetch)), clock_(std::move(clock))
 {
     if (!fetch_)
         fetch_ = [](const QUrl &url) { return download(url); };

@@ -15,13 +15,6 @@
 
 class Preferences;
 
-// The language of every notice text and title: "vi" when the first preferred language
-// begins with "vi" (case-insensitive), otherwise "en", also for an empty list.
-QString noticeLanguageFrom(const QStringList &preferred);
-// The same rule over the desktop's preferred languages as Qt reports them
-// (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG).
-QString noticeLanguage();
-
 // Keeps this program's notices: downloads the maker's feed at most once a day, keeps the
 // list in memory and in the preferences, remembers which notices the user has seen and
 // makes the titles of the notices menu item and link. Lives on the main thread; only the
@@ -36,11 +29,12 @@ public:
     // This program's product key in the feed.
     static inline const QString thisProduct = QStringLiteral("tsel");
 
-    // Reads the cache and the read set from defaults. Without fetch the center downloads
-    // feedURL() with download(); without clock it uses the system clock. defaults must
-    // outlive every refresh the center starts.
-    NoticeCenter(QString product, Preferences &defaults, Fetch fetch = {}, Clock clock = {},
-                 QObject *parent = nullptr);
+    // language is the interface language ("vi" or "en", see base/Language.h): every notice
+    // text and title is shown in it. Reads the cache and the read set from defaults. Without
+    // fetch the center downloads feedURL() with download(); without clock it uses the system
+    // clock. defaults must outlive every refresh the center starts.
+    NoticeCenter(QString product, QString language, Preferences &defaults, Fetch fetch = {},
+                 Clock clock = {}, QObject *parent = nullptr);
     ~NoticeCenter() override;
 
     // --- The feed format ---
@@ -72,6 +66,8 @@ public:
     // --- The center ---
 
     const QString &product() const { return product_; }
+    // The language of the titles and of the notices' texts.
+    const QString &language() const { return language_; }
     QDateTime now() const;
 
     // Due when no check time is stored, 24 hours have passed since it, or the clock went
@@ -106,6 +102,7 @@ private:
     void publish(const std::optional<QList<AppNotice>> &list);
 
     QString product_;
+    QString language_;
     Preferences &defaults_;
     Fetch fetch_;
     Clock clock_;

@@ -63,8 +63,8 @@ protected:
     std::unique_ptr<NoticeCenter> makeCenter()
     {
         server.prefs = prefs.get();
-        return std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, *prefs, server.fetch(),
-                                              [] { return t0; });
+        return std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, QStringLiteral("vi"), *prefs,
+                                              server.fetch(), [] { return t0; });
     }
 
     // Runs one refresh to its end.
@@ -272,11 +272,12 @@ TEST_F(NoticeCenterTest, ANoticeThatReturnsAfterLeavingIsUnreadAgain)
 TEST_F(NoticeCenterTest, AResultArrivingAfterTheCenterIsGoneIsDropped)
 {
     std::atomic<bool> release{false};
-    auto center = std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, *prefs, [&](const QUrl &) {
-        while (!release)
-            QThread::msleep(1);
-        return std::optional<QByteArray>(threeNotices);
-    });
+    auto center =
+        std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, QStringLiteral("vi"), *prefs, [&](const QUrl &) {
+            while (!release)
+                QThread::msleep(1);
+            return std::optional<QByteArray>(threeNotices);
+        });
     center->refreshIfDue(t0);
     center.reset();
     release = true;
@@ -285,28 +286,5 @@ TEST_F(NoticeCenterTest, AResultArrivingAfterTheCenterIsGoneIsDropped)
     QCoreApplication::processEvents();
     EXPECT_FALSE(prefs->data(PrefKey::noticesCache).has_value());
 }
-
-struct LanguageCase {
-    const char *name;
-    QStringList preferred;
-    const char *lang;
-};
-
-class NoticeLanguageTest : public testing::TestWithParam<LanguageCase> {};
-
-TEST_P(NoticeLanguageTest, FirstPreferredLanguageDecides)
-{
-    EXPECT_EQ(noticeLanguageFrom(GetParam().preferred), QLatin1String(GetParam().lang));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Languages, NoticeLanguageTest,
-    testing::Values(LanguageCase{"VietnameseVietnam", {QStringLiteral("vi-VN"), QStringLiteral("en")}, "vi"},
-                    LanguageCase{"UpperCase", {QStringLiteral("VI")}, "vi"},
-                    LanguageCase{"BritishEnglish", {QStringLiteral("en-GB")}, "en"},
-                    LanguageCase{"French", {QStringLiteral("fr")}, "en"},
-                    LanguageCase{"VietnameseSecond", {QStringLiteral("fr"), QStringLiteral("vi")}, "en"},
-                    LanguageCase{"CLocale", {QStringLiteral("C")}, "en"}, LanguageCase{"Empty", {}, "en"}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "NoticeSamples.h"
 
 #include "app/AppDelegate.h"
+#include "base/Language.h"
 #include "base/Preferences.h"
 #include "app/TrayMenu.h"
 #include "windows/NoticeBadge.h"
@@ -30,7 +31,8 @@ namespace {
 TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
 {
     const bool vi = qgetenv("LANG").startsWith("vi");
-    ASSERT_EQ(noticeLanguage(), vi ? QStringLiteral("vi") : QStringLiteral("en"));
+    const QString language = Language::install();
+    ASSERT_EQ(language, vi ? QStringLiteral("vi") : QStringLiteral("en"));
 
     // The user's own preferences (in the session's temporary home): three cached notices,
     // one of them read.
@@ -58,7 +60,7 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
 
     std::atomic<int> fetches{0};
     AppDelegate app(CommandLine{});
-    app.setNotices(std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, prefs, [&](const QUrl &url) {
+    app.setNotices(std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, language, prefs, [&](const QUrl &url) {
         ++fetches;
         EXPECT_EQ(url, NoticeCenter::feedURL());
         return std::optional<QByteArray>(); // offline: the cache stays
@@ -108,7 +110,7 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
         QCoreApplication::processEvents();
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"),
-                           QString::fromLocal8Bit(shots) + QStringLiteral("/notices-") + noticeLanguage() +
+                           QString::fromLocal8Bit(shots) + QStringLiteral("/notices-") + language +
                                QStringLiteral(".png")});
     }
     QThreadPool::globalInstance()->waitForDone();
@@ -126,7 +128,7 @@ TEST(NoticesSession, TheHourlyTimerRefreshesOnceADayHasPassed)
     const QDateTime start = QDateTime::currentDateTimeUtc();
     AppDelegate app(CommandLine{});
     app.setNotices(std::make_unique<NoticeCenter>(
-        NoticeCenter::thisProduct, prefs,
+        NoticeCenter::thisProduct, Language::current(), prefs,
         [&](const QUrl &) {
             ++fetches;
             return std::optional<QByteArray>();

@@ -3,7 +3,6 @@
 #include "LogLines.h"
 #include "QtPrinters.h"
 #include "base/Preferences.h"
-#include "notices/NoticeCenter.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -286,9 +285,8 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsAutostartAndRunsItsCommands)
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
                                QStringLiteral("Ủng hộ Darvik"),
-                               // No notice yet: the bare title, in the notice language.
-                               noticeLanguage() == QLatin1String("vi") ? QStringLiteral("Thông báo")
-                                                                       : QStringLiteral("Notices"),
+                               // No notice yet: the bare title, in the interface language.
+                               QStringLiteral("Thông báo"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
                                QStringLiteral("Phím tắt…"),
