@@ -352,8 +352,9 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
 NoticeCenter &AppDelegate::notices()
 {
     if (!notices_)
-        notices_ = std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, Language::current(),
-                                                  Preferences::standard());
+        notices_ =
+            std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, Language::current(),
+                                           Preferences::standard(), NoticeCache(NoticeCache::standardPath()));
     return *notices_;
 }
 

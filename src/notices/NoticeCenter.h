@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notices/AppNotice.h"
+#include "notices/NoticeCache.h"
 #include "notices/NoticeDownloadSettings.h"
 
 #include <QByteArray>
@@ -16,9 +17,10 @@
 class Preferences;
 
 // Keeps this program's notices: downloads the maker's feed at most once a day, keeps the
-// list in memory and in the preferences, remembers which notices the user has seen and
-// makes the titles of the notices menu item and link. Lives on the main thread; only the
-// due test, the download, parsing and filtering of a refresh run on a worker.
+// list in memory and in its cache file, remembers which notices the user has seen (in the
+// preferences) and makes the titles of the notices menu item and link. Lives on the main
+// thread; only the due test, the download, parsing and filtering of a refresh run on a
+// worker.
 class NoticeCenter : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +32,12 @@ public:
     static inline const QString thisProduct = QStringLiteral("tsel");
 
     // language is the interface language ("vi" or "en", see base/Language.h): every notice
-    // text and title is shown in it. Reads the cache and the read set from defaults. Without
-    // fetch the center downloads feedURL() with download(); without clock it uses the system
-    // clock. defaults must outlive every refresh the center starts.
-    NoticeCenter(QString product, QString language, Preferences &defaults, Fetch fetch = {},
-                 Clock clock = {}, QObject *parent = nullptr);
+    // text and title is shown in it. Reads the list from cache (moving one that defaults
+    // still hold there first) and the read set from defaults. Without fetch the center
+    // downloads feedURL() with download(); without clock it uses the system clock. defaults
+    // must outlive every refresh the center starts.
+    NoticeCenter(QString product, QString language, Preferences &defaults, NoticeCache cache,
+                 Fetch fetch = {}, Clock clock = {}, QObject *parent = nullptr);
     ~NoticeCenter() override;
 
     // --- The feed format ---
@@ -74,8 +77,8 @@ public:
     // back before it.
     bool isDue(const QDateTime &now) const;
     // Unless force is set and when due: stores now as the check time, downloads, parses
-    // and filters on a worker, then publishes the list and the cache on the main thread
-    // when the feed is valid. Returns at once; refreshDone follows in every case.
+    // and filters on a worker, then publishes the list and writes the cache file on the
+    // main thread when the feed is valid. Returns at once; refreshDone follows in every case.
     void refreshIfDue(const QDateTime &now, bool force = false);
 
     const QList<AppNotice> &notices() const { return notices_; }
@@ -104,6 +107,7 @@ private:
     QString product_;
     QString language_;
     Preferences &defaults_;
+    NoticeCache cache_;
     Fetch fetch_;
     Clock clock_;
     QList<AppNotice> notices_;

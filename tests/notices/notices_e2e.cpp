@@ -52,7 +52,8 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
                       QStringLiteral("Tip: hold Ctrl to move"));
     AppNotice old = notice(QStringLiteral("n1"), QStringLiteral("2026-01-05"));
     old.title = texts(QStringLiteral("Chào mừng"), QStringLiteral("Welcome"));
-    prefs.setData(PrefKey::noticesCache, NoticeCenter::encodeCache({update, tip, old}));
+    NoticeCache cache(NoticeCache::standardPath());
+    ASSERT_TRUE(cache.save({update, tip, old}));
     prefs.setStringList(PrefKey::noticesRead, {QStringLiteral("n2")});
 
     // The terms notice has been seen: this session is about notices only.
@@ -60,11 +61,12 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
 
     std::atomic<int> fetches{0};
     AppDelegate app(CommandLine{});
-    app.setNotices(std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, language, prefs, [&](const QUrl &url) {
-        ++fetches;
-        EXPECT_EQ(url, NoticeCenter::feedURL());
-        return std::optional<QByteArray>(); // offline: the cache stays
-    }));
+    app.setNotices(std::make_unique<NoticeCenter>(
+        NoticeCenter::thisProduct, language, prefs, cache, [&](const QUrl &url) {
+            ++fetches;
+            EXPECT_EQ(url, NoticeCenter::feedURL());
+            return std::optional<QByteArray>(); // offline: the cache stays
+        }));
     QSignalSpy refreshed(&app.notices(), &NoticeCenter::refreshDone);
 
     // The whole launch sequence: tray menu, settings window's link and notices included.
@@ -128,7 +130,7 @@ TEST(NoticesSession, TheHourlyTimerRefreshesOnceADayHasPassed)
     const QDateTime start = QDateTime::currentDateTimeUtc();
     AppDelegate app(CommandLine{});
     app.setNotices(std::make_unique<NoticeCenter>(
-        NoticeCenter::thisProduct, Language::current(), prefs,
+        NoticeCenter::thisProduct, Language::current(), prefs, NoticeCache(NoticeCache::standardPath()),
         [&](const QUrl &) {
             ++fetches;
             return std::optional<QByteArray>();

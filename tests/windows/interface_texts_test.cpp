@@ -224,8 +224,10 @@ TEST_P(OneLanguageTest, InterfaceNoticesAndRecognitionAgree)
     n.id = QStringLiteral("n1");
     n.products = {NoticeCenter::thisProduct};
     n.title = {{QStringLiteral("vi"), QStringLiteral("Mới")}, {QStringLiteral("en"), QStringLiteral("New")}};
-    prefs.setData(PrefKey::noticesCache, NoticeCenter::encodeCache({n}));
-    NoticeCenter notices(NoticeCenter::thisProduct, language, prefs, [](const QUrl &) { return std::nullopt; });
+    NoticeCache cache(dir.filePath(QStringLiteral("notices.json")));
+    ASSERT_TRUE(cache.save({n}));
+    NoticeCenter notices(NoticeCenter::thisProduct, language, prefs, cache,
+                         [](const QUrl &) { return std::nullopt; });
     EXPECT_EQ(notices.language(), language);
     EXPECT_EQ(notices.menuTitle(notices.language()),
               vi ? QStringLiteral("Thông báo (1)") : QStringLiteral("Notices (1)"));
