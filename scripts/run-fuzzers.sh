@@ -8,9 +8,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd)
 seconds="${2:-20}"
 jobs=$(nproc)
-# The largest input of each target: as big as the real file can be (the preferences are read
-# up to 4 MB, the feed is downloaded up to 256 KB, its cache lives in the preferences), so
-# libFuzzer does not stop at its default of a few kilobytes. Others keep the default.
+# The largest input of each target: as big as the real file can be (the preferences and the
+# notices cache file are read up to 4 MB, the feed is downloaded up to 256 KB), so libFuzzer
+# does not stop at its default of a few kilobytes. Others keep the default.
 max_len() {
   case "$1" in
     preferences_fuzz | notices_cache_fuzz) echo 4194304 ;;

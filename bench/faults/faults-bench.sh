@@ -7,6 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 binary=$TESSEL_BENCH_BINARY
 feed_server=$TESSEL_BENCH_FEED_SERVER
 conf="$XDG_CONFIG_HOME/Tessel/Tessel.conf"
+notices_cache="$XDG_CACHE_HOME/Tessel/notices.json"
 tessel_seed_terms_seen
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -44,10 +45,11 @@ for ((round = 1; round <= TESSEL_BENCH_ROUNDS; round++)); do
     write_feed "$count" "$HOME/feed-$count.json"
     start_feed_server "$HOME/feed-$count.json"
     sed -i '/^notices\./d' "$conf"
+    rm -f "$notices_cache"
     TESSEL_START_ENV=(TESSEL_TEST_NOTICES_URL="$FEED_URL")
     tessel_start "$binary"
-    for ((i = 0; i < 2000; i++)); do grep -q '^notices.cache=' "$conf" && break; sleep 0.01; done
-    grep -q '^notices.cache=' "$conf" || tessel_fail "the feed of $count was not stored"
+    for ((i = 0; i < 2000; i++)); do [ -s "$notices_cache" ] && break; sleep 0.01; done
+    [ -s "$notices_cache" ] || tessel_fail "the feed of $count was not stored"
     tessel_stop 10 >/dev/null
     kill "$FEED_PID"
     TESSEL_START_ENV=()

@@ -100,7 +100,7 @@ SettingsWindow &AppDelegate::settingsWindow()
         settingsWindow_->setNoticesTitleSource([self] {
             if (!self)
                 return SettingsWindow::NoticesTitle{};
-            const QString lang = noticeLanguage();
+            const QString lang = self->notices().language();
             return SettingsWindow::NoticesTitle{self->notices().menuTitle(lang),
                                                           self->notices().accessibilityTitle(lang)};
         });

@@ -5,6 +5,7 @@
 #include "app/InstanceService.h"
 #include "platform/FileManager.h"
 #include "platform/SaveNotifier.h"
+#include "base/Language.h"
 #include "base/Log.h"
 #include "base/Preferences.h"
 #include "windows/PreferencesAlert.h"
@@ -351,7 +352,9 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
 NoticeCenter &AppDelegate::notices()
 {
     if (!notices_)
-        notices_ = std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, Preferences::standard());
+        notices_ =
+            std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, Language::current(),
+                                           Preferences::standard(), NoticeCache(NoticeCache::standardPath()));
     return *notices_;
 }
 
@@ -383,7 +386,7 @@ void AppDelegate::startNotices()
 
 void AppDelegate::updateNoticesTitle()
 {
-    const QString lang = noticeLanguage();
+    const QString lang = notices().language();
     if (statusItem)
         statusItem->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
     // The settings window is made here on first use, as its link takes the same title.

@@ -8,6 +8,7 @@
 #include "base/Language.h"
 #include "launcher/CaptureClient.h"
 #include "base/Log.h"
+#include "base/Preferences.h"
 #include "notices/NoticeCenter.h"
 #include "ocr/ReadTextCommand.h"
 #include "overlay/OverlayController.h"
@@ -183,7 +184,7 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
-    Translations::install();
+    Language::install();
 
     // One instance per session: a second start asks the running one for the window the
     // command line names, the settings window when it names none (what someone starting an
@@ -274,7 +275,7 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
         // Needs no display: the image is read from the file, the result printed.
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Tessel"));
-        return ReadTextCommand::main(commandLine.readTextFile);
+        return ReadTextCommand::main(commandLine.readTextFile, Preferences::standard(), Language::current());
     }
     case CommandLine::Mode::run:
     case CommandLine::Mode::selftest:

@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QTranslator>
 
-QString Translations::interfaceLanguage(const QStringList &uiLanguages)
+#include <atomic>
+
+QString Language::fromPreferred(const QStringList &uiLanguages)
 {
     const QString first = uiLanguages.isEmpty() ? QString() : uiLanguages.first();
     if (first.isEmpty() || first == QLatin1String("C") || first == QLatin1String("POSIX") ||
@@ -18,6 +20,10 @@ namespace {
 QTranslator *own = nullptr;
 QTranslator *qt = nullptr;
 
+// What install() chose last, as 'v' or 'e'; 0 before the first install. Read by workers
+// (the recogniser is made on one), written on the main thread.
+std::atomic<char> installed{0};
+
 void remove(QTranslator *&translator)
 {
     if (!translator)
@@ -28,9 +34,10 @@ void remove(QTranslator *&translator)
 }
 } // namespace
 
-QString Translations::install(const QLocale &locale)
+QString Language::install(const QLocale &locale)
 {
-    const QString language = interfaceLanguage(locale.uiLanguages());
+    const QString language = fromPreferred(locale.uiLanguages());
+    installed = language == QLatin1String("vi") ? 'v' : 'e';
     remove(own);
     remove(qt);
     if (language == QLatin1String("vi") || !QCoreApplication::instance())
@@ -46,7 +53,19 @@ QString Translations::install(const QLocale &locale)
     return language;
 }
 
-QString Translations::install()
+QString Language::install()
 {
     return install(QLocale::system());
+}
+
+QString Language::current()
+{
+    switch (installed.load()) {
+    case 'v':
+        return QStringLiteral("vi");
+    case 'e':
+        return QStringLiteral("en");
+    default:
+        return fromPreferred(QLocale::system().uiLanguages());
+    }
 }

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 
-// The interface language. The texts in the sources are Vietnamese; an English translation is
-// built into the program (translations/tessel_en.ts).
-namespace Translations {
-// "vi" when the first UI language is Vietnamese or none is set (the C or POSIX locale),
-// otherwise "en". uiLanguages in QLocale::uiLanguages() order.
-QString interfaceLanguage(const QStringList &uiLanguages);
+// The interface language, "vi" or "en". The texts in the sources are Vietnamese; an English
+// translation is built into the program (translations/tessel_en.ts). Everything that speaks
+// to the user in a language of its own (the notices feed, the order in which text is
+// recognised) follows this one decision instead of looking at the locale itself.
+namespace Language {
+// "vi" when the first UI language is Vietnamese or none is set (the C or POSIX locale, an
+// empty list), otherwise "en". uiLanguages in QLocale::uiLanguages() order.
+QString fromPreferred(const QStringList &uiLanguages);
 
 // Installs the program's translation for the locale's UI languages, and Qt's own for the
 // locale where the system has it (qt6-translations-l10n), in place of those installed
@@ -17,4 +19,8 @@ QString interfaceLanguage(const QStringList &uiLanguages);
 QString install(const QLocale &locale);
 // The same for the system locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
 QString install();
-} // namespace Translations
+
+// The language the last install() chose; before any, the one of the system locale. Safe to
+// call from any thread.
+QString current();
+} // namespace Language

@@ -22,6 +22,7 @@ inline constexpr const char *hotkeyCode = "hotkey.code";
 inline constexpr const char *hotkeyMods = "hotkey.mods";
 inline constexpr const char *systemShortcutRestored = "systemShortcutRestored";
 inline constexpr const char *noticesRead = "notices.read";
+// Where earlier versions kept the notices list; read once and removed (notices/NoticeCache.h).
 inline constexpr const char *noticesCache = "notices.cache";
 inline constexpr const char *noticesLastCheck = "notices.lastCheck";
 inline constexpr const char *legalSeenVersion = "legal.seenVersion";

@@ -5,26 +5,15 @@
 #include "BuildSettings.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
 
-QString noticeLanguageFrom(const QStringList &preferred)
-{
-    const QString first = preferred.isEmpty() ? QStringLiteral("en") : preferred.first().toLower();
-    return first.startsWith(QLatin1String("vi")) ? QStringLiteral("vi") : QStringLiteral("en");
-}
-
-QString noticeLanguage()
-{
-    return noticeLanguageFrom(QLocale::system().uiLanguages());
-}
-
-NoticeCenter::NoticeCenter(QString product, Preferences &defaults, Fetch fetch, Clock clock, QObject *parent)
-    : QObject(parent), product_(std::move(product)), defaults_(defaults), fetch_(std::move(fetch)),
-      clock_(std::move(clock))
+NoticeCenter::NoticeCenter(QString product, QString language, Preferences &defaults, NoticeCache cache,
+                           Fetch fetch, Clock clock, QObject *parent)
+    : QObject(parent), product_(std::move(product)), language_(std::move(language)), defaults_(defaults),
+      cache_(std::move(cache)), fetch_(std::move(fetch)), clock_(std::move(clock))
 {
     if (!fetch_)
         fetch_ = [](const QUrl &url) { return download(url); };
@@ -32,9 +21,11 @@ NoticeCenter::NoticeCenter(QString product, Preferences &defaults, Fetch fetch, 
         clock_ = [] { return QDateTime::currentDateTimeUtc(); };
 
     // The cached list is this product's already: it is taken as it is.
-    if (const std::optional<QByteArray> cached = defaults_.data(PrefKey::noticesCache))
-        if (std::optional<QList<AppNotice>> list = decodeCache(*cached))
-            notices_ = std::move(*list);
+    std::optional<QList<AppNotice>> cached = cache_.moveFrom(defaults_);
+    if (!cached)
+        cached = cache_.load();
+    if (cached)
+        notices_ = std::move(*cached);
     const QStringList read = defaults_.stringList(PrefKey::noticesRead);
     readIDs_ = QSet<QString>(read.cbegin(), read.cend());
 }
@@ -101,7 +92,7 @@ void NoticeCenter::publish(const std::optional<QList<AppNotice>> &list)
     if (list) {
         notices_ = *list;
         emit changed();
-        defaults_.setData(PrefKey::noticesCache, encodeCache(notices_));
+        cache_.save(notices_);
     }
     emit refreshDone();
 }

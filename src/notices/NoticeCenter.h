@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notices/AppNotice.h"
+#include "notices/NoticeCache.h"
 #include "notices/NoticeDownloadSettings.h"
 
 #include <QByteArray>
@@ -15,17 +16,11 @@
 
 class Preferences;
 
-// The language of every notice text and title: "vi" when the first preferred language
-// begins with "vi" (case-insensitive), otherwise "en", also for an empty list.
-QString noticeLanguageFrom(const QStringList &preferred);
-// The same rule over the desktop's preferred languages as Qt reports them
-// (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG).
-QString noticeLanguage();
-
 // Keeps this program's notices: downloads the maker's feed at most once a day, keeps the
-// list in memory and in the preferences, remembers which notices the user has seen and
-// makes the titles of the notices menu item and link. Lives on the main thread; only the
-// due test, the download, parsing and filtering of a refresh run on a worker.
+// list in memory and in its cache file, remembers which notices the user has seen (in the
+// preferences) and makes the titles of the notices menu item and link. Lives on the main
+// thread; only the due test, the download, parsing and filtering of a refresh run on a
+// worker.
 class NoticeCenter : public QObject {
     Q_OBJECT
 public:
@@ -36,11 +31,13 @@ public:
     // This program's product key in the feed.
     static inline const QString thisProduct = QStringLiteral("tsel");
 
-    // Reads the cache and the read set from defaults. Without fetch the center downloads
-    // feedURL() with download(); without clock it uses the system clock. defaults must
-    // outlive every refresh the center starts.
-    NoticeCenter(QString product, Preferences &defaults, Fetch fetch = {}, Clock clock = {},
-                 QObject *parent = nullptr);
+    // language is the interface language ("vi" or "en", see base/Language.h): every notice
+    // text and title is shown in it. Reads the list from cache (moving one that defaults
+    // still hold there first) and the read set from defaults. Without fetch the center
+    // downloads feedURL() with download(); without clock it uses the system clock. defaults
+    // must outlive every refresh the center starts.
+    NoticeCenter(QString product, QString language, Preferences &defaults, NoticeCache cache,
+                 Fetch fetch = {}, Clock clock = {}, QObject *parent = nullptr);
     ~NoticeCenter() override;
 
     // --- The feed format ---
@@ -72,14 +69,16 @@ public:
     // --- The center ---
 
     const QString &product() const { return product_; }
+    // The language of the titles and of the notices' texts.
+    const QString &language() const { return language_; }
     QDateTime now() const;
 
     // Due when no check time is stored, 24 hours have passed since it, or the clock went
     // back before it.
     bool isDue(const QDateTime &now) const;
     // Unless force is set and when due: stores now as the check time, downloads, parses
-    // and filters on a worker, then publishes the list and the cache on the main thread
-    // when the feed is valid. Returns at once; refreshDone follows in every case.
+    // and filters on a worker, then publishes the list and writes the cache file on the
+    // main thread when the feed is valid. Returns at once; refreshDone follows in every case.
     void refreshIfDue(const QDateTime &now, bool force = false);
 
     const QList<AppNotice> &notices() const { return notices_; }
@@ -106,7 +105,9 @@ private:
     void publish(const std::optional<QList<AppNotice>> &list);
 
     QString product_;
+    QString language_;
     Preferences &defaults_;
+    NoticeCache cache_;
     Fetch fetch_;
     Clock clock_;
     QList<AppNotice> notices_;

@@ -5,7 +5,7 @@
 
 namespace OcrLanguages {
 
-QStringList choose(const std::optional<QString> &preference, const QStringList &uiLanguages)
+QStringList choose(const std::optional<QString> &preference, const QString &interfaceLanguage)
 {
     if (preference) {
         static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]+$"));
@@ -23,9 +23,9 @@ QStringList choose(const std::optional<QString> &preference, const QStringList &
         if (valid && !chosen.isEmpty())
             return chosen;
     }
-    const bool vietnameseFirst = uiLanguages.isEmpty() || uiLanguages.first().startsWith(QLatin1String("vi"));
-    return vietnameseFirst ? QStringList{QStringLiteral("vie"), QStringLiteral("eng")}
-                           : QStringList{QStringLiteral("eng"), QStringLiteral("vie")};
+    return interfaceLanguage == QLatin1String("en")
+               ? QStringList{QStringLiteral("eng"), QStringLiteral("vie")}
+               : QStringList{QStringLiteral("vie"), QStringLiteral("eng")};
 }
 
 QString dataDir()

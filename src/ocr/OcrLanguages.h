@@ -10,9 +10,10 @@ namespace OcrLanguages {
 
 // The languages in the order Tesseract tries them. A valid preference ("ocr.languages",
 // Tesseract's own form such as "vie+eng" or "eng") wins; otherwise Vietnamese and English,
-// the one of the interface's language first. A preference with anything but letters,
-// digits and underscores in a name is ignored, so it can never name a file elsewhere.
-QStringList choose(const std::optional<QString> &preference, const QStringList &uiLanguages);
+// the interface language ("vi" or "en", see base/Language.h) first. A preference with
+// anything but letters, digits and underscores in a name is ignored, so it can never name a
+// file elsewhere.
+QStringList choose(const std::optional<QString> &preference, const QString &interfaceLanguage);
 
 // The folder holding the *.traineddata files: $TESSDATA_PREFIX when set, else Debian's.
 QString dataDir();

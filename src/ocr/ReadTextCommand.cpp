@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QLocale>
 
 #include <cstdio>
 
@@ -74,23 +73,22 @@ Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
     return outcome;
 }
 
-std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs)
+std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs, const QString &interfaceLanguage)
 {
     TextRecognizer::Options options;
-    options.languages =
-        OcrLanguages::choose(prefs.string(PrefKey::ocrLanguages), QLocale::system().uiLanguages());
+    options.languages = OcrLanguages::choose(prefs.string(PrefKey::ocrLanguages), interfaceLanguage);
     options.dataDir = OcrLanguages::dataDir();
     return std::make_unique<TextRecognizer>(options);
 }
 
-int main(const QString &path)
+int main(const QString &path, const Preferences &prefs, const QString &interfaceLanguage)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "tessel: cannot read %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
         return badImage;
     }
-    const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(Preferences::standard());
+    const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(prefs, interfaceLanguage);
     const Outcome outcome = run(file.readAll(), *recognizer);
     std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
     std::fflush(stdout);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Language.h"
 #include "ocr/Recognition.h"
 
 #include <QByteArray>
@@ -36,10 +37,12 @@ struct Outcome {
 };
 Outcome run(const QByteArray &bytes, TextRecognizer &recognizer);
 
-// The recogniser as the preferences and the interface language configure it.
-std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs);
+// The recogniser as the preferences ("ocr.languages") and the interface language ("vi" or
+// "en") configure it.
+std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs,
+                                               const QString &interfaceLanguage = Language::current());
 
 // main's entry: reads the file, prints, returns the exit status.
-int main(const QString &path);
+int main(const QString &path, const Preferences &prefs, const QString &interfaceLanguage);
 
 } // namespace ReadTextCommand

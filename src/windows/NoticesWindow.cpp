@@ -262,7 +262,7 @@ NoticesWindowController::~NoticesWindowController() = default;
 
 void NoticesWindowController::show()
 {
-    const QString lang = noticeLanguage();
+    const QString lang = center_.language();
     const QStringList unread = center_.unreadIDs();
     const QSet<QString> fresh(unread.cbegin(), unread.cend());
 

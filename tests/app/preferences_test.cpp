@@ -122,7 +122,8 @@ TEST_F(PreferencesTest, FileAtTheLimitIsRead)
     EXPECT_FALSE(QFile::exists(path() + QStringLiteral(".bad")));
 }
 
-// The largest file the program writes itself must stay under the limit: a feed at the download
+// The largest file the program wrote itself must stay under the limit, so that a list an
+// earlier version kept there can still move to its own cache file: a feed at the download
 // cap, of notices whose texts are plain strings (kept for both languages) in Vietnamese and
 // backslashes, cached and all marked read. The file is just over 1 MB.
 TEST_F(PreferencesTest, TheProgramsOwnLargestFileIsNotSetAside)

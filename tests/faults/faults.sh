@@ -15,6 +15,7 @@ feed_server=${3:-}
 # How long quitting may take: the program's bound, longer under sanitizers (their exit checks).
 quit_ms=${TESSEL_QUIT_MS:-1000}
 conf="${XDG_CONFIG_HOME:-$HOME/.config}/Tessel/Tessel.conf"
+notices_cache="${XDG_CACHE_HOME:-$HOME/.cache}/Tessel/notices.json"
 TESSEL_STDERR=$(mktemp "${TMPDIR:-/tmp}/tessel-fault-stderr-XXXXXX")
 export TESSEL_STDERR
 
@@ -434,10 +435,12 @@ notices_big)
   write_feed 3000 "$HOME/feed.json"
   start_feed_server "$HOME/feed.json"
   sed -i '/^notices\./d' "$conf"
+  rm -f "$notices_cache"
   TESSEL_START_ENV=(TESSEL_TEST_NOTICES_URL="$FEED_URL")
   tessel_start "$binary"
-  for ((i = 0; i < 2000; i++)); do grep -q '^notices.cache=' "$conf" && break; sleep 0.01; done
-  expect "grep -q '^notices.cache=' '$conf'" "the feed of 3000 was downloaded and stored"
+  for ((i = 0; i < 2000; i++)); do [ -s "$notices_cache" ] && break; sleep 0.01; done
+  expect "[ -s '$notices_cache' ]" "the feed of 3000 was downloaded and stored"
+  expect "! grep -q '^notices.cache=' '$conf'" "the feed is kept outside the preferences"
   stop_cleanly
   kill "$FEED_PID"
   TESSEL_START_ENV=()

@@ -1,10 +1,15 @@
-// The notice center: the due test, refreshes off the main thread, read state, titles.
+// The notice center: the due test, refreshes off the main thread, read state, titles, and
+// the cache file the list is kept in.
 #include "NoticeSamples.h"
 
+#include "base/Log.h"
 #include "base/Preferences.h"
 #include "notices/NoticeCenter.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -59,12 +64,34 @@ protected:
     std::unique_ptr<Preferences> prefs =
         std::make_unique<Preferences>(dir.filePath(QStringLiteral("Tessel.conf")));
     FakeFeed server;
+    QString cachePath = dir.filePath(QStringLiteral("cache/Tessel/notices.json"));
 
     std::unique_ptr<NoticeCenter> makeCenter()
     {
         server.prefs = prefs.get();
-        return std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, *prefs, server.fetch(),
-                                              [] { return t0; });
+        return std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, QStringLiteral("vi"), *prefs,
+                                              NoticeCache(cachePath), server.fetch(), [] { return t0; });
+    }
+
+    // The cache file's bytes; nothing without one.
+    std::optional<QByteArray> cacheFile() const
+    {
+        QFile file(cachePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+    void writeCacheFile(const QByteArray &bytes) const
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(cachePath).path()));
+        QFile file(cachePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    QByteArray prefsFile() const
+    {
+        QFile file(prefs->filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // Runs one refresh to its end.
@@ -157,9 +184,10 @@ TEST_F(NoticeCenterTest, ValidFeedIsFilteredPublishedOnTheMainThreadAndCached)
     EXPECT_EQ(ids(center->notices()),
               (QStringList{QStringLiteral("new"), QStringLiteral("mid"), QStringLiteral("old")}));
     EXPECT_EQ(server.checkTimeSeen, t0) << "the check time is stored before the download";
-    const std::optional<QByteArray> cache = prefs->data(PrefKey::noticesCache);
+    const std::optional<QByteArray> cache = cacheFile();
     ASSERT_TRUE(cache);
     EXPECT_EQ(NoticeCenter::decodeCache(*cache), center->notices());
+    EXPECT_FALSE(prefs->contains(PrefKey::noticesCache));
 
     // A new center starts from the cache as it is.
     auto again = makeCenter();
@@ -172,7 +200,7 @@ TEST_F(NoticeCenterTest, FailedOrInvalidFeedsChangeNothingButTheCheckTime)
     server.answer = threeNotices;
     refresh(*center, t0);
     const QList<AppNotice> before = center->notices();
-    const std::optional<QByteArray> cacheBefore = prefs->data(PrefKey::noticesCache);
+    const std::optional<QByteArray> cacheBefore = cacheFile();
     ASSERT_EQ(before.size(), 3);
 
     struct Row {
@@ -193,7 +221,7 @@ TEST_F(NoticeCenterTest, FailedOrInvalidFeedsChangeNothingButTheCheckTime)
         refresh(*center, now);
         EXPECT_EQ(changed.count(), 0) << r.name;
         EXPECT_EQ(center->notices(), before) << r.name;
-        EXPECT_EQ(prefs->data(PrefKey::noticesCache), cacheBefore) << r.name;
+        EXPECT_EQ(cacheFile(), cacheBefore) << r.name;
         EXPECT_EQ(prefs->date(PrefKey::noticesLastCheck), now) << r.name;
     }
 
@@ -201,27 +229,152 @@ TEST_F(NoticeCenterTest, FailedOrInvalidFeedsChangeNothingButTheCheckTime)
     server.answer = feed(R"([{"id": "x", "date": "", "title": "T", "products": ["other"]}])");
     refresh(*center, now.addDays(1));
     EXPECT_TRUE(center->notices().isEmpty());
-    EXPECT_EQ(NoticeCenter::decodeCache(prefs->data(PrefKey::noticesCache).value_or("")), QList<AppNotice>{});
+    EXPECT_EQ(NoticeCenter::decodeCache(cacheFile().value_or("")), QList<AppNotice>{});
 }
 
-TEST_F(NoticeCenterTest, DamagedCacheStartsEmptyAndKeepsTheReadSet)
+int logLines(const QString &text)
 {
-    prefs->setData(PrefKey::noticesCache,
-                   R"([{"id": "a", "date": "", "products": ["tsel"], "important": false, "title": {"vi": "A"},
-                        "body": {}, "url": {}},
-                       {"id": "b", "date": "", "products": ["tsel"], "title": {"vi": "B"}, "body": {}, "url": {}}])");
-    prefs->setStringList(PrefKey::noticesRead, {QStringLiteral("a"), QStringLiteral("gone")});
+    QFile log(appLogPath());
+    if (!log.open(QIODevice::ReadOnly))
+        return 0;
+    return int(QString::fromUtf8(log.readAll()).count(text));
+}
+
+// A cache file the center cannot use is no cache: it starts empty, keeps the read set, says
+// so in one log line, and the next valid feed replaces the file.
+TEST_F(NoticeCenterTest, DamagedCacheFileStartsEmptyAndKeepsTheReadSet)
+{
+    QByteArray tooLarge = "[" + QByteArray(int(NoticeCache::maxFileSize), ' ') + "]";
+    struct Row {
+        const char *name;
+        QByteArray bytes;
+        bool folder; // a folder where the file should be
+    };
+    const Row rows[] = {
+        {"one element lacks a member",
+         R"([{"id": "a", "date": "", "products": ["tsel"], "important": false, "title": {"vi": "A"},
+              "body": {}, "url": {}},
+             {"id": "b", "date": "", "products": ["tsel"], "title": {"vi": "B"}, "body": {}, "url": {}}])",
+         false},
+        {"cut off", NoticeCenter::encodeCache({notice(QStringLiteral("a"), QString())}).chopped(3), false},
+        {"not text", QByteArray("\x00\xff\xfe[[", 5), false},
+        {"an object", R"({"notices": []})", false},
+        {"past the size limit", tooLarge, false},
+        {"a folder", {}, true},
+    };
+    const QString said = QStringLiteral("notices: cannot read the kept list ") + cachePath;
+    for (const Row &r : rows) {
+        QDir(cachePath).removeRecursively();
+        QFile::remove(cachePath);
+        if (r.folder)
+            ASSERT_TRUE(QDir().mkpath(cachePath));
+        else
+            writeCacheFile(r.bytes);
+        prefs->setStringList(PrefKey::noticesRead, {QStringLiteral("a"), QStringLiteral("gone")});
+        const int before = logLines(said);
+        auto center = makeCenter();
+        EXPECT_TRUE(center->notices().isEmpty()) << r.name;
+        EXPECT_EQ(center->readIDs(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("gone")})) << r.name;
+        EXPECT_EQ(logLines(said), before + 1) << r.name;
+    }
+
+    // Once the damaged file can be replaced, the next feed is kept there again.
+    QDir(cachePath).removeRecursively();
+    writeCacheFile("junk");
     auto center = makeCenter();
-    EXPECT_TRUE(center->notices().isEmpty());
-    EXPECT_EQ(center->readIDs(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("gone")}));
+    server.answer = threeNotices;
+    refresh(*center, t0);
+    EXPECT_EQ(NoticeCenter::decodeCache(cacheFile().value_or("")), center->notices());
+    EXPECT_EQ(makeCenter()->notices().size(), 3);
+}
+
+// Earlier versions kept the list in the preferences: the first start moves it into the
+// file and takes the key out of the preferences; the read set and the check time stay.
+TEST_F(NoticeCenterTest, TheListKeptInThePreferencesMovesToTheCacheFile)
+{
+    const QList<AppNotice> kept = {notice(QStringLiteral("n2"), QStringLiteral("2026-03-02")),
+                                   notice(QStringLiteral("n1"), QStringLiteral("2026-03-01"))};
+    prefs->setData(PrefKey::noticesCache, NoticeCenter::encodeCache(kept));
+    prefs->setStringList(PrefKey::noticesRead, {QStringLiteral("n1")});
+    prefs->setDate(PrefKey::noticesLastCheck, t0);
+
+    auto center = makeCenter();
+    EXPECT_EQ(center->notices(), kept);
+    EXPECT_EQ(center->unreadIDs(), QStringList{QStringLiteral("n2")});
+    EXPECT_EQ(NoticeCenter::decodeCache(cacheFile().value_or("")), kept);
+    EXPECT_FALSE(prefs->contains(PrefKey::noticesCache));
+    EXPECT_FALSE(prefsFile().contains("notices.cache")) << prefsFile().toStdString();
+    EXPECT_EQ(Preferences(prefs->filePath()).stringList(PrefKey::noticesRead),
+              QStringList{QStringLiteral("n1")});
+    EXPECT_EQ(Preferences(prefs->filePath()).date(PrefKey::noticesLastCheck), t0);
+    EXPECT_FALSE(center->isDue(t0.addSecs(60))) << "the move is no reason to download";
+
+    // The next start reads the file.
+    center.reset();
+    EXPECT_EQ(makeCenter()->notices(), kept);
+
+    // A value under the old key that is no list is dropped; the file's list stays.
+    prefs->setString(PrefKey::noticesCache, QStringLiteral("not a list"));
+    EXPECT_EQ(makeCenter()->notices(), kept);
+    EXPECT_FALSE(prefs->contains(PrefKey::noticesCache));
+}
+
+// Where the cache file cannot be written, the moved list is still shown and the key stays,
+// so the list is not lost and the next start tries again.
+TEST_F(NoticeCenterTest, AListThatCannotMoveStaysInThePreferences)
+{
+    const QList<AppNotice> kept = {notice(QStringLiteral("n1"), QStringLiteral("2026-03-01"))};
+    prefs->setData(PrefKey::noticesCache, NoticeCenter::encodeCache(kept));
+    // A file where the cache's folder should be: nothing can be made there, whoever runs this.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    ASSERT_TRUE(QFile(blocked).open(QIODevice::WriteOnly));
+    cachePath = blocked + QStringLiteral("/notices.json");
+    const QString said = QStringLiteral("notices: cannot keep the list in ") + cachePath;
+    const int before = logLines(said);
+
+    auto center = makeCenter();
+    EXPECT_EQ(center->notices(), kept);
+    EXPECT_EQ(prefs->data(PrefKey::noticesCache), NoticeCenter::encodeCache(kept));
+    // A feed that cannot be kept either is still shown; the store says so once.
+    server.answer = threeNotices;
+    refresh(*center, t0);
+    EXPECT_EQ(center->notices().size(), 3);
+    EXPECT_EQ(logLines(said), before + 1);
+
+    QFile::remove(blocked);
+    EXPECT_EQ(makeCenter()->notices(), kept);
+    EXPECT_FALSE(prefs->contains(PrefKey::noticesCache));
+    EXPECT_EQ(NoticeCenter::decodeCache(cacheFile().value_or("")), kept);
+}
+
+// The preferences file is the same after a feed of three notices and one of two thousand;
+// the cache file takes the difference.
+TEST_F(NoticeCenterTest, ThePreferencesFileDoesNotGrowWithTheFeed)
+{
+    auto center = makeCenter();
+    server.answer = threeNotices;
+    refresh(*center, t0);
+    const QByteArray small = prefsFile();
+    const qint64 smallCache = QFileInfo(cachePath).size();
+
+    QByteArray many = "[";
+    for (int i = 0; i < 2000; ++i)
+        many += (i ? "," : "") + QByteArray(R"({"id": "id)") + QByteArray::number(i) +
+                R"(", "date": "2026-03-01", "title": "A notice with a longer title", "products": ["tsel"]})";
+    many += "]";
+    server.answer = feed(many.constData());
+    refresh(*center, t0.addDays(1));
+    ASSERT_EQ(center->notices().size(), 2000);
+    EXPECT_EQ(prefsFile().size(), small.size()) << prefsFile().toStdString();
+    EXPECT_FALSE(prefsFile().contains("notices.cache"));
+    EXPECT_GT(QFileInfo(cachePath).size(), smallCache + 100'000);
 }
 
 TEST_F(NoticeCenterTest, UnreadCountTitlesAndMarkingRead)
 {
-    prefs->setData(PrefKey::noticesCache,
-                   NoticeCenter::encodeCache({notice(QStringLiteral("n3"), QStringLiteral("2026-03-03")),
-                                              notice(QStringLiteral("n2"), QStringLiteral("2026-03-02")),
-                                              notice(QStringLiteral("n1"), QStringLiteral("2026-03-01"))}));
+    ASSERT_TRUE(NoticeCache(cachePath).save({notice(QStringLiteral("n3"), QStringLiteral("2026-03-03")),
+                                             notice(QStringLiteral("n2"), QStringLiteral("2026-03-02")),
+                                             notice(QStringLiteral("n1"), QStringLiteral("2026-03-01"))}));
     prefs->setStringList(PrefKey::noticesRead, {QStringLiteral("n2"), QStringLiteral("left-the-feed")});
     auto center = makeCenter();
 
@@ -272,41 +425,19 @@ TEST_F(NoticeCenterTest, ANoticeThatReturnsAfterLeavingIsUnreadAgain)
 TEST_F(NoticeCenterTest, AResultArrivingAfterTheCenterIsGoneIsDropped)
 {
     std::atomic<bool> release{false};
-    auto center = std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, *prefs, [&](const QUrl &) {
-        while (!release)
-            QThread::msleep(1);
-        return std::optional<QByteArray>(threeNotices);
-    });
+    auto center = std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, QStringLiteral("vi"), *prefs,
+                                                 NoticeCache(cachePath), [&](const QUrl &) {
+                                                     while (!release)
+                                                         QThread::msleep(1);
+                                                     return std::optional<QByteArray>(threeNotices);
+                                                 });
     center->refreshIfDue(t0);
     center.reset();
     release = true;
     // Let the worker finish and its queued result arrive; nothing may touch the old center.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(prefs->data(PrefKey::noticesCache).has_value());
+    EXPECT_FALSE(QFile::exists(cachePath));
 }
-
-struct LanguageCase {
-    const char *name;
-    QStringList preferred;
-    const char *lang;
-};
-
-class NoticeLanguageTest : public testing::TestWithParam<LanguageCase> {};
-
-TEST_P(NoticeLanguageTest, FirstPreferredLanguageDecides)
-{
-    EXPECT_EQ(noticeLanguageFrom(GetParam().preferred), QLatin1String(GetParam().lang));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Languages, NoticeLanguageTest,
-    testing::Values(LanguageCase{"VietnameseVietnam", {QStringLiteral("vi-VN"), QStringLiteral("en")}, "vi"},
-                    LanguageCase{"UpperCase", {QStringLiteral("VI")}, "vi"},
-                    LanguageCase{"BritishEnglish", {QStringLiteral("en-GB")}, "en"},
-                    LanguageCase{"French", {QStringLiteral("fr")}, "en"},
-                    LanguageCase{"VietnameseSecond", {QStringLiteral("fr"), QStringLiteral("vi")}, "en"},
-                    LanguageCase{"CLocale", {QStringLiteral("C")}, "en"}, LanguageCase{"Empty", {}, "en"}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "NoticeSamples.h"
 
 #include "app/AppDelegate.h"
+#include "base/Language.h"
 #include "base/Preferences.h"
 #include "app/TrayMenu.h"
 #include "windows/NoticeBadge.h"
@@ -30,7 +31,8 @@ namespace {
 TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
 {
     const bool vi = qgetenv("LANG").startsWith("vi");
-    ASSERT_EQ(noticeLanguage(), vi ? QStringLiteral("vi") : QStringLiteral("en"));
+    const QString language = Language::install();
+    ASSERT_EQ(language, vi ? QStringLiteral("vi") : QStringLiteral("en"));
 
     // The user's own preferences (in the session's temporary home): three cached notices,
     // one of them read.
@@ -50,7 +52,8 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
                       QStringLiteral("Tip: hold Ctrl to move"));
     AppNotice old = notice(QStringLiteral("n1"), QStringLiteral("2026-01-05"));
     old.title = texts(QStringLiteral("Chào mừng"), QStringLiteral("Welcome"));
-    prefs.setData(PrefKey::noticesCache, NoticeCenter::encodeCache({update, tip, old}));
+    NoticeCache cache(NoticeCache::standardPath());
+    ASSERT_TRUE(cache.save({update, tip, old}));
     prefs.setStringList(PrefKey::noticesRead, {QStringLiteral("n2")});
 
     // The terms notice has been seen: this session is about notices only.
@@ -58,11 +61,12 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
 
     std::atomic<int> fetches{0};
     AppDelegate app(CommandLine{});
-    app.setNotices(std::make_unique<NoticeCenter>(NoticeCenter::thisProduct, prefs, [&](const QUrl &url) {
-        ++fetches;
-        EXPECT_EQ(url, NoticeCenter::feedURL());
-        return std::optional<QByteArray>(); // offline: the cache stays
-    }));
+    app.setNotices(std::make_unique<NoticeCenter>(
+        NoticeCenter::thisProduct, language, prefs, cache, [&](const QUrl &url) {
+            ++fetches;
+            EXPECT_EQ(url, NoticeCenter::feedURL());
+            return std::optional<QByteArray>(); // offline: the cache stays
+        }));
     QSignalSpy refreshed(&app.notices(), &NoticeCenter::refreshDone);
 
     // The whole launch sequence: tray menu, settings window's link and notices included.
@@ -108,7 +112,7 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
         QCoreApplication::processEvents();
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"),
-                           QString::fromLocal8Bit(shots) + QStringLiteral("/notices-") + noticeLanguage() +
+                           QString::fromLocal8Bit(shots) + QStringLiteral("/notices-") + language +
                                QStringLiteral(".png")});
     }
     QThreadPool::globalInstance()->waitForDone();
@@ -126,7 +130,7 @@ TEST(NoticesSession, TheHourlyTimerRefreshesOnceADayHasPassed)
     const QDateTime start = QDateTime::currentDateTimeUtc();
     AppDelegate app(CommandLine{});
     app.setNotices(std::make_unique<NoticeCenter>(
-        NoticeCenter::thisProduct, prefs,
+        NoticeCenter::thisProduct, Language::current(), prefs, NoticeCache(NoticeCache::standardPath()),
         [&](const QUrl &) {
             ++fetches;
             return std::optional<QByteArray>();

@@ -35,13 +35,14 @@ protected:
     // Refreshes that openings started use the preferences and the fetch above.
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
-    // A center over the given cached list; its fetch answers `answer`.
+    // A center in English over the given cached list; its fetch answers `answer`.
     std::unique_ptr<NoticeCenter> center(const QList<AppNotice> &cached, const QStringList &read = {})
     {
-        prefs.setData(PrefKey::noticesCache, NoticeCenter::encodeCache(cached));
+        NoticeCache cache(dir.filePath(QStringLiteral("notices.json")));
+        EXPECT_TRUE(cache.save(cached));
         prefs.setStringList(PrefKey::noticesRead, read);
         return std::make_unique<NoticeCenter>(
-            NoticeCenter::thisProduct, prefs,
+            NoticeCenter::thisProduct, QStringLiteral("en"), prefs, cache,
             [this](const QUrl &) {
                 ++fetches;
                 return answer;

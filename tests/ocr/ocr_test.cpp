@@ -64,7 +64,7 @@ QImage textImage(const QString &text, int px, QColor background, QColor ink, QSi
 struct LanguageCase {
     const char *name;
     std::optional<QString> preference;
-    QStringList ui;
+    QString interfaceLanguage;
     QStringList expected;
 };
 
@@ -73,21 +73,24 @@ class LanguageChoiceTest : public testing::TestWithParam<LanguageCase> {};
 TEST_P(LanguageChoiceTest, FollowsThePreferenceElseTheInterface)
 {
     const LanguageCase &c = GetParam();
-    EXPECT_EQ(OcrLanguages::choose(c.preference, c.ui), c.expected);
+    EXPECT_EQ(OcrLanguages::choose(c.preference, c.interfaceLanguage), c.expected);
 }
 
+// (Which interface language a locale gives is tested with the interface, in
+// tests/windows/interface_texts_test.cpp.)
 const QStringList vieEng = {"vie", "eng"}, engVie = {"eng", "vie"};
 INSTANTIATE_TEST_SUITE_P(
     Cases, LanguageChoiceTest,
-    testing::Values(LanguageCase{"vietnamese_interface", std::nullopt, {"vi-VN", "en-US"}, vieEng},
-                    LanguageCase{"english_interface", std::nullopt, {"en-GB"}, engVie},
-                    LanguageCase{"no_interface_language", std::nullopt, {}, vieEng},
-                    LanguageCase{"preference_wins", QString("eng"), {"vi"}, {"eng"}},
-                    LanguageCase{"preference_list_deduplicated", QString(" deu+eng+deu "), {"vi"}, {"deu", "eng"}},
-                    LanguageCase{"script_name_allowed", QString("chi_sim+eng"), {"vi"}, {"chi_sim", "eng"}},
-                    LanguageCase{"path_in_preference_ignored", QString("../../tmp/x"), {"en"}, engVie},
-                    LanguageCase{"empty_part_ignored", QString("vie++eng"), {"en"}, engVie},
-                    LanguageCase{"empty_preference_ignored", QString(""), {"vi"}, vieEng}),
+    testing::Values(LanguageCase{"vietnamese_interface", std::nullopt, "vi", vieEng},
+                    LanguageCase{"english_interface", std::nullopt, "en", engVie},
+                    LanguageCase{"preference_wins", QString("eng"), "vi", {"eng"}},
+                    LanguageCase{"preference_wins_over_english", QString("vie"), "en", {"vie"}},
+                    LanguageCase{
+                        "preference_list_deduplicated", QString(" deu+eng+deu "), "vi", {"deu", "eng"}},
+                    LanguageCase{"script_name_allowed", QString("chi_sim+eng"), "vi", {"chi_sim", "eng"}},
+                    LanguageCase{"path_in_preference_ignored", QString("../../tmp/x"), "en", engVie},
+                    LanguageCase{"empty_part_ignored", QString("vie++eng"), "en", engVie},
+                    LanguageCase{"empty_preference_ignored", QString(""), "vi", vieEng}),
     [](const testing::TestParamInfo<LanguageCase> &i) { return std::string(i.param.name); });
 
 TEST(OcrLanguagesTest, NamesTheDebianPackageOfEachLanguage)

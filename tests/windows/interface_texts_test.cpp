@@ -13,9 +13,14 @@
 #include "windows/DonateWindowController.h"
 #include "windows/LegalNoticeDialog.h"
 #include "windows/SettingsWindow.h"
+#include "notices/NoticeCenter.h"
+#include "ocr/ReadTextCommand.h"
+#include "ocr/TextRecognizer.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,8 +119,8 @@ const QRegularExpression macOS(QStringLiteral("[⌃⌥⇧⌘]|macOS|System Setti
 
 class InterfaceTextsTest : public testing::TestWithParam<const char *> {
 protected:
-    void SetUp() override { Translations::install(QLocale(QLatin1String(GetParam()))); }
-    void TearDown() override { Translations::install(QLocale::c()); }
+    void SetUp() override { Language::install(QLocale(QLatin1String(GetParam()))); }
+    void TearDown() override { Language::install(QLocale::c()); }
 };
 
 TEST_P(InterfaceTextsTest, NoTextNamesMacKeysOrMacOS)
@@ -155,32 +160,104 @@ TEST(InterfaceTextsFileTest, NoSourceOrTranslationNamesMacKeysOrMacOS)
     EXPECT_EQ(translated, sources) << "every text has its English translation";
 }
 
+// One language for the whole program: the interface, the notices feed and the order in
+// which text is recognised all follow the first preferred UI language. Locale rows go
+// through install() and the pieces made the way the program makes them (the recogniser
+// with its default language, which is the installed one); list rows stand for what the
+// desktop may report beyond what a QLocale gives (LANGUAGE lists, an empty list).
 struct LanguageCase {
-    const char *locale;
+    const char *name;
+    const char *locale; // nullptr: the list below
+    QStringList preferred;
     const char *language;
 };
 
-class InterfaceLanguageTest : public testing::TestWithParam<LanguageCase> {};
+class OneLanguageTest : public testing::TestWithParam<LanguageCase> {
+protected:
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+    QByteArray tessdata = qgetenv("TESSDATA_PREFIX");
 
-TEST_P(InterfaceLanguageTest, FollowsTheFirstUiLanguage)
+    void SetUp() override
+    {
+        // Language data the recogniser finds (it only looks for the files until it reads).
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tessdata")));
+        for (const char *name : {"vie.traineddata", "eng.traineddata"})
+            ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("tessdata/") + QLatin1String(name)))
+                            .open(QIODevice::WriteOnly));
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(dir.filePath(QStringLiteral("tessdata"))));
+    }
+    void TearDown() override
+    {
+        Language::install(QLocale::c());
+        if (tessdata.isNull())
+            qunsetenv("TESSDATA_PREFIX");
+        else
+            qputenv("TESSDATA_PREFIX", tessdata);
+    }
+};
+
+TEST_P(OneLanguageTest, InterfaceNoticesAndRecognitionAgree)
 {
-    const QLocale locale = QLatin1String(GetParam().locale) == QLatin1String("C") ? QLocale::c()
-                                                                                   : QLocale(QLatin1String(GetParam().locale));
-    EXPECT_EQ(Translations::interfaceLanguage(locale.uiLanguages()), QLatin1String(GetParam().language));
+    const LanguageCase &c = GetParam();
+    const bool vi = QLatin1String(c.language) == QLatin1String("vi");
+    QString language;
+    if (c.locale) {
+        const QLocale locale =
+            QLatin1String(c.locale) == QLatin1String("C") ? QLocale::c() : QLocale(QLatin1String(c.locale));
+        EXPECT_EQ(Language::fromPreferred(locale.uiLanguages()), QLatin1String(c.language));
+        language = Language::install(locale);
+        EXPECT_EQ(Language::current(), language);
+        EXPECT_EQ(QCoreApplication::translate("TrayMenu", "Thoát"),
+                  vi ? QStringLiteral("Thoát") : QStringLiteral("Quit"))
+            << "the interface texts";
+        EXPECT_EQ(ReadTextCommand::makeRecognizer(prefs)->languages(),
+                  vi ? QStringList({"vie", "eng"}) : QStringList({"eng", "vie"}))
+            << "the recogniser made with the installed language";
+    } else {
+        language = Language::fromPreferred(c.preferred);
+    }
+    ASSERT_EQ(language, QLatin1String(c.language));
+
+    // The notices feed in the language it is handed, which the program takes from here.
+    AppNotice n;
+    n.id = QStringLiteral("n1");
+    n.products = {NoticeCenter::thisProduct};
+    n.title = {{QStringLiteral("vi"), QStringLiteral("Mới")}, {QStringLiteral("en"), QStringLiteral("New")}};
+    NoticeCache cache(dir.filePath(QStringLiteral("notices.json")));
+    ASSERT_TRUE(cache.save({n}));
+    NoticeCenter notices(NoticeCenter::thisProduct, language, prefs, cache,
+                         [](const QUrl &) { return std::nullopt; });
+    EXPECT_EQ(notices.language(), language);
+    EXPECT_EQ(notices.menuTitle(notices.language()),
+              vi ? QStringLiteral("Thông báo (1)") : QStringLiteral("Notices (1)"));
+    EXPECT_EQ(AppNotice::pick(notices.notices().value(0).title, notices.language()),
+              vi ? QStringLiteral("Mới") : QStringLiteral("New"));
+
+    // Recognition reads both languages, the interface's first...
+    EXPECT_EQ(ReadTextCommand::makeRecognizer(prefs, language)->languages(),
+              vi ? QStringList({"vie", "eng"}) : QStringList({"eng", "vie"}));
+    // ...unless the user chose otherwise.
+    prefs.setString(PrefKey::ocrLanguages, QStringLiteral("eng"));
+    EXPECT_EQ(ReadTextCommand::makeRecognizer(prefs, language)->languages(), QStringList{"eng"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, InterfaceLanguageTest,
-                         testing::Values(LanguageCase{"vi_VN", "vi"}, LanguageCase{"C", "vi"},
-                                         LanguageCase{"en_US", "en"}, LanguageCase{"de_DE", "en"},
-                                         LanguageCase{"fr_FR", "en"}));
-
-TEST(InterfaceLanguageListTest, ThePosixLocaleAndAnEmptyListKeepVietnamese)
-{
-    EXPECT_EQ(Translations::interfaceLanguage({QStringLiteral("POSIX")}), QStringLiteral("vi"));
-    EXPECT_EQ(Translations::interfaceLanguage({}), QStringLiteral("vi"));
-    EXPECT_EQ(Translations::interfaceLanguage({QStringLiteral("vi"), QStringLiteral("en")}), QStringLiteral("vi"));
-    EXPECT_EQ(Translations::interfaceLanguage({QStringLiteral("en-GB"), QStringLiteral("vi")}), QStringLiteral("en"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Preferred, OneLanguageTest,
+    testing::Values(LanguageCase{"vi_VN", "vi_VN", {}, "vi"}, LanguageCase{"en_US", "en_US", {}, "en"},
+                    LanguageCase{"C", "C", {}, "vi"}, LanguageCase{"POSIX", "POSIX", {}, "vi"},
+                    LanguageCase{"fr_FR", "fr_FR", {}, "en"}, LanguageCase{"de_DE", "de_DE", {}, "en"},
+                    LanguageCase{"PosixList", nullptr, {"POSIX"}, "vi"},
+                    LanguageCase{"Empty", nullptr, {}, "vi"},
+                    LanguageCase{"EnglishThenVietnamese", nullptr, {"en", "vi"}, "en"},
+                    LanguageCase{"VietnameseThenEnglish", nullptr, {"vi", "en"}, "vi"},
+                    LanguageCase{"VietnamThenEnglish", nullptr, {"vi-VN", "en"}, "vi"},
+                    LanguageCase{"BritishThenVietnamese", nullptr, {"en-GB", "vi"}, "en"},
+                    LanguageCase{"FrenchThenVietnamese", nullptr, {"fr", "vi"}, "en"},
+                    // Language codes are taken as the desktop gives them; LANGUAGE=VI reaches
+                    // the program as "VI".
+                    LanguageCase{"UpperCase", nullptr, {"VI"}, "en"}),
+    [](const testing::TestParamInfo<LanguageCase> &i) { return std::string(i.param.name); });
 
 // The tray menu, the settings window, the toolbar's tooltips and the shortcut window, by
 // their texts, in each language.
@@ -194,8 +271,8 @@ struct Expected {
 
 class InterfaceLanguageTextsTest : public testing::TestWithParam<Expected> {
 protected:
-    void SetUp() override { Translations::install(QLocale(QLatin1String(GetParam().locale))); }
-    void TearDown() override { Translations::install(QLocale::c()); }
+    void SetUp() override { Language::install(QLocale(QLatin1String(GetParam().locale))); }
+    void TearDown() override { Language::install(QLocale::c()); }
 };
 
 TEST_P(InterfaceLanguageTextsTest, ShowTheirTexts)

@@ -4,7 +4,6 @@
 #include "QtPrinters.h"
 #include "Wait.h"
 #include "base/Preferences.h"
-#include "notices/NoticeCenter.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -278,9 +277,8 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsAutostartAndRunsItsCommands)
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
                                QStringLiteral("---"),
                                QStringLiteral("Ủng hộ Darvik"),
-                               // No notice yet: the bare title, in the notice language.
-                               noticeLanguage() == QLatin1String("vi") ? QStringLiteral("Thông báo")
-                                                                       : QStringLiteral("Notices"),
+                               // No notice yet: the bare title, in the interface language.
+                               QStringLiteral("Thông báo"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
                                QStringLiteral("Phím tắt…"),
