@@ -216,7 +216,7 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     // Each capture opens its overlay over the frozen screen.
     CaptureBackend backend = appDelegate.captureBackend();
     backend.makeOverlay = [&platform](const Grab &grab, QScreen *screen) -> std::unique_ptr<CaptureOverlay> {
-        return std::make_unique<OverlayController>(grab, screen, platform);
+        return std::make_unique<OverlayController>(grab, screen, platform, Preferences::standard());
     };
     appDelegate.setCaptureBackend(std::move(backend));
     if (commandLine.mode == CommandLine::Mode::run)

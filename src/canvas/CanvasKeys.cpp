@@ -2,8 +2,6 @@
 
 #include "base/KeyCodes.h"
 
-#include <cmath>
-
 namespace CanvasKeys {
 
 bool commandHeld(Qt::KeyboardModifiers m)
@@ -16,22 +14,22 @@ bool newLineInNote(Qt::KeyboardModifiers m)
     return (m & Qt::ShiftModifier) && !commandHeld(m);
 }
 
-Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
+std::optional<Command> interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
 {
-    using Kind = Request::Kind;
+    using Kind = Command::Kind;
     if (commandHeld(modifiers)) {
         if (characters == QLatin1String("c"))
-            return {Kind::exportImage};
+            return Command::of(Kind::exportImage);
         if (characters == QLatin1String("z"))
-            return {Kind::undo};
+            return Command::of(Kind::undo);
         // Shift+Z types Z; some layouts give a lower-case letter with Shift held.
         if (characters.toLower() == QLatin1String("z") && (modifiers & Qt::ShiftModifier))
-            return {Kind::redo};
+            return Command::of(Kind::redo);
         if (characters.toLower() == QLatin1String("y"))
-            return {Kind::redo};
+            return Command::of(Kind::redo);
         if (characters == QLatin1String("w"))
-            return {Kind::cancel};
-        return {};
+            return Command::of(Kind::cancel);
+        return std::nullopt;
     }
 
     switch (code) {
@@ -40,73 +38,49 @@ Request interpret(uint32_t code, Qt::KeyboardModifiers modifiers, const QString 
     case KeyCodes::down:
     case KeyCodes::up: {
         const double step = modifiers & Qt::ShiftModifier ? 10 : 1;
-        Request r{Kind::nudge};
-        r.dx = code == KeyCodes::left ? -step : code == KeyCodes::right ? step : 0;
-        r.dy = code == KeyCodes::down ? -step : code == KeyCodes::up ? step : 0;
-        r.resize = modifiers & Qt::AltModifier;
-        return r;
+        const double dx = code == KeyCodes::left ? -step : code == KeyCodes::right ? step : 0;
+        const double dy = code == KeyCodes::down ? -step : code == KeyCodes::up ? step : 0;
+        return Command::nudgeBy(dx, dy, modifiers & Qt::AltModifier);
     }
     case KeyCodes::keypadEnter:
     case KeyCodes::returnKey:
-        return {Kind::saveAs};
+        return Command::of(Kind::saveAs);
     case KeyCodes::space:
-        return {Kind::exportImage};
+        return Command::of(Kind::exportImage);
     case KeyCodes::escape:
-        return {Kind::cancel};
+        return Command::of(Kind::cancel);
     case KeyCodes::deleteKey:
     case KeyCodes::forwardDelete:
-        return {Kind::undo};
+        return Command::of(Kind::deleteMark);
     default:
         break;
     }
 
     if (characters.isEmpty())
-        return {};
+        return std::nullopt;
     const QChar c = characters.toLower()[0];
-    for (Tool t : allTools) {
-        if (c == QLatin1Char(toolLetter(t))) {
-            Request r{Kind::tool};
-            r.tool = t;
-            return r;
-        }
-    }
+    for (Tool t : allTools)
+        if (c == QLatin1Char(toolLetter(t)))
+            return Command::pickTool(t);
     if (c == QLatin1Char('['))
-        return {Kind::smaller};
+        return Command::stepSize(-1);
     if (c == QLatin1Char(']'))
-        return {Kind::larger};
+        return Command::stepSize(+1);
     if (c == QLatin1Char('g'))
-        return {Kind::pin};
+        return Command::of(Kind::pin);
     if (c == QLatin1Char('i'))
-        return {Kind::eyedropper};
+        return Command::of(Kind::eyedropper);
     if (c == QLatin1Char('v'))
-        return {Kind::selectMode};
+        return Command::of(Kind::selectMode);
     // D: "đọc", read the text and codes of the selection.
     if (c == QLatin1Char('d'))
-        return {Kind::readText};
+        return Command::of(Kind::readText);
     if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
         const int d = c.unicode() - u'0';
-        if (d <= int(Palette::colors().size())) {
-            Request r{Kind::color};
-            r.color = d - 1;
-            return r;
-        }
+        if (d <= int(Palette::colors().size()))
+            return Command::pickColor(d - 1);
     }
-    return {};
-}
-
-} // namespace CanvasKeys
-
-namespace CanvasKeys {
-
-bool pressReachesMarks(const QRectF &f, QPointF p, bool command)
-{
-    constexpr qreal cornerReach = 12, edgeReach = 5;
-    if (!f.contains(p) || command)
-        return false;
-    for (const QPointF &c : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()})
-        if (std::abs(p.x() - c.x()) <= cornerReach && std::abs(p.y() - c.y()) <= cornerReach)
-            return false;
-    return f.adjusted(edgeReach, edgeReach, -edgeReach, -edgeReach).contains(p);
+    return std::nullopt;
 }
 
 } // namespace CanvasKeys

@@ -240,57 +240,34 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     column->addLayout(row);
     column->addWidget(credit_, 0, Qt::AlignRight);
 
+    using Kind = Command::Kind;
     connect(tools_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (onTool)
-            onTool(id);
+        if (const std::optional<Tool> t = toolFromRaw(id))
+            emit commandRequested(Command::pickTool(*t));
     });
-    connect(colors_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (onColor)
-            onColor(id);
-    });
-    connect(undo_, &QToolButton::clicked, this, [this] {
-        if (onUndo)
-            onUndo();
-    });
-    connect(redo_, &QToolButton::clicked, this, [this] {
-        if (onRedo)
-            onRedo();
-    });
+    connect(colors_, &QButtonGroup::idClicked, this,
+            [this](int id) { emit commandRequested(Command::pickColor(id)); });
     connect(sizes_, &QButtonGroup::idClicked, this, [this](int id) {
-        if (onSize)
-            onSize(id);
+        if (id >= 0 && id < int(allSizes.size()))
+            emit commandRequested(Command::pickSize(allSizes[size_t(id)]));
     });
-    connect(select_, &QToolButton::clicked, this, [this] {
-        if (onSelectMode)
-            onSelectMode();
-    });
-    connect(custom_, &QToolButton::clicked, this, [this] {
-        if (onCustomColor)
-            onCustomColor();
-    });
-    connect(eyedropper_, &QToolButton::clicked, this, [this] {
-        if (onEyedropper)
-            onEyedropper();
-    });
-    connect(pin_, &QToolButton::clicked, this, [this] {
-        if (onPin)
-            onPin();
-    });
+    const std::pair<QToolButton *, Kind> plain[] = {
+        {undo_, Kind::undo},
+        {redo_, Kind::redo},
+        {select_, Kind::selectMode},
+        {custom_, Kind::colorPanel},
+        {eyedropper_, Kind::eyedropper},
+        {pin_, Kind::pin},
+        {cancel_, Kind::cancel},
+        {copy_, Kind::exportImage},
+        {save_, Kind::saveAs},
+    };
+    for (const auto &[button, kind] : plain)
+        connect(button, &QToolButton::clicked, this,
+                [this, kind = kind] { emit commandRequested(Command::of(kind)); });
     connect(readText_, &QToolButton::clicked, this, [this] {
-        if (onReadText && !readingText())
-            onReadText();
-    });
-    connect(cancel_, &QToolButton::clicked, this, [this] {
-        if (onCancel)
-            onCancel();
-    });
-    connect(copy_, &QToolButton::clicked, this, [this] {
-        if (onCopy)
-            onCopy();
-    });
-    connect(save_, &QToolButton::clicked, this, [this] {
-        if (onSave)
-            onSave();
+        if (!readingText())
+            emit commandRequested(Command::of(Kind::readText));
     });
     connect(credit_, &CreditLink::clicked, this, &AnnotationToolbar::openSite);
 
@@ -320,9 +297,9 @@ void AnnotationToolbar::setReadingText(bool busy)
     readText_->style()->polish(readText_);
 }
 
-void AnnotationToolbar::setTool(int raw)
+void AnnotationToolbar::setTool(Tool tool)
 {
-    if (QAbstractButton *b = tools_->button(raw))
+    if (QAbstractButton *b = tools_->button(rawValue(tool)))
         b->setChecked(true);
 }
 
@@ -354,9 +331,9 @@ void AnnotationToolbar::setCustomColor(const QColor &color)
     custom_->setIcon(ToolbarIcons::customSwatch(color));
 }
 
-void AnnotationToolbar::setMarkSize(int raw)
+void AnnotationToolbar::setMarkSize(MarkSize size)
 {
-    if (QAbstractButton *b = sizes_->button(raw))
+    if (QAbstractButton *b = sizes_->button(int(size)))
         b->setChecked(true);
 }
 
@@ -365,14 +342,17 @@ void AnnotationToolbar::setRedoEnabled(bool enabled)
     redo_->setEnabled(enabled);
 }
 
-int AnnotationToolbar::markSize() const
+std::optional<MarkSize> AnnotationToolbar::markSize() const
 {
-    return sizes_->checkedId();
+    const int id = sizes_->checkedId();
+    if (id < 0 || id >= int(allSizes.size()))
+        return std::nullopt;
+    return allSizes[size_t(id)];
 }
 
-int AnnotationToolbar::tool() const
+std::optional<Tool> AnnotationToolbar::tool() const
 {
-    return tools_->checkedId();
+    return toolFromRaw(tools_->checkedId());
 }
 
 int AnnotationToolbar::color() const
@@ -387,8 +367,7 @@ void AnnotationToolbar::openSite()
     if (const std::optional<QUrl> url = Brand::parseAddress(QString::fromUtf8(build::makerHomeUrl));
         url && openUrl)
         openUrl(*url);
-    if (onCredit)
-        onCredit();
+    emit commandRequested(Command::of(Command::Kind::cancel));
 }
 
 void AnnotationToolbar::paintEvent(QPaintEvent *)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "canvas/Command.h"
+
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -11,12 +14,13 @@ class QTimer;
 class QToolButton;
 class CreditLink;
 
-// The floating toolbar of the capture overlay: the tool picker (segment = the tool's raw
-// value), the colour picker (segment = the palette index), undo, read text, cancel, "Copy ␣",
-// "Lưu… ↩" and, under them, the credit link, on a translucent rounded panel. It keeps no
-// state of its own: the controller selects the segments with setTool / setColor, and hears
-// the user through the on… callbacks. None of its buttons takes the keyboard focus, so the
-// canvas keeps it; the controller refocuses the canvas after onTool, onColor and onUndo.
+// The floating toolbar of the capture overlay: the tool picker, the sizes, the colour picker
+// (segment = the palette index) with the colour panel and the eyedropper, undo, redo, pin,
+// read text, cancel, "Copy ␣", "Lưu… ↩" and, under them, the credit link, on a translucent
+// rounded panel. It keeps no state of its own: the controller selects the segments with
+// setTool / setColor / setMarkSize, and every click is a Command, emitted by
+// commandRequested: the same one the key of the same request asks for. None of its buttons
+// takes the keyboard focus; the overlay's keys go to the capture session whatever is clicked.
 //
 // Geometry is in widget coordinates (points, y down); its size is fixed at construction
 // (sizeHint). The controller places it with toolbarOrigin(), in overlay space.
@@ -25,48 +29,28 @@ class AnnotationToolbar : public QWidget {
 public:
     explicit AnnotationToolbar(QWidget *parent = nullptr);
 
-    // Check a segment without calling onTool / onColor. Values outside 0-7 / 0-5 are ignored.
-    void setTool(int raw);
+    // Check a segment without emitting anything.
+    void setTool(Tool tool);
+    // The palette chip `index`; -1 leaves no chip checked (a custom or picked colour is in
+    // use); other values outside the palette are ignored.
     void setColor(int index);
-    // The size segment (MarkSize's raw value 0-2); redo's button is enabled only when there
-    // is something to redo.
-    void setMarkSize(int raw);
+    void setMarkSize(MarkSize size);
+    // Redo's button is enabled only when there is something to redo.
     void setRedoEnabled(bool enabled);
     // Whether the select-mode button is lit (no tool segment is, then).
     void setSelecting(bool on);
     // The face of the custom colour button: the last colour chosen in the colour panel.
-    // setColor(-1) leaves no palette chip checked (a custom or picked colour is in use);
-    // other values outside 0-5 are ignored.
     void setCustomColor(const QColor &color);
-    int markSize() const;
-    // The checked segments; -1 when none is.
-    int tool() const;
+    // The checked segments; nothing (or -1 for the colour) when none is.
+    std::optional<MarkSize> markSize() const;
+    std::optional<Tool> tool() const;
     int color() const;
-
-    // The user's clicks. An absent callback makes its button do nothing.
-    std::function<void(int raw)> onTool;
-    std::function<void(int index)> onColor;
-    std::function<void()> onUndo;
-    std::function<void()> onRedo;
-    std::function<void(int raw)> onSize;
-    std::function<void()> onPin;
-    std::function<void()> onCustomColor;
-    std::function<void()> onSelectMode;
-    std::function<void()> onEyedropper;
-    // Read the text and codes of the selection (D).
-    std::function<void()> onReadText;
-    std::function<void()> onCancel;
-    std::function<void()> onCopy;
-    std::function<void()> onSave;
-    // After the credit link has opened the maker's home page (or found its address
-    // unusable): the controller closes the overlay.
-    std::function<void()> onCredit;
 
     // How the credit link opens an address; QDesktopServices by default (tests replace it).
     std::function<void(const QUrl &)> openUrl;
 
     // While text is being read: the button turns into a turning ring and says so; clicking
-    // it again does nothing.
+    // it again asks for nothing.
     void setReadingText(bool busy);
     bool readingText() const { return busyTimer_ != nullptr; }
 
@@ -87,6 +71,13 @@ public:
     CreditLink *creditLink() const { return credit_; }
 
     static constexpr int cornerRadius = 8;
+
+signals:
+    // A click: a segment picks a tool, a colour or a size; the custom chip asks for the colour
+    // panel; the others for what their keys ask for (undo, redo, selectMode, eyedropper, pin,
+    // readText, cancel, exportImage, saveAs). The credit link opens the maker's home page
+    // first (openUrl), then asks to cancel: the overlay closes.
+    void commandRequested(const Command &command);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -118,12 +118,10 @@ void BackdropView::apply(const CaptureSession::Outcome &o)
         setCursor(Qt::ClosedHandCursor);
     switch (o.request) {
     case Request::select:
-        if (onSelect)
-            onSelect(o.rect);
+        emit selected(o.rect);
         break;
     case Request::cancel:
-        if (onCancel)
-            onCancel();
+        emit commandRequested(Command::of(Command::Kind::cancel));
         break;
     case Request::adjustBegin:
         // The press may have come from the canvas, which hides now; hiding the widget a
@@ -131,12 +129,10 @@ void BackdropView::apply(const CaptureSession::Outcome &o)
         // itself until the button goes up.
         if (isVisible())
             grabMouse();
-        if (onResizeBegin)
-            onResizeBegin();
+        emit adjustStarted();
         break;
     case Request::adjust:
-        if (onResize)
-            onResize(o.rect);
+        emit adjusted(o.rect);
         break;
     default:
         break;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The overlay window's content: the frozen screen at 1:1 and the selection input.
-// Handlers and callbacks speak overlay space (points, origin at the bottom-left corner of
+// Handlers and signals speak overlay space (points, origin at the bottom-left corner of
 // the screen, y up); Qt's events are turned over once, in the event overrides.
 
 #include "overlay/CaptureSession.h"
@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,11 +27,6 @@ public:
     // A backdrop with a session of its own over `image`; size is the screen in points.
     BackdropView(QSize size, const QImage &image, QWidget *parent = nullptr);
     ~BackdropView() override;
-
-    std::function<void(QRectF)> onSelect;
-    std::function<void()> onCancel;
-    std::function<void()> onResizeBegin;
-    std::function<void(QRectF)> onResize;
 
     // The current selection (the session's); written only by the controller.
     std::optional<QRectF> selection() const { return session.selection(); }
@@ -65,6 +59,16 @@ public:
 
     // ⌘ inside the overlay: Ctrl, the Linux primary modifier, or Super.
     static bool isCommand(Qt::KeyboardModifiers modifiers);
+
+signals:
+    // A first selection was dragged out.
+    void selected(QRectF rect);
+    // A resize or move of the selection starts (the canvas hides meanwhile); it ends with
+    // `rect`, which the controller applies or refuses.
+    void adjustStarted();
+    void adjusted(QRectF rect);
+    // A click without a drag, or a right click outside the marks: cancel.
+    void commandRequested(const Command &command);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -2,8 +2,8 @@
 
 #include "canvas/CanvasKeys.h"
 #include "canvas/CanvasRenderer.h"
-#include "export/Picture.h"
 #include "canvas/NoteLayout.h"
+#include "overlay/CaptureSession.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,32 +29,41 @@ QString CanvasView::unmodifiedText(const QKeyEvent &e)
     return printable ? text : QString();
 }
 
-CanvasView::CanvasView(const QImage &image, QWidget *parent)
-    : CanvasView(*new AnnotationDocument, image, parent)
+CanvasView::CanvasView(CaptureSession &s, QWidget *parent) : QWidget(parent), session(s)
 {
-    ownDocument.reset(doc);
-}
-
-CanvasView::CanvasView(AnnotationDocument &document, const QImage &image, QWidget *parent)
-    : QWidget(parent), doc(&document), m_image(image)
-{
-    const QSizeF size = CanvasRenderer::pointSize(image);
-    setGeometry(0, 0, qRound(size.width()), qRound(size.height()));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::CrossCursor);
-    doc->setTextDevice(this);
+    place();
+    doc().setTextDevice(this);
     sync();
 }
 
 CanvasView::~CanvasView()
 {
-    doc->setTextDevice(nullptr);
+    doc().setTextDevice(nullptr);
+}
+
+AnnotationDocument &CanvasView::doc() const
+{
+    return session.document();
+}
+
+const QImage &CanvasView::image() const
+{
+    return session.image();
+}
+
+void CanvasView::place()
+{
+    if (const std::optional<QRectF> selection = session.selection())
+        setGeometry(session.space().toView(*selection).toAlignedRect());
+    update();
 }
 
 qreal CanvasView::viewScale() const
 {
-    const qreal w = CanvasRenderer::pointSize(m_image).width();
+    const qreal w = CanvasRenderer::pointSize(image()).width();
     return w > 0 ? width() / w : 1.0;
 }
 
@@ -63,15 +72,9 @@ QPointF CanvasView::toImage(QPointF pos) const
     return pos / viewScale();
 }
 
-void CanvasView::setImage(const QImage &image)
-{
-    m_image = image;
-    update();
-}
-
 void CanvasView::sync()
 {
-    const std::optional<AnnotationDocument::Note> &note = doc->note();
+    const std::optional<AnnotationDocument::Note> &note = doc().note();
     if (m_textField && (!note || m_textField->property("anchor").toPointF() != note->anchor))
         closeField();
     if (note && !m_textField)
@@ -85,26 +88,14 @@ void CanvasView::sync()
         m_textField->setFont(noteFont(m_textField));
         placeField();
     }
-    setCursor(doc->picking()              ? Qt::PointingHandCursor
-              : doc->tool() == Tool::text ? Qt::IBeamCursor
-                                          : Qt::CrossCursor);
+    setCursor(doc().picking()              ? Qt::PointingHandCursor
+              : doc().tool() == Tool::text ? Qt::IBeamCursor
+                                           : Qt::CrossCursor);
     const qreal s = viewScale();
-    for (const QRectF &r : doc->takeDamage())
+    for (const QRectF &r : doc().takeDamage())
         update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s)
                    .toAlignedRect()
                    .adjusted(-1, -1, 1, 1));
-}
-
-void CanvasView::setTool(Tool tool)
-{
-    doc->setTool(tool);
-    sync();
-}
-
-void CanvasView::setColor(const QColor &color)
-{
-    doc->setColor(color);
-    sync();
 }
 
 void CanvasView::applyTextFieldColors()
@@ -112,7 +103,7 @@ void CanvasView::applyTextFieldColors()
     if (!m_textField)
         return;
     // A style sheet of its own, so one set on the overlay above cannot repaint the field.
-    const QColor c = doc->color();
+    const QColor c = doc().color();
     const QString sheet = QStringLiteral("QPlainTextEdit { background-color: rgba(255, 255, 255, %1); color: "
                                          "rgba(%2, %3, %4, %5); border: none; padding: 0px; }")
                               .arg(qRound(0.9 * 255))
@@ -131,33 +122,21 @@ void CanvasView::applyTextFieldColors()
 
 bool CanvasView::acceptsPress(QPointF p, Qt::KeyboardModifiers modifiers) const
 {
-    return CanvasKeys::pressReachesMarks(QRectF(geometry()), p, CanvasKeys::commandHeld(modifiers));
+    return session.pressMakesMark(session.space().toOverlay(p), CanvasKeys::commandHeld(modifiers));
 }
 
-void CanvasView::pressAt(QPointF pos)
+void CanvasView::press(QPointF pos)
 {
-    const bool picking = doc->picking();
-    doc->press(toImage(pos));
+    const bool picking = doc().picking();
+    doc().press(toImage(pos));
     sync();
-    if (picking && onPicked)
-        onPicked();
-}
-
-void CanvasView::dragTo(QPointF pos)
-{
-    doc->drag(toImage(pos));
-    sync();
-}
-
-void CanvasView::releaseAt(QPointF)
-{
-    doc->release();
-    sync();
+    if (picking)
+        emit documentChanged();
 }
 
 QFont CanvasView::noteFont(const QWidget *field) const
 {
-    return CanvasRenderer::markFont(CanvasRenderer::textSize * letterScale(doc->size()) * viewScale(),
+    return CanvasRenderer::markFont(CanvasRenderer::textSize * letterScale(doc().size()) * viewScale(),
                                     QFont::DemiBold, field);
 }
 
@@ -175,13 +154,13 @@ void CanvasView::openField(QPointF anchor)
         if (m_textField != field)
             return;
         const QString text = field->text();
-        const QString kept = doc->setNoteText(text);
+        const QString kept = doc().setNoteText(text);
         if (kept != text)
             field->setText(kept);
         placeField();
     });
     m_textField = field;
-    if (const std::optional<AnnotationDocument::Note> &note = doc->note(); note && !note->text.isEmpty())
+    if (const std::optional<AnnotationDocument::Note> &note = doc().note(); note && !note->text.isEmpty())
         field->setText(note->text); // a finished note opened again
     placeField();
     applyTextFieldColors();
@@ -204,7 +183,7 @@ void CanvasView::placeField()
     field->setHoldsAll(!p.scrolls);
     if (field->geometry() != p.field)
         field->setGeometry(p.field);
-    doc->placeNote(p.textOrigin() / s, p.wrapWidth / s);
+    doc().placeNote(p.textOrigin() / s, p.wrapWidth / s);
 }
 
 void CanvasView::closeField()
@@ -222,31 +201,8 @@ void CanvasView::closeField()
 
 void CanvasView::commitText()
 {
-    doc->commitNote();
+    doc().commitNote();
     sync();
-}
-
-void CanvasView::undo()
-{
-    doc->undo();
-    sync();
-}
-
-void CanvasView::reframe(const QImage &image, QPointF shift)
-{
-    doc->shift(shift);
-    doc->takeDamage();
-    sync();
-    setImage(image);
-}
-
-std::optional<QByteArray> CanvasView::renderPNG()
-{
-    commitText();
-    std::optional<Picture> picture = Picture::render(m_image, doc->marks(), doc->current());
-    if (!picture)
-        return std::nullopt;
-    return std::move(picture->png);
 }
 
 QRectF CanvasView::sizePreviewRect() const
@@ -254,7 +210,7 @@ QRectF CanvasView::sizePreviewRect() const
     if (!m_previewAt)
         return QRectF();
     // The pen's width at this size, at least big enough to see; the ring around it.
-    const qreal d = std::max(6.0, CanvasRenderer::penWidth * strokeScale(doc->size()) * viewScale()) + 4;
+    const qreal d = std::max(6.0, CanvasRenderer::penWidth * strokeScale(doc().size()) * viewScale()) + 4;
     return QRectF(*m_previewAt - QPointF(d / 2, d / 2), QSizeF(d, d));
 }
 
@@ -279,11 +235,10 @@ void CanvasView::showSizePreview(QPointF pos)
 void CanvasView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     // In select mode a double click on a note opens it for editing.
-    if (event->button() == Qt::LeftButton && doc->selecting())
-        if (const std::optional<int> i = doc->markAt(toImage(event->position())); i && doc->editNote(*i)) {
+    if (event->button() == Qt::LeftButton && doc().selecting())
+        if (const std::optional<int> i = doc().markAt(toImage(event->position())); i && doc().editNote(*i)) {
             sync();
-            if (onEditNote)
-                onEditNote();
+            emit documentChanged();
             event->accept();
             return;
         }
@@ -298,16 +253,8 @@ void CanvasView::wheelEvent(QWheelEvent *event)
 
 void CanvasView::turnWheel(int angleDelta, QPointF pos)
 {
-    if (onWheel) {
-        onWheel(angleDelta);
-    } else {
-        m_wheelRemainder += angleDelta;
-        const int steps = m_wheelRemainder / 120;
-        m_wheelRemainder -= steps * 120;
-        for (int i = 0; i < std::abs(steps); ++i)
-            doc->setSize(steps > 0 ? larger(doc->size()) : smaller(doc->size()));
-        sync();
-    }
+    if (const std::optional<Command> step = wheel.turn(angleDelta))
+        emit commandRequested(*step);
     showSizePreview(pos);
 }
 
@@ -315,10 +262,10 @@ void CanvasView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const qreal s = viewScale();
-    const QSizeF size = CanvasRenderer::pointSize(m_image) * s;
-    if (m_image.isNull() || size.width() < width() || size.height() < height())
+    const QSizeF size = CanvasRenderer::pointSize(image()) * s;
+    if (image().isNull() || size.width() < width() || size.height() < height())
         painter.fillRect(rect(), Qt::black);
-    if (m_image.isNull())
+    if (image().isNull())
         return;
     painter.scale(s, s);
     QRectF exposed;
@@ -326,10 +273,10 @@ void CanvasView::paintEvent(QPaintEvent *event)
         const QRectF r(event->rect());
         exposed = QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s).adjusted(-1, -1, 1, 1);
     }
-    CanvasRenderer::drawContent(painter, m_image, doc->marks(), doc->current(), exposed);
-    if (const std::optional<int> picked = doc->selected(); picked && *picked < doc->marks().size()) {
+    CanvasRenderer::drawContent(painter, image(), doc().marks(), doc().current(), exposed);
+    if (const std::optional<int> picked = doc().selected(); picked && *picked < doc().marks().size()) {
         // The picked mark, outlined in select mode: dark and light dashes show on anything.
-        const QRectF r = CanvasRenderer::markBounds(doc->marks()[*picked], 0, this).adjusted(-2, -2, 2, 2);
+        const QRectF r = CanvasRenderer::markBounds(doc().marks()[*picked], 0, this).adjusted(-2, -2, 2, 2);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(0, 0, 0, 160), 1.5));
         painter.drawRect(r);
@@ -342,7 +289,7 @@ void CanvasView::paintEvent(QPaintEvent *event)
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF ring = sizePreviewRect();
         painter.setPen(QPen(QColor(255, 255, 255, 230), 2));
-        painter.setBrush(doc->color());
+        painter.setBrush(doc().color());
         painter.drawEllipse(ring.adjusted(1, 1, -1, -1));
         painter.setPen(QPen(QColor(0, 0, 0, 120), 1));
         painter.setBrush(Qt::NoBrush);
@@ -360,7 +307,7 @@ void CanvasView::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_declinedPress = false;
-    pressAt(event->position());
+    press(event->position());
 }
 
 void CanvasView::mouseMoveEvent(QMouseEvent *event)
@@ -369,7 +316,8 @@ void CanvasView::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    dragTo(event->position());
+    doc().drag(toImage(event->position()));
+    sync();
 }
 
 void CanvasView::mouseReleaseEvent(QMouseEvent *event)
@@ -380,8 +328,10 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    if (event->button() == Qt::LeftButton)
-        releaseAt(event->position());
+    if (event->button() == Qt::LeftButton) {
+        doc().release();
+        sync();
+    }
 }
 
 bool CanvasView::eventFilter(QObject *watched, QEvent *event)
@@ -410,7 +360,7 @@ bool CanvasView::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (escape)
-            doc->dropNote();
+            doc().dropNote();
         commitText();
         return true;
     }

@@ -1,5 +1,6 @@
 #include "overlay/CaptureSession.h"
 
+#include "canvas/CanvasKeys.h"
 #include "canvas/CanvasRenderer.h"
 #include "export/Picture.h"
 #include "overlay/SelectionGeometry.h"
@@ -35,13 +36,6 @@ CaptureSession::Outcome fromStep(const SelectionTracker::Step &step)
         o.request = Request::adjust;
         break;
     }
-    return o;
-}
-
-CaptureSession::Outcome ask(CaptureSession::Outcome::Request r)
-{
-    CaptureSession::Outcome o;
-    o.request = r;
     return o;
 }
 
@@ -108,14 +102,23 @@ CaptureSession::Outcome CaptureSession::release()
 
 CaptureSession::Outcome CaptureSession::rightPress(QPointF p) const
 {
-    if (annotating() && tracker_.selection->contains(p))
-        return {};
-    return ask(Outcome::Request::cancel);
+    Outcome o;
+    if (!annotating() || !tracker_.selection->contains(p))
+        o.request = Outcome::Request::cancel;
+    return o;
 }
 
 bool CaptureSession::pressMakesMark(QPointF p, bool command) const
 {
-    return annotating() && CanvasKeys::pressReachesMarks(*tracker_.selection, p, command);
+    if (!annotating() || command)
+        return false;
+    const QRectF &f = *tracker_.selection;
+    if (!f.contains(p))
+        return false;
+    for (const QPointF &c : {f.topLeft(), f.topRight(), f.bottomLeft(), f.bottomRight()})
+        if (std::abs(p.x() - c.x()) <= markCornerReach && std::abs(p.y() - c.y()) <= markCornerReach)
+            return false;
+    return f.adjusted(markEdgeReach, markEdgeReach, -markEdgeReach, -markEdgeReach).contains(p);
 }
 
 bool CaptureSession::begin(const QRectF &rect)
@@ -159,121 +162,121 @@ bool CaptureSession::reframe(const QRectF &rect, QPointF shift)
     return true;
 }
 
-CaptureSession::Outcome CaptureSession::key(uint32_t code, Qt::KeyboardModifiers modifiers,
-                                            const QString &characters)
+Effects CaptureSession::adjustSelection(const QRectF &rect)
 {
-    using Request = Outcome::Request;
+    if (!annotating())
+        return {};
+    const QRectF old = *tracker_.selection;
+    Effects e = Effect::layout;
+    if (reframe(rect, reframeShift(old, normalized(rect, bounds()))))
+        e |= Effect::repaint;
+    return e;
+}
+
+Effects CaptureSession::key(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
+{
     if (document_.note()) {
         const bool command = CanvasKeys::commandHeld(modifiers);
         if (!command && (code == KeyCodes::returnKey || code == KeyCodes::keypadEnter)) {
             // Shift+Return is a new line, typed by the field.
             if (CanvasKeys::newLineInNote(modifiers))
-                return ask(Request::noteKey);
+                return Effect::noteKey;
             document_.commitNote();
-            return {};
+            return Effect::repaint;
         }
         if (!command && code == KeyCodes::escape) {
             document_.dropNote();
-            return {};
+            return Effect::repaint;
         }
         if (code == KeyCodes::tab)
             return {};
-        return ask(Request::noteKey);
+        return Effect::noteKey;
     }
     if (!annotating()) {
         // Before a selection: Esc leaves, W takes the window under the pointer.
         if (code == KeyCodes::escape)
-            return ask(Request::cancel);
+            return Effect::close;
         if (!CanvasKeys::commandHeld(modifiers) && characters.toLower() == QLatin1String("w"))
             if (const std::optional<QRectF> frame = snapCandidate()) {
-                Outcome o = ask(Request::select);
-                o.rect = *frame;
-                o.recomputeCursors = o.refreshGuides = true;
-                return o;
+                Effects e = Effect::select;
+                e.rect = *frame;
+                return e;
             }
         return {};
     }
-
-    const CanvasKeys::Request r = CanvasKeys::interpret(code, modifiers, characters);
-    using Kind = CanvasKeys::Request::Kind;
-    Outcome o;
-    switch (r.kind) {
-    case Kind::none:
-        break;
-    case Kind::exportImage:
-        o.request = Request::exportImage;
-        break;
-    case Kind::saveAs:
-        o.request = Request::saveAs;
-        break;
-    case Kind::cancel:
-        o.request = Request::cancel;
-        break;
-    case Kind::undo:
-        // In select mode Delete and Backspace remove the picked mark; Ctrl+Z still undoes.
-        if (document_.selecting() && code != KeyCodes::z && document_.removeSelected()) {
-            o.request = Request::undo;
-            break;
-        }
-        document_.undo();
-        o.request = Request::undo;
-        break;
-    case Kind::selectMode:
-        document_.setSelecting(!document_.selecting());
-        o.request = Request::selectMode;
-        break;
-    case Kind::redo:
-        document_.redo();
-        o.request = Request::redo;
-        break;
-    case Kind::smaller:
-    case Kind::larger: {
-        const MarkSize before = document_.size();
-        document_.setSize(r.kind == Kind::smaller ? smaller(before) : larger(before));
-        if (document_.size() != before)
-            o.request = Request::size;
-        break;
-    }
-    case Kind::pin:
-        o.request = Request::pin;
-        break;
-    case Kind::eyedropper:
-        document_.startPicking();
-        o.request = Request::eyedropper;
-        break;
-    case Kind::nudge:
-        o.request = Request::nudge;
-        o.dx = r.dx;
-        o.dy = r.dy;
-        o.resize = r.resize;
-        break;
-    case Kind::tool:
-        o.request = Request::tool;
-        o.tool = r.tool;
-        break;
-    case Kind::readText:
-        o.request = Request::readText;
-        break;
-    case Kind::color:
-        o.request = Request::color;
-        o.color = r.color;
-        break;
-    }
-    return o;
+    if (const std::optional<Command> c = CanvasKeys::interpret(code, modifiers, characters))
+        return apply(*c);
+    return {};
 }
 
-CaptureSession::Outcome CaptureSession::wheel(int angleDelta)
+Effects CaptureSession::apply(const Command &c)
 {
-    // Touchpads send parts of a notch; they add up.
-    wheelRemainder_ += angleDelta;
-    const int steps = wheelRemainder_ / 120;
-    wheelRemainder_ -= steps * 120;
-    const MarkSize before = document_.size();
-    MarkSize size = before;
-    for (int i = 0; i < std::abs(steps); ++i)
-        size = steps > 0 ? larger(size) : smaller(size);
-    document_.setSize(size);
-    return size != before ? ask(Outcome::Request::size) : Outcome{};
+    using Kind = Command::Kind;
+    if (c.kind == Kind::cancel)
+        return Effect::close;
+    if (!annotating())
+        return {};
+    switch (c.kind) {
+    case Kind::tool:
+        document_.setTool(c.tool); // keeps an open note, leaves select mode
+        return Effect::repaint;
+    case Kind::color:
+        if (c.color < 0 || c.color >= Palette::colors().size())
+            return {};
+        // An open note takes the colour, and typing goes on in it.
+        document_.setColor(Palette::colors()[c.color]);
+        return Effect::repaint;
+    case Kind::customColor:
+        if (!c.customColor.isValid())
+            return {};
+        document_.setColor(c.customColor);
+        return Effects(Effect::repaint) | Effect::storeColor;
+    case Kind::size:
+        document_.setSize(c.size);
+        return Effects(Effect::repaint) | Effect::storeSize;
+    case Kind::sizeStep: {
+        const MarkSize before = document_.size();
+        MarkSize size = before;
+        for (int i = 0; i < std::abs(c.steps); ++i)
+            size = c.steps > 0 ? larger(size) : smaller(size);
+        if (size == before)
+            return {};
+        document_.setSize(size);
+        return Effects(Effect::repaint) | Effect::storeSize;
+    }
+    case Kind::undo:
+        document_.undo();
+        return Effect::repaint;
+    case Kind::redo:
+        document_.redo();
+        return Effect::repaint;
+    case Kind::deleteMark:
+        // In select mode Delete and Backspace remove the picked mark; else they undo.
+        if (!document_.selecting() || !document_.removeSelected())
+            document_.undo();
+        return Effect::repaint;
+    case Kind::selectMode:
+        document_.setSelecting(!document_.selecting());
+        return Effect::repaint;
+    case Kind::eyedropper:
+        document_.startPicking();
+        return Effect::repaint;
+    case Kind::colorPanel:
+        return Effect::openColorPanel;
+    case Kind::nudge:
+        return adjustSelection(nudged(*tracker_.selection, c.dx, c.dy, c.resize, bounds()));
+    case Kind::readText:
+        return Effect::readText;
+    case Kind::pin:
+        return Effect::pin;
+    case Kind::exportImage:
+        return Effect::exportImage;
+    case Kind::saveAs:
+        return Effect::saveAs;
+    case Kind::cancel:
+        return Effect::close;
+    }
+    return {};
 }
 
 std::optional<QByteArray> CaptureSession::renderPNG()

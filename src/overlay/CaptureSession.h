@@ -4,10 +4,13 @@
 // by the selection tracker), the selection's pixels and the annotation document over them.
 // The overlay's views feed it input already turned into overlay space (OverlaySpace) or image
 // coordinates and act on what each call returns; they paint from its state and repaint what
-// the document reports as damaged. Overlay space: points, origin bottom-left, y up.
+// the document reports as damaged. Whatever the capture is asked to do once a region is chosen
+// (a key, a toolbar button, the wheel) is a Command, which apply() carries out on the session
+// and answers with its Effects for the controller. Overlay space: points, origin bottom-left,
+// y up.
 
 #include "canvas/AnnotationDocument.h"
-#include "canvas/CanvasKeys.h"
+#include "canvas/Command.h"
 #include "overlay/OverlaySpace.h"
 #include "overlay/SelectionTracker.h"
 
@@ -20,7 +23,7 @@
 
 class CaptureSession {
 public:
-    // What the caller must do after an input.
+    // What the selection backdrop must do after a pointer input.
     struct Outcome {
         enum class Request {
             none,
@@ -28,26 +31,9 @@ public:
             adjustBegin, // a resize or move of the selection starts: hide the canvas
             adjust,      // it ended with `rect`
             cancel,      // close without saving
-            exportImage, // copy and quick-save
-            saveAs,      // copy and ask where to save
-            nudge,       // an arrow key: `dx`, `dy` (right and up positive), `resize`
-            tool,        // a tool letter: `tool`
-            color,       // a colour digit: `color`
-            readText,    // read the text and codes in the selection (D)
-            undo,        // undo was asked for (already done on the document)
-            redo,        // redo was asked for (already done on the document)
-            size,        // the mark size changed (already set on the document): remember it
-            pin,         // put the picture in a pin window and close
-            eyedropper,  // the next press takes a colour from the picture (already set)
-            selectMode,  // select mode was switched on or off (already done)
-            noteKey,     // a key for the open note's field: let the field edit with it
         };
         Request request = Request::none;
         QRectF rect;
-        double dx = 0, dy = 0;
-        bool resize = false;
-        Tool tool = Tool::arrow;
-        int color = -1;
         // For the backdrop, in this order: recompute the cursor areas, refresh the guides.
         bool recomputeCursors = false;
         bool refreshGuides = false;
@@ -91,9 +77,14 @@ public:
     // A right click cancels, except inside a chosen selection, where marks are being made.
     Outcome rightPress(QPointF p) const;
 
+    // How far a press inside the selection must keep from its corners (in both axes) and
+    // from its edges to make a mark: nearer, it resizes the selection. The one table of these
+    // reaches; the canvas asks pressMakesMark.
+    static constexpr qreal markCornerReach = 12;
+    static constexpr qreal markEdgeReach = 5;
     // Whether a left press at p (overlay space) goes to the marks rather than to the
-    // selection: inside the selection, but not within 12 points of a corner, not within 5
-    // inside an edge and not with Command held (those resize and move it).
+    // selection: inside the selection, but not within markCornerReach of a corner, not within
+    // markEdgeReach inside an edge and not with Command held (those resize and move it).
     bool pressMakesMark(QPointF p, bool command) const;
 
     // Starts annotating the rounded and clipped `rect` with the arrow and the first colour;
@@ -103,23 +94,35 @@ public:
     // stay put on screen. A result under 8 x 8 points (or nothing to crop) keeps the old
     // selection, image and marks: false then.
     bool reframe(const QRectF &rect, QPointF shift);
+    // An adjustment of the selection to `rect` (a drag of its edges or a nudge), the marks
+    // kept where they are on the screen: reframe() with the shift that keeps them. Layout
+    // either way (a refused one shows the views where they were), and repaint when applied;
+    // nothing before a selection.
+    Effects adjustSelection(const QRectF &rect);
     // Sets the selection as it is kept (the controller's, after a refused adjustment too).
     void setSelection(std::optional<QRectF> rect) { tracker_.selection = rect; }
     // The read-out shows at p before the pointer has moved.
     void seedPointer(QPointF p) { tracker_.pointer = p; }
 
     // One key press: virtual key code, modifiers, and what it types without Control or
-    // Super. With a note open, Return and keypad Enter keep the note, Esc drops it, Tab and
-    // Shift+Tab do nothing, and every other key is the field's (noteKey), Shift+Return (a new
-    // line) included; otherwise the key
-    // map applies. Before a selection, Esc cancels and W selects the window under the
-    // pointer (select with its frame). Undo, redo and the size keys are done here; the rest
-    // is for the caller.
-    Outcome key(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
+    // Super. With a note open, Return and keypad Enter keep the note, Esc drops it (repaint
+    // both), Tab and Shift+Tab do nothing, and every other key is the field's (noteKey),
+    // Shift+Return (a new line) included. Before a selection, Esc closes and W selects the
+    // window under the pointer (select with its frame). Otherwise the key map's command
+    // (CanvasKeys::interpret) is applied.
+    Effects key(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
 
-    // A turn of the mouse wheel over the marks: up for a larger size, down for a smaller
-    // one (notches of 120). Returns size when the size changed.
-    Outcome wheel(int angleDelta);
+    // Carries out one command and says what is left for the overlay to do. Before a
+    // selection only cancel means something (close); other commands change nothing and ask
+    // for nothing. A palette index outside the palette is nothing.
+    //   tool, color, undo, redo, deleteMark, selectMode, eyedropper: done on the document; repaint
+    //   customColor: the colour set; repaint, storeColor
+    //   size: set (whether or not it changed); repaint, storeSize
+    //   sizeStep: repaint, storeSize when the size changed, else nothing
+    //   nudge: adjustSelection() of the selection nudged within the screen
+    //   colorPanel, readText, pin, exportImage, saveAs, cancel: openColorPanel, readText, pin,
+    //   exportImage, saveAs, close (the overlay's to do)
+    Effects apply(const Command &command);
 
     // The picture with its marks at full pixel size as PNG; an open note is kept first.
     std::optional<QByteArray> renderPNG();
@@ -130,5 +133,4 @@ private:
     QImage image_;
     AnnotationDocument document_;
     QList<QRectF> windowFrames_;
-    int wheelRemainder_ = 0;
 };

@@ -48,26 +48,20 @@ constexpr const char *sizeKey = "canvas.size";
 // The last colour chosen in the colour panel, as #RRGGBB.
 constexpr const char *customColorKey = "canvas.customColor";
 
-QColor customColor()
-{
-    const std::optional<QString> name = Preferences::standard().string(customColorKey);
-    return name && QColor::isValidColorName(*name) ? QColor::fromString(*name) : QColor();
-}
-
 QString flag(bool b)
 {
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // What the caller left out of the export services, from the platform and the program's own.
-Exporter::Services completed(Exporter::Services s, Platform &platform)
+Exporter::Services completed(Exporter::Services s, Platform &platform, Preferences &prefs)
 {
     if (!s.clipboard)
         s.clipboard = &platform.clipboard();
     if (!s.sounds)
         s.sounds = &systemSounds();
     if (!s.prefs)
-        s.prefs = &Preferences::standard();
+        s.prefs = &prefs;
     if (!s.askSavePath)
         s.askSavePath = runSaveDialog;
     return s;
@@ -75,10 +69,10 @@ Exporter::Services completed(Exporter::Services s, Platform &platform)
 } // namespace
 
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform,
-                                     Exporter::Services exportServices)
+                                     Preferences &prefs, Exporter::Services exportServices)
     : window_(std::make_unique<OverlayWindow>(screen, platform)), grab_(screenshot), shot_(screenshot.image),
-      screen_(screen), platform_(platform), services_(completed(std::move(exportServices), platform)),
-      exporter(services_)
+      screen_(screen), platform_(platform), prefs_(prefs),
+      services_(completed(std::move(exportServices), platform, prefs)), exporter(services_)
 {
     const QSize points =
         screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
@@ -92,23 +86,11 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Pl
     backdrop_ = new BackdropView(*session_);
     window_->setContentView(backdrop_);
 
-    QPointer<OverlayController> self(this);
-    backdrop_->onSelect = [self](QRectF r) {
-        if (self)
-            self->beginAnnotating(r);
-    };
-    backdrop_->onResizeBegin = [self] {
-        if (self)
-            self->hideForAdjusting();
-    };
-    backdrop_->onResize = [self](QRectF r) {
-        if (self)
-            self->resizeSelection(r);
-    };
-    backdrop_->onCancel = [self] {
-        if (self)
-            self->close();
-    };
+    // The controller is every connection's context: once it is gone, nothing reaches it.
+    connect(backdrop_, &BackdropView::selected, this, &OverlayController::beginAnnotating);
+    connect(backdrop_, &BackdropView::adjustStarted, this, &OverlayController::hideForAdjusting);
+    connect(backdrop_, &BackdropView::adjusted, this, &OverlayController::resizeSelection);
+    connect(backdrop_, &BackdropView::commandRequested, this, &OverlayController::perform);
 }
 
 OverlayController::~OverlayController()
@@ -138,11 +120,7 @@ void OverlayController::present()
     if (platform_.knowsPointer())
         backdrop_->seedPointer(backdrop_->toOverlay(QPointF(backdrop_->mapFromGlobal(QCursor::pos()))));
 
-    QPointer<OverlayController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->focusRetry();
-    });
+    QTimer::singleShot(0, this, &OverlayController::focusRetry);
 
     appLog(QStringLiteral("overlay shown key=") + flag(window_->hasKeys()) + QStringLiteral(" active=") +
            flag(QGuiApplication::applicationState() == Qt::ApplicationActive));
@@ -178,11 +156,6 @@ QRectF OverlayController::toolbarFrame() const
     return toolbar_ ? backdrop_->toOverlay(QRectF(toolbar_->geometry())) : QRectF();
 }
 
-void OverlayController::setCanvasFrame(const QRectF &r)
-{
-    canvas_->setGeometry(backdrop_->toView(r).toAlignedRect());
-}
-
 void OverlayController::placeToolbar(const QRectF &selection)
 {
     if (!toolbar_)
@@ -200,27 +173,15 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     }
     const QRectF r = *session_->selection();
     // The mark size is the one chosen last, in this capture or an earlier one.
-    if (const std::optional<QString> name = Preferences::standard().string(sizeKey))
+    if (const std::optional<QString> name = prefs_.string(sizeKey))
         session_->document().setSize(sizeFromName(*name).value_or(MarkSize::medium));
     backdrop_->refreshGuides();
     backdrop_->updateCursorAreas();
 
-    auto *canvas = new CanvasView(session_->document(), session_->image(), backdrop_);
+    auto *canvas = new CanvasView(*session_, backdrop_); // placed over the selection
     canvas_ = canvas;
-    QPointer<OverlayController> self(this);
-    canvas->onEditNote = [self] {
-        if (self)
-            self->syncViews();
-    };
-    canvas->onPicked = [self] {
-        if (self)
-            self->syncViews();
-    };
-    canvas->onWheel = [self](int angle) {
-        if (self && self->session_->wheel(angle).request == CaptureSession::Outcome::Request::size)
-            self->sizeChanged();
-    };
-    setCanvasFrame(r);
+    connect(canvas, &CanvasView::documentChanged, this, &OverlayController::syncViews);
+    connect(canvas, &CanvasView::commandRequested, this, &OverlayController::perform);
     canvas->show(); // above the guides, which came first
 
     toolbar_ = makeToolbar();
@@ -236,10 +197,10 @@ void OverlayController::syncViews()
     if (toolbar_) {
         const AnnotationDocument &doc = session_->document();
         if (!doc.selecting())
-            toolbar_->setTool(rawValue(doc.tool()));
+            toolbar_->setTool(doc.tool());
         toolbar_->setSelecting(doc.selecting());
         toolbar_->setColor(int(Palette::colors().indexOf(doc.color())));
-        toolbar_->setMarkSize(int(doc.size()));
+        toolbar_->setMarkSize(doc.size());
         toolbar_->setRedoEnabled(doc.canRedo());
         toolbar_->setCustomColor(customColor());
     }
@@ -248,68 +209,7 @@ void OverlayController::syncViews()
 AnnotationToolbar *OverlayController::makeToolbar()
 {
     auto *bar = new AnnotationToolbar(backdrop_);
-    QPointer<OverlayController> self(this);
-    bar->onTool = [self](int raw) {
-        if (!self)
-            return;
-        if (const std::optional<Tool> t = toolFromRaw(raw))
-            self->select(*t);
-    };
-    bar->onColor = [self](int index) {
-        if (self)
-            self->selectColor(index);
-    };
-    bar->onUndo = [self] {
-        if (self)
-            self->undoAction();
-    };
-    bar->onRedo = [self] {
-        if (self)
-            self->redoAction();
-    };
-    bar->onSize = [self](int raw) {
-        if (self && raw >= 0 && raw < int(allSizes.size()))
-            self->selectSize(allSizes[size_t(raw)]);
-    };
-    bar->onSelectMode = [self] {
-        if (!self)
-            return;
-        AnnotationDocument &doc = self->session_->document();
-        doc.setSelecting(!doc.selecting());
-        self->syncViews();
-    };
-    bar->onCustomColor = [self] {
-        if (self)
-            self->openColorPanel();
-    };
-    bar->onEyedropper = [self] {
-        if (self)
-            self->startEyedropper();
-    };
-    bar->onPin = [self] {
-        if (self)
-            self->pin();
-    };
-    bar->onReadText = [self] {
-        if (self)
-            self->readText();
-    };
-    bar->onCancel = [self] {
-        if (self)
-            self->close();
-    };
-    bar->onCopy = [self] {
-        if (self)
-            self->exportImage();
-    };
-    bar->onSave = [self] {
-        if (self)
-            self->saveAs();
-    };
-    bar->onCredit = [self] {
-        if (self)
-            self->close();
-    };
+    connect(bar, &AnnotationToolbar::commandRequested, this, &OverlayController::perform);
     bar->adjustSize();
     return bar;
 }
@@ -334,66 +234,63 @@ void OverlayController::showCanvasAgain()
 
 void OverlayController::resizeSelection(const QRectF &rect)
 {
-    if (!canvas_)
+    carryOut(session_->adjustSelection(rect));
+}
+
+void OverlayController::perform(const Command &command)
+{
+    carryOut(session_->apply(command));
+}
+
+void OverlayController::carryOut(const Effects &e)
+{
+    if (e.has(Effect::select)) {
+        beginAnnotating(e.rect); // W took the window under the pointer
         return;
-    const QRectF old = *session_->selection();
-    if (session_->reframe(rect, reframeShift(old, normalized(rect, session_->bounds())))) {
-        // The marks moved with the document; the canvas shows the new region.
+    }
+    if (e.has(Effect::layout) && canvas_) {
+        // The marks moved with the document (or nothing changed, when the session refused):
+        // the canvas shows the selection's image where the selection is, the toolbar follows.
         const QRectF r = *session_->selection();
-        canvas_->setImage(session_->image());
-        setCanvasFrame(r);
+        canvas_->place();
         placeToolbar(r);
         syncViews();
+        backdrop_->refreshGuides();
+        backdrop_->updateCursorAreas();
+        showCanvasAgain();
     }
-    // Refused (too small, or nothing to crop): the session kept its selection, image and marks.
-    backdrop_->refreshGuides();
-    backdrop_->updateCursorAreas();
-    showCanvasAgain();
+    if (e.has(Effect::storeColor))
+        prefs_.setString(customColorKey, session_->document().color().name(QColor::HexRgb));
+    if (e.has(Effect::storeSize))
+        sizeChanged(); // the views follow too
+    else if (e.has(Effect::repaint) || e.has(Effect::storeColor))
+        syncViews(); // the cursor and the toolbar follow
+    if (e.has(Effect::openColorPanel))
+        openColorPanel();
+    if (e.has(Effect::readText))
+        readText();
+    if (e.has(Effect::pin))
+        pin();
+    else if (e.has(Effect::exportImage))
+        exportImage();
+    else if (e.has(Effect::saveAs)) {
+        if (onSaveAsRequest)
+            onSaveAsRequest();
+        else
+            saveAs();
+    } else if (e.has(Effect::close))
+        close();
 }
 
-void OverlayController::nudge(qreal dx, qreal dy, bool resize)
+QColor OverlayController::customColor() const
 {
-    if (!canvas_)
-        return;
-    resizeSelection(nudged(*canvasFrame(), dx, dy, resize, backdrop_->bounds()));
-}
-
-void OverlayController::select(Tool tool)
-{
-    session_->document().setTool(tool); // commits an open note
-    syncViews();                        // the cursor and the toolbar follow
-}
-
-void OverlayController::selectColor(int index)
-{
-    if (index < 0 || index >= Palette::colors().size())
-        return;
-    // An open note takes the colour, and typing goes on in it.
-    session_->document().setColor(Palette::colors()[index]);
-    syncViews();
-}
-
-void OverlayController::undoAction()
-{
-    session_->document().undo();
-    syncViews();
-}
-
-void OverlayController::redoAction()
-{
-    session_->document().redo();
-    syncViews();
-}
-
-void OverlayController::selectSize(MarkSize size)
-{
-    session_->document().setSize(size);
-    sizeChanged();
+    const std::optional<QString> name = prefs_.string(customColorKey);
+    return name && QColor::isValidColorName(*name) ? QColor::fromString(*name) : QColor();
 }
 
 void OverlayController::sizeChanged()
 {
-    Preferences::standard().setString(sizeKey, sizeName(session_->document().size()));
+    prefs_.setString(sizeKey, sizeName(session_->document().size()));
     syncViews();
     if (canvas_) {
         // Beside the pointer when it is over the canvas, else in the canvas's middle.
@@ -401,12 +298,6 @@ void OverlayController::sizeChanged()
         canvas_->showSizePreview(canvas_->rect().contains(at.toPoint()) ? at
                                                                         : QPointF(canvas_->rect().center()));
     }
-}
-
-void OverlayController::startEyedropper()
-{
-    session_->document().startPicking();
-    syncViews();
 }
 
 void OverlayController::openColorPanel()
@@ -423,18 +314,11 @@ void OverlayController::openColorPanel()
     const QColor start = customColor().isValid() ? customColor() : session_->document().color();
     panel->setCurrentColor(start);
     colorPanel_ = panel;
-    QPointer<OverlayController> self(this);
-    connect(panel, &QColorDialog::colorSelected, this, [self](const QColor &c) {
-        if (!self)
-            return;
-        Preferences::standard().setString(customColorKey, c.name(QColor::HexRgb));
-        self->session_->document().setColor(c);
-        self->syncViews();
-    });
-    connect(panel, &QDialog::finished, this, [self, panel] {
+    connect(panel, &QColorDialog::colorSelected, this,
+            [this](const QColor &c) { perform(Command::pickCustomColor(c)); });
+    connect(panel, &QDialog::finished, this, [this, panel] {
         panel->deleteLater();
-        if (self)
-            self->syncViews();
+        syncViews();
     });
     panel->adjustSize();
     // Above the toolbar, inside the screen.
@@ -475,50 +359,7 @@ std::optional<QByteArray> OverlayController::renderCanvas()
 
 void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
 {
-    using Request = CaptureSession::Outcome::Request;
-    const CaptureSession::Outcome o = session_->key(code, modifiers, characters);
-    switch (o.request) {
-    case Request::exportImage:
-        exportImage();
-        return;
-    case Request::saveAs:
-        if (onSaveAsRequest)
-            onSaveAsRequest();
-        else
-            saveAs();
-        return;
-    case Request::cancel:
-        close();
-        return;
-    case Request::nudge:
-        nudge(o.dx, o.dy, o.resize);
-        return;
-    case Request::tool:
-        select(o.tool);
-        return;
-    case Request::color:
-        selectColor(o.color);
-        return;
-    case Request::readText:
-        readText();
-        return;
-    case Request::size:
-        sizeChanged();
-        return;
-    case Request::pin:
-        pin();
-        return;
-    case Request::eyedropper:
-    case Request::selectMode:
-        syncViews(); // the cursor and the toolbar follow
-        return;
-    case Request::select:
-        beginAnnotating(o.rect); // W took the window under the pointer
-        return;
-    default:
-        syncViews(); // undo, a note kept or dropped
-        return;
-    }
+    carryOut(session_->key(code, modifiers, characters));
 }
 
 void OverlayController::routeKeys(bool on)
@@ -572,9 +413,9 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         // The window's own focus, which holds whether or not the window is active.
         if (!atField && window_->focusWidget() == field)
             return true; // a key the field passed up to its parents: nothing more to do
-        const CaptureSession::Outcome o = session_->key(code.value_or(~0u), key->modifiers(),
-                                                        CanvasView::unmodifiedText(*key));
-        if (o.request == CaptureSession::Outcome::Request::noteKey) {
+        const Effects e =
+            session_->key(code.value_or(~0u), key->modifiers(), CanvasView::unmodifiedText(*key));
+        if (e.has(Effect::noteKey)) {
             if (atField)
                 return false; // the field edits with it
             // The field lost the focus somehow: it gets it back with this key.
@@ -585,7 +426,7 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
             QCoreApplication::sendEvent(field, &copy);
             return true;
         }
-        syncViews(); // Return kept the note, Esc dropped it
+        carryOut(e); // Return kept the note, Esc dropped it
         return true;
     }
     if (code)
@@ -630,10 +471,10 @@ void OverlayController::readText()
     if (toolbar_)
         toolbar_->setReadingText(true);
     QPointer<OverlayController> self(this);
-    state->done = QtConcurrent::run([state, pixels, self] {
+    state->done = QtConcurrent::run([state, pixels, self, &prefs = prefs_] {
         Recognition result;
         {
-            const std::unique_ptr<TextRecognizer> recognizer = ReadTextCommand::makeRecognizer(Preferences::standard());
+            const std::unique_ptr<TextRecognizer> recognizer = ReadTextCommand::makeRecognizer(prefs);
             result = recognizer->recognize(pixels, &state->cancel);
         }
         if (result.status != Recognition::Status::ok && result.status != Recognition::Status::cancelled)
@@ -667,15 +508,8 @@ void OverlayController::showTextResult(const Recognition &result)
         return;
     delete panel_;
     panel_ = new TextResultPanel(result, backdrop_);
-    QPointer<OverlayController> self(this);
-    panel_->onCopy = [self](const QString &text) {
-        if (self)
-            self->copyText(text);
-    };
-    panel_->onBack = [self] {
-        if (self)
-            self->closeTextResult();
-    };
+    connect(panel_, &TextResultPanel::copyRequested, this, &OverlayController::copyText);
+    connect(panel_, &TextResultPanel::backRequested, this, &OverlayController::closeTextResult);
     const QRectF selection = backdrop_->toView(*session_->selection());
     panel_->setGeometry(TextResultPanel::placement(selection, panel_->size(), QRectF(backdrop_->rect())).toRect());
     panel_->show();

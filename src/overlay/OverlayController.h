@@ -13,6 +13,7 @@
 #include "overlay/TextResultPanel.h"
 
 class Platform;
+class Preferences;
 
 #include <QColorDialog>
 #include <QImage>
@@ -32,6 +33,12 @@ class OverlayWindow;
 class QScreen;
 struct Recognition;
 
+// One vocabulary: whatever the overlay is asked to do once a region is chosen is a Command
+// (canvas/Command.h), whether a key (through the capture session's key map), a toolbar
+// button, the wheel over the canvas or the colour panel asked. The session applies it and
+// answers with Effects, which carryOut() handles, the one place where the overlay repaints,
+// lays out, keeps preferences, exports, pins, reads text or closes.
+//
 // The key route: while the overlay is open, every key pressed in its window goes to the
 // capture session, whichever child Qt has focused; only the open note's field gets the keys
 // the session leaves to it (text, its own editing keys), input-method text included. Clicks
@@ -42,7 +49,10 @@ class OverlayController : public QObject, public CaptureOverlay {
 public:
     // screenshot: the whole screen; its point size is the screen's, its pixels may be more.
     // platform: the session's, which shows the window and answers for the desktop.
-    OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform,
+    // prefs: where the mark size and the custom colour are kept for later captures, the
+    // export's store unless the services name another, and what text reading reads its
+    // languages from; it outlives the controller.
+    OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform, Preferences &prefs,
                       Exporter::Services exportServices = {});
     ~OverlayController() override;
 
@@ -59,25 +69,18 @@ public:
     // A changed selection: re-crop and keep the marks where they are on screen; a result
     // under 8 x 8 points restores the previous selection.
     void resizeSelection(const QRectF &rect);
-    // An arrow-key nudge: dx, dy in overlay space (right and up positive).
-    void nudge(qreal dx, qreal dy, bool resize);
     // One key press as the key route hands it over; what it asks for is done.
     void handleKey(uint32_t virtualCode, Qt::KeyboardModifiers modifiers, const QString &characters);
+    // One command, from the toolbar, the canvas, the backdrop, the colour panel or a test:
+    // applied to the session, its effects carried out.
+    void perform(const Command &command);
 
-    // Tool and colour choice, keeping the toolbar's segments in step.
-    void select(Tool tool);
-    void selectColor(int index);
-    void undoAction();
-    void redoAction();
-    // A mark size from the toolbar, a key or the wheel: kept for later captures, shown
-    // for a moment beside the pointer.
-    void selectSize(MarkSize size);
+    // What the effects of a command lead to (carryOut() calls them).
     // The picture in a pin window where it was taken; the overlay closes.
     void pin();
-    // Any colour: the colour panel inside the overlay (the last custom colour first; it is
-    // kept for later captures), and the eyedropper for the next press on the picture.
+    // Any colour: the colour panel inside the overlay (the last custom colour first; what is
+    // chosen there is a customColor command, kept for later captures).
     void openColorPanel();
-    void startEyedropper();
     QColorDialog *colorPanel() const { return colorPanel_; }
     // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
     void exportImage();
@@ -114,16 +117,22 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a command or a key left to do, in this order: a first selection (W), the layout
+    // after an adjustment, the preferences, the views, the colour panel, reading; then at
+    // most one way out: pin, export, save as, close.
+    void carryOut(const Effects &effects);
+    // A mark size kept for later captures, shown for a moment beside the pointer.
+    void sizeChanged();
+    // The last colour chosen in the colour panel, from the preferences; invalid when none.
+    QColor customColor() const;
     void focusRetry();
     AnnotationToolbar *makeToolbar();
     void placeToolbar(const QRectF &selection);
-    void setCanvasFrame(const QRectF &r);
     void showCanvasAgain();
     void hideForAdjusting();
     std::optional<QByteArray> renderCanvas();
     void routeKeys(bool on);
     void syncViews();
-    void sizeChanged();
 
     std::unique_ptr<CaptureSession> session_; // outlives the views, which show it
     std::unique_ptr<OverlayWindow> window_;
@@ -136,6 +145,7 @@ private:
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
     QPointer<QColorDialog> colorPanel_;   // a child of the backdrop, while open
     Platform &platform_;
+    Preferences &prefs_;
     Exporter::Services services_; // the clipboard and sounds of copying text
     Exporter exporter;
     // The reading in progress: shared with its worker, which outlives neither the overlay

@@ -143,14 +143,8 @@ TextResultPanel::TextResultPanel(const Recognition &result, QWidget *parent) : Q
     buttons->addWidget(copy_);
     column->addLayout(buttons);
 
-    connect(copy_, &QPushButton::clicked, this, [this] {
-        if (onCopy)
-            onCopy(text());
-    });
-    connect(back_, &QPushButton::clicked, this, [this] {
-        if (onBack)
-            onBack();
-    });
+    connect(copy_, &QPushButton::clicked, this, [this] { emit copyRequested(text()); });
+    connect(back_, &QPushButton::clicked, this, &TextResultPanel::backRequested);
     adjustSize();
 }
 

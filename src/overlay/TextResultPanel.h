@@ -16,7 +16,7 @@ class QPushButton;
 // links, opened only on a click and only for http and https), then the text in an editable
 // field that starts with the codes' contents and the text as the clipboard will get them,
 // and a message when there is nothing or something went wrong. "Sao chép" (Ctrl+Return)
-// hands the field's text to onCopy; "Quay lại" hands back to the overlay. Geometry in the
+// emits copyRequested with the field's text; "Quay lại" emits backRequested. Geometry in the
 // backdrop's widget coordinates (points, y down).
 class TextResultPanel : public QFrame {
     Q_OBJECT
@@ -35,8 +35,6 @@ public:
     // its right edge; top aligned with the selection and kept inside `bounds`.
     static QRectF placement(const QRectF &selection, QSizeF panel, const QRectF &bounds);
 
-    std::function<void(const QString &text)> onCopy;
-    std::function<void()> onBack;
     // How a link opens; QDesktopServices by default (tests replace it).
     std::function<void(const QUrl &)> openUrl;
 
@@ -45,6 +43,10 @@ public:
     QPushButton *backButton() const { return back_; }
     const QList<QLabel *> &codeLabels() const { return codeLabels_; }
     QLabel *messageLabel() const { return message_; }
+
+signals:
+    void copyRequested(const QString &text);
+    void backRequested();
 
 private:
     QPlainTextEdit *editor_ = nullptr;

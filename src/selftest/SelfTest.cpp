@@ -114,6 +114,7 @@ private:
     bool key(uint32_t code, const QString &characters, Qt::KeyboardModifiers modifiers = {});
 
     CanvasView *canvas() const { return overlay.canvas(); }
+    const QList<Annotation> &annotations() const { return overlay.session().document().marks(); }
     std::optional<QRectF> frame() const { return overlay.canvasFrame(); }
     QPointF firstPoint() const;
     // Keys go to the capture: nothing in the window holds the focus but an open note's field.
@@ -139,7 +140,7 @@ bool Check::fail(const QString &message)
 
 bool Check::expect(int n, const QString &label)
 {
-    const int count = canvas() ? int(canvas()->annotations().size()) : 0;
+    const int count = canvas() ? int(annotations().size()) : 0;
     if (count != n)
         return fail(QStringLiteral("%1: expected %2 marks, got %3").arg(label).arg(n).arg(count));
     printLine(QStringLiteral("ok  %1 (%2 marks)").arg(label).arg(n));
@@ -191,10 +192,9 @@ bool Check::key(uint32_t code, const QString &characters, Qt::KeyboardModifiers 
 
 QPointF Check::firstPoint() const
 {
-    const CanvasView *c = canvas();
-    if (!c || c->annotations().isEmpty() || c->annotations().first().points.isEmpty())
+    if (!canvas() || annotations().isEmpty() || annotations().first().points.isEmpty())
         return {qQNaN(), qQNaN()};
-    return c->annotations().first().points.first();
+    return annotations().first().points.first();
 }
 
 Check::Outcome Check::run()
@@ -311,7 +311,9 @@ bool Check::marks()
     if (!field)
         return fail(QStringLiteral("text field"));
     field->setText(QStringLiteral("Sửa chỗ này"));
-    canvas()->commitText();
+    // Return in the field keeps the note.
+    if (!input->pressKey(field, KeyCodes::returnKey, QStringLiteral("\r")))
+        return fail(QStringLiteral("no key event for Return"));
     if (!expect(8, QStringLiteral("text note")))
         return false;
 
@@ -327,7 +329,7 @@ bool Check::marks()
     if (!expect(10, QStringLiteral("blur")))
         return false;
 
-    if (canvas()->tool() != Tool::blur)
+    if (overlay.session().document().tool() != Tool::blur)
         return fail(QStringLiteral("B did not pick blur"));
     p0 = firstPoint();
     return true;
@@ -359,7 +361,7 @@ bool Check::cornerResizes()
     drag({s0.right() - 100, s0.bottom() - 40});
     release({s0.right() - 100, s0.bottom() - 40});
     if (!frame() || frame()->size() != QSizeF(650, 440) ||
-        CanvasRenderer::pointSize(canvas()->image()) != frame()->size() ||
+        CanvasRenderer::pointSize(overlay.session().image()) != frame()->size() ||
         firstPoint() != p0 + QPointF(50, -40) || !canvasIsFirstResponder())
         return fail(QStringLiteral("top-right resize ") + describe(frame()));
 

@@ -2,6 +2,7 @@
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
 #include "overlay/CanvasView.h"
+#include "overlay/CaptureSession.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -56,36 +57,61 @@ private:
     }
 };
 
-// A canvas of 200 x 120 points placed at (50, 40) on a 400 x 300 backdrop, with every
-// callback recorded as text.
+// Mouse input sent to one widget, at its positions, with the buttons held as given.
+void mouse(QWidget *w, QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapTo(w->window(), pos), w->mapToGlobal(pos), button, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A capture session on a 400 x 300 screen whose selection, (50, 140, 200, 120) in overlay
+// space (y up), is (50, 40, 200, 120) on the 400 x 300 backdrop; the canvas shows it there. The
+// canvas's commands go to the session as the overlay's controller sends them.
 class CanvasFixture : public testing::Test {
 protected:
     void SetUp() override
     {
         backdrop.resize(400, 300);
-        canvas = new CanvasView(patternImage(QSize(200, 120)), &backdrop);
-        canvas->move(50, 40);
+        ASSERT_TRUE(session.begin(QRectF(50, 140, 200, 120)));
+        canvas = new CanvasView(session, &backdrop);
+        QObject::connect(canvas, &CanvasView::commandRequested, canvas,
+                         [this](const Command &c) { apply(c); });
         backdrop.show();
         backdrop.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&backdrop));
     }
 
+    AnnotationDocument &doc() { return session.document(); }
+    const QList<Annotation> &marks() { return session.document().marks(); }
+
+    // What the controller does with a command: the session applies it, the canvas shows it.
+    void apply(const Command &command)
+    {
+        session.apply(command);
+        canvas->sync();
+    }
+    void setTool(Tool tool) { apply(Command::pickTool(tool)); }
+
+    // The canvas's own mouse events, at canvas positions.
+    void press(QPointF at) { mouse(canvas, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void move(QPointF to) { mouse(canvas, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton); }
+    void release(QPointF at) { mouse(canvas, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
     void drag(QPointF from, QPointF to)
     {
-        canvas->pressAt(from);
-        canvas->dragTo(to);
-        canvas->releaseAt(to);
+        press(from);
+        move(to);
+        release(to);
     }
-
     void click(QPointF at)
     {
-        canvas->pressAt(at);
-        canvas->releaseAt(at);
+        press(at);
+        release(at);
     }
 
     NoteField *openText(QPointF at, const QString &typed)
     {
-        canvas->setTool(Tool::text);
+        setTool(Tool::text);
         click(at);
         NoteField *field = canvas->textField();
         if (field)
@@ -93,90 +119,60 @@ protected:
         return field;
     }
 
+    // The session outlives the backdrop, which deletes the canvas showing it.
+    CaptureSession session{patternImage(QSize(400, 300)), QSizeF(400, 300)};
     Backdrop backdrop;
     CanvasView *canvas = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------
-// Making marks.
+// Making marks with the canvas's mouse events. (How long a drag must be to keep a mark is the
+// session's rule, tested there.)
 
-struct DragCase {
-    const char *name;
-    Tool tool;
-    QPointF offset;
-    bool kept;
-};
-
-void PrintTo(const DragCase &c, std::ostream *os)
+TEST_F(CanvasFixture, TheCanvasTakesTheSessionsSelectionAndImage)
 {
-    *os << c.name;
+    EXPECT_EQ(canvas->geometry(), QRect(50, 40, 200, 120));
+    EXPECT_EQ(canvas->viewScale(), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(samePixels(canvas->grab().toImage(), CanvasRenderer::render(session.image(), {})));
 }
-
-class DragTest : public CanvasFixture, public testing::WithParamInterface<DragCase> {};
-
-TEST_P(DragTest, BoxMarksNeedADragLongerThanThreePoints)
-{
-    const DragCase &c = GetParam();
-    canvas->setTool(c.tool);
-    drag({40, 40}, QPointF(40, 40) + c.offset);
-    EXPECT_EQ(canvas->current(), nullptr);
-    ASSERT_EQ(canvas->annotations().size(), c.kept ? 1 : 0);
-    if (c.kept) {
-        const Annotation &a = canvas->annotations()[0];
-        EXPECT_EQ(a.tool, c.tool);
-        EXPECT_EQ(a.points, (QList<QPointF>{{40, 40}, QPointF(40, 40) + c.offset}));
-        EXPECT_EQ(a.color, red);
-        EXPECT_TRUE(a.text.isEmpty());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, DragTest,
-    testing::Values(
-        DragCase{"rect3", Tool::rect, {3, 0}, false}, DragCase{"rect3_1", Tool::rect, {3.1, 0}, true},
-        DragCase{"ellipse3", Tool::ellipse, {0, -3}, false},
-        DragCase{"ellipse3_1", Tool::ellipse, {0, -3.1}, true},
-        DragCase{"arrowDiagonal3", Tool::arrow, {3 / std::sqrt(2.0), 3 / std::sqrt(2.0) - 1e-9}, false},
-        DragCase{"arrow3_1", Tool::arrow, {-3.1, 0}, true}, DragCase{"blur3", Tool::blur, {0, 3}, false},
-        DragCase{"blur3_1", Tool::blur, {0, 3.1}, true}),
-    [](const testing::TestParamInfo<DragCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CanvasFixture, PenNeedsOneDragEventAndKeepsEveryPoint)
 {
-    canvas->setTool(Tool::pen);
+    setTool(Tool::pen);
     click({20, 20});
-    EXPECT_TRUE(canvas->annotations().isEmpty());
-    canvas->pressAt({20, 20});
-    canvas->dragTo({25, 22});
-    ASSERT_NE(canvas->current(), nullptr);
-    EXPECT_EQ(canvas->current()->points.size(), 2);
-    canvas->releaseAt({99, 99}); // the release position is not used
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{20, 20}, {25, 22}}));
+    EXPECT_TRUE(marks().isEmpty());
+    press({20, 20});
+    move({25, 22});
+    ASSERT_NE(doc().current(), nullptr);
+    EXPECT_EQ(doc().current()->points.size(), 2);
+    release({99, 99}); // the release position is not used
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].points, (QList<QPointF>{{20, 20}, {25, 22}}));
 
-    canvas->setTool(Tool::highlight);
-    canvas->pressAt({30, 30});
+    setTool(Tool::highlight);
+    press({30, 30});
     for (int i = 0; i < 5; ++i)
-        canvas->dragTo({30, 30}); // repeated points are kept
-    canvas->releaseAt({30, 30});
-    ASSERT_EQ(canvas->annotations().size(), 2);
-    EXPECT_EQ(canvas->annotations()[1].points.size(), 6);
+        move({30, 30}); // repeated points are kept
+    release({30, 30});
+    ASSERT_EQ(marks().size(), 2);
+    EXPECT_EQ(marks()[1].points.size(), 6);
 }
 
 TEST_F(CanvasFixture, ThreeNumberClicksAtOneSpotMakeMarkers1To3)
 {
-    canvas->setTool(Tool::number);
+    setTool(Tool::number);
     for (int i = 0; i < 3; ++i) {
-        canvas->pressAt({60, 60});
-        canvas->dragTo({90, 90}); // a drag after a number click does nothing
-        canvas->releaseAt({90, 90});
+        press({60, 60});
+        move({90, 90}); // a drag after a number click does nothing
+        release({90, 90});
     }
-    ASSERT_EQ(canvas->annotations().size(), 3);
+    ASSERT_EQ(marks().size(), 3);
     std::vector<int> shown;
-    for (const PlacedMark &p : drawingOrder(canvas->annotations()))
+    for (const PlacedMark &p : drawingOrder(marks()))
         shown.push_back(p.number);
     EXPECT_EQ(shown, (std::vector<int>{1, 2, 3}));
-    for (const Annotation &a : canvas->annotations())
+    for (const Annotation &a : marks())
         EXPECT_EQ(a.points, QList<QPointF>{QPointF(60, 60)});
 }
 
@@ -201,7 +197,7 @@ TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmed
     // White at 0.9 over the picture, inside the field's bottom-left corner.
     QApplication::processEvents();
     const QPoint inside = field->geometry().bottomLeft() + QPoint(1, -1);
-    const QRgb under = canvas->image().pixel(inside), shown = canvas->grab().toImage().pixel(inside);
+    const QRgb under = session.image().pixel(inside), shown = canvas->grab().toImage().pixel(inside);
     EXPECT_NEAR(qRed(shown), 0.9 * 255 + 0.1 * qRed(under), 2);
     EXPECT_NEAR(qGreen(shown), 0.9 * 255 + 0.1 * qGreen(under), 2);
     EXPECT_NEAR(qBlue(shown), 0.9 * 255 + 0.1 * qBlue(under), 2);
@@ -210,8 +206,8 @@ TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmed
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(canvas->textField(), nullptr);
     EXPECT_EQ(canvas->findChild<NoteField *>(), nullptr);
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0], (Annotation{Tool::text, {{30, 50}}, red, QStringLiteral("hi")}));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0], (Annotation{Tool::text, {{30, 50}}, red, QStringLiteral("hi")}));
     EXPECT_FALSE(canvas->hasFocus()) << "the canvas never takes the keys; the overlay routes them";
 }
 
@@ -227,8 +223,8 @@ TEST_F(CanvasFixture, PasteIntoTheFieldPastTheLimitIsCutWithASign)
                              AnnotationDocument::cutSign;
     EXPECT_EQ(field->text(), expected);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].text, expected);
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, expected);
 }
 
 TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
@@ -237,7 +233,7 @@ TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
     ASSERT_NE(field, nullptr);
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_EQ(canvas->textField(), nullptr);
-    EXPECT_TRUE(canvas->annotations().isEmpty());
+    EXPECT_TRUE(marks().isEmpty());
 }
 
 TEST_F(CanvasFixture, BlankTextAddsNothing)
@@ -245,16 +241,16 @@ TEST_F(CanvasFixture, BlankTextAddsNothing)
     NoteField *field = openText({30, 50}, QStringLiteral(" \t "));
     ASSERT_NE(field, nullptr);
     QTest::keyClick(field, Qt::Key_Enter);
-    EXPECT_TRUE(canvas->annotations().isEmpty());
+    EXPECT_TRUE(marks().isEmpty());
 }
 
 TEST_F(CanvasFixture, AClickElsewhereCommitsAndOpensANewEntryThere)
 {
     ASSERT_NE(openText({30, 50}, QStringLiteral("one")), nullptr);
     click({100, 80});
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("one"));
-    EXPECT_EQ(canvas->annotations()[0].points[0], QPointF(30, 50));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, QStringLiteral("one"));
+    EXPECT_EQ(marks()[0].points[0], QPointF(30, 50));
     NoteField *second = canvas->textField();
     ASSERT_NE(second, nullptr);
     // The placeholder's marks (ú, ể) may grow it a little above the line and below.
@@ -272,35 +268,36 @@ TEST_F(CanvasFixture, AClickOnTheSameSpotKeepsTheNoteAndStartsAnEmptyOne)
     ASSERT_NE(canvas->textField(), nullptr);
     EXPECT_TRUE(canvas->textField()->text().isEmpty());
     QTest::keyClicks(canvas->textField(), QStringLiteral("two"));
-    canvas->commitText();
-    ASSERT_EQ(canvas->annotations().size(), 2);
-    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("one"));
-    EXPECT_EQ(canvas->annotations()[1].text, QStringLiteral("two"));
+    QTest::keyClick(canvas->textField(), Qt::Key_Return);
+    ASSERT_EQ(marks().size(), 2);
+    EXPECT_EQ(marks()[0].text, QStringLiteral("one"));
+    EXPECT_EQ(marks()[1].text, QStringLiteral("two"));
 }
 
 TEST_F(CanvasFixture, UndoWhileTypingDiscardsTheTypingThenRemovesMarks)
 {
-    canvas->setTool(Tool::rect);
-    drag({10, 10}, {50, 50});
+    setTool(Tool::rect);
+    drag({20, 20}, {50, 50});
+    ASSERT_EQ(marks().size(), 1);
     ASSERT_NE(openText({30, 50}, QStringLiteral("typing")), nullptr);
-    canvas->undo();
+    apply(Command::of(Command::Kind::undo));
     EXPECT_EQ(canvas->textField(), nullptr);
-    EXPECT_EQ(canvas->annotations().size(), 1);
-    canvas->undo();
-    EXPECT_TRUE(canvas->annotations().isEmpty());
-    canvas->undo(); // an empty list stays empty
-    EXPECT_TRUE(canvas->annotations().isEmpty());
+    EXPECT_EQ(marks().size(), 1);
+    apply(Command::of(Command::Kind::undo));
+    EXPECT_TRUE(marks().isEmpty());
+    apply(Command::of(Command::Kind::undo)); // an empty list stays empty
+    EXPECT_TRUE(marks().isEmpty());
 }
 
 TEST_F(CanvasFixture, AColourChangeWhileTypingColoursTheMark)
 {
     NoteField *field = openText({30, 50}, QStringLiteral("note"));
     ASSERT_NE(field, nullptr);
-    canvas->setColor(blue);
+    apply(Command::pickColor(4));
     EXPECT_EQ(field->palette().color(QPalette::Text), blue);
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].color, blue);
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].color, blue);
 }
 
 TEST_F(CanvasFixture, InputMethodTextBecomesTheMark)
@@ -318,28 +315,33 @@ TEST_F(CanvasFixture, InputMethodTextBecomesTheMark)
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("Sửa chỗ này"));
     QApplication::sendEvent(field, &commit);
-    canvas->commitText();
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("Sửa chỗ này"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, QStringLiteral("Sửa chỗ này"));
 }
 
-TEST_F(CanvasFixture, ToolChangeReframeAndRenderCommitTheText)
+TEST_F(CanvasFixture, ToolChangeReframeAndRenderCommitTheTextAndTheFieldCloses)
 {
     ASSERT_NE(openText({30, 50}, QStringLiteral("a")), nullptr);
-    canvas->setTool(Tool::pen);
-    EXPECT_EQ(canvas->annotations().size(), 1);
+    setTool(Tool::pen);
+    EXPECT_EQ(canvas->textField(), nullptr);
+    EXPECT_EQ(marks().size(), 1);
 
     ASSERT_NE(openText({30, 70}, QStringLiteral("b")), nullptr);
-    canvas->reframe(canvas->image(), {0, 0});
-    EXPECT_EQ(canvas->annotations().size(), 2);
+    session.adjustSelection(*session.selection());
+    canvas->sync();
+    EXPECT_EQ(canvas->textField(), nullptr);
+    EXPECT_EQ(marks().size(), 2);
 
     ASSERT_NE(openText({30, 90}, QStringLiteral("c")), nullptr);
-    const std::optional<QByteArray> png = canvas->renderPNG();
+    const std::optional<QByteArray> png = session.renderPNG();
+    canvas->sync();
     ASSERT_TRUE(png);
-    EXPECT_EQ(canvas->annotations().size(), 3);
+    EXPECT_EQ(canvas->textField(), nullptr);
+    EXPECT_EQ(marks().size(), 3);
     QImage out;
     ASSERT_TRUE(out.loadFromData(*png));
-    EXPECT_TRUE(samePixels(out, CanvasRenderer::render(canvas->image(), canvas->annotations())));
+    EXPECT_TRUE(samePixels(out, CanvasRenderer::render(session.image(), marks())));
 }
 
 // Notes of several lines.
@@ -377,14 +379,14 @@ TEST_F(CanvasFixture, ShiftReturnStartsALineTheFieldGrowsAndReturnKeepsTheTextAs
     const QRect oneLine = field->geometry();
     typeLines(field, QStringLiteral("\nẨm ướt\nỘ Ặ bờ"));
     EXPECT_EQ(field->text(), threeLines);
-    EXPECT_EQ(canvas->document().note()->text, threeLines);
+    EXPECT_EQ(doc().note()->text, threeLines);
     EXPECT_GE(field->height(), oneLine.height() + 2 * 23) << "two more lines";
     EXPECT_TRUE(canvas->rect().contains(field->geometry()));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(canvas->textField(), nullptr);
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].text, threeLines);
-    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{30, 20}}));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, threeLines);
+    EXPECT_EQ(marks()[0].points, (QList<QPointF>{{30, 20}}));
 }
 
 TEST_F(CanvasFixture, ANoteOfSeveralLinesOpensAgainWhereItIsAndUndoRedoCoverTheEdit)
@@ -394,30 +396,35 @@ TEST_F(CanvasFixture, ANoteOfSeveralLinesOpensAgainWhereItIsAndUndoRedoCoverTheE
     typeLines(field, QStringLiteral("Ổn định\nhai dòng"));
     const QRect typed = field->geometry();
     QTest::keyClick(field, Qt::Key_Return);
-    canvas->document().setSelecting(true);
+    apply(Command::of(Command::Kind::selectMode));
+    int changes = 0;
+    QObject::connect(canvas, &CanvasView::documentChanged, canvas, [&] { ++changes; });
     QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(40, 30));
     field = canvas->textField();
     ASSERT_NE(field, nullptr) << "a double click on the note opens it";
     EXPECT_EQ(field->text(), QStringLiteral("Ổn định\nhai dòng"));
     EXPECT_EQ(field->geometry(), typed) << "where it was typed";
+    EXPECT_EQ(changes, 1) << "the other views are told";
     QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
     typeLines(field, QStringLiteral("\nba"));
     QTest::keyClick(field, Qt::Key_Return);
     const QString edited = QStringLiteral("Ổn định\nhai dòng\nba");
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].text, edited);
-    canvas->undo();
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].text, QStringLiteral("Ổn định\nhai dòng"));
-    canvas->document().redo();
-    canvas->sync();
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].text, edited);
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, edited);
+    apply(Command::of(Command::Kind::undo));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, QStringLiteral("Ổn định\nhai dòng"));
+    apply(Command::of(Command::Kind::redo));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, edited);
 }
 
-// The wheel over the field sizes the note being typed, and the field shows the new size.
+// The wheel over the field asks for a size step, which sizes the note being typed, and the
+// field shows the new size.
 TEST_F(CanvasFixture, TheWheelOverTheFieldSizesTheNoteAndTheFieldFollows)
 {
+    QList<Command> asked;
+    QObject::connect(canvas, &CanvasView::commandRequested, canvas, [&](const Command &c) { asked << c; });
     NoteField *field = openText({30, 20}, QString());
     ASSERT_NE(field, nullptr);
     typeText(field, QStringLiteral("Ổn"));
@@ -426,14 +433,15 @@ TEST_F(CanvasFixture, TheWheelOverTheFieldSizesTheNoteAndTheFieldFollows)
     QWheelEvent up(over, field->viewport()->mapToGlobal(over), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
     QApplication::sendEvent(field->viewport(), &up);
-    EXPECT_EQ(canvas->document().size(), MarkSize::large);
+    EXPECT_EQ(asked, QList<Command>{Command::stepSize(1)});
+    EXPECT_EQ(doc().size(), MarkSize::large);
     EXPECT_EQ(canvas->textField(), field) << "typing goes on";
     EXPECT_GT(field->height(), medium.height()) << "the field shows the larger letters";
     EXPECT_EQ(field->font().pointSizeF(),
               CanvasRenderer::markFont(CanvasRenderer::textSize * 1.5, QFont::DemiBold, field).pointSizeF());
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].size, MarkSize::large);
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].size, MarkSize::large);
 }
 
 // The text's ink: how red a pixel is against grey (red less green), which does not depend on
@@ -484,15 +492,18 @@ TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
     const qreal dpr = backdrop.devicePixelRatio();
     for (const SeenCase &c : cases) {
         SCOPED_TRACE(c.name);
-        QImage grey(c.canvas * dpr, QImage::Format_RGB32);
+        // A grey screen at the window's density, the note's picture its top-left corner.
+        QImage grey(QSize(400, 300) * dpr, QImage::Format_RGB32);
         grey.fill(qRgb(128, 128, 128));
-        grey.setDevicePixelRatio(dpr);
-        CanvasView view(grey, &backdrop);
+        CaptureSession seen(grey, QSizeF(400, 300));
+        ASSERT_TRUE(seen.begin(QRectF(QPointF(0, 300 - c.canvas.height()), QSizeF(c.canvas))));
+        CanvasView view(seen, &backdrop);
         view.show();
-        view.setTool(Tool::text);
-        view.document().setSize(c.size);
-        view.pressAt(c.at);
-        view.releaseAt(c.at);
+        seen.apply(Command::pickTool(Tool::text));
+        seen.apply(Command::pickSize(c.size));
+        seen.document().press(c.at);
+        seen.document().release();
+        view.sync();
         NoteField *field = view.textField();
         ASSERT_NE(field, nullptr);
         typeLines(field, c.text);
@@ -506,9 +517,9 @@ TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
             << "a glyph touches the field's edge, so it may be cut";
 
         QTest::keyClick(field, Qt::Key_Return);
-        ASSERT_EQ(view.annotations().size(), 1);
-        EXPECT_EQ(view.annotations()[0].text, c.text);
-        const QImage exported = inkOf(CanvasRenderer::render(grey, view.annotations()));
+        ASSERT_EQ(seen.document().marks().size(), 1);
+        EXPECT_EQ(seen.document().marks()[0].text, c.text);
+        const QImage exported = inkOf(CanvasRenderer::render(seen.image(), seen.document().marks()));
         ASSERT_EQ(exported.size(), typing.size());
         EXPECT_EQ(inkBox(exported), inkWhileTyping);
         int differ = 0, inked = 0;
@@ -529,60 +540,44 @@ TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
 // ---------------------------------------------------------------------------------------
 // Presses that belong to the backdrop.
 
-constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
-constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-constexpr Qt::KeyboardModifiers super = Qt::MetaModifier;
-
-struct HitCase {
-    const char *name;
-    QPointF inParent; // canvas frame is (50, 40, 200, 120)
-    Qt::KeyboardModifiers modifiers;
-    bool accepted;
-};
-
-void PrintTo(const HitCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class HitTest : public CanvasFixture, public testing::WithParamInterface<HitCase> {};
-
-TEST_P(HitTest, CornersEdgesAndCommandGoToTheBackdrop)
-{
-    EXPECT_EQ(canvas->acceptsPress(GetParam().inParent, GetParam().modifiers), GetParam().accepted);
-}
-
-INSTANTIATE_TEST_SUITE_P(Positions, HitTest,
-                         testing::Values(HitCase{"middle", {150, 100}, none, true},
-                                         HitCase{"middleWithCtrl", {150, 100}, ctrl, false},
-                                         HitCase{"middleWithSuper", {150, 100}, super, false},
-                                         HitCase{"tenInsideTopLeftCorner", {60, 50}, none, false},
-                                         HitCase{"tenInsideBottomRightCorner", {240, 150}, none, false},
-                                         HitCase{"thirteenInsideCorner", {63, 53}, none, true},
-                                         HitCase{"threeInsideLeftEdge", {53, 100}, none, false},
-                                         HitCase{"threeInsideBottomEdge", {150, 157}, none, false},
-                                         HitCase{"sixInsideTopEdge", {150, 46}, none, true},
-                                         HitCase{"outside", {30, 100}, none, false}),
-                         [](const testing::TestParamInfo<HitCase> &info) {
-                             return std::string(info.param.name);
-                         });
+// Which presses those are is the session's rule (CaptureSession::pressMakesMark, tested with
+// the session); here, that the canvas follows it with real input.
 
 TEST_F(CanvasFixture, DeclinedPressesAndTheirDragsReachTheBackdrop)
 {
-    canvas->setTool(Tool::rect);
+    setTool(Tool::rect);
     // 10 points inside the top-left corner.
     QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::mouseMove(canvas, QPoint(30, 30));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(30, 30));
     EXPECT_EQ(backdrop.events, (QStringList{"press 60,50", "move 80,70", "release 80,70"}));
-    EXPECT_TRUE(canvas->annotations().isEmpty());
+    EXPECT_TRUE(marks().isEmpty());
 
     // Ctrl in the middle: a move of the selection, not a mark.
     backdrop.events.clear();
     QTest::mousePress(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(100, 60));
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::ControlModifier, QPoint(120, 60));
     EXPECT_EQ(backdrop.events.value(0), QStringLiteral("press 150,100"));
-    EXPECT_TRUE(canvas->annotations().isEmpty());
+    EXPECT_TRUE(marks().isEmpty());
+
+    // Super in the middle too.
+    backdrop.events.clear();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::MetaModifier, QPoint(100, 60));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::MetaModifier, QPoint(100, 60));
+    EXPECT_EQ(backdrop.events.value(0), QStringLiteral("press 150,100"));
+
+    // 13 points inside a corner, 6 inside an edge: marks.
+    backdrop.events.clear();
+    setTool(Tool::number);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(13, 13));
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 6));
+    // 3 inside the bottom edge: the backdrop's.
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(100, 117));
+    EXPECT_EQ(backdrop.events, (QStringList{"press 150,157", "release 150,157"}));
+    ASSERT_EQ(marks().size(), 2);
+    apply(Command::of(Command::Kind::undo));
+    apply(Command::of(Command::Kind::undo));
+    setTool(Tool::rect);
 
     // A plain drag in the middle is the canvas's own.
     backdrop.events.clear();
@@ -590,8 +585,8 @@ TEST_F(CanvasFixture, DeclinedPressesAndTheirDragsReachTheBackdrop)
     QTest::mouseMove(canvas, QPoint(90, 80));
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(90, 80));
     EXPECT_TRUE(backdrop.events.isEmpty());
-    ASSERT_EQ(canvas->annotations().size(), 1);
-    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{40, 40}, {90, 80}}));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].points, (QList<QPointF>{{40, 40}, {90, 80}}));
 }
 
 TEST_F(CanvasFixture, CtrlPressOnTheTextFieldReachesTheBackdropToo)
@@ -607,22 +602,22 @@ TEST_F(CanvasFixture, CtrlPressOnTheTextFieldReachesTheBackdropToo)
 // ---------------------------------------------------------------------------------------
 // Reframing.
 
-TEST_F(CanvasFixture, ReframeShiftsEveryMarkSoItStaysOnScreen)
+// The canvas keeps no image of its own: after the selection changed it shows the session's new
+// image, where the new selection is, with the marks the session moved.
+TEST_F(CanvasFixture, AfterAnAdjustmentTheCanvasShowsTheSessionsNewPictureInItsNewPlace)
 {
-    canvas->setTool(Tool::arrow);
+    setTool(Tool::arrow);
     drag({30, 30}, {80, 60});
-    canvas->setTool(Tool::number);
-    click({100, 100});
-    // The selection's left edge moved 20 points right: the new image starts 20 later.
-    const QImage cropped = patternImage(QSize(180, 120));
-    canvas->reframe(cropped, {-20, 0});
-    EXPECT_EQ(canvas->image(), cropped);
-    ASSERT_EQ(canvas->annotations().size(), 2);
-    EXPECT_EQ(canvas->annotations()[0].points, (QList<QPointF>{{10, 30}, {60, 60}}));
-    EXPECT_EQ(canvas->annotations()[1].points, QList<QPointF>{QPointF(80, 100)});
-    // Marks pushed outside are kept, not clipped.
-    canvas->reframe(cropped, {-150, 0});
-    EXPECT_EQ(canvas->annotations()[0].points[0], QPointF(-140, 30));
+    // The left edge 20 points further right.
+    const Effects e = session.adjustSelection(QRectF(70, 140, 180, 120));
+    ASSERT_TRUE(e.has(Effect::repaint)) << describe(e).toStdString();
+    canvas->place();
+    canvas->sync();
+    EXPECT_EQ(canvas->geometry(), QRect(70, 40, 180, 120));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].points, (QList<QPointF>{{10, 30}, {60, 60}}));
+    QApplication::processEvents();
+    EXPECT_TRUE(samePixels(canvas->grab().toImage(), CanvasRenderer::render(session.image(), marks())));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -642,9 +637,9 @@ public:
 
 TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
 {
-    canvas->setTool(Tool::blur);
+    setTool(Tool::blur);
     drag({20, 20}, {150, 100});
-    canvas->setTool(Tool::number);
+    setTool(Tool::number);
     click({160, 30});
     QApplication::processEvents();
 
@@ -662,8 +657,7 @@ TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
         const QImage whole = canvas->grab().toImage();
         canvas->installEventFilter(&spy);
         if (canvas->devicePixelRatio() == 1) {
-            EXPECT_TRUE(samePixels(
-                whole, CanvasRenderer::render(canvas->image(), canvas->annotations(), canvas->current())));
+            EXPECT_TRUE(samePixels(whole, CanvasRenderer::render(session.image(), marks(), doc().current())));
         }
         if (qEnvironmentVariableIsSet("TESSEL_KEEP_OUTPUT")) {
             whole.save(failureImagePath(QStringLiteral("canvas-full.png")));
@@ -688,20 +682,26 @@ TEST_F(CanvasFixture, PartialRepaintsGiveTheSamePictureAsAFullOne)
         {Tool::number, {{100, 50}}},
         {Tool::ellipse, {{90, 20}, {130, 70}, {170, 100}}, false}, // still being drawn
     };
+    // Driven through the session's document, as the canvas's own events drive it (its first
+    // press, in a corner, would go to the backdrop).
     for (const Step &s : steps) {
-        canvas->setTool(s.tool);
-        canvas->pressAt(s.path[0]);
+        setTool(s.tool);
+        doc().press(s.path[0]);
+        canvas->sync();
         for (qsizetype i = 1; i < s.path.size(); ++i) {
-            canvas->dragTo(s.path[i]);
+            doc().drag(s.path[i]);
+            canvas->sync();
             ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "tool " << rawValue(s.tool) << " drag " << i;
         }
-        if (s.release)
-            canvas->releaseAt(s.path.last());
+        if (s.release) {
+            doc().release();
+            canvas->sync();
+        }
         ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "after tool " << rawValue(s.tool);
     }
-    canvas->releaseAt({170, 100});
-    canvas->undo(); // removes the ellipse
-    canvas->undo(); // removes the number; the blur's number-free ordering stays
+    doc().release();
+    apply(Command::of(Command::Kind::undo)); // removes the ellipse
+    apply(Command::of(Command::Kind::undo)); // removes the number; the blur's number-free ordering stays
     ASSERT_TRUE(samePixels(onScreen(), fromModel())) << "after undo";
 
     ASSERT_FALSE(spy.rects.isEmpty());

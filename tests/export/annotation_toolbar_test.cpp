@@ -5,6 +5,8 @@
 #include "overlay/ToolbarIcons.h"
 #include "base/Brand.h"
 
+#include "QtPrinters.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QImage>
@@ -155,25 +157,32 @@ TEST(AnnotationToolbar, RowOrderInsetsAndCreditAtTheRightEnd)
     EXPECT_EQ(toolbar.height() - 1 - credit.bottom(), 4);
 }
 
-TEST(AnnotationToolbar, ClicksReachTheirCallbacks)
+// What the toolbar asked for, one describe() of a Command per click.
+struct Heard {
+    QStringList commands;
+    explicit Heard(AnnotationToolbar &toolbar)
+    {
+        QObject::connect(&toolbar, &AnnotationToolbar::commandRequested,
+                         [this](const Command &c) { commands << describe(c); });
+    }
+};
+
+TEST(AnnotationToolbar, EveryClickIsACommand)
 {
     AnnotationToolbar toolbar;
     toolbar.show();
-    QStringList heard;
-    toolbar.onTool = [&](int raw) { heard << QStringLiteral("tool %1").arg(raw); };
-    toolbar.onColor = [&](int i) { heard << QStringLiteral("color %1").arg(i); };
-    toolbar.onUndo = [&] { heard << "undo"; };
-    toolbar.onReadText = [&] { heard << "read"; };
-    toolbar.onCancel = [&] { heard << "cancel"; };
-    toolbar.onCopy = [&] { heard << "copy"; };
-    toolbar.onSave = [&] { heard << "save"; };
-    toolbar.onCredit = [&] { heard << "credit"; };
-    toolbar.openUrl = [&](const QUrl &url) { heard << "open " + url.toString(); };
+    Heard heard(toolbar);
+    QStringList opened;
+    toolbar.openUrl = [&](const QUrl &url) { opened << url.toString(); };
+    toolbar.setRedoEnabled(true);
 
-    QTest::mouseClick(toolbar.toolGroup()->button(7), Qt::LeftButton);
+    QTest::mouseClick(toolbar.toolGroup()->button(rawValue(Tool::blur)), Qt::LeftButton);
     QTest::mouseClick(toolbar.colorGroup()->button(3), Qt::LeftButton);
-    for (QToolButton *b : {toolbar.undoButton(), toolbar.readTextButton(), toolbar.cancelButton(),
-                           toolbar.copyButton(), toolbar.saveButton()})
+    QTest::mouseClick(toolbar.sizeGroup()->button(int(MarkSize::small)), Qt::LeftButton);
+    for (QToolButton *b :
+         {toolbar.undoButton(), toolbar.redoButton(), toolbar.selectButton(), toolbar.customColorButton(),
+          toolbar.eyedropperButton(), toolbar.pinButton(), toolbar.readTextButton(), toolbar.cancelButton(),
+          toolbar.copyButton(), toolbar.saveButton()})
         QTest::mouseClick(b, Qt::LeftButton);
     QTest::mouseClick(toolbar.creditLink(), Qt::LeftButton);
     // While text is being read, the segment shows it and a second click asks for nothing.
@@ -183,37 +192,59 @@ TEST(AnnotationToolbar, ClicksReachTheirCallbacks)
     QTest::mouseClick(toolbar.readTextButton(), Qt::LeftButton);
     toolbar.setReadingText(false);
     QTest::mouseClick(toolbar.readTextButton(), Qt::LeftButton);
+    // Redo with nothing to redo asks for nothing.
+    toolbar.setRedoEnabled(false);
+    QTest::mouseClick(toolbar.redoButton(), Qt::LeftButton);
 
-    EXPECT_EQ(heard, (QStringList{"tool 7", "color 3", "undo", "read", "cancel", "copy", "save",
-                                  "open " + QString::fromUtf8(build::makerHomeUrl), "credit", "read"}));
-    EXPECT_EQ(toolbar.tool(), 7);
+    EXPECT_EQ(heard.commands, (QStringList{"tool b", "color 3", "size small", "undo", "redo", "selectMode",
+                                           "colorPanel", "eyedropper", "pin", "readText", "cancel", "export",
+                                           "saveAs", "cancel", "readText"}));
+    EXPECT_EQ(opened, QStringList{QString::fromUtf8(build::makerHomeUrl)})
+        << "the credit opens the site first";
+    EXPECT_EQ(toolbar.tool(), Tool::blur);
     EXPECT_EQ(toolbar.color(), 3);
+    EXPECT_EQ(toolbar.markSize(), MarkSize::small);
 }
 
-TEST(AnnotationToolbar, SettersSelectWithoutCallingBack)
+TEST(AnnotationToolbar, EveryToolSegmentAsksForItsTool)
 {
     AnnotationToolbar toolbar;
-    int calls = 0;
-    toolbar.onTool = [&](int) { ++calls; };
-    toolbar.onColor = [&](int) { ++calls; };
+    Heard heard(toolbar);
+    QStringList expected;
+    for (Tool t : allTools) {
+        toolbar.toolGroup()->button(rawValue(t))->click();
+        expected << QStringLiteral("tool ") + QLatin1Char(toolLetter(t));
+    }
+    EXPECT_EQ(heard.commands, expected);
+}
 
-    toolbar.setTool(4);
+TEST(AnnotationToolbar, SettersSelectWithoutAskingForAnything)
+{
+    AnnotationToolbar toolbar;
+    Heard heard(toolbar);
+
+    toolbar.setTool(Tool::arrow);
     toolbar.setColor(0);
-    EXPECT_EQ(toolbar.tool(), 4);
+    toolbar.setMarkSize(MarkSize::large);
+    EXPECT_EQ(toolbar.tool(), Tool::arrow);
     EXPECT_EQ(toolbar.color(), 0);
-    toolbar.setTool(2);
-    EXPECT_EQ(toolbar.tool(), 2);
-    EXPECT_FALSE(toolbar.toolGroup()->button(4)->isChecked());
-    // Out of range: ignored, the selection stays.
-    toolbar.setTool(8);
-    toolbar.setTool(-1);
+    EXPECT_EQ(toolbar.markSize(), MarkSize::large);
+    toolbar.setTool(Tool::rect);
+    EXPECT_EQ(toolbar.tool(), Tool::rect);
+    EXPECT_FALSE(toolbar.toolGroup()->button(rawValue(Tool::arrow))->isChecked());
+    // Select mode lights no tool segment.
+    toolbar.setSelecting(true);
+    EXPECT_EQ(toolbar.tool(), std::nullopt);
+    toolbar.setSelecting(false);
+    toolbar.setTool(Tool::rect);
+    // Out of the palette: ignored, the selection stays.
     toolbar.setColor(6);
-    EXPECT_EQ(toolbar.tool(), 2);
+    EXPECT_EQ(toolbar.tool(), Tool::rect);
     EXPECT_EQ(toolbar.color(), 0);
     // A colour off the palette (custom, or taken from the picture) lights no chip.
     toolbar.setColor(-1);
     EXPECT_EQ(toolbar.color(), -1);
-    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(heard.commands.isEmpty());
 }
 
 // The toolbar lies on the backdrop; a click between its buttons must not start a selection.

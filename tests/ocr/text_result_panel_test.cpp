@@ -27,8 +27,8 @@ TEST(TextResultPanelTest, CodesComeFirstAndCopyHandsOverTheEditedText)
     EXPECT_TRUE(panel.messageLabel()->isHidden());
     QString copied;
     bool back = false;
-    panel.onCopy = [&](const QString &t) { copied = t; };
-    panel.onBack = [&] { back = true; };
+    QObject::connect(&panel, &TextResultPanel::copyRequested, [&](const QString &t) { copied = t; });
+    QObject::connect(&panel, &TextResultPanel::backRequested, [&] { back = true; });
     panel.editor()->setPlainText(QStringLiteral("sửa rồi"));
     ASSERT_TRUE(panel.copyButton()->isEnabled());
     QTest::mouseClick(panel.copyButton(), Qt::LeftButton);

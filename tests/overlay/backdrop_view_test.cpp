@@ -1,5 +1,5 @@
 // The backdrop's Qt event path: presses, drags and keys turned over into overlay space
-// and into the backdrop's callbacks.
+// and into the backdrop's signals.
 #include "overlay/BackdropView.h"
 #include "overlay/GuidePainter.h"
 #include "overlay/GuideView.h"
@@ -24,10 +24,13 @@ protected:
     {
         image.fill(Qt::darkCyan);
         view = std::make_unique<BackdropView>(QSize(width, height), image);
-        view->onSelect = [this](QRectF r) { selected << r; };
-        view->onResize = [this](QRectF r) { resized << r; };
-        view->onCancel = [this] { ++cancels; };
-        view->onResizeBegin = [this] { ++resizeBegins; };
+        QObject::connect(view.get(), &BackdropView::selected, [this](QRectF r) { selected << r; });
+        QObject::connect(view.get(), &BackdropView::adjusted, [this](QRectF r) { resized << r; });
+        QObject::connect(view.get(), &BackdropView::commandRequested, [this](const Command &c) {
+            EXPECT_EQ(c, Command::of(Command::Kind::cancel));
+            ++cancels;
+        });
+        QObject::connect(view.get(), &BackdropView::adjustStarted, [this] { ++resizeBegins; });
     }
 
     // Overlay space (y up) to the widget's Qt space.

@@ -5,6 +5,8 @@
 #include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
 
+#include "base/Preferences.h"
+
 #include "overlay/CanvasView.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
@@ -67,7 +69,8 @@ protected:
                 duringDialog();
             return answer;
         };
-        overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform(), services);
+        overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform(), Preferences::standard(),
+                                                      services);
         overlay->onClose = [this] { ++closes; };
         overlay->present();
     }
@@ -110,16 +113,24 @@ protected:
         ASSERT_TRUE(canvas());
     }
 
-    // A stroke on the canvas in its own (y-down) coordinates.
+    AnnotationDocument &doc() const { return overlay->session().document(); }
+    const QList<Annotation> &marks() const { return doc().marks(); }
+
+    // A stroke on the canvas in its own (y-down) coordinates, as the canvas's mouse events.
     void stroke(QPointF from, QPointF by)
     {
-        canvas()->pressAt(from);
-        canvas()->dragTo(from + by / 2);
-        canvas()->dragTo(from + by);
-        canvas()->releaseAt(from + by);
+        events::press(canvas(), from);
+        events::drag(canvas(), from + by / 2);
+        events::drag(canvas(), from + by);
+        events::release(canvas(), from + by);
+    }
+    void click(QPointF at)
+    {
+        events::press(canvas(), at);
+        events::release(canvas(), at);
     }
 
-    QPointF firstPoint() const { return canvas()->annotations().first().points.first(); }
+    QPointF firstPoint() const { return marks().first().points.first(); }
 
     void key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString &text = {})
     {
@@ -133,15 +144,15 @@ TEST_F(CanvasFlow, FirstSelectionOpensTheCanvasInPlaceWithArrowAndFirstColour)
 {
     openCanvas();
     EXPECT_EQ(overlay->canvasFrame(), s0());
-    EXPECT_EQ(canvas()->image().deviceIndependentSize(), QSizeF(700, 450));
+    EXPECT_EQ(overlay->session().image().deviceIndependentSize(), QSizeF(700, 450));
     EXPECT_EQ(backdrop()->selection(), s0());
     ASSERT_TRUE(overlay->toolbar());
     EXPECT_TRUE(overlay->toolbar()->isVisible());
     EXPECT_EQ(overlay->toolbarFrame().topLeft(),
               toolbarOrigin(s0(), overlay->toolbar()->size(), overlay->session().bounds()));
-    EXPECT_EQ(canvas()->tool(), Tool::arrow);
-    EXPECT_EQ(canvas()->color(), Palette::colors()[0]);
-    EXPECT_EQ(overlay->toolbar()->tool(), 4);
+    EXPECT_EQ(doc().tool(), Tool::arrow);
+    EXPECT_EQ(doc().color(), Palette::colors()[0]);
+    EXPECT_EQ(overlay->toolbar()->tool(), Tool::arrow);
     EXPECT_EQ(overlay->toolbar()->color(), 0);
     EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 }
@@ -169,7 +180,7 @@ TEST_F(CanvasFlow, CornerResizesHideTheCanvasWhileDraggingAndKeepMarksOnScreen)
     dragAlong({tr, tr + QPointF(-50, -20), tr + QPointF(-100, -40)}, Qt::NoModifier, hidden);
     EXPECT_TRUE(hiddenThroughout);
     EXPECT_EQ(overlay->canvasFrame()->size(), QSizeF(650, 440));
-    EXPECT_EQ(canvas()->image().deviceIndependentSize(), QSizeF(650, 440));
+    EXPECT_EQ(overlay->session().image().deviceIndependentSize(), QSizeF(650, 440));
     EXPECT_EQ(firstPoint(), p0 + QPointF(50, -40));
     EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 }
@@ -194,7 +205,7 @@ TEST_F(CanvasFlow, PressAndReleaseOnAnEdgeHidesAndShowsAndChangesNothing)
 {
     openCanvas();
     stroke({60, 380}, {220, -80});
-    const QList<Annotation> marks = canvas()->annotations();
+    const QList<Annotation> before = marks();
     const QRectF f = *overlay->canvasFrame();
     auto [w, pos] = target({f.left() + 2, f.center().y()});
     ASSERT_EQ(w, canvas()); // the canvas declines the press and Qt hands it to the backdrop
@@ -203,7 +214,7 @@ TEST_F(CanvasFlow, PressAndReleaseOnAnEdgeHidesAndShowsAndChangesNothing)
     events::release(w, pos);
     EXPECT_TRUE(canvas()->isVisible());
     EXPECT_EQ(overlay->canvasFrame(), f);
-    EXPECT_EQ(canvas()->annotations(), marks);
+    EXPECT_EQ(marks(), before);
 }
 
 TEST_F(CanvasFlow, ArrowKeysNudgeAndResize)
@@ -221,9 +232,9 @@ TEST_F(CanvasFlow, NudgesStopAtTheScreenEdge)
 {
     overlay->beginAnnotating(QRectF(3, 100, 200, 100));
     ASSERT_TRUE(canvas());
-    overlay->nudge(-10, 0, false);
+    overlay->perform(Command::nudgeBy(-10, 0, false));
     EXPECT_EQ(overlay->canvasFrame(), QRectF(0, 100, 200, 100));
-    overlay->nudge(-10, 0, false);
+    overlay->perform(Command::nudgeBy(-10, 0, false));
     EXPECT_EQ(overlay->canvasFrame(), QRectF(0, 100, 200, 100));
 }
 
@@ -231,15 +242,19 @@ TEST_F(CanvasFlow, AnEightPointCanvasRefusesToNarrow)
 {
     overlay->beginAnnotating(QRectF(100, 100, 8, 50));
     ASSERT_TRUE(canvas());
-    canvas()->setTool(Tool::rect);
-    stroke({1, 1}, {6, 40});
-    const QList<Annotation> marks = canvas()->annotations();
-    const qint64 image = canvas()->image().cacheKey();
-    overlay->nudge(-1, 0, true);
+    // Every press on so narrow a canvas is near its edges: the mark is drawn on the document.
+    overlay->perform(Command::pickTool(Tool::rect));
+    doc().press({1, 1});
+    doc().drag({7, 41});
+    doc().release();
+    ASSERT_EQ(marks().size(), 1);
+    const QList<Annotation> before = marks();
+    const qint64 image = overlay->session().image().cacheKey();
+    overlay->perform(Command::nudgeBy(-1, 0, true));
     EXPECT_EQ(overlay->canvasFrame(), QRectF(100, 100, 8, 50));
     EXPECT_EQ(backdrop()->selection(), QRectF(100, 100, 8, 50));
-    EXPECT_EQ(canvas()->image().cacheKey(), image);
-    EXPECT_EQ(canvas()->annotations(), marks);
+    EXPECT_EQ(overlay->session().image().cacheKey(), image);
+    EXPECT_EQ(marks(), before);
     EXPECT_TRUE(canvas()->isVisible());
 }
 
@@ -247,33 +262,33 @@ TEST_F(CanvasFlow, ToolAndColourKeysAndTheToolbarStayInStep)
 {
     openCanvas();
     key(Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
-    EXPECT_EQ(canvas()->tool(), Tool::rect);
-    EXPECT_EQ(overlay->toolbar()->tool(), rawValue(Tool::rect));
+    EXPECT_EQ(doc().tool(), Tool::rect);
+    EXPECT_EQ(overlay->toolbar()->tool(), Tool::rect);
     key(Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
-    EXPECT_EQ(canvas()->color(), Palette::colors()[2]);
+    EXPECT_EQ(doc().color(), Palette::colors()[2]);
     EXPECT_EQ(overlay->toolbar()->color(), 2);
 
     overlay->toolbar()->toolGroup()->button(rawValue(Tool::blur))->click();
-    EXPECT_EQ(canvas()->tool(), Tool::blur);
+    EXPECT_EQ(doc().tool(), Tool::blur);
     overlay->toolbar()->colorGroup()->button(5)->click();
-    EXPECT_EQ(canvas()->color(), Palette::colors()[5]);
+    EXPECT_EQ(doc().color(), Palette::colors()[5]);
     EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 
-    overlay->selectColor(6); // outside the palette: ignored
+    overlay->perform(Command::pickColor(6)); // outside the palette: ignored
     EXPECT_EQ(overlay->toolbar()->color(), 5);
 }
 
 TEST_F(CanvasFlow, ChangingToolCommitsOpenText)
 {
     openCanvas();
-    canvas()->setTool(Tool::text);
-    canvas()->pressAt({40, 40});
+    key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    click({40, 40});
     ASSERT_TRUE(canvas()->textField());
     canvas()->textField()->setText(QStringLiteral("Sửa chỗ này"));
-    overlay->select(Tool::pen);
+    overlay->toolbar()->toolGroup()->button(rawValue(Tool::pen))->click();
     EXPECT_FALSE(canvas()->textField());
-    ASSERT_EQ(canvas()->annotations().size(), 1);
-    EXPECT_EQ(canvas()->annotations()[0].text, QStringLiteral("Sửa chỗ này"));
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, QStringLiteral("Sửa chỗ này"));
 }
 
 TEST_F(CanvasFlow, UndoFromTheToolbarRemovesTheNewestMarkAndRefocuses)
@@ -282,7 +297,7 @@ TEST_F(CanvasFlow, UndoFromTheToolbarRemovesTheNewestMarkAndRefocuses)
     stroke({60, 380}, {220, -80});
     stroke({100, 100}, {50, 50});
     overlay->toolbar()->undoButton()->click();
-    EXPECT_EQ(canvas()->annotations().size(), 1);
+    EXPECT_EQ(marks().size(), 1);
     EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 }
 
@@ -336,8 +351,10 @@ TEST_F(CanvasFlow, ToolbarCancelAndTheCreditLinkClose)
     SetUp();
     closes = 0;
     openCanvas();
-    ASSERT_TRUE(overlay->toolbar()->onCredit);
-    overlay->toolbar()->onCredit();
+    QList<QUrl> opened;
+    overlay->toolbar()->openUrl = [&](const QUrl &url) { opened << url; };
+    overlay->toolbar()->creditLink()->click();
+    EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(closes, 1);
 }
 
@@ -373,8 +390,8 @@ TEST_F(CanvasFlow, EveryWidgetOfTheOverlayPassesItsKeysToTheSession)
     for (int i = 0; i < receivers.size(); ++i) {
         const auto [qtKey, tool] = letters[i];
         events::key(receivers[i], qtKey, Qt::NoModifier, QString(QChar(u'a' + (qtKey - Qt::Key_A))));
-        EXPECT_EQ(canvas()->tool(), tool) << "key sent to " << receivers[i]->metaObject()->className();
-        EXPECT_EQ(overlay->toolbar()->tool(), rawValue(tool));
+        EXPECT_EQ(doc().tool(), tool) << "key sent to " << receivers[i]->metaObject()->className();
+        EXPECT_EQ(overlay->toolbar()->tool(), tool);
     }
     // Tab moves nothing, wherever it lands.
     for (QWidget *w : receivers)
@@ -388,8 +405,7 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
 {
     openCanvas();
     key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
-    canvas()->pressAt({40, 40});
-    canvas()->releaseAt({40, 40});
+    click({40, 40});
     NoteField *field = canvas()->textField();
     ASSERT_TRUE(field);
     EXPECT_EQ(overlay->window()->focusWidget(), field);
@@ -422,17 +438,16 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
     events::key(field, Qt::Key_Return);
     EXPECT_FALSE(canvas()->textField());
     EXPECT_EQ(closes, 0);
-    ASSERT_EQ(canvas()->annotations().size(), 1);
-    EXPECT_EQ(canvas()->annotations()[0], (Annotation{Tool::text, {{40, 40}}, Palette::colors()[3],
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0], (Annotation{Tool::text, {{40, 40}}, Palette::colors()[3],
                                                       QStringLiteral("ab ư \nc")}));
     // Esc on a new note drops only the note.
-    canvas()->pressAt({40, 200});
-    canvas()->releaseAt({40, 200});
+    click({40, 200});
     ASSERT_TRUE(canvas()->textField());
     events::key(canvas()->textField(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     events::key(canvas()->textField(), Qt::Key_Escape);
     EXPECT_FALSE(canvas()->textField());
-    EXPECT_EQ(canvas()->annotations().size(), 1);
+    EXPECT_EQ(marks().size(), 1);
     EXPECT_EQ(closes, 0);
 }
 

@@ -8,6 +8,8 @@
 #include "overlay/SelectionGeometry.h"
 #include "base/KeyCodes.h"
 
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -66,7 +68,7 @@ public:
         click(at);
         doc().setNoteText(typed);
     }
-    CaptureSession::Outcome key(uint32_t code, Qt::KeyboardModifiers mods = none, const QString &chars = {})
+    Effects key(uint32_t code, Qt::KeyboardModifiers mods = none, const QString &chars = {})
     {
         return session.key(code, mods, chars);
     }
@@ -159,7 +161,8 @@ class Trimming : public Session, public testing::WithParamInterface<TrimCase> {}
 TEST_P(Trimming, ReturnKeepsTheTextWithoutSpacesAndTabsAtItsEnds)
 {
     note({30, 50}, QString::fromUtf8(GetParam().typed));
-    EXPECT_EQ(key(KeyCodes::returnKey, none, QStringLiteral("\r")).request, Request::none) << "Return must not save";
+    EXPECT_EQ(describe(key(KeyCodes::returnKey, none, QStringLiteral("\r"))), "repaint")
+        << "Return must not save";
     EXPECT_FALSE(doc().note());
     if (!GetParam().kept) {
         EXPECT_TRUE(doc().marks().isEmpty());
@@ -337,58 +340,31 @@ TEST_F(Session, EditsReportTheirAreaAsDamagedNotTheWholePicture)
 // ---------------------------------------------------------------------------------------
 // Keys.
 
-// What an outcome asks for, as text: "export", "nudge -10,0,0", "tool p", "color 4"...
-std::string describe(const CaptureSession::Outcome &o)
-{
-    switch (o.request) {
-    case Request::none:
-        return "";
-    case Request::exportImage:
-        return "export";
-    case Request::saveAs:
-        return "saveAs";
-    case Request::cancel:
-        return "cancel";
-    case Request::undo:
-        return "undo";
-    case Request::redo:
-        return "redo";
-    case Request::noteKey:
-        return "noteKey";
-    case Request::nudge:
-        return QStringLiteral("nudge %1,%2,%3").arg(o.dx).arg(o.dy).arg(o.resize).toStdString();
-    case Request::tool:
-        return std::string("tool ") + toolLetter(o.tool);
-    case Request::color:
-        return "color " + std::to_string(o.color);
-    case Request::readText:
-        return "readText";
-    default:
-        return "other";
-    }
-}
-
+// What a key leads to: its effects, the tool afterwards, and for a nudge that the selection moved.
 struct KeyCase {
     const char *name;
     bool noteOpen;
     uint32_t code;
     Qt::KeyboardModifiers modifiers;
     const char *characters;
-    const char *asks; // describe() of the outcome
+    const char *effects; // describe() of the effects
     bool noteAfter;
+    Tool toolAfter = Tool::arrow;
 };
 
 class Keys : public Session, public testing::WithParamInterface<KeyCase> {};
 
-TEST_P(Keys, MapToTheirRequest)
+TEST_P(Keys, AreAppliedAndAnswerWithTheirEffects)
 {
     const KeyCase &c = GetParam();
     if (c.noteOpen)
         note({30, 50}, QStringLiteral("draft"));
-    const CaptureSession::Outcome o = key(c.code, c.modifiers, QString::fromUtf8(c.characters));
-    EXPECT_EQ(describe(o), c.asks);
+    const Effects e = key(c.code, c.modifiers, QString::fromUtf8(c.characters));
+    EXPECT_EQ(describe(e), QString::fromUtf8(c.effects));
     EXPECT_EQ(doc().note().has_value(), c.noteAfter);
-    EXPECT_EQ(doc().tool(), c.noteOpen ? Tool::text : Tool::arrow) << "keys only ask; the caller sets the tool";
+    EXPECT_EQ(doc().tool(), c.noteOpen ? Tool::text : c.toolAfter);
+    // A nudge is applied at once: the selection is where the key moved it.
+    EXPECT_EQ(session.selection() != s0, e.has(Effect::layout));
 }
 
 constexpr Qt::KeyboardModifiers alt = Qt::AltModifier;
@@ -401,37 +377,39 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlC", false, KeyCodes::c, ctrl, "c", "export", false},
         KeyCase{"Return", false, KeyCodes::returnKey, none, "\r", "saveAs", false},
         KeyCase{"KeypadEnter", false, KeyCodes::keypadEnter, none, "\r", "saveAs", false},
-        KeyCase{"Esc", false, KeyCodes::escape, none, "\x1b", "cancel", false},
-        KeyCase{"SuperW", false, KeyCodes::w, super, "w", "cancel", false},
-        KeyCase{"ShiftLeft", false, KeyCodes::left, shift, "", "nudge -10,0,0", false},
-        KeyCase{"AltUp", false, KeyCodes::up, alt, "", "nudge 0,1,1", false},
-        KeyCase{"ShiftAltDown", false, KeyCodes::down, shift | alt, "", "nudge 0,-10,1", false},
-        KeyCase{"Right", false, KeyCodes::right, none, "", "nudge 1,0,0", false},
-        KeyCase{"ShiftPPicksPen", false, KeyCodes::p, shift, "P", "tool p", false},
-        KeyCase{"BPicksBlur", false, KeyCodes::b, none, "b", "tool b", false},
-        KeyCase{"LetterByCharacterNotPosition", false, KeyCodes::q, none, "a", "tool a", false},
-        KeyCase{"Digit5PicksBlue", false, KeyCodes::five, none, "5", "color 4", false},
-        KeyCase{"Digit1PicksRed", false, KeyCodes::one, none, "1", "color 0", false},
+        KeyCase{"Esc", false, KeyCodes::escape, none, "\x1b", "close", false},
+        KeyCase{"SuperW", false, KeyCodes::w, super, "w", "close", false},
+        KeyCase{"ShiftLeft", false, KeyCodes::left, shift, "", "repaint layout", false},
+        KeyCase{"AltUp", false, KeyCodes::up, alt, "", "repaint layout", false},
+        KeyCase{"ShiftAltDown", false, KeyCodes::down, shift | alt, "", "repaint layout", false},
+        KeyCase{"Right", false, KeyCodes::right, none, "", "repaint layout", false},
+        KeyCase{"ShiftPPicksPen", false, KeyCodes::p, shift, "P", "repaint", false, Tool::pen},
+        KeyCase{"BPicksBlur", false, KeyCodes::b, none, "b", "repaint", false, Tool::blur},
+        KeyCase{"LetterByCharacterNotPosition", false, KeyCodes::q, none, "r", "repaint", false, Tool::rect},
+        KeyCase{"Digit5PicksBlue", false, KeyCodes::five, none, "5", "repaint", false},
+        KeyCase{"Digit1PicksRed", false, KeyCodes::one, none, "1", "repaint", false},
         KeyCase{"Digit7", false, KeyCodes::seven, none, "7", "", false},
         KeyCase{"DReadsText", false, KeyCodes::d, none, "d", "readText", false},
         KeyCase{"ShiftDReadsText", false, KeyCodes::d, shift, "D", "readText", false},
         KeyCase{"CtrlDNothing", false, KeyCodes::d, ctrl, "d", "", false},
+        KeyCase{"GPins", false, KeyCodes::g, none, "g", "pin", false},
         KeyCase{"NoteDTypes", true, KeyCodes::d, none, "d", "noteKey", true},
         KeyCase{"LetterX", false, KeyCodes::x, none, "x", "", false},
         KeyCase{"NoCharacters", false, 200, none, "", "", false},
-        KeyCase{"CtrlZUndoes", false, KeyCodes::z, ctrl, "z", "undo", false},
-        KeyCase{"CtrlShiftZRedoes", false, KeyCodes::z, ctrl | shift, "Z", "redo", false},
+        KeyCase{"CtrlZUndoes", false, KeyCodes::z, ctrl, "z", "repaint", false},
+        KeyCase{"CtrlShiftZRedoes", false, KeyCodes::z, ctrl | shift, "Z", "repaint", false},
         KeyCase{"CtrlPNothing", false, KeyCodes::p, ctrl, "p", "", false},
         KeyCase{"Tab", false, KeyCodes::tab, none, "\t", "", false},
         KeyCase{"ShiftTab", false, KeyCodes::tab, shift, "", "", false},
-        KeyCase{"NoteReturnKeeps", true, KeyCodes::returnKey, none, "\r", "", false},
-        KeyCase{"NoteKeypadEnterKeeps", true, KeyCodes::keypadEnter, none, "\r", "", false},
+        KeyCase{"NoteReturnKeeps", true, KeyCodes::returnKey, none, "\r", "repaint", false},
+        KeyCase{"NoteKeypadEnterKeeps", true, KeyCodes::keypadEnter, none, "\r", "repaint", false},
         // Shift+Return (or keypad Enter) is the field's new line; with Ctrl it still keeps.
         KeyCase{"NoteShiftReturnIsANewLine", true, KeyCodes::returnKey, shift, "\r", "noteKey", true},
         KeyCase{"NoteShiftKeypadEnterIsANewLine", true, KeyCodes::keypadEnter, shift, "\r", "noteKey", true},
-        KeyCase{"NoteCtrlShiftReturnIsTheField", true, KeyCodes::returnKey, ctrl | shift, "\r", "noteKey", true},
+        KeyCase{"NoteCtrlShiftReturnIsTheField", true, KeyCodes::returnKey, ctrl | shift, "\r", "noteKey",
+                true},
         KeyCase{"ShiftReturnSaves", false, KeyCodes::returnKey, shift, "\r", "saveAs", false},
-        KeyCase{"NoteEscDropsOnlyTheNote", true, KeyCodes::escape, none, "\x1b", "", false},
+        KeyCase{"NoteEscDropsOnlyTheNote", true, KeyCodes::escape, none, "\x1b", "repaint", false},
         KeyCase{"NoteTab", true, KeyCodes::tab, none, "\t", "", true},
         KeyCase{"NoteShiftTab", true, KeyCodes::tab, shift, "", "", true},
         KeyCase{"NoteSpaceTypes", true, KeyCodes::space, none, " ", "noteKey", true},
@@ -451,15 +429,15 @@ TEST_F(Session, EscOnANoteKeepsTheMarks)
     note({30, 50}, QStringLiteral("draft"));
     key(KeyCodes::escape);
     EXPECT_EQ(doc().marks().size(), 1);
-    EXPECT_EQ(key(KeyCodes::escape).request, Request::cancel) << "the next Esc closes the capture";
+    EXPECT_EQ(describe(key(KeyCodes::escape)), "close") << "the next Esc closes the capture";
 }
 
 TEST(SessionBeforeASelection, OnlyEscAndClicksMeanSomething)
 {
     CaptureSession s(screenImage(QSize(400, 300)), QSizeF(400, 300));
-    EXPECT_EQ(s.key(KeyCodes::space, none, QStringLiteral(" ")).request, Request::none);
-    EXPECT_EQ(s.key(KeyCodes::r, none, QStringLiteral("r")).request, Request::none);
-    EXPECT_EQ(s.key(KeyCodes::escape, none, {}).request, Request::cancel);
+    EXPECT_TRUE(s.key(KeyCodes::space, none, QStringLiteral(" ")).isEmpty());
+    EXPECT_TRUE(s.key(KeyCodes::r, none, QStringLiteral("r")).isEmpty());
+    EXPECT_EQ(describe(s.key(KeyCodes::escape, none, {})), "close");
     EXPECT_EQ(s.rightPress({200, 150}).request, Request::cancel);
     EXPECT_FALSE(s.pressMakesMark({200, 150}, false));
     EXPECT_FALSE(s.renderPNG());
@@ -489,8 +467,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PressCase{"middle", {720, 450}, false, true, Request::none},
                     PressCase{"middleWithCommand", {720, 450}, true, false, Request::none},
                     PressCase{"tenInsideBottomLeftCorner", {380, 235}, false, false, Request::none},
+                    PressCase{"tenInsideTopRightCorner", {1060, 665}, false, false, Request::none},
                     PressCase{"thirteenInsideCorner", {383, 238}, false, true, Request::none},
                     PressCase{"threeInsideLeftEdge", {373, 450}, false, false, Request::none},
+                    PressCase{"threeInsideBottomEdge", {720, 228}, false, false, Request::none},
+                    PressCase{"fourInsideRightEdge", {1066, 450}, false, false, Request::none},
+                    PressCase{"sixInsideBottomEdge", {720, 231}, false, true, Request::none},
                     PressCase{"sixInsideTopEdge", {720, 669}, false, true, Request::none},
                     PressCase{"outsideOnTheDimmedArea", {100, 80}, false, false, Request::cancel}),
     [](const testing::TestParamInfo<PressCase> &info) { return std::string(info.param.name); });
@@ -539,6 +521,62 @@ INSTANTIATE_TEST_SUITE_P(
                     ReframeCase{"clippedAtTheScreen", {1000, 600, 700, 450}, {1000, 600, 440, 300}},
                     ReframeCase{"tooSmallRefused", {370, 225, 7, 450}, {370, 225, 700, 450}}),
     [](const testing::TestParamInfo<ReframeCase> &info) { return std::string(info.param.name); });
+
+// Every command on a session with no selection yet (the overlay shows no toolbar then, but a
+// key or a stray signal may still ask): only cancel means something, and nothing changes.
+class NoSelection : public testing::TestWithParam<Command> {};
+
+TEST_P(NoSelection, OnlyCancelMeansAnythingAndNothingChanges)
+{
+    CaptureSession s(screenImage(QSize(400, 300)), QSizeF(400, 300));
+    const Effects e = s.apply(GetParam());
+    EXPECT_EQ(describe(e), GetParam().kind == Command::Kind::cancel ? "close" : "");
+    EXPECT_FALSE(s.selection());
+    EXPECT_TRUE(s.image().isNull());
+    const AnnotationDocument &d = s.document();
+    EXPECT_TRUE(d.marks().isEmpty());
+    EXPECT_FALSE(d.canUndo());
+    EXPECT_FALSE(d.canRedo());
+    EXPECT_EQ(d.tool(), Tool::arrow);
+    EXPECT_EQ(d.size(), MarkSize::medium);
+    EXPECT_EQ(d.color(), AnnotationDocument().color());
+    EXPECT_FALSE(d.selecting());
+    EXPECT_FALSE(d.picking());
+}
+
+using Kind = Command::Kind;
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, NoSelection,
+                         testing::Values(Command::pickTool(Tool::rect), Command::pickColor(2),
+                                         Command::pickCustomColor(QColor(1, 2, 3)),
+                                         Command::pickSize(MarkSize::large), Command::stepSize(1),
+                                         Command::stepSize(-2), Command::of(Kind::undo),
+                                         Command::of(Kind::redo), Command::of(Kind::deleteMark),
+                                         Command::of(Kind::selectMode), Command::of(Kind::eyedropper),
+                                         Command::of(Kind::colorPanel), Command::nudgeBy(10, 0, false),
+                                         Command::nudgeBy(0, 1, true), Command::of(Kind::readText),
+                                         Command::of(Kind::pin), Command::of(Kind::exportImage),
+                                         Command::of(Kind::saveAs), Command::of(Kind::cancel)),
+                         [](const testing::TestParamInfo<Command> &info) {
+                             std::string name;
+                             for (const QChar c : describe(info.param))
+                                 name += c.isLetterOrNumber() ? char(c.toLatin1()) : c == u'-' ? 'm' : '_';
+                             return name;
+                         });
+
+// A command that asks for something outside the palette, or a colour that is none, is nothing.
+TEST_F(Session, ColoursOutsideThePaletteAreNothing)
+{
+    for (const Command &c :
+         {Command::pickColor(6), Command::pickColor(-1), Command::pickCustomColor(QColor())}) {
+        SCOPED_TRACE(describe(c).toStdString());
+        EXPECT_TRUE(session.apply(c).isEmpty());
+        EXPECT_EQ(doc().color(), red);
+    }
+    EXPECT_EQ(describe(session.apply(Command::pickCustomColor(QColor(0x12, 0x34, 0x56)))),
+              "repaint storeColor");
+    EXPECT_EQ(doc().color(), QColor(0x12, 0x34, 0x56));
+}
 
 TEST(SessionCrop, TakesThePixelsUnderTheSelectionAtTheScreensDensity)
 {

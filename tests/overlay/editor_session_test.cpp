@@ -6,6 +6,8 @@
 #include "capture/WindowFrames.h"
 #include "base/KeyCodes.h"
 
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,7 +40,7 @@ public:
         doc().drag({200, y});
         doc().release();
     }
-    CaptureSession::Outcome key(uint32_t code, Qt::KeyboardModifiers mods, const QString &chars)
+    Effects key(uint32_t code, Qt::KeyboardModifiers mods, const QString &chars)
     {
         return session.key(code, mods, chars);
     }
@@ -84,14 +86,14 @@ INSTANTIATE_TEST_SUITE_P(
         RedoCase{"ctrlShiftZAfterUndo",
                  [](Editing &e) {
                      undo(e);
-                     EXPECT_EQ(e.key(KeyCodes::z, ctrl | shift, QStringLiteral("Z")).request, Request::redo);
+                     EXPECT_EQ(describe(e.key(KeyCodes::z, ctrl | shift, QStringLiteral("Z"))), "repaint");
                  },
                  {10, 20, 30},
                  false},
         RedoCase{"ctrlYAfterUndo",
                  [](Editing &e) {
                      undo(e);
-                     EXPECT_EQ(e.key(KeyCodes::y, ctrl, QStringLiteral("y")).request, Request::redo);
+                     EXPECT_EQ(describe(e.key(KeyCodes::y, ctrl, QStringLiteral("y"))), "repaint");
                  },
                  {10, 20, 30},
                  false},
@@ -149,7 +151,7 @@ struct SizeKeyCase {
     MarkSize from;
     const char *characters;
     MarkSize to;
-    Request request;
+    const char *effects;
 };
 
 class SizeKeys : public Editing, public testing::WithParamInterface<SizeKeyCase> {};
@@ -159,28 +161,34 @@ TEST_P(SizeKeys, BracketsStepTheSizeAndStopAtTheEnds)
     const SizeKeyCase &c = GetParam();
     doc().setSize(c.from);
     const uint32_t code = c.characters[0] == '[' ? KeyCodes::leftBracket : KeyCodes::rightBracket;
-    EXPECT_EQ(key(code, none, QString::fromLatin1(c.characters)).request, c.request);
+    EXPECT_EQ(describe(key(code, none, QString::fromLatin1(c.characters))), c.effects);
     EXPECT_EQ(doc().size(), c.to);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SizeKeys,
-    testing::Values(SizeKeyCase{"mediumDown", MarkSize::medium, "[", MarkSize::small, Request::size},
-                    SizeKeyCase{"mediumUp", MarkSize::medium, "]", MarkSize::large, Request::size},
-                    SizeKeyCase{"smallestStays", MarkSize::small, "[", MarkSize::small, Request::none},
-                    SizeKeyCase{"largestStays", MarkSize::large, "]", MarkSize::large, Request::none}),
+    testing::Values(SizeKeyCase{"mediumDown", MarkSize::medium, "[", MarkSize::small, "repaint storeSize"},
+                    SizeKeyCase{"mediumUp", MarkSize::medium, "]", MarkSize::large, "repaint storeSize"},
+                    SizeKeyCase{"smallestStays", MarkSize::small, "[", MarkSize::small, ""},
+                    SizeKeyCase{"largestStays", MarkSize::large, "]", MarkSize::large, ""}),
     [](const testing::TestParamInfo<SizeKeyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Editing, WheelNotchesStepTheSizeAndHalfNotchesAddUp)
 {
+    WheelNotches wheel;
+    auto turn = [&](int angle) {
+        const std::optional<Command> step = wheel.turn(angle);
+        return step ? describe(session.apply(*step)) : QStringLiteral("no command");
+    };
     EXPECT_EQ(doc().size(), MarkSize::medium) << "the default is the middle size";
-    EXPECT_EQ(session.wheel(120).request, Request::size);
+    EXPECT_EQ(turn(120), "repaint storeSize");
     EXPECT_EQ(doc().size(), MarkSize::large);
-    EXPECT_EQ(session.wheel(-60).request, Request::none);
+    EXPECT_EQ(turn(-60), "no command");
     EXPECT_EQ(doc().size(), MarkSize::large);
-    EXPECT_EQ(session.wheel(-60).request, Request::size);
+    EXPECT_EQ(turn(-60), "repaint storeSize");
     EXPECT_EQ(doc().size(), MarkSize::medium);
-    session.wheel(-360);
+    EXPECT_EQ(wheel.turn(-360), Command::stepSize(-3));
+    turn(-360);
     EXPECT_EQ(doc().size(), MarkSize::small);
 }
 
@@ -266,7 +274,7 @@ TEST_P(SelectTable, EditsOfThePickedMarkAreUndoneAndRedoneInOneStep)
     doc().drag({150, 150});
     doc().release();
     const QList<Annotation> before = doc().marks();
-    EXPECT_EQ(key(KeyCodes::v, none, QStringLiteral("v")).request, Request::selectMode);
+    EXPECT_EQ(describe(key(KeyCodes::v, none, QStringLiteral("v"))), "repaint");
     ASSERT_TRUE(doc().selecting());
     doc().press({80, 80});
     ASSERT_EQ(doc().selected(), 1) << "the topmost mark under the press";
@@ -296,8 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SelectCase{"deleteRemovesIt",
                                [](Editing &e) {
                                    e.doc().release();
-                                   EXPECT_EQ(e.key(KeyCodes::deleteKey, none, QString()).request,
-                                             Request::undo);
+                                   EXPECT_EQ(describe(e.key(KeyCodes::deleteKey, none, QString())),
+                                             "repaint");
                                },
                                [](Editing &e) {
                                    ASSERT_EQ(e.doc().marks().size(), 1);
@@ -402,8 +410,8 @@ TEST_F(Editing, SelectModePicksNothingOnEmptyPictureAndEndsWithAToolKey)
     EXPECT_EQ(doc().selected(), std::nullopt);
     EXPECT_EQ(doc().marks().size(), 1) << "no mark made in select mode";
     EXPECT_FALSE(doc().canRedo());
-    EXPECT_EQ(key(KeyCodes::r, none, QStringLiteral("r")).request, Request::tool);
-    doc().setTool(Tool::rect); // as the controller does with the request
+    EXPECT_EQ(describe(key(KeyCodes::r, none, QStringLiteral("r"))), "repaint");
+    EXPECT_EQ(doc().tool(), Tool::rect);
     EXPECT_FALSE(doc().selecting());
 }
 
@@ -430,7 +438,7 @@ TEST_P(Eyedropper, ThePressTakesThePictureColourAndMakesNoMark)
     ASSERT_TRUE(session.begin(QRectF(370, 225, 700, 450)));
     AnnotationDocument &doc = session.document();
     const QColor before = doc.color();
-    EXPECT_EQ(session.key(KeyCodes::i, none, QStringLiteral("i")).request, Request::eyedropper);
+    EXPECT_EQ(describe(session.key(KeyCodes::i, none, QStringLiteral("i"))), "repaint");
     EXPECT_TRUE(doc.picking());
     doc.press(GetParam().at);
     doc.release();
@@ -463,7 +471,7 @@ public:
     const QRectF lower{100, 100, 800, 600}, upper{300, 300, 300, 200}, offEdge{1300, 400, 400, 200};
 
     void SetUp() override { session.setWindowFrames({lower, upper, offEdge}); }
-    CaptureSession::Outcome w() { return session.key(KeyCodes::w, none, QStringLiteral("w")); }
+    Effects w() { return session.key(KeyCodes::w, none, QStringLiteral("w")); }
 };
 
 struct SnapCase {
@@ -478,12 +486,12 @@ TEST_P(SnapTable, WTakesTheTopmostWindowUnderThePointer)
 {
     session.hover(GetParam().pointer);
     EXPECT_EQ(session.snapCandidate(), GetParam().frame);
-    const CaptureSession::Outcome o = w();
+    const Effects e = w();
     if (GetParam().frame) {
-        EXPECT_EQ(o.request, Request::select);
-        EXPECT_EQ(o.rect, *GetParam().frame);
+        EXPECT_EQ(describe(e), "select");
+        EXPECT_EQ(e.rect, *GetParam().frame);
     } else {
-        EXPECT_EQ(o.request, Request::none);
+        EXPECT_TRUE(e.isEmpty());
     }
 }
 
@@ -505,16 +513,16 @@ TEST_F(Snap, NoSnapWhileDraggingOrOnceASelectionExistsAndAClickStillCancels)
     ASSERT_TRUE(session.begin(upper));
     session.hover({150, 150});
     EXPECT_EQ(session.snapCandidate(), std::nullopt);
-    EXPECT_NE(w().request, Request::select);
+    EXPECT_FALSE(w().has(Effect::select));
 }
 
 TEST_F(Snap, GPinsOnceASelectionExists)
 {
     session.hover({400, 400});
-    EXPECT_EQ(session.key(KeyCodes::g, none, QStringLiteral("g")).request, Request::none);
+    EXPECT_TRUE(session.key(KeyCodes::g, none, QStringLiteral("g")).isEmpty());
     ASSERT_TRUE(session.begin(upper));
-    EXPECT_EQ(session.key(KeyCodes::g, none, QStringLiteral("g")).request, Request::pin);
-    EXPECT_EQ(session.key(KeyCodes::g, shift, QStringLiteral("G")).request, Request::pin);
+    EXPECT_EQ(describe(session.key(KeyCodes::g, none, QStringLiteral("g"))), "pin");
+    EXPECT_EQ(describe(session.key(KeyCodes::g, shift, QStringLiteral("G"))), "pin");
 }
 
 struct ToOverlayCase {

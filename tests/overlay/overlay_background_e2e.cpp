@@ -7,6 +7,7 @@
 #include "platform/x11/ScreenGrab.h"
 #include "platform/ScreenInfo.h"
 #include "overlay/OverlayController.h"
+#include "base/Preferences.h"
 #include "overlay/OverlayWindow.h"
 
 #include <QGuiApplication>
@@ -50,7 +51,7 @@ TEST_F(OverlayBackgroundTest, TheScreenShowsTheFrozenImageBeforeTheFirstPaint)
     ASSERT_NE(shot.serverPixmap, 0u);
     ASSERT_TRUE(XRoot::paint(live)); // the screen moves on after the grab
 
-    OverlayController overlay(shot, screen, sessionPlatform());
+    OverlayController overlay(shot, screen, sessionPlatform(), Preferences::standard());
     overlay.present();
     QPoint first;
     EXPECT_EQ(XRoot::differingPixels(XRoot::import(), frozen, &first), 0)
@@ -80,7 +81,7 @@ TEST_P(OverlayBackgroundUnsharedTest, OnlyTheGrabsOwnPixelsHaveAServerCopy)
     EXPECT_EQ(shot.serverPixmap, 0u);
     ASSERT_TRUE(XRoot::paint(live));
 
-    OverlayController overlay(shot, screen, sessionPlatform());
+    OverlayController overlay(shot, screen, sessionPlatform(), Preferences::standard());
     overlay.present();
     EXPECT_EQ(XRoot::differingPixels(XRoot::import(), live), 0);
     overlay.dismiss();

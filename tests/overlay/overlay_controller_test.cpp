@@ -4,6 +4,8 @@
 #include "overlay/OverlayController.h"
 
 #include "base/Log.h"
+#include "base/Preferences.h"
+#include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
 #include "overlay/GuideView.h"
 #include "overlay/OverlayWindow.h"
@@ -14,7 +16,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,7 +55,8 @@ protected:
 
     void make(int scale = 1)
     {
-        overlay = std::make_unique<OverlayController>(namedPixels(points * scale), screen, sessionPlatform());
+        overlay = std::make_unique<OverlayController>(namedPixels(points * scale), screen, sessionPlatform(),
+                                                      Preferences::standard());
         overlay->onClose = [this] { ++closes; };
     }
 
@@ -132,17 +137,24 @@ TEST_F(Controller, CropTakesThePixelsUnderTheRectangleAtTheScreensDensity)
     }
 }
 
-TEST_F(Controller, CallbacksDoNothingOnceTheControllerIsGone)
+// Every connection has the controller as its context: a toolbar that outlives it (here taken
+// out of the backdrop first) reaches no one, and the key-window retry finds nothing either.
+TEST_F(Controller, SignalsReachNoOneOnceTheControllerIsGone)
 {
     make();
     overlay->present();
-    auto cancel = backdrop()->onCancel;
-    auto select = backdrop()->onSelect;
+    overlay->beginAnnotating(QRectF(100, 100, 300, 200));
+    QPointer<AnnotationToolbar> bar = overlay->toolbar();
+    ASSERT_TRUE(bar);
+    bar->setParent(nullptr);
     overlay.reset();
-    cancel();
-    select(QRectF(0, 0, 100, 100));
-    QCoreApplication::processEvents(); // the key-window retry finds nothing either
+    ASSERT_TRUE(bar);
+    for (QToolButton *b : {bar->undoButton(), bar->pinButton(), bar->cancelButton(), bar->copyButton(),
+                           bar->saveButton(), bar->customColorButton()})
+        b->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(closes, 0);
+    delete bar;
 }
 
 } // namespace

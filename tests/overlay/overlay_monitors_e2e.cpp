@@ -4,6 +4,7 @@
 #include "Wait.h"
 #include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
+#include "base/Preferences.h"
 
 #include "overlay/CanvasView.h"
 #include "overlay/BackdropView.h"
@@ -77,7 +78,7 @@ TEST(OverlayOnTwoMonitors, CoversOnlyItsScreenAndSelectsThere)
 
     QImage shot(native.size(), QImage::Format_RGB32);
     shot.fill(QColor(120, 150, 90));
-    OverlayController overlay(shot, right, sessionPlatform());
+    OverlayController overlay(shot, right, sessionPlatform(), Preferences::standard());
     int closes = 0;
     overlay.onClose = [&] { ++closes; };
     overlay.present();
@@ -104,7 +105,7 @@ TEST(OverlayOnTwoMonitors, CoversOnlyItsScreenAndSelectsThere)
     ASSERT_TRUE(xdotool(args));
     ASSERT_TRUE(waitFor([&] { return overlay.canvas() != nullptr; }));
     EXPECT_EQ(overlay.canvasFrame(), QRectF(100, 100, 400, 300));
-    EXPECT_EQ(overlay.canvas()->image().size(), (QSizeF(400, 300) * dpr).toSize());
+    EXPECT_EQ(overlay.session().image().size(), (QSizeF(400, 300) * dpr).toSize());
 
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
     ASSERT_TRUE(waitFor([&] { return closes == 1; }));

@@ -6,6 +6,7 @@
 #include "Wait.h"
 #include "app/SessionPlatform.h"
 #include "overlay/OverlayController.h"
+#include "base/Preferences.h"
 
 #include "overlay/CanvasView.h"
 #include "overlay/AnnotationToolbar.h"
@@ -144,7 +145,7 @@ protected:
             p.drawText(40, y, QStringLiteral("Tessel frozen screen — dòng %1").arg(y));
         p.end();
         xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
-        overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform());
+        overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform(), Preferences::standard());
         overlay->onClose = [this] { ++closes; };
     }
 
@@ -223,17 +224,17 @@ TEST_F(OverlayOnX11, PointerDragOpensTheCanvasAtTheDraggedRectangle)
     presentAndWait();
     openCanvas();
     EXPECT_EQ(overlay->canvasFrame(), s0());
-    EXPECT_EQ(overlay->canvas()->image().size(), (QSizeF(700, 450) * dpr).toSize());
+    EXPECT_EQ(overlay->session().image().size(), (QSizeF(700, 450) * dpr).toSize());
     if (qgetenv("QT_SCALE_FACTOR") == "2") {
         EXPECT_EQ(points, QSize(1440, 900));
-        EXPECT_EQ(overlay->canvas()->image().size(), QSize(1400, 900));
+        EXPECT_EQ(overlay->session().image().size(), QSize(1400, 900));
     }
     EXPECT_TRUE(overlay->toolbar()->isVisible());
     EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
     // Real keys reach the canvas through the grab.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("r")}));
-    EXPECT_TRUE(waitFor([&] { return overlay->canvas()->tool() == Tool::rect; }));
-    EXPECT_EQ(overlay->toolbar()->tool(), rawValue(Tool::rect));
+    EXPECT_TRUE(waitFor([&] { return overlay->session().document().tool() == Tool::rect; }));
+    EXPECT_EQ(overlay->toolbar()->tool(), Tool::rect);
 }
 
 TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
@@ -245,8 +246,8 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
     drag({{s.left() + 100, s.bottom() - 80},
           {s.left() + 200, s.bottom() - 120},
           {s.left() + 300, s.bottom() - 160}});
-    ASSERT_TRUE(waitFor([&] { return overlay->canvas()->annotations().size() == 1; }));
-    const QPointF p0 = overlay->canvas()->annotations()[0].points[0];
+    ASSERT_TRUE(waitFor([&] { return overlay->session().document().marks().size() == 1; }));
+    const QPointF p0 = overlay->session().document().marks()[0].points[0];
     auto onScreen = [&](QPointF canvasPoint) {
         const QRectF f = *overlay->canvasFrame();
         return QPointF(f.left() + canvasPoint.x(), f.bottom() - canvasPoint.y()); // overlay space
@@ -261,10 +262,10 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
         << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());
     EXPECT_EQ(overlay->canvasFrame(), QRectF(s.x() - 50, s.y() - 30, 750, 480));
     EXPECT_TRUE(overlay->canvas()->isVisible());
-    const QPointF p1 = overlay->canvas()->annotations()[0].points[0];
+    const QPointF p1 = overlay->session().document().marks()[0].points[0];
     EXPECT_EQ(p1, p0 + QPointF(50, 0));
     EXPECT_EQ(onScreen(p1), before);
-    EXPECT_EQ(overlay->canvas()->image().size(), (QSizeF(750, 480) * dpr).toSize());
+    EXPECT_EQ(overlay->session().image().size(), (QSizeF(750, 480) * dpr).toSize());
     EXPECT_EQ(overlay->window()->focusWidget(), nullptr); // keys go to the session by the key route
 
     // The top-right corner in by (100, 40), grabbed from inside too.
@@ -272,8 +273,8 @@ TEST_F(OverlayOnX11, CornerDragResizesAndTheMarksStayOnScreen)
     drag({tr, tr - QPointF(50, 20), tr - QPointF(100, 40)});
     ASSERT_TRUE(waitFor([&] { return overlay->canvasFrame()->size() == QSizeF(650, 440); }))
         << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());
-    EXPECT_EQ(overlay->canvas()->annotations()[0].points[0], p0 + QPointF(50, -40));
-    EXPECT_EQ(onScreen(overlay->canvas()->annotations()[0].points[0]), before);
+    EXPECT_EQ(overlay->session().document().marks()[0].points[0], p0 + QPointF(50, -40));
+    EXPECT_EQ(onScreen(overlay->session().document().marks()[0].points[0]), before);
     EXPECT_TRUE(overlay->canvas()->isVisible());
     screenshot(QStringLiteral("overlay-annotated.png"));
 }
@@ -292,7 +293,7 @@ TEST_F(OverlayOnX11, ControlDragInsideTheCanvasMovesTheSelection)
     ASSERT_TRUE(waitFor([&] { return overlay->canvasFrame() == f.translated(-40, 20); }))
         << "canvas frame " << testing::PrintToString(*overlay->canvasFrame());
     EXPECT_TRUE(overlay->canvas()->isVisible());
-    EXPECT_EQ(overlay->canvas()->annotations().size(), 0); // the drag made no mark
+    EXPECT_EQ(overlay->session().document().marks().size(), 0); // the drag made no mark
 }
 
 QString logText()
