@@ -1,5 +1,7 @@
 #include "platform/wayland/GlobalShortcutsPortal.h"
 
+#include "platform/wayland/Portal.h"
+
 #include "base/KeyCodes.h"
 
 #include <QDBusArgument>
@@ -12,10 +14,7 @@
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString shortcutId = QStringLiteral("capture");
 // A bind waits on the desktop, which may ask the user first.
 constexpr int callTimeoutMs = 5000;
@@ -47,12 +46,6 @@ QString token()
     return QStringLiteral("tessel%1").arg(QRandomGenerator::global()->generate());
 }
 
-QString requestPathFor(const QDBusConnection &bus, const QString &handleToken)
-{
-    QString sender = bus.baseService().mid(1);
-    sender.replace('.', '_');
-    return QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, handleToken);
-}
 
 } // namespace
 
@@ -62,14 +55,14 @@ GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, QObject *paren
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
-    bus.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+    bus.connect(Portal::service, Portal::path, shortcutsInterface, QStringLiteral("Activated"), this,
                 SLOT(onActivated(QDBusMessage)));
 }
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal()
 {
     unbind();
-    bus.disconnect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
+    bus.disconnect(Portal::service, Portal::path, shortcutsInterface, QStringLiteral("Activated"), this,
                    SLOT(onActivated(QDBusMessage)));
 }
 
@@ -80,7 +73,7 @@ void GlobalShortcutsPortal::probe(QDBusConnection bus, QObject *context,
         QTimer::singleShot(0, context, [answer = std::move(answer)] { answer(false, QStringLiteral("no session bus")); });
         return;
     }
-    QDBusMessage get = QDBusMessage::createMethodCall(portalService, portalPath,
+    QDBusMessage get = QDBusMessage::createMethodCall(Portal::service, Portal::path,
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << shortcutsInterface << QStringLiteral("version");
@@ -148,7 +141,7 @@ void GlobalShortcutsPortal::unbind()
     boundOk = false;
     if (session.isEmpty())
         return;
-    bus.asyncCall(QDBusMessage::createMethodCall(portalService, session, QStringLiteral("org.freedesktop.portal.Session"),
+    bus.asyncCall(QDBusMessage::createMethodCall(Portal::service, session, QStringLiteral("org.freedesktop.portal.Session"),
                                                  QStringLiteral("Close")));
     session.clear();
 }
@@ -157,11 +150,11 @@ void GlobalShortcutsPortal::callWithRequest(const QString &method, const QList<Q
                                             const QString &handleToken, const char *slot)
 {
     stopWatching();
-    requestPath = requestPathFor(bus, handleToken);
+    requestPath = Portal::requestPath(bus, handleToken);
     requestSlot = slot;
-    bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+    bus.connect(Portal::service, requestPath, Portal::requestInterface, QStringLiteral("Response"), this, requestSlot);
     const quint64 generation = watchGeneration;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(Portal::service, Portal::path, shortcutsInterface, method);
     call.setArguments(arguments);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, callTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method, generation] {
@@ -180,7 +173,7 @@ void GlobalShortcutsPortal::callWithRequest(const QString &method, const QList<Q
             stopWatching();
             requestPath = reply.value().path();
             requestSlot = s;
-            bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+            bus.connect(Portal::service, requestPath, Portal::requestInterface, QStringLiteral("Response"), this, requestSlot);
         }
     });
 }
@@ -190,7 +183,7 @@ void GlobalShortcutsPortal::stopWatching()
     ++watchGeneration;
     if (requestPath.isEmpty())
         return;
-    bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this, requestSlot);
+    bus.disconnect(Portal::service, requestPath, Portal::requestInterface, QStringLiteral("Response"), this, requestSlot);
     requestPath.clear();
     requestSlot = nullptr;
 }

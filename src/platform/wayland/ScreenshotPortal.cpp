@@ -1,5 +1,7 @@
 #include "platform/wayland/ScreenshotPortal.h"
 
+#include "platform/wayland/Portal.h"
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -8,30 +10,13 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
-namespace {
-
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-
-// The request object the portal will make for `token`: the signal must be watched before
-// the call, or a fast answer is lost.
-QString requestPathFor(const QDBusConnection &bus, const QString &token)
-{
-    QString sender = bus.baseService().mid(1);
-    sender.replace('.', '_');
-    return QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, token);
-}
-
-} // namespace
-
 ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QObject *parent) : QObject(parent), bus(bus)
 {
     timeout.setSingleShot(true);
     connect(&timeout, &QTimer::timeout, this, [this] {
         QDBusConnection &bus = this->bus;
         if (!requestPath.isEmpty())
-            bus.asyncCall(QDBusMessage::createMethodCall(portalService, requestPath, requestInterface,
+            bus.asyncCall(QDBusMessage::createMethodCall(Portal::service, requestPath, Portal::requestInterface,
                                                          QStringLiteral("Close")));
         finish({QImage(), QStringLiteral("the Screenshot portal gave no answer in %1 s").arg(timeout.interval() / 1000),
                 false});
@@ -52,10 +37,10 @@ void ScreenshotPortal::request(Done done, int timeoutMs)
         return;
     }
     const QString token = QStringLiteral("tessel%1").arg(QRandomGenerator::global()->generate());
-    watch(requestPathFor(bus, token));
+    watch(Portal::requestPath(bus, token));
     timeout.start(timeoutMs);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
+    QDBusMessage call = QDBusMessage::createMethodCall(Portal::service, Portal::path,
                                                        QStringLiteral("org.freedesktop.portal.Screenshot"),
                                                        QStringLiteral("Screenshot"));
     const QVariantMap options{{QStringLiteral("handle_token"), token},
@@ -118,7 +103,7 @@ void ScreenshotPortal::watch(const QString &path)
 {
     unwatch();
     requestPath = path;
-    bus.connect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this,
+    bus.connect(Portal::service, requestPath, Portal::requestInterface, QStringLiteral("Response"), this,
                 SLOT(onResponse(uint, QVariantMap)));
 }
 
@@ -126,7 +111,7 @@ void ScreenshotPortal::unwatch()
 {
     if (requestPath.isEmpty())
         return;
-    bus.disconnect(portalService, requestPath, requestInterface, QStringLiteral("Response"), this,
+    bus.disconnect(Portal::service, requestPath, Portal::requestInterface, QStringLiteral("Response"), this,
                    SLOT(onResponse(uint, QVariantMap)));
     requestPath.clear();
 }
