@@ -1,7 +1,6 @@
 #include "overlay/CaptureSession.h"
 
 #include "canvas/CanvasRenderer.h"
-#include "export/Picture.h"
 #include "overlay/SelectionGeometry.h"
 #include "base/KeyCodes.h"
 
@@ -276,13 +275,10 @@ CaptureSession::Outcome CaptureSession::wheel(int angleDelta)
     return size != before ? ask(Outcome::Request::size) : Outcome{};
 }
 
-std::optional<QByteArray> CaptureSession::renderPNG()
+std::optional<Picture> CaptureSession::renderPicture()
 {
     document_.commitNote();
     if (image_.isNull())
         return std::nullopt;
-    std::optional<Picture> picture = Picture::render(image_, document_.marks(), document_.current());
-    if (!picture)
-        return std::nullopt;
-    return std::move(picture->png);
+    return Picture::render(image_, document_.marks(), document_.current());
 }

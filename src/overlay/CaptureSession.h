@@ -8,6 +8,7 @@
 
 #include "canvas/AnnotationDocument.h"
 #include "canvas/CanvasKeys.h"
+#include "export/Picture.h"
 #include "overlay/OverlaySpace.h"
 #include "overlay/SelectionTracker.h"
 
@@ -121,8 +122,8 @@ public:
     // one (notches of 120). Returns size when the size changed.
     Outcome wheel(int angleDelta);
 
-    // The picture with its marks at full pixel size as PNG; an open note is kept first.
-    std::optional<QByteArray> renderPNG();
+    // The picture with its marks at full pixel size, and its PNG; an open note is kept first.
+    std::optional<Picture> renderPicture();
 
 private:
     QImage frozen_;

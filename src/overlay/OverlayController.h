@@ -120,7 +120,7 @@ private:
     void setCanvasFrame(const QRectF &r);
     void showCanvasAgain();
     void hideForAdjusting();
-    std::optional<QByteArray> renderCanvas();
+    std::optional<Picture> renderCanvas();
     void routeKeys(bool on);
     void syncViews();
     void sizeChanged();
