@@ -1,7 +1,8 @@
 // Space to closed: render the PNG, put it on the clipboard, write the quick-save file, ask
 // for "Pop", close the overlay window. Measured beside the PNG render alone, in the same
 // run, at 1440x900 and 3840x2160 pixels. The overhead counter is what everything after the
-// render adds, as a percentage of the render.
+// render adds, as a percentage of the render. Beside them, the clipboard's TIFF, which a
+// worker makes from the pixels after each export.
 //
 // Run it on a real X server for the real clipboard (X11 selection ownership):
 //   tests/support/xvfb-session.sh --screen 3840x2160x24 -- build/bench/export/export_bench
@@ -10,6 +11,7 @@
 #include "canvas/CanvasRenderer.h"
 #include "export/Picture.h"
 #include "export/Exporter.h"
+#include "export/TiffEncoder.h"
 #include "platform/SystemClipboard.h"
 #include "platform/SystemSounds.h"
 
@@ -51,12 +53,9 @@ Capture capture(int w, int h)
     return {SampleImages::screenshot(QSize(w, h)), someMarks(w, h)};
 }
 
-std::optional<QByteArray> renderPng(const Capture &c)
+std::optional<Picture> renderPicture(const Capture &c)
 {
-    std::optional<Picture> picture = Picture::render(c.image, c.marks);
-    if (!picture)
-        return std::nullopt;
-    return std::move(picture->png);
+    return Picture::render(c.image, c.marks);
 }
 
 void clearFolder(const QString &dir)
@@ -71,9 +70,9 @@ void BM_Render(benchmark::State &state)
     const Capture c = capture(int(state.range(0)), int(state.range(1)));
     qint64 bytes = 0;
     for (auto _ : state) {
-        const std::optional<QByteArray> png = renderPng(c);
-        bytes = png ? png->size() : 0;
-        benchmark::DoNotOptimize(png);
+        const std::optional<Picture> picture = renderPicture(c);
+        bytes = picture ? picture->png.size() : 0;
+        benchmark::DoNotOptimize(picture);
     }
     state.counters["png_kb"] = double(bytes) / 1024;
 }
@@ -104,9 +103,9 @@ void BM_SpaceToClosed(benchmark::State &state)
         state.ResumeTiming();
 
         const auto t0 = Clock::now();
-        std::optional<QByteArray> png = renderPng(c);
+        std::optional<Picture> picture = renderPicture(c);
         const auto t1 = Clock::now();
-        const std::optional<QString> saved = exporter.exportImage(std::move(png), [&] {
+        const std::optional<QString> saved = exporter.exportImage(std::move(picture), [&] {
             overlay.hide();
             overlay.close();
         });
@@ -124,6 +123,24 @@ void BM_SpaceToClosed(benchmark::State &state)
     state.counters["overhead_pct"] = 100.0 * restMs / renderMs;
 }
 
+void BM_ClipboardTiff(benchmark::State &state)
+{
+    const Capture c = capture(int(state.range(0)), int(state.range(1)));
+    const std::optional<Picture> picture = renderPicture(c);
+    if (!picture) {
+        state.SkipWithError("the render failed");
+        return;
+    }
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const std::optional<QByteArray> tiff = TiffEncoder::encode(picture->image);
+        bytes = tiff ? tiff->size() : 0;
+        benchmark::DoNotOptimize(tiff);
+    }
+    state.counters["tiff_kb"] = double(bytes) / 1024;
+    state.counters["png_kb"] = double(picture->png.size()) / 1024;
+}
+
 void sizes(benchmark::internal::Benchmark *b)
 {
     b->Args({1440, 900})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -131,6 +148,7 @@ void sizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(BM_Render)->Apply(sizes);
 BENCHMARK(BM_SpaceToClosed)->Apply(sizes);
+BENCHMARK(BM_ClipboardTiff)->Apply(sizes);
 
 } // namespace
 

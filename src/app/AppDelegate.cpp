@@ -127,11 +127,6 @@ void AppDelegate::start()
 void AppDelegate::setupSaveFeedback()
 {
     saveNotifier_ = std::make_unique<SaveNotifier>(Preferences::standard());
-    QPointer<SaveNotifier> notifier(saveNotifier_.get());
-    Exporter::setSavedHook([notifier](const QString &path, const QByteArray &png) {
-        if (notifier)
-            notifier->saved(path, png);
-    });
     setFolderOpenFailureHandler([](const QString &dir, const QString &) {
         auto *box = new QMessageBox(QMessageBox::Warning, tr("Tessel"),
                                     tr("Không mở được thư mục %1.").arg(QDir::toNativeSeparators(dir)));
@@ -143,6 +138,16 @@ void AppDelegate::setupSaveFeedback()
         box->raise();
         box->activateWindow();
     });
+}
+
+Exporter::Saved AppDelegate::saveFeedback()
+{
+    // Looked up at each save: the overlay may be made before the notifier, and outlive it.
+    QPointer<AppDelegate> self(this);
+    return [self](const QString &path, const Picture &picture) {
+        if (self && self->saveNotifier_)
+            self->saveNotifier_->saved(path, picture.image);
+    };
 }
 
 DonateWindowController *AppDelegate::donateWindow()

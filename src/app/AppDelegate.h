@@ -3,6 +3,7 @@
 #include "capture/CaptureOverlay.h"
 #include "base/CommandLine.h"
 #include "capture/Grab.h"
+#include "export/Exporter.h"
 #include "platform/ScreenInfo.h"
 #include "shortcut/HotKeyCenter.h"
 
@@ -61,6 +62,10 @@ public:
     void captureFromMenu();
 
     void setCaptureBackend(CaptureBackend backend) { backend_ = std::move(backend); }
+    // What an overlay's exporter is to do after each save (Exporter::Services::saved): the
+    // desktop notification with the picture's thumbnail, once the launch sequence has set
+    // it up; before that, and in the self-check, nothing.
+    Exporter::Saved saveFeedback();
     // The instance's bus service; its requests run once the launch sequence reaches them.
     void setInstanceService(InstanceService *service) { instance_ = service; }
     // Opens one of the windows of --show and of the bus's Show (CommandLine::windowWords).

@@ -215,8 +215,14 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     AppDelegate appDelegate(commandLine, platform);
     // Each capture opens its overlay over the frozen screen.
     CaptureBackend backend = appDelegate.captureBackend();
-    backend.makeOverlay = [&platform](const Grab &grab, QScreen *screen) -> std::unique_ptr<CaptureOverlay> {
-        return std::make_unique<OverlayController>(grab, screen, platform, Preferences::standard());
+    backend.makeOverlay = [&platform, &appDelegate](const Grab &grab,
+                                                    QScreen *screen) -> std::unique_ptr<CaptureOverlay> {
+        // The overlay fills in the rest of its export services; the notification after a
+        // save is the program's.
+        Exporter::Services services;
+        services.saved = appDelegate.saveFeedback();
+        return std::make_unique<OverlayController>(grab, screen, platform, Preferences::standard(),
+                                                   std::move(services));
     };
     appDelegate.setCaptureBackend(std::move(backend));
     if (commandLine.mode == CommandLine::Mode::run)

@@ -21,38 +21,20 @@ QString Exporter::defaultName() const
     return ImageFile::defaultName(s_.now());
 }
 
-std::optional<QByteArray> Exporter::renderToClipboard(std::optional<QByteArray> png)
+std::optional<Picture> Exporter::renderToClipboard(std::optional<Picture> picture)
 {
-    if (!png || png->isEmpty()) {
+    if (!picture || picture->png.isEmpty()) {
         s_.sounds->play(Sound::beep);
         return std::nullopt;
     }
-    s_.clipboard->setContents(new ImageMimeData(*png));
-    return png;
+    // Shares the picture's pixels and bytes: no copy of either.
+    s_.clipboard->setContents(new ImageMimeData(*picture));
+    return picture;
 }
 
-namespace {
-std::function<void(const QString &, const QByteArray &)> &savedHook()
+std::optional<QString> Exporter::exportImage(std::optional<Picture> picture, Close close)
 {
-    static std::function<void(const QString &, const QByteArray &)> hook;
-    return hook;
-}
-} // namespace
-
-void Exporter::setSavedHook(std::function<void(const QString &path, const QByteArray &png)> hook)
-{
-    savedHook() = std::move(hook);
-}
-
-void Exporter::defaultSaved(const QString &path, const QByteArray &png)
-{
-    if (savedHook())
-        savedHook()(path, png);
-}
-
-std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Close close)
-{
-    const std::optional<QByteArray> data = renderToClipboard(std::move(png));
+    const std::optional<Picture> data = renderToClipboard(std::move(picture));
     if (!data)
         return std::nullopt;
 
@@ -64,7 +46,7 @@ std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Clos
     if (const std::optional<QString> error = ImageFile::makeFolder(dir, *s_.files)) {
         s_.log(QStringLiteral("save failed: ") + *error);
     } else {
-        const ImageFile::Outcome outcome = ImageFile::createNew(dir, defaultName(), *data, *s_.files);
+        const ImageFile::Outcome outcome = ImageFile::createNew(dir, defaultName(), data->png, *s_.files);
         if (outcome.ok()) {
             saved = outcome.path;
             if (s_.saved)
@@ -81,9 +63,9 @@ std::optional<QString> Exporter::exportImage(std::optional<QByteArray> png, Clos
     return saved;
 }
 
-std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close close)
+std::optional<QString> Exporter::saveAs(std::optional<Picture> picture, Close close)
 {
-    const std::optional<QByteArray> data = renderToClipboard(std::move(png));
+    const std::optional<Picture> data = renderToClipboard(std::move(picture));
     if (!data)
         return std::nullopt;
 
@@ -111,8 +93,8 @@ std::optional<QString> Exporter::saveAs(std::optional<QByteArray> png, Close clo
     const QFileInfo targetInfo(target);
     const ImageFile::Outcome outcome =
         target != *chosen && targetInfo.exists()
-            ? ImageFile::createNew(targetInfo.absolutePath(), targetInfo.fileName(), *data, *s.files)
-            : ImageFile::replace(target, *data, *s.files);
+            ? ImageFile::createNew(targetInfo.absolutePath(), targetInfo.fileName(), data->png, *s.files)
+            : ImageFile::replace(target, data->png, *s.files);
     if (!outcome.ok()) {
         s.log(QStringLiteral("save as failed: ") + outcome.error);
         s.sounds->play(Sound::beep);

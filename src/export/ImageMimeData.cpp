@@ -1,61 +1,90 @@
 #include "export/ImageMimeData.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageReader>
-#include <QImageWriter>
+#include "base/Log.h"
+#include "export/TiffEncoder.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <optional>
 
 namespace {
 
-bool haveTiffWriter()
+QByteArray encodeTiff(const QImage &image)
 {
-    static const bool have = QImageWriter::supportedImageFormats().contains("tiff");
-    return have;
+    std::optional<QByteArray> out = TiffEncoder::encode(image);
+    if (!out) {
+        appLog(QStringLiteral("clipboard: no TIFF of the %1x%2 picture")
+                   .arg(image.width())
+                   .arg(image.height()));
+        return {};
+    }
+    return std::move(*out);
+}
+
+// One thread makes every TIFF, and stays: its heap serves one picture after another, where
+// the threads of the shared pool would each keep some of theirs after a picture. A child of
+// the application, which waits for it when it goes (within the quit's bound). None without
+// an application: the TIFF is then made when asked for.
+QThreadPool *tiffThread()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool && QCoreApplication::instance()) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1);
+    }
+    return pool;
 }
 
 } // namespace
 
-ImageMimeData::ImageMimeData(QByteArray png) : png_(std::move(png)), offersTiff_(canMakeTiff(png_)) {}
+struct ImageMimeData::Tiff {
+    QMutex mutex;
+    QImage pixels; // until the TIFF is made
+    std::optional<QByteArray> bytes;
 
-bool ImageMimeData::canMakeTiff(const QByteArray &png)
+    QByteArray make()
+    {
+        QMutexLocker lock(&mutex);
+        if (!bytes) {
+            bytes = encodeTiff(pixels);
+            pixels = QImage();
+        }
+        return *bytes;
+    }
+};
+
+ImageMimeData::ImageMimeData(const Picture &picture) : png_(picture.png)
 {
-    if (!haveTiffWriter())
-        return false;
-    QBuffer buffer;
-    buffer.setData(png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    return reader.canRead() && reader.size().isValid() && !reader.size().isEmpty();
+    if (picture.image.isNull())
+        return;
+    tiff_ = std::make_shared<Tiff>();
+    tiff_->pixels = picture.image;
+    // The worker holds the state, not the item: the clipboard may drop the item meanwhile.
+    if (QThreadPool *thread = tiffThread())
+        thread->start([tiff = tiff_] { tiff->make(); });
 }
+
+ImageMimeData::~ImageMimeData() = default;
 
 QStringList ImageMimeData::formats() const
 {
-    if (offersTiff_)
+    if (offersTiff())
         return {pngType, tiffType};
     return {pngType};
 }
 
 bool ImageMimeData::hasFormat(const QString &mimeType) const
 {
-    return mimeType == pngType || (offersTiff_ && mimeType == tiffType);
+    return mimeType == pngType || (offersTiff() && mimeType == tiffType);
 }
 
 QByteArray ImageMimeData::tiff() const
 {
-    if (!offersTiff_)
-        return {};
-    if (!tiff_) {
-        QByteArray out;
-        const QImage image = QImage::fromData(png_, "PNG");
-        if (!image.isNull()) {
-            QBuffer buffer(&out);
-            buffer.open(QIODevice::WriteOnly);
-            if (!image.save(&buffer, "TIFF"))
-                out.clear();
-        }
-        tiff_ = out;
-    }
-    return *tiff_;
+    return tiff_ ? tiff_->make() : QByteArray();
 }
 
 QVariant ImageMimeData::retrieveData(const QString &mimeType, QMetaType type) const
@@ -63,7 +92,7 @@ QVariant ImageMimeData::retrieveData(const QString &mimeType, QMetaType type) co
     Q_UNUSED(type);
     if (mimeType == pngType)
         return png_;
-    if (offersTiff_ && mimeType == tiffType)
+    if (offersTiff() && mimeType == tiffType)
         return tiff();
     return {};
 }

@@ -2,7 +2,6 @@
 
 #include "canvas/CanvasKeys.h"
 #include "canvas/CanvasRenderer.h"
-#include "export/Picture.h"
 #include "overlay/SelectionGeometry.h"
 #include "base/KeyCodes.h"
 
@@ -279,13 +278,10 @@ Effects CaptureSession::apply(const Command &c)
     return {};
 }
 
-std::optional<QByteArray> CaptureSession::renderPNG()
+std::optional<Picture> CaptureSession::renderPicture()
 {
     document_.commitNote();
     if (image_.isNull())
         return std::nullopt;
-    std::optional<Picture> picture = Picture::render(image_, document_.marks(), document_.current());
-    if (!picture)
-        return std::nullopt;
-    return std::move(picture->png);
+    return Picture::render(image_, document_.marks(), document_.current());
 }

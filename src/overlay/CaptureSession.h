@@ -11,6 +11,7 @@
 
 #include "canvas/AnnotationDocument.h"
 #include "canvas/Command.h"
+#include "export/Picture.h"
 #include "overlay/OverlaySpace.h"
 #include "overlay/SelectionTracker.h"
 
@@ -124,8 +125,8 @@ public:
     //   exportImage, saveAs, close (the overlay's to do)
     Effects apply(const Command &command);
 
-    // The picture with its marks at full pixel size as PNG; an open note is kept first.
-    std::optional<QByteArray> renderPNG();
+    // The picture with its marks at full pixel size, and its PNG; an open note is kept first.
+    std::optional<Picture> renderPicture();
 
 private:
     QImage frozen_;

@@ -64,6 +64,8 @@ Exporter::Services completed(Exporter::Services s, Platform &platform, Preferenc
         s.prefs = &prefs;
     if (!s.askSavePath)
         s.askSavePath = runSaveDialog;
+    // Services::saved stays the caller's: what follows a save (the notification) is the
+    // program's to say, and without it nobody is told.
     return s;
 }
 } // namespace
@@ -337,24 +339,25 @@ void OverlayController::openColorPanel()
 void OverlayController::pin()
 {
     const std::optional<QRectF> selection = session_->selection();
-    const std::optional<QByteArray> png = renderCanvas();
-    if (!selection || !png) {
+    const std::optional<Picture> picture = renderCanvas();
+    if (!selection || !picture) {
         QApplication::beep();
         return;
     }
     const QPoint at = backdrop_->mapToGlobal(backdrop_->toView(*selection).topLeft().toPoint());
     const qreal dpr = session_->image().devicePixelRatio();
     close();
-    PinBoard::application(platform_.clipboard()).pin(*png, dpr, at);
+    // The pin keeps the rendered pixels themselves, as they are.
+    PinBoard::application(platform_.clipboard()).pin(*picture, dpr, at);
 }
 
-std::optional<QByteArray> OverlayController::renderCanvas()
+std::optional<Picture> OverlayController::renderCanvas()
 {
     if (!canvas_)
         return std::nullopt;
-    std::optional<QByteArray> png = session_->renderPNG();
+    std::optional<Picture> picture = session_->renderPicture();
     syncViews();
-    return png;
+    return picture;
 }
 
 void OverlayController::handleKey(uint32_t code, Qt::KeyboardModifiers modifiers, const QString &characters)
@@ -448,11 +451,11 @@ void OverlayController::saveAs()
     // The save dialog runs its own event loop, in which the closed overlay is freed. It
     // must not run inside the canvas's key handler, whose widget would be gone on return:
     // the picture is rendered now and the rest follows on the next turn.
-    const std::optional<QByteArray> png = renderCanvas();
+    std::optional<Picture> picture = renderCanvas();
     QPointer<OverlayController> self(this);
-    QTimer::singleShot(0, [self, png] {
+    QTimer::singleShot(0, [self, picture = std::move(picture)] {
         if (self)
-            self->exporter.saveAs(png, [self] {
+            self->exporter.saveAs(picture, [self] {
                 if (self)
                     self->close();
             });

@@ -130,7 +130,7 @@ private:
     void placeToolbar(const QRectF &selection);
     void showCanvasAgain();
     void hideForAdjusting();
-    std::optional<QByteArray> renderCanvas();
+    std::optional<Picture> renderCanvas();
     void routeKeys(bool on);
     void syncViews();
 

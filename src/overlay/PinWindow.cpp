@@ -12,14 +12,12 @@
 #include <algorithm>
 #include <cmath>
 
-PinWindow::PinWindow(const QByteArray &png, qreal dpr, QPoint at, Clipboard &clipboard)
+PinWindow::PinWindow(const Picture &picture, qreal dpr, QPoint at, Clipboard &clipboard)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
-      m_png(png), m_clipboard(clipboard)
+      m_png(picture.png), m_picture(picture.image), m_dpr(dpr > 0 ? dpr : 1), m_clipboard(clipboard)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Ảnh ghim"));
-    m_picture.loadFromData(png, "PNG");
-    m_picture.setDevicePixelRatio(dpr > 0 ? dpr : 1);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::OpenHandCursor);
     setFixedSize(pictureSize() + QSize(2 * border, 2 * border));
@@ -28,7 +26,9 @@ PinWindow::PinWindow(const QByteArray &png, qreal dpr, QPoint at, Clipboard &cli
 
 QSize PinWindow::pictureSize() const
 {
-    const QSizeF logical = m_picture.deviceIndependentSize() * m_zoom;
+    // The ratio is the pin's, not set on the image: setting it there would copy the pixels
+    // the pin shares with the clipboard.
+    const QSizeF logical = QSizeF(m_picture.size()) / m_dpr * m_zoom;
     return QSize(std::max(1, int(std::lround(logical.width()))),
                  std::max(1, int(std::lround(logical.height()))));
 }
@@ -104,7 +104,7 @@ void PinWindow::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape) {
         close();
     } else if (event->matches(QKeySequence::Copy)) {
-        m_clipboard.setContents(new ImageMimeData(m_png));
+        m_clipboard.setContents(new ImageMimeData(Picture{m_picture, m_png}));
     } else {
         QWidget::keyPressEvent(event);
         return;
@@ -142,9 +142,9 @@ PinBoard::~PinBoard()
     closeAll();
 }
 
-PinWindow *PinBoard::pin(const QByteArray &png, qreal dpr, QPoint at)
+PinWindow *PinBoard::pin(const Picture &picture, qreal dpr, QPoint at)
 {
-    auto *window = new PinWindow(png, dpr, at, m_clipboard);
+    auto *window = new PinWindow(picture, dpr, at, m_clipboard);
     m_pins.append(window);
     window->show();
     return window;

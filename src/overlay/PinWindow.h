@@ -3,6 +3,8 @@
 // Window positions are Qt's global coordinates (points); the pinned picture is in device
 // pixels and is shown at one device pixel per pixel at zoom 1.
 
+#include "export/Picture.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -16,8 +18,8 @@
 class Clipboard;
 
 // An exported capture kept on screen: a frameless window above the others showing the
-// PNG's pixels where they were taken. Drag it to move it, turn the wheel to zoom (about the
-// pointer), Ctrl+C copies the PNG again, Esc or a double click closes it.
+// picture's pixels where they were taken. Drag it to move it, turn the wheel to zoom (about
+// the pointer), Ctrl+C copies the picture again, Esc or a double click closes it.
 class PinWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,10 +29,12 @@ public:
     static constexpr qreal maxZoom = 8;
     static constexpr qreal zoomStep = 1.25;
 
-    // png: the exported bytes; dpr: the screen's device pixel ratio when it was taken;
-    // at: where its top-left pixel was, in global points. A PNG that does not decode shows
-    // nothing and the window closes when shown.
-    PinWindow(const QByteArray &png, qreal dpr, QPoint at, Clipboard &clipboard);
+    // picture: the exported one, kept as it is (its pixels shared, not copied, and never
+    // decoded from its PNG); dpr: the screen's device pixel ratio when it was taken, which
+    // sizes the window without touching the image's own; at: where its top-left pixel was,
+    // in global points. A picture without pixels shows nothing and the window closes when
+    // shown.
+    PinWindow(const Picture &picture, qreal dpr, QPoint at, Clipboard &clipboard);
 
     const QImage &picture() const { return m_picture; }
     qreal zoom() const { return m_zoom; }
@@ -54,6 +58,7 @@ private:
 
     QByteArray m_png;
     QImage m_picture;
+    qreal m_dpr = 1;
     Clipboard &m_clipboard;
     qreal m_zoom = 1;
     int m_wheelRemainder = 0;
@@ -72,7 +77,7 @@ public:
     // application is about to quit. Copies go to `clipboard` (the platform's).
     static PinBoard &application(Clipboard &clipboard);
 
-    PinWindow *pin(const QByteArray &png, qreal dpr, QPoint at);
+    PinWindow *pin(const Picture &picture, qreal dpr, QPoint at);
     QList<PinWindow *> open() const;
     void closeAll();
 

@@ -55,20 +55,21 @@ SaveNotifier::SaveNotifier(Preferences &prefs, QObject *parent) : QObject(parent
     bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint, uint)));
 }
 
-void SaveNotifier::saved(const QString &file, const QByteArray &png)
+void SaveNotifier::saved(const QString &file, const QImage &picture)
 {
     if (!prefs_.boolean(PrefKey::notifyAfterSave).value_or(true))
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    // No server, no notification: and no picture decoded for nothing.
+    // No server, no notification: and no picture scaled for nothing.
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(service).value())
         return;
-    // Decoding and scaling a large picture takes a while: off the main thread.
+    // Scaling a large picture down smoothly takes a while: off the main thread. The worker
+    // shares the pixels (the clipboard holds them too) and lets go of them once scaled.
     QPointer<SaveNotifier> self(this);
-    QThreadPool::globalInstance()->start([self, file, png] {
-        QImage image = QImage::fromData(png, "PNG");
-        if (!image.isNull())
-            image = image.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+    QThreadPool::globalInstance()->start([self, file, picture] {
+        QImage image;
+        if (!picture.isNull())
+            image = picture.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                         .convertToFormat(QImage::Format_RGBA8888);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -16,8 +16,9 @@ class SaveNotifier : public QObject {
 public:
     explicit SaveNotifier(Preferences &prefs, QObject *parent = nullptr);
 
-    // A file was written; png is what it holds (the image of the notification).
-    void saved(const QString &path, const QByteArray &png);
+    // A file was written; image is the picture it holds, scaled down for the notification's
+    // image (shared while that runs, never changed).
+    void saved(const QString &path, const QImage &image);
 
     // The key of the action that opens the folder.
     static constexpr const char *openFolderAction = "open-folder";

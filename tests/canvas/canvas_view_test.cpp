@@ -334,13 +334,13 @@ TEST_F(CanvasFixture, ToolChangeReframeAndRenderCommitTheTextAndTheFieldCloses)
     EXPECT_EQ(marks().size(), 2);
 
     ASSERT_NE(openText({30, 90}, QStringLiteral("c")), nullptr);
-    const std::optional<QByteArray> png = session.renderPNG();
+    const std::optional<Picture> picture = session.renderPicture();
     canvas->sync();
-    ASSERT_TRUE(png);
+    ASSERT_TRUE(picture);
     EXPECT_EQ(canvas->textField(), nullptr);
     EXPECT_EQ(marks().size(), 3);
     QImage out;
-    ASSERT_TRUE(out.loadFromData(*png));
+    ASSERT_TRUE(out.loadFromData(picture->png));
     EXPECT_TRUE(samePixels(out, CanvasRenderer::render(session.image(), marks())));
 }
 

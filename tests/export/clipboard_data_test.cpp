@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -27,30 +29,54 @@ QByteArray encode(const QImage &image, const char *format)
     return out;
 }
 
-TEST(ImageMimeData, OffersPngThenTiffOfTheSamePicture)
+// The PNG goes out as given; the TIFF is the picture's pixels. With junk for the PNG the
+// TIFF is still the picture: it was not made by decoding the PNG. It is asked for at once,
+// while the item's own worker may be making it.
+TEST(ImageMimeData, OffersThePngThenATiffOfThePixels)
 {
+    struct Case {
+        const char *name;
+        QByteArray png;
+    };
     const QImage image = picture();
-    const QByteArray png = encode(image, "PNG");
-    ImageMimeData data(png);
-
-    EXPECT_EQ(data.formats(), (QStringList{QStringLiteral("image/png"), QStringLiteral("image/tiff")}));
-    EXPECT_EQ(data.data(QStringLiteral("image/png")), png);
-    const QByteArray tiff = data.data(QStringLiteral("image/tiff"));
-    ASSERT_TRUE(tiff.startsWith("II*") || tiff.startsWith("MM")) << "not a TIFF";
-    const QImage back = QImage::fromData(tiff, "TIFF");
-    ASSERT_FALSE(back.isNull());
-    EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);
-    // Encoded once, then kept.
-    EXPECT_EQ(data.tiff().constData(), data.tiff().constData());
+    for (const Case &c : {Case{"realPng", encode(image, "PNG")},
+                          Case{"junkPng", QByteArray("\x89PNG\r\n\x1a\n but nothing after the signature")}}) {
+        ImageMimeData data(Picture{image, c.png});
+        EXPECT_EQ(data.formats(), (QStringList{QStringLiteral("image/png"), QStringLiteral("image/tiff")}))
+            << c.name;
+        EXPECT_EQ(data.data(QStringLiteral("image/png")), c.png) << c.name;
+        const QByteArray tiff = data.data(QStringLiteral("image/tiff"));
+        ASSERT_TRUE(tiff.startsWith("II*") || tiff.startsWith("MM")) << c.name << ": not a TIFF";
+        const QImage back = QImage::fromData(tiff, "TIFF");
+        ASSERT_FALSE(back.isNull()) << c.name;
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image) << c.name;
+        // Made once, then kept.
+        EXPECT_EQ(data.tiff().constData(), data.tiff().constData()) << c.name;
+    }
 }
 
-TEST(ImageMimeData, UndecodablePngIsOfferedAlone)
+// Served for as long as the clipboard is, the item keeps the two encodings, not the pixels:
+// once the TIFF is made it lets go of them, whether or not a program asked for it.
+TEST(ImageMimeData, LetsGoOfThePixelsOnceTheTiffIsMade)
 {
-    const QByteArray notPng("\x89PNG\r\n\x1a\n but nothing after the signature");
-    ImageMimeData data(notPng);
+    QImage image = picture();
+    ImageMimeData data(Picture{image, encode(image, "PNG")});
+    // The item's worker is told nothing: wait (generously) until the pixels are only ours.
+    QElapsedTimer waited;
+    waited.start();
+    while (!image.isDetached() && waited.elapsed() < 30'000)
+        QThread::msleep(5);
+    EXPECT_TRUE(image.isDetached()) << "the item still holds the pixels";
+    EXPECT_EQ(QImage::fromData(data.tiff(), "TIFF").convertToFormat(QImage::Format_RGB32), image);
+}
+
+TEST(ImageMimeData, WithoutPixelsThePngIsOfferedAlone)
+{
+    const QByteArray png = encode(picture(), "PNG");
+    ImageMimeData data(Picture{QImage(), png});
     EXPECT_EQ(data.formats(), QStringList{QStringLiteral("image/png")});
     EXPECT_FALSE(data.hasFormat(QStringLiteral("image/tiff")));
-    EXPECT_EQ(data.data(QStringLiteral("image/png")), notPng);
+    EXPECT_EQ(data.data(QStringLiteral("image/png")), png);
     EXPECT_TRUE(data.data(QStringLiteral("image/tiff")).isEmpty());
 }
 

@@ -78,7 +78,7 @@ TEST(ExportClipboard, AnotherProgramReadsPngAndTiffAndTheSavedFileMatches)
 
     const QImage image = picture(600, 400);
     const QByteArray data = png(image);
-    const std::optional<QString> saved = exporter.exportImage(data, [&] {
+    const std::optional<QString> saved = exporter.exportImage(Picture{image, data}, [&] {
         overlay.hide();
         overlay.close();
     });
@@ -99,7 +99,7 @@ TEST(ExportClipboard, AnotherProgramReadsPngAndTiffAndTheSavedFileMatches)
     EXPECT_EQ(fromClipboard.size(), fromFile.size());
     EXPECT_TRUE(fromClipboard == fromFile) << "the clipboard's PNG differs from the saved file";
 
-    // The TIFF is made on request and is the same picture.
+    // The TIFF is made from the picture's pixels on request.
     const QImage tiff = QImage::fromData(xclip(QStringLiteral("image/tiff")), "TIFF");
     ASSERT_FALSE(tiff.isNull());
     EXPECT_EQ(tiff.convertToFormat(QImage::Format_RGB32), image);

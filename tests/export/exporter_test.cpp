@@ -51,8 +51,9 @@ QStringList files(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// A real PNG of some size. Noise does not compress: 300 x 300 is about 270 KB.
-QByteArray makePng(int w = 160, int h = 120)
+// A picture of some size with a real PNG of it. Noise does not compress: 300 x 300 is about
+// 270 KB.
+Picture makePicture(int w = 160, int h = 120)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QRandomGenerator noise(w * 1000 + h);
@@ -63,7 +64,7 @@ QByteArray makePng(int w = 160, int h = 120)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return png;
+    return Picture{image, png};
 }
 
 class ExporterTest : public testing::Test {
@@ -78,7 +79,10 @@ public:
     // The save dialog: what it was asked, what it answers.
     QString dialogStart, dialogName;
     std::optional<QString> dialogAnswer;
-    const QByteArray png = makePng();
+    const Picture picture = makePicture();
+    const QByteArray &png = picture.png;
+    // Each call of Services::saved: the path and the pixels it was given.
+    QList<std::pair<QString, QImage>> told;
 
     Exporter exporter()
     {
@@ -97,6 +101,7 @@ public:
             dialogName = name;
             return dialogAnswer;
         };
+        s.saved = [this](const QString &path, const Picture &p) { told.append({path, p.image}); };
         return Exporter(s);
     }
     Exporter::Close close()
@@ -119,7 +124,7 @@ TEST_F(ExporterTest, QuickSaveCopiesWritesAFileThenPopsAndCloses)
     // The folder and its parent do not exist yet: the save creates both.
     setOutputDir(output());
 
-    const std::optional<QString> saved = exporter().exportImage(png, close());
+    const std::optional<QString> saved = exporter().exportImage(picture, close());
 
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(*saved, output() + QStringLiteral("/merrow-250314-093005.png"));
@@ -130,6 +135,10 @@ TEST_F(ExporterTest, QuickSaveCopiesWritesAFileThenPopsAndCloses)
               (QStringList{QStringLiteral("image/png"), QStringLiteral("image/tiff")}));
     EXPECT_EQ(clipboardPng(), png);
     EXPECT_EQ(journal, (Journal{"pop", "close"}));
+    // The file is announced with the picture's own pixels, not a decoded copy of the PNG.
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].first, *saved);
+    EXPECT_EQ(told[0].second.constBits(), picture.image.constBits());
 }
 
 TEST_F(ExporterTest, TenQuickSavesInOneSecondLeaveTenFiles)
@@ -137,10 +146,10 @@ TEST_F(ExporterTest, TenQuickSavesInOneSecondLeaveTenFiles)
     setOutputDir(output());
     QStringList expected;
     for (int i = 1; i <= 10; ++i) {
-        const QByteArray data = makePng(20 + i, 20);
+        const Picture data = makePicture(20 + i, 20);
         const std::optional<QString> saved = exporter().exportImage(data, close());
         ASSERT_TRUE(saved.has_value()) << i;
-        EXPECT_EQ(readAll(*saved), data) << i;
+        EXPECT_EQ(readAll(*saved), data.png) << i;
         expected << (i == 1 ? QStringLiteral("merrow-250314-093005.png")
                             : QStringLiteral("merrow-250314-093005-%1.png").arg(i));
     }
@@ -171,8 +180,8 @@ TEST_P(QuickSaveFailure, LogsAndStillCopiesPopsAndCloses)
     if (const QString skip = GetParam().setup(*this, dir, error, mount, readOnly); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
     setOutputDir(dir);
-    const QByteArray big = makePng(300, 300); // larger than the 64 KB disk
-    ASSERT_GT(big.size(), 200'000);
+    const Picture big = makePicture(300, 300); // larger than the 64 KB disk
+    ASSERT_GT(big.png.size(), 200'000);
 
     const std::optional<QString> saved = exporter().exportImage(big, close());
 
@@ -180,8 +189,9 @@ TEST_P(QuickSaveFailure, LogsAndStillCopiesPopsAndCloses)
     ASSERT_EQ(logs.size(), 1);
     EXPECT_TRUE(logs[0].startsWith(QStringLiteral("save failed: "))) << logs[0].toStdString();
     EXPECT_TRUE(logs[0].endsWith(error)) << logs[0].toStdString();
-    EXPECT_EQ(clipboardPng(), big);
+    EXPECT_EQ(clipboardPng(), big.png);
     EXPECT_EQ(journal, (Journal{"log", "pop", "close"}));
+    EXPECT_TRUE(told.isEmpty()) << "no file, nothing to announce";
     if (QFileInfo(dir).isDir()) {
         EXPECT_EQ(files(dir), QStringList());
     }
@@ -219,15 +229,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExporterTest, NothingToExportBeepsAndKeepsTheOverlayOpen)
 {
     setOutputDir(output());
-    for (const std::optional<QByteArray> &nothing :
-         {std::optional<QByteArray>(), std::optional(QByteArray())}) {
+    // No picture at all, or one whose PNG could not be made.
+    for (const std::optional<Picture> &nothing :
+         {std::optional<Picture>(), std::optional(Picture{picture.image, QByteArray()})}) {
         journal.clear();
-        EXPECT_EQ(exporter().renderToClipboard(nothing), std::nullopt);
+        EXPECT_FALSE(exporter().renderToClipboard(nothing));
         EXPECT_EQ(exporter().exportImage(nothing, close()), std::nullopt);
         EXPECT_EQ(exporter().saveAs(nothing, close()), std::nullopt);
         EXPECT_EQ(journal, (Journal{"beep", "beep", "beep"}));
     }
     EXPECT_EQ(clipboard.replaced, 0);
+    EXPECT_TRUE(told.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(output()));
 }
 
@@ -238,7 +250,7 @@ TEST_F(ExporterTest, SaveAsClosesFirstWritesAndRemembersTheFolder)
     QDir().mkpath(chosenDir);
     dialogAnswer = chosenDir + QStringLiteral("/bug.png");
 
-    const std::optional<QString> saved = exporter().saveAs(png, close());
+    const std::optional<QString> saved = exporter().saveAs(picture, close());
 
     // First use: the dialog starts in the output folder with the quick-save name.
     EXPECT_EQ(dialogStart, output());
@@ -248,10 +260,13 @@ TEST_F(ExporterTest, SaveAsClosesFirstWritesAndRemembersTheFolder)
     EXPECT_EQ(readAll(*saved), png);
     EXPECT_EQ(clipboardPng(), png);
     EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir), QUrl::fromLocalFile(chosenDir));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].first, *saved);
+    EXPECT_EQ(told[0].second.constBits(), picture.image.constBits());
 
     // The next save-as starts where this one saved.
     dialogAnswer.reset();
-    exporter().saveAs(png, close());
+    exporter().saveAs(picture, close());
     EXPECT_EQ(dialogStart, chosenDir);
 }
 
@@ -278,7 +293,7 @@ TEST_P(SaveAsName, WritesUnderAPngName)
     }
     dialogAnswer = dir + QLatin1Char('/') + QLatin1String(c.typed);
 
-    const std::optional<QString> saved = exporter().saveAs(png, close());
+    const std::optional<QString> saved = exporter().saveAs(picture, close());
 
     ASSERT_EQ(saved, dir + QLatin1Char('/') + QLatin1String(c.written));
     EXPECT_EQ(readAll(*saved), png);
@@ -312,12 +327,14 @@ TEST_F(ExporterTest, SaveAsOutlivesTheOverlayThatOwnsIt)
     auto owned = std::make_unique<Exporter>(exporter());
     Exporter *raw = owned.get();
 
-    const std::optional<QString> saved = raw->saveAs(png, [&] { owned.reset(); });
+    const std::optional<QString> saved = raw->saveAs(picture, [&] { owned.reset(); });
 
     EXPECT_EQ(saved, dialogAnswer);
     EXPECT_EQ(dialogName, QStringLiteral("merrow-250314-093005.png"));
     EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir), QUrl::fromLocalFile(chosenDir));
     EXPECT_EQ(journal, (Journal{"dialog", "pop"}));
+    ASSERT_EQ(told.size(), 1) << "the save is announced after the overlay is gone";
+    EXPECT_EQ(told[0].first, *saved);
 }
 
 TEST_F(ExporterTest, CancelledSaveAsChangesNothing)
@@ -329,13 +346,14 @@ TEST_F(ExporterTest, CancelledSaveAsChangesNothing)
         journal.clear();
         dialogAnswer.reset();
 
-        EXPECT_EQ(exporter().saveAs(png, close()), std::nullopt);
+        EXPECT_EQ(exporter().saveAs(picture, close()), std::nullopt);
 
         EXPECT_EQ(journal, (Journal{"close", "dialog"}));
         EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir),
                   hadFolder ? std::optional(QUrl::fromLocalFile(remembered)) : std::nullopt);
         EXPECT_EQ(clipboardPng(), png);
     }
+    EXPECT_TRUE(told.isEmpty());
 }
 
 TEST_F(ExporterTest, FailedSaveAsLogsBeepsAndForgetsNothing)
@@ -347,7 +365,7 @@ TEST_F(ExporterTest, FailedSaveAsLogsBeepsAndForgetsNothing)
         GTEST_SKIP() << readOnly.reason().toStdString();
     dialogAnswer = readOnly.path() + QStringLiteral("/bug.png");
 
-    EXPECT_EQ(exporter().saveAs(png, close()), std::nullopt);
+    EXPECT_EQ(exporter().saveAs(picture, close()), std::nullopt);
 
     EXPECT_EQ(dialogStart, remembered);
     ASSERT_EQ(logs.size(), 1);
@@ -356,6 +374,7 @@ TEST_F(ExporterTest, FailedSaveAsLogsBeepsAndForgetsNothing)
     EXPECT_EQ(journal, (Journal{"close", "dialog", "log", "beep"}));
     EXPECT_EQ(prefs.folderUrl(PrefKey::saveAsDir), QUrl::fromLocalFile(remembered));
     EXPECT_EQ(files(readOnly.path()), QStringList());
+    EXPECT_TRUE(told.isEmpty());
 }
 
 } // namespace

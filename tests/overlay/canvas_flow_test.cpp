@@ -53,6 +53,8 @@ protected:
     std::optional<QString> answer; // what the save dialog returns
     int dialogs = 0;
     std::function<void()> duringDialog;
+    // Each save the overlay's exporter told of: the file and the pixels it was given.
+    QList<std::pair<QString, QImage>> told;
     std::unique_ptr<OverlayController> overlay;
     int closes = 0;
 
@@ -68,6 +70,9 @@ protected:
             if (duringDialog)
                 duringDialog();
             return answer;
+        };
+        services.saved = [this](const QString &path, const Picture &picture) {
+            told.append({path, picture.image});
         };
         overlay = std::make_unique<OverlayController>(shot, screen, sessionPlatform(), Preferences::standard(),
                                                       services);
@@ -311,8 +316,14 @@ TEST_F(CanvasFlow, SpaceCopiesSavesAndCloses)
     ASSERT_TRUE(clipboard.data);
     EXPECT_TRUE(clipboard.data->hasFormat(QStringLiteral("image/png")));
     EXPECT_EQ(sounds.played, QList<Sound>{Sound::pop});
-    const QStringList saved = QDir(outputDir(Preferences::standard())).entryList({QStringLiteral("*.png")}, QDir::Files);
-    EXPECT_EQ(saved.size(), 1);
+    const QString folder = outputDir(Preferences::standard());
+    const QStringList saved = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    // The save is told to the caller's hook with the pixels the file holds.
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].first, QDir(folder).filePath(saved[0]));
+    EXPECT_EQ(QImage(told[0].first).convertToFormat(QImage::Format_RGB32),
+              told[0].second.convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(CanvasFlow, ReturnClosesFirstThenAsksWhereEvenWhenTheOverlayIsFreedMeanwhile)
@@ -341,6 +352,8 @@ TEST_F(CanvasFlow, ReturnClosesFirstThenAsksWhereEvenWhenTheOverlayIsFreedMeanwh
     EXPECT_TRUE(closedBeforeDialog);
     EXPECT_FALSE(overlay); // freed while the dialog ran
     EXPECT_TRUE(QFile::exists(path));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].first, path);
 }
 
 TEST_F(CanvasFlow, ToolbarCancelAndTheCreditLinkClose)

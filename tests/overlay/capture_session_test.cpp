@@ -237,7 +237,7 @@ TEST_F(Session, APressAToolChangeOrAnExportKeepTheNote)
     doc().setNoteText(QStringLiteral("two"));
     doc().setTool(Tool::pen);
     note({30, 90}, QStringLiteral("three"));
-    ASSERT_TRUE(session.renderPNG());
+    ASSERT_TRUE(session.renderPicture());
     QStringList texts;
     for (const Annotation &a : doc().marks())
         texts << a.text;
@@ -440,7 +440,7 @@ TEST(SessionBeforeASelection, OnlyEscAndClicksMeanSomething)
     EXPECT_EQ(describe(s.key(KeyCodes::escape, none, {})), "close");
     EXPECT_EQ(s.rightPress({200, 150}).request, Request::cancel);
     EXPECT_FALSE(s.pressMakesMark({200, 150}, false));
-    EXPECT_FALSE(s.renderPNG());
+    EXPECT_FALSE(s.renderPicture());
 }
 
 // ---------------------------------------------------------------------------------------

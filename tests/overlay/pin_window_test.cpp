@@ -41,6 +41,12 @@ QImage picture(QSize size)
     return img;
 }
 
+// The image as the export hands it over: its pixels and their PNG.
+Picture exported(const QImage &img)
+{
+    return Picture{img, pngOf(img)};
+}
+
 void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -74,7 +80,7 @@ TEST_F(PinWindowTest, ShowsTheExportedPixelsWhereTheyWereTaken)
     };
     for (const Case c : {Case{1, {40, 30}}, Case{2, {80, 60}}}) {
         const QImage img = picture(c.pixels);
-        PinWindow *pin = board.pin(pngOf(img), c.dpr, QPoint(200, 150));
+        PinWindow *pin = board.pin(exported(img), c.dpr, QPoint(200, 150));
         EXPECT_EQ(pin->pictureOrigin(), QPoint(200, 150)) << c.dpr;
         EXPECT_EQ(pin->size(), QSize(40, 30) + QSize(2, 2) * PinWindow::border) << c.dpr;
         EXPECT_TRUE(pin->windowFlags() & Qt::WindowStaysOnTopHint);
@@ -94,7 +100,7 @@ TEST_F(PinWindowTest, ShowsTheExportedPixelsWhereTheyWereTaken)
 
 TEST_F(PinWindowTest, WheelZoomsAboutThePointerWithinLimits)
 {
-    PinWindow *pin = board.pin(pngOf(picture({40, 40})), 1, QPoint(100, 100));
+    PinWindow *pin = board.pin(exported(picture({40, 40})), 1, QPoint(100, 100));
     const QPoint anchor(11, 21);
     const QPointF globalAnchor = pin->mapToGlobal(QPointF(anchor));
     QWheelEvent in(QPointF(anchor), globalAnchor, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
@@ -120,7 +126,7 @@ TEST_F(PinWindowTest, WheelZoomsAboutThePointerWithinLimits)
 
 TEST_F(PinWindowTest, DragMovesIt)
 {
-    PinWindow *pin = board.pin(pngOf(picture({40, 30})), 1, QPoint(300, 200));
+    PinWindow *pin = board.pin(exported(picture({40, 30})), 1, QPoint(300, 200));
     mouse(pin, QEvent::MouseButtonPress, QPoint(10, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(10, 10),
                      QPointF(pin->mapToGlobal(QPoint(10, 10)) + QPoint(50, -30)), Qt::NoButton,
@@ -135,21 +141,47 @@ TEST_F(PinWindowTest, DragMovesIt)
 
 TEST_F(PinWindowTest, CtrlCCopiesTheSamePng)
 {
-    const QByteArray png = pngOf(picture({40, 30}));
-    PinWindow *pin = board.pin(png, 1, QPoint(0, 0));
+    const Picture shot = exported(picture({40, 30}));
+    PinWindow *pin = board.pin(shot, 1, QPoint(0, 0));
     key(pin, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(clipboard.contents);
     auto *item = dynamic_cast<ImageMimeData *>(clipboard.contents.get());
     ASSERT_TRUE(item);
-    EXPECT_EQ(item->png(), png);
+    EXPECT_EQ(item->png(), shot.png);
+}
+
+// The pin shows, and copies, the picture's own pixels: with junk for its PNG it still shows
+// the picture, so nothing decoded the PNG. The pixels are the export's, shared, not a copy.
+TEST_F(PinWindowTest, KeepsTheExportedPixelsNotADecodedPng)
+{
+    const QImage img = picture({40, 30});
+    const QByteArray junk("\x89PNG\r\n\x1a\n and no image after it");
+    QPointer<PinWindow> pin = board.pin(Picture{img, junk}, 1, QPoint(0, 0));
+    QCoreApplication::processEvents();
+    flushDeletes();
+    ASSERT_TRUE(pin) << "the pin closed as if it had no picture";
+    EXPECT_EQ(pin->picture().constBits(), img.constBits());
+
+    QImage shown(pin->size(), QImage::Format_RGB32);
+    pin->render(&shown);
+    const int b = PinWindow::border;
+    EXPECT_EQ(shown.copy(b, b, img.width(), img.height()), img);
+
+    key(pin, Qt::Key_C, Qt::ControlModifier);
+    auto *item = dynamic_cast<ImageMimeData *>(clipboard.contents.get());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->png(), junk);
+    const QImage tiff = QImage::fromData(item->tiff(), "TIFF");
+    ASSERT_FALSE(tiff.isNull());
+    EXPECT_EQ(tiff.convertToFormat(QImage::Format_RGB32), img);
 }
 
 TEST_F(PinWindowTest, EscOrDoubleClickClosesOnlyThatPin)
 {
-    const QByteArray png = pngOf(picture({20, 20}));
-    QPointer<PinWindow> first = board.pin(png, 1, QPoint(0, 0));
-    QPointer<PinWindow> second = board.pin(png, 1, QPoint(50, 0));
-    QPointer<PinWindow> third = board.pin(png, 1, QPoint(100, 0));
+    const Picture shot = exported(picture({20, 20}));
+    QPointer<PinWindow> first = board.pin(shot, 1, QPoint(0, 0));
+    QPointer<PinWindow> second = board.pin(shot, 1, QPoint(50, 0));
+    QPointer<PinWindow> third = board.pin(shot, 1, QPoint(100, 0));
     key(first, Qt::Key_Escape);
     mouse(second, QEvent::MouseButtonDblClick, QPoint(5, 5));
     key(third, Qt::Key_A); // other keys do nothing
@@ -168,18 +200,18 @@ TEST(PinBoardTest, PinsStillOpenCloseWithTheBoard)
     {
         PinBoard board(clipboard);
         for (int i = 0; i < 3; ++i)
-            pins.append(board.pin(pngOf(picture({10, 10})), 1, QPoint(i * 20, 0)));
+            pins.append(board.pin(exported(picture({10, 10})), 1, QPoint(i * 20, 0)));
     }
     flushDeletes();
     for (const QPointer<PinWindow> &p : pins)
         EXPECT_FALSE(p);
 }
 
-TEST(PinBoardTest, UnreadablePngClosesAtOnce)
+TEST(PinBoardTest, PictureWithoutPixelsClosesAtOnce)
 {
     FakeClipboard clipboard;
     PinBoard board(clipboard);
-    QPointer<PinWindow> pin = board.pin(QByteArray("not a png"), 1, QPoint(0, 0));
+    QPointer<PinWindow> pin = board.pin(Picture{QImage(), QByteArray("not a png")}, 1, QPoint(0, 0));
     QCoreApplication::processEvents();
     flushDeletes();
     EXPECT_FALSE(pin);
