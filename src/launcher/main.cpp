@@ -44,7 +44,6 @@ std::string appProgram()
 
 int main(int argc, char **argv)
 {
-    const std::string app = appProgram();
     bool onlyCapture = argc > 1;
     for (int i = 1; i < argc; ++i)
         onlyCapture = onlyCapture && std::strcmp(argv[i], "--capture") == 0;
@@ -58,6 +57,7 @@ int main(int argc, char **argv)
             break;
         }
     }
+    const std::string app = appProgram();
     ::execv(app.c_str(), argv);
     std::fprintf(stderr, "tessel: cannot run %s: %s\n", app.c_str(), std::strerror(errno));
     return 127;
