@@ -449,96 +449,71 @@ struct LauncherRun {
     long peakRssKiB = 0;
 };
 
-// The launcher copied into a folder of its own, beside a `tessel-app` that reports the
-// hand-off (exit status 7) instead of starting anything.
-class Launcher {
-public:
-    Launcher()
-    {
-        const fs::path bin = fs::path(dir_.path()) / "bin";
-        fs::create_directory(bin);
-        path_ = (bin / "tessel").string();
-        fs::copy_file(TESSEL_LAUNCHER, path_);
-        std::ofstream app(bin / "tessel-app");
-        app << "#!/bin/sh\necho \"handed off to tessel-app: $*\" >&2\nexit 7\n";
-        app.close();
-        fs::permissions(bin / "tessel-app", fs::perms::owner_all);
-    }
-
-    LauncherRun capture(const std::string &address, milliseconds budget) const
-    {
-        std::vector<std::string> env;
-        for (char **e = environ; *e; ++e)
-            if (std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0 &&
-                std::strncmp(*e, "TESSEL_TEST_CAPTURE_TIMEOUT_MS=", 31) != 0)
-                env.emplace_back(*e);
-        env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
-        env.push_back("TESSEL_TEST_CAPTURE_TIMEOUT_MS=" + std::to_string(budget.count()));
-        std::vector<char *> envp;
-        for (std::string &e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const char *argv[] = {"tessel", "--capture", nullptr};
-
-        int err[2];
-        if (::pipe2(err, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe2");
-        const auto start = Clock::now();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(err[1], STDERR_FILENO);
-            const int null = ::open("/dev/null", O_RDWR);
-            ::dup2(null, STDIN_FILENO);
-            ::dup2(null, STDOUT_FILENO);
-            ::execve(path_.c_str(), const_cast<char **>(argv), envp.data());
-            ::_exit(127);
-        }
-        ::close(err[1]);
-        LauncherRun r;
-        // Past this it counts as a hang: the run is killed and fails its checks.
-        const auto giveUp = start + 3 * budget + std::chrono::seconds(5);
-        char b[4096];
-        for (;;) {
-            pollfd p{err[0], POLLIN, 0};
-            const int left = int(std::chrono::duration_cast<milliseconds>(giveUp - Clock::now()).count());
-            if (left <= 0 || ::poll(&p, 1, left) <= 0)
-                break;
-            const ssize_t n = ::read(err[0], b, sizeof b);
-            if (n <= 0)
-                break;
-            if (r.err.size() < 65536)
-                r.err.append(b, size_t(n));
-        }
-        ::close(err[0]);
-        int status = 0;
-        rusage usage{};
-        while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
-            if (Clock::now() > giveUp) {
-                ::kill(pid, SIGKILL);
-                ::wait4(pid, &status, 0, &usage);
-                r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-                r.peakRssKiB = usage.ru_maxrss;
-                return r;
-            }
-            std::this_thread::sleep_for(milliseconds(5));
-        }
-        r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        r.peakRssKiB = usage.ru_maxrss;
-        r.exited = WIFEXITED(status);
-        r.status = r.exited ? WEXITSTATUS(status) : -1;
-        r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        return r;
-    }
-
-private:
-    TempDir dir_;
-    std::string path_;
-};
-
-const Launcher &launcher()
+// `tessel --capture` against the bus at address, from the launcher's copy beside a stand-in
+// `tessel-app` that reports the hand-off (exit status 7) instead of starting anything.
+LauncherRun runCapture(const std::string &address, milliseconds budget)
 {
-    static const Launcher l;
-    return l;
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::strncmp(*e, "DBUS_SESSION_BUS_ADDRESS=", 25) != 0 &&
+            std::strncmp(*e, "TESSEL_TEST_CAPTURE_TIMEOUT_MS=", 31) != 0)
+            env.emplace_back(*e);
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=" + address);
+    env.push_back("TESSEL_TEST_CAPTURE_TIMEOUT_MS=" + std::to_string(budget.count()));
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char *argv[] = {"tessel", "--capture", nullptr};
+
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe2");
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::execve(TESSEL_LAUNCHER, const_cast<char **>(argv), envp.data());
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    LauncherRun r;
+    // Past this it counts as a hang: the run is killed and fails its checks.
+    const auto giveUp = start + 3 * budget + std::chrono::seconds(5);
+    char b[4096];
+    for (;;) {
+        pollfd p{err[0], POLLIN, 0};
+        const int left = int(std::chrono::duration_cast<milliseconds>(giveUp - Clock::now()).count());
+        if (left <= 0 || ::poll(&p, 1, left) <= 0)
+            break;
+        const ssize_t n = ::read(err[0], b, sizeof b);
+        if (n <= 0)
+            break;
+        if (r.err.size() < 65536)
+            r.err.append(b, size_t(n));
+    }
+    ::close(err[0]);
+    int status = 0;
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (Clock::now() > giveUp) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            r.peakRssKiB = usage.ru_maxrss;
+            return r;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    r.peakRssKiB = usage.ru_maxrss;
+    r.exited = WIFEXITED(status);
+    r.status = r.exited ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return r;
 }
 
 // The launcher's peak resident memory against a bus that closes at once: the floor the
@@ -548,7 +523,7 @@ long floorRssKiB()
     static const long floor = [] {
         TempDir dir;
         FakeBus bus(dir.path(), [](Peer &, std::vector<Call> &) {});
-        return launcher().capture(bus.address(), fakeBudget).peakRssKiB;
+        return runCapture(bus.address(), fakeBudget).peakRssKiB;
     }();
     return floor;
 }
@@ -722,7 +697,7 @@ TEST_P(FakeBusTest, EndsWithinTheBudgetWithBoundedMemoryAndSaysWhy)
     floorRssKiB();
     TempDir dir;
     FakeBus bus(dir.path(), c.script, c.accepts);
-    const LauncherRun r = launcher().capture(bus.address(), fakeBudget);
+    const LauncherRun r = runCapture(bus.address(), fakeBudget);
     const std::vector<Call> seen = bus.finish();
     expectWellBehaved(r, fakeBudget, c.status, c.says);
 
@@ -880,7 +855,7 @@ TEST_P(RealBusTest, CaptureReachesTheInstance)
         ASSERT_EQ(instance->line(), std::optional<std::string>("ready"));
     }
 
-    const LauncherRun r = launcher().capture(bus.address(), realBudget);
+    const LauncherRun r = runCapture(bus.address(), realBudget);
     expectWellBehaved(r, realBudget, c.status, c.says);
     std::ifstream in(log);
     const std::string calls((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
