@@ -136,7 +136,7 @@ private:
 
 // The session bus's address, found as libdbus finds it: the environment, else the user's
 // bus socket in the runtime folder, else X11 autolaunch (dbus-launch finds or starts the
-// display's bus).
+// display's bus; libdbus waits for that program without a time limit of ours).
 std::string sessionAddress()
 {
     if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
