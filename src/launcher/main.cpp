@@ -1,9 +1,9 @@
-// The installed `tessel`: a small program that answers `tessel --capture` itself (see
-// QuickCapture) and hands every other command line to the Qt program, by exec, so the
-// process, its id and its arguments stay the same. A capture request it cannot settle (no
-// instance and no service file, no bus) goes to the Qt program too, whose client starts
-// Tessel directly or says why it cannot.
-#include "launcher/QuickCapture.h"
+// The installed `tessel`: a small program that answers `tessel --capture` itself (the
+// request of CaptureClient, over libdbus) and hands every other command line to the Qt
+// program, by exec, so the process, its id and its arguments stay the same. A capture request
+// it cannot settle on the bus (no instance runs and the bus started none) goes to the Qt
+// program too, whose client starts Tessel directly or says why it cannot.
+#include "launcher/CaptureClient.h"
 
 #include <cerrno>
 #include <climits>
@@ -44,20 +44,20 @@ std::string appProgram()
 
 int main(int argc, char **argv)
 {
-    const std::string app = appProgram();
     bool onlyCapture = argc > 1;
     for (int i = 1; i < argc; ++i)
         onlyCapture = onlyCapture && std::strcmp(argv[i], "--capture") == 0;
     if (onlyCapture) {
-        switch (QuickCapture::request()) {
-        case QuickCapture::Outcome::taken:
+        switch (CaptureClient::ask()) {
+        case CaptureClient::Outcome::taken:
             return 0;
-        case QuickCapture::Outcome::failed:
+        case CaptureClient::Outcome::failed:
             return 1;
-        case QuickCapture::Outcome::handOff:
+        case CaptureClient::Outcome::notRunning:
             break;
         }
     }
+    const std::string app = appProgram();
     ::execv(app.c_str(), argv);
     std::fprintf(stderr, "tessel: cannot run %s: %s\n", app.c_str(), std::strerror(errno));
     return 127;
