@@ -40,7 +40,7 @@ void AppDelegate::setupStatusItem()
     };
     // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
-    statusItem = std::make_unique<TrayMenu>(std::move(actions), Autostart::system());
+    trayMenu_ = std::make_unique<TrayMenu>(std::move(actions), Autostart::system());
     // The panel's button and the plain item ask for the window from inside the menu's event:
     // show it on the next turn, once the menus have closed.
     auto showDonateWindow = [self] {
@@ -52,13 +52,13 @@ void AppDelegate::setupStatusItem()
             },
             Qt::QueuedConnection);
     };
-    statusItem->setDonateEntry([showDonateWindow] { return makeDonateMenu(showDonateWindow); }, showDonateWindow);
+    trayMenu_->setDonateEntry([showDonateWindow] { return makeDonateMenu(showDonateWindow); }, showDonateWindow);
 }
 
 void AppDelegate::updateCaptureTitle()
 {
-    if (statusItem)
-        statusItem->updateCaptureTitle(Shortcut::saved(Preferences::standard()).label(), hotkeyFailed, hotkeys.unavailable());
+    if (trayMenu_)
+        trayMenu_->updateCaptureTitle(Shortcut::saved(Preferences::standard()).label(), hotkeyFailed, hotkeys.unavailable());
 }
 
 void AppDelegate::openFolder()

@@ -392,8 +392,8 @@ void AppDelegate::startNotices()
 void AppDelegate::updateNoticesTitle()
 {
     const QString lang = notices().language();
-    if (statusItem)
-        statusItem->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
+    if (trayMenu_)
+        trayMenu_->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
     // The settings window is made here on first use, as its link takes the same title.
     settingsWindow().refreshNotices();
 }

@@ -76,7 +76,7 @@ public:
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
     // The tray menu and the settings window, created on first use and kept for the run.
-    TrayMenu *statusMenu() const { return statusItem.get(); }
+    TrayMenu *trayMenu() const { return trayMenu_.get(); }
     SettingsWindow &settingsWindow();
     LegalNoticeDialog *legalNotice() const { return legalWindow.get(); }
     // Shows the terms notice without taking the focus; while a capture is under way it waits
@@ -119,7 +119,7 @@ private:
     void openAbout();
     void openSettings();
     void showWindowFromCommandLine();
-    std::unique_ptr<TrayMenu> statusItem;
+    std::unique_ptr<TrayMenu> trayMenu_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<AboutDialog> aboutDialog;
     std::unique_ptr<LegalNoticeDialog> legalWindow;

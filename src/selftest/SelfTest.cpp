@@ -118,7 +118,7 @@ private:
     std::optional<QRectF> frame() const { return overlay.canvasFrame(); }
     QPointF firstPoint() const;
     // Keys go to the capture: nothing in the window holds the focus but an open note's field.
-    bool canvasIsFirstResponder() const
+    bool canvasHasFocus() const
     {
         return window && canvas() && (!window->focusWidget() || window->focusWidget() == canvas()->textField());
     }
@@ -254,7 +254,7 @@ bool Check::firstSelection()
     const QRectF f = *frame();
     printLine(
         QStringLiteral("ok  selected %1 in place at %2").arg(sizeText(f.size()), describe(f.topLeft())));
-    if (!canvasIsFirstResponder())
+    if (!canvasHasFocus())
         return fail(QStringLiteral("canvas is not first responder"));
     return true;
 }
@@ -362,7 +362,7 @@ bool Check::cornerResizes()
     release({s0.right() - 100, s0.bottom() - 40});
     if (!frame() || frame()->size() != QSizeF(650, 440) ||
         CanvasRenderer::pointSize(overlay.session().image()) != frame()->size() ||
-        firstPoint() != p0 + QPointF(50, -40) || !canvasIsFirstResponder())
+        firstPoint() != p0 + QPointF(50, -40) || !canvasHasFocus())
         return fail(QStringLiteral("top-right resize ") + describe(frame()));
 
     printLine(QStringLiteral("ok  corner resize 700x450 -> 750x480 -> 650x440, marks stay put"));

@@ -71,8 +71,8 @@ TEST(NoticesSession, TitlesCountUnreadUntilTheWindowOpens)
 
     // The whole launch sequence: tray menu, settings window's link and notices included.
     app.start();
-    ASSERT_TRUE(app.statusMenu());
-    QAction *item = app.statusMenu()->noticesItem;
+    ASSERT_TRUE(app.trayMenu());
+    QAction *item = app.trayMenu()->noticesItem;
     QPushButton *link = app.settingsWindow().noticesButton;
     const QString counted = vi ? QStringLiteral("Thông báo (2)") : QStringLiteral("Notices (2)");
     const QString bare = vi ? QStringLiteral("Thông báo") : QStringLiteral("Notices");

@@ -56,8 +56,8 @@ TEST(LaunchHotKeyTest, AHeldShortcutIsNotedInTheMenuUntilANewOneIsRecorded)
     app.setCaptureBackend(backend);
     app.start();
 
-    ASSERT_NE(app.statusMenu(), nullptr);
-    QAction *capture = app.statusMenu()->menu()->actions().first();
+    ASSERT_NE(app.trayMenu(), nullptr);
+    QAction *capture = app.trayMenu()->menu()->actions().first();
     EXPECT_EQ(capture->text(), QStringLiteral("Chụp và ghi chú  (Ctrl+Shift+Super+2 bị app khác dùng, vào Phím tắt…)"));
     EXPECT_TRUE(logText().contains(QStringLiteral(" hotkey ⌃⇧⌘2 failed (10)\n")));
     EXPECT_EQ(shortcutWindow(), nullptr) << "the window follows a second later";

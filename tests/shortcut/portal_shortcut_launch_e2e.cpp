@@ -164,7 +164,7 @@ struct Launch {
         app->setCaptureBackend(backend);
         app->start();
     }
-    QString title() const { return app->statusMenu()->menu()->actions().first()->text(); }
+    QString title() const { return app->trayMenu()->menu()->actions().first()->text(); }
 
     TestPlatform platform;
     std::atomic<int> grabs{0};
