@@ -5,6 +5,7 @@
 # Depends, loaded at run time:
 # - qt6-wayland: without it Qt falls back to Xwayland in a Wayland session, where keys and
 #   the clipboard reach Wayland programs only while an X window has focus;
+# - libqt6svg6: its plugins draw the SVG icons (the window's, the tray's, the toolbar's);
 # - qt6-image-formats-plugins: the TIFF copy of the picture on the clipboard;
 # - the recogniser's language data, Vietnamese and English, the default languages;
 # - qt6-base-abi (= the Qt built against): the platform code uses Qt's private API
@@ -12,6 +13,7 @@
 set(TESSEL_DEB_DEPENDS
   "qt6-base-abi (= ${Qt6Core_VERSION})"
   qt6-wayland
+  libqt6svg6
   qt6-image-formats-plugins
   tesseract-ocr-vie
   tesseract-ocr-eng)
