@@ -1,4 +1,4 @@
-#include "platform/wayland/ScreenshotPortal.h"
+#include "platform/ScreenshotPortal.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
