@@ -16,8 +16,8 @@
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString backgroundService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString backgroundPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 // Receives the one Response of a request object.
 class ResponseWaiter : public QObject {
@@ -72,24 +72,25 @@ bool PortalAutostart::setEnabled(bool enabled, QString *error)
     const QString token = QStringLiteral("tessel%1").arg(QRandomGenerator::global()->generate());
     QString sender = bus_.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    QString requestPath = QStringLiteral("%1/request/%2/%3").arg(portalPath, sender, token);
+    QString requestPath = QStringLiteral("%1/request/%2/%3").arg(backgroundPath, sender, token);
     ResponseWaiter waiter;
     const auto watch = [&](const QString &path) {
-        return bus_.connect(portalService, path, QStringLiteral("org.freedesktop.portal.Request"),
+        return bus_.connect(backgroundService, path, QStringLiteral("org.freedesktop.portal.Request"),
                             QStringLiteral("Response"), &waiter, SLOT(onResponse(uint, QVariantMap)));
     };
     const auto unwatch = [&](const QString &path) {
-        bus_.disconnect(portalService, path, QStringLiteral("org.freedesktop.portal.Request"),
+        bus_.disconnect(backgroundService, path, QStringLiteral("org.freedesktop.portal.Request"),
                         QStringLiteral("Response"), &waiter, SLOT(onResponse(uint, QVariantMap)));
     };
     watch(requestPath);
 
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath,
+    QDBusMessage call = QDBusMessage::createMethodCall(backgroundService, backgroundPath,
                                                        QStringLiteral("org.freedesktop.portal.Background"),
                                                        QStringLiteral("RequestBackground"));
     const QVariantMap options{
         {QStringLiteral("handle_token"), token},
-        {QStringLiteral("reason"), QCoreApplication::translate("PortalAutostart", "Mở Tessel khi đăng nhập")},
+        // What the desktop shows when it asks: the settings window's own words for it.
+        {QStringLiteral("reason"), QCoreApplication::translate("SettingsWindow", "Mở Tessel khi đăng nhập")},
         {QStringLiteral("autostart"), enabled},
         {QStringLiteral("commandline"), QStringList{QStringLiteral("tessel")}},
         {QStringLiteral("dbus-activatable"), false}};
@@ -111,7 +112,7 @@ bool PortalAutostart::setEnabled(bool enabled, QString *error)
     }
     unwatch(requestPath);
     if (!waiter.answered) {
-        bus_.call(QDBusMessage::createMethodCall(portalService, requestPath, QStringLiteral("org.freedesktop.portal.Request"),
+        bus_.call(QDBusMessage::createMethodCall(backgroundService, requestPath, QStringLiteral("org.freedesktop.portal.Request"),
                                                  QStringLiteral("Close")),
                   QDBus::NoBlock);
         return fail(QStringLiteral("the Background portal gave no answer in %1 s").arg(answerWithinMs_ / 1000));
