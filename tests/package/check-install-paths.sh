@@ -48,9 +48,9 @@ for proc in /proc/[0-9]*; do
 done
 [ -n "$app" ] || tessel_fail "$program is not running"
 kill -TERM "$app"
-echo "tessel --capture: the overlay opened"
+echo "tessel --capture: the overlay opened; the program running is ${program#"$DESTROOT"}"
 SCRIPT
-"$support/xvfb-session.sh" -- bash "$work/run.sh" "$support" "$dest/usr/bin/tessel" >"$work/run.log" 2>&1 ||
+"$support/xvfb-session.sh" --env DESTROOT="$dest" -- bash "$work/run.sh" "$support" "$dest/usr/bin/tessel" >"$work/run.log" 2>&1 ||
   { cat "$work/run.log"; fail "tessel --capture from the install"; }
 grep -h 'tessel --capture' "$work/run.log"
 echo "install paths ok"
