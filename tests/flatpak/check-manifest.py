@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 import yaml
 
@@ -120,7 +121,10 @@ check("/app/share/tessdata" in commands, "the data does not go to /app/share/tes
 # flatpak-builder's own reading of it, where it is installed.
 builder = shutil.which("flatpak-builder")
 if builder:
-    shown = subprocess.run([builder, "--show-manifest", manifest_path], capture_output=True, text=True)
+    # It keeps a state folder where it runs: a temporary one.
+    with tempfile.TemporaryDirectory() as scratch:
+        shown = subprocess.run([builder, "--show-manifest", manifest_path], capture_output=True, text=True,
+                               cwd=scratch)
     check(shown.returncode == 0, "flatpak-builder cannot read the manifest: " + shown.stderr.strip())
 
 for p in problems:
