@@ -16,6 +16,12 @@ set(TESSEL_NOTICES_URL "https://orvane.example/notices.json" CACHE STRING "Notic
 set(TESSEL_EULA_URL "https://orvane.example/tsel/eula" CACHE STRING "Terms of use page")
 set(TESSEL_PRIVACY_URL "https://orvane.example/tsel/privacy" CACHE STRING "Privacy page")
 set(TESSEL_SITE_NAME "orvane.example" CACHE STRING "The maker's site, as plain text")
+# The package's maintainer ("Name <mail>", Debian's Maintainer and the changelog's signature),
+# its home page (Debian's Homepage, AppStream's url) and where the README's two pictures
+# (docs/overlay.png, docs/settings.png) are published, for AppStream's screenshots.
+set(TESSEL_PACKAGE_MAINTAINER "Orvane <packages@orvane.example>" CACHE STRING "Package maintainer, as Name <mail>")
+set(TESSEL_PACKAGE_HOMEPAGE "https://orvane.example/tsel" CACHE STRING "Package home page")
+set(TESSEL_SCREENSHOTS_URL "https://orvane.example/tsel/screenshots" CACHE STRING "Folder holding overlay.png and settings.png")
 set(TESSEL_DONATE_BANK_NAME "Ngân hàng Ví dụ" CACHE STRING "Donation: bank display name")
 set(TESSEL_DONATE_BANK_BIN "970400" CACHE STRING "Donation: six-digit bank BIN")
 set(TESSEL_DONATE_ACCOUNT_NUMBER "0123456789" CACHE STRING "Donation: account number")

@@ -113,7 +113,7 @@ for ((r = 0; r < runs; r++)); do
   # Tessel: the request to the running program, to its overlay mapped.
   t0=$(now)
   "$build/tessel" --capture
-  t1=$(shown tessel) || { echo "overlay never shown" >&2; exit 1; }
+  t1=$(shown org.merrow.tessel) || { echo "overlay never shown" >&2; exit 1; }
   echo $(( (t1 - t0) / 1000 )) >>"$HOME/tessel.us"
   sleep 0.3
   key 1

@@ -9,6 +9,7 @@
 #include "launcher/CaptureClient.h"
 #include "base/Log.h"
 #include "base/Preferences.h"
+#include "base/Sandbox.h"
 #include "notices/NoticeCenter.h"
 #include "ocr/ReadTextCommand.h"
 #include "overlay/OverlayController.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -32,6 +34,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -174,13 +177,28 @@ void logExitFromTheEventLoop()
     appLog(lost.isEmpty() ? QStringLiteral("exiting from inside the event loop") : lost + QStringLiteral("; exiting"));
 }
 
+// The application id: the desktop entry's and the icon's name, which desktops match the
+// windows to: Wayland's app_id (the desktop file name) and, on X11, the instance part of
+// WM_CLASS, which Qt's xcb plugin takes from -name (it takes that argument out again).
+constexpr char appId[] = "org.merrow.tessel";
+
 int runApplication(int argc, char **argv, const CommandLine &commandLine, const AppSetup &setup,
                    QuitWatchdog &watchdog)
 {
-    QApplication app(argc, argv);
+    // In a sandbox the file dialogs are the desktop portal's, whose answers are files the
+    // document portal lets the program write (Qt picks that theme itself in a real Flatpak).
+    if (Sandbox::flatpak() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
+        qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    std::vector<char *> qtArgv{argv[0], const_cast<char *>("-name"), const_cast<char *>(appId)};
+    qtArgv.insert(qtArgv.end(), argv + 1, argv + argc);
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(qtArgv.size()) - 1;
+    QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("Tessel"));
     QApplication::setApplicationVersion(QString::fromUtf8(build::version));
-    QApplication::setDesktopFileName(QStringLiteral("tessel"));
+    QApplication::setDesktopFileName(QString::fromLatin1(appId));
+    // Every window's icon, for task bars and window switchers.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessel.svg")));
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);

@@ -1,7 +1,11 @@
 #include "ocr/OcrLanguages.h"
 
+#include "base/SystemPackages.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <tesseract/baseapi.h>
 
 namespace OcrLanguages {
 
@@ -33,7 +37,21 @@ QString dataDir()
     const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
     if (!prefix.isEmpty())
         return prefix;
-    return QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+    // The folder the library was built to read (each distribution has its own): an engine
+    // started with a language no folder holds fails at once, having resolved it. Its
+    // complaint about the missing file goes nowhere.
+    static const QString libraryDefault = [] {
+        tesseract::TessBaseAPI probe;
+        probe.SetVariable("debug_file", "/dev/null");
+        probe.Init(nullptr, "tessel-no-such-language", tesseract::OEM_DEFAULT, nullptr, 0, nullptr, nullptr, false);
+        QString dir = QString::fromLocal8Bit(probe.GetDatapath());
+        probe.End();
+        probe.SetVariable("debug_file", "");
+        while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+            dir.chop(1);
+        return dir;
+    }();
+    return libraryDefault;
 }
 
 QStringList installed(const QStringList &wanted, const QString &dir)
@@ -48,7 +66,9 @@ QStringList installed(const QStringList &wanted, const QString &dir)
 
 QString packageFor(const QString &language)
 {
-    return QLatin1String("tesseract-ocr-") + language.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
+    const QString package = SystemPackages::tesseractData(SystemPackages::family(), language);
+    // Where this system's packages are not known, the file itself.
+    return package.isEmpty() ? language + QLatin1String(".traineddata") : package;
 }
 
 } // namespace OcrLanguages

@@ -15,14 +15,16 @@ namespace OcrLanguages {
 // file elsewhere.
 QStringList choose(const std::optional<QString> &preference, const QString &interfaceLanguage);
 
-// The folder holding the *.traineddata files: $TESSDATA_PREFIX when set, else Debian's.
+// The folder holding the *.traineddata files: $TESSDATA_PREFIX when set, else the one the
+// Tesseract library reads by default.
 QString dataDir();
 
 // The languages of `wanted` that have data in `dir`, in the same order.
 QStringList installed(const QStringList &wanted, const QString &dir);
 
-// The Debian package that ships a language's data: "vie" → "tesseract-ocr-vie",
-// "chi_sim" → "tesseract-ocr-chi-sim".
+// This system's package that ships a language's data (Debian's: "vie" → "tesseract-ocr-vie",
+// "chi_sim" → "tesseract-ocr-chi-sim"; see SystemPackages), or the data's file name
+// ("vie.traineddata") where the system's packages are not known.
 QString packageFor(const QString &language);
 
 } // namespace OcrLanguages

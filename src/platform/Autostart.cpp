@@ -1,6 +1,8 @@
 #include "platform/Autostart.h"
 
 #include "base/Log.h"
+#include "base/Sandbox.h"
+#include "platform/PortalAutostart.h"
 #include "platform/XdgAutostart.h"
 
 bool Autostart::toggle()
@@ -13,6 +15,12 @@ bool Autostart::toggle()
 
 Autostart &Autostart::system()
 {
+    // A sandbox asks the desktop portal for the login item; elsewhere the entry is written
+    // into the autostart folder.
+    if (Sandbox::flatpak()) {
+        static PortalAutostart portal;
+        return portal;
+    }
     static XdgAutostart item;
     return item;
 }

@@ -17,6 +17,7 @@ public:
     // read afterwards, so the caller shows the real state also after a failure.
     bool toggle();
 
-    // The user's own autostart entry (XDG autostart).
+    // The user's own autostart entry (XDG autostart; in a Flatpak sandbox, the Background
+    // portal's).
     static Autostart &system();
 };

@@ -77,7 +77,7 @@ void SaveNotifier::saved(const QString &file, const QImage &picture)
                 if (!self)
                     return;
                 QVariantMap hints;
-                hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tessel"));
+                hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("org.merrow.tessel"));
                 hints.insert(QStringLiteral("category"), QStringLiteral("transfer.complete"));
                 if (!image.isNull())
                     hints.insert(QStringLiteral("image-data"), QVariant::fromValue(ImageData{image}));
@@ -92,7 +92,7 @@ void SaveNotifier::send(const QString &file, const QVariantMap &hints)
     const QFileInfo info(file);
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     const QString openFolder = tr("Mở thư mục");
-    notify.setArguments({QStringLiteral("Tessel"), uint(0), QStringLiteral("tessel"), tr("Đã lưu ảnh"),
+    notify.setArguments({QStringLiteral("Tessel"), uint(0), QStringLiteral("org.merrow.tessel"), tr("Đã lưu ảnh"),
                          info.fileName(),
                          QStringList{QStringLiteral("default"), openFolder, QLatin1String(openFolderAction), openFolder},
                          hints, int(-1)});

@@ -3,11 +3,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
-XdgAutostart::XdgAutostart(QString autostartDir, QString executable)
-    : autostartDir_(std::move(autostartDir)), executable_(std::move(executable))
+#ifndef TESSEL_LAUNCHER_FROM_APPDIR
+#error "TESSEL_LAUNCHER_FROM_APPDIR names the launcher relative to the program's folder"
+#endif
+
+XdgAutostart::XdgAutostart(QString autostartDir, QString executable, QStringList sessionPath)
+    : autostartDir_(std::move(autostartDir)), executable_(std::move(executable)),
+      sessionPath_(sessionPath.isEmpty() ? defaultSessionPath() : std::move(sessionPath))
 {
+}
+
+QStringList XdgAutostart::defaultSessionPath()
+{
+    return {QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
 }
 
 QString XdgAutostart::dir() const
@@ -20,7 +32,38 @@ QString XdgAutostart::dir() const
 
 QString XdgAutostart::program() const
 {
-    return executable_.isEmpty() ? QCoreApplication::applicationFilePath() : executable_;
+    if (!executable_.isEmpty())
+        return executable_;
+    // The launcher: beside the program in a build tree, in the binaries' folder once
+    // installed. Without one (a test program) the running executable itself.
+    const QString appDir = QCoreApplication::applicationDirPath();
+    for (const QString &launcher : {appDir + QStringLiteral("/tessel"),
+                                    QDir::cleanPath(appDir + QStringLiteral("/" TESSEL_LAUNCHER_FROM_APPDIR))}) {
+        if (QFileInfo(launcher).isExecutable() && QFileInfo(launcher).isFile())
+            return launcher;
+    }
+    return QCoreApplication::applicationFilePath();
+}
+
+XdgAutostart::Command XdgAutostart::command(const QString &program) const
+{
+    // By name where a login session's PATH finds this very file (what a package installs:
+    // Exec=tessel), so the entry names no folder; else by its full path. TryExec names the
+    // same file: once it is gone (the package removed) desktops skip the entry.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9._+-]+$"));
+    const QString name = QFileInfo(program).fileName();
+    const QString found = plainName.match(name).hasMatch() ? QStandardPaths::findExecutable(name, sessionPath_) : QString();
+    if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() == QFileInfo(program).canonicalFilePath())
+        return {name, name};
+    const QString exec = execValue(program);
+    return {exec, exec.isEmpty() ? QString() : stringValue(program)};
+}
+
+QString XdgAutostart::stringValue(const QString &text)
+{
+    QString value = text;
+    value.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    return value;
 }
 
 QString XdgAutostart::entryPath() const
@@ -82,8 +125,8 @@ bool XdgAutostart::setEnabled(bool enabled, QString *error)
         return false;
     }
 
-    const QString exec = execValue(program());
-    if (exec.isEmpty()) {
+    const Command run = command(program());
+    if (run.exec.isEmpty()) {
         if (error)
             *error = QStringLiteral("the program's path cannot be written into %1").arg(path);
         return false;
@@ -98,9 +141,10 @@ bool XdgAutostart::setEnabled(bool enabled, QString *error)
                                             "Name=Tessel\n"
                                             "Comment=Capture a region of the screen and mark it up in place\n"
                                             "Exec=%1\n"
-                                            "Icon=tessel\n"
+                                            "TryExec=%2\n"
+                                            "Icon=org.merrow.tessel\n"
                                             "Terminal=false\n")
-                                 .arg(exec)
+                                 .arg(run.exec, run.tryExec)
                                  .toUtf8();
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

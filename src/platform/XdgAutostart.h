@@ -2,14 +2,20 @@
 
 #include "platform/Autostart.h"
 
+#include <QStringList>
+
 // Launch at login as an XDG autostart entry, "tessel.desktop" in the autostart folder,
-// that starts the running executable. Enabled when the entry exists and does not say
+// that starts the launcher (`tessel`). Enabled when the entry exists and does not say
 // Hidden=true (which is how desktops switch an entry off without deleting it).
 class XdgAutostart : public Autostart {
 public:
-    // Empty arguments mean $XDG_CONFIG_HOME/autostart and the running executable, both
-    // resolved at each use.
-    explicit XdgAutostart(QString autostartDir = {}, QString executable = {});
+    // Empty arguments mean $XDG_CONFIG_HOME/autostart and the launcher of the running
+    // program (the running executable where there is none), both resolved at each use, and
+    // defaultSessionPath().
+    explicit XdgAutostart(QString autostartDir = {}, QString executable = {}, QStringList sessionPath = {});
+
+    // The folders every login session's PATH holds.
+    static QStringList defaultSessionPath();
 
     bool isEnabled() const override;
     bool setEnabled(bool enabled, QString *error) override;
@@ -23,10 +29,22 @@ public:
     // control character, which a desktop entry line cannot carry.
     static QString execValue(const QString &program);
 
+    // The entry's Exec and TryExec values for program: its bare name where sessionPath finds
+    // this very file, else its full path (Exec quoted as execValue() does). Empty where the
+    // path cannot be written.
+    struct Command {
+        QString exec;
+        QString tryExec;
+    };
+    Command command(const QString &program) const;
+
 private:
     QString dir() const;
     QString program() const;
+    // A desktop entry string value: backslashes doubled.
+    static QString stringValue(const QString &text);
 
     QString autostartDir_;
     QString executable_;
+    QStringList sessionPath_;
 };

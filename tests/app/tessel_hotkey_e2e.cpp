@@ -72,7 +72,7 @@ bool overlayShown()
 {
     QProcess search;
     search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--class"), QStringLiteral("tessel")});
+                                             QStringLiteral("--classname"), QStringLiteral("^org\\.merrow\\.tessel$")});
     if (!search.waitForFinished(5000))
         return false;
     for (const QByteArray &id : search.readAllStandardOutput().split('\n')) {

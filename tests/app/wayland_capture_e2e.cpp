@@ -12,7 +12,7 @@
 #include "SessionOutputs.h"
 
 #include "platform/ScreenInfo.h"
-#include "platform/wayland/ScreenshotPortal.h"
+#include "platform/ScreenshotPortal.h"
 #include "windows/Legal.h"
 
 #include <QDBusConnection>
@@ -148,7 +148,7 @@ std::vector<ShownWindow> tesselWindows()
     if (onGnome()) {
         const std::vector<Output> outputs = sessionOutputs();
         const QJsonArray list = shellEval(QStringLiteral(
-            "global.get_window_actors().map(a => a.meta_window).filter(w => w.get_wm_class() === 'tessel' && "
+            "global.get_window_actors().map(a => a.meta_window).filter(w => w.get_wm_class() === 'org.merrow.tessel' && "
             "w.showing_on_its_workspace()).map(w => { const r = w.get_frame_rect(); return [r.x, r.y, r.width, "
             "r.height, w.is_fullscreen(), w.has_focus(), w.get_title()]; })")).toArray();
         for (const QJsonValue &v : list) {
@@ -166,7 +166,7 @@ std::vector<ShownWindow> tesselWindows()
     std::function<void(const QJsonObject &, const QString &)> walk = [&](const QJsonObject &node, QString output) {
         if (node.value("type").toString() == QLatin1String("output"))
             output = node.value("name").toString();
-        if (node.value("app_id").toString() == QLatin1String("tessel") && node.value("visible").toBool()) {
+        if (node.value("app_id").toString() == QLatin1String("org.merrow.tessel") && node.value("visible").toBool()) {
             const QJsonObject r = node.value("rect").toObject();
             found.push_back({output, QRect(r["x"].toInt(), r["y"].toInt(), r["width"].toInt(), r["height"].toInt()),
                              node.value("fullscreen_mode").toInt() != 0, node.value("focused").toBool(),

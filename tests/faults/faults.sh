@@ -223,7 +223,7 @@ fallback_missing | fallback_used)
   else
     expect "tessel_wait_window 1" "a window opened"
     expect "[ $(tessel_log_count 'overlay on screen after ') -eq $before ]" "it is not an overlay"
-    title=$(xdotool search --onlyvisible --class '^tessel$' getwindowname 2>/dev/null | head -n 1)
+    title=$(xdotool search --onlyvisible --classname '^org\.merrow\.tessel$' getwindowname 2>/dev/null | head -n 1)
     echo "ok: the permission alert is up (window '$title')"
     grep -v '^$' "$TESSEL_LOG" | tail -n 3 | sed 's/^/log: /'
     expect "[ $(tessel_log_count 'grab failed') -ge 1 ]" "the failed grab left a log line"
@@ -446,7 +446,7 @@ notices_big)
   TESSEL_START_ENV=()
   tessel_start "$binary" --show notices
   expect "tessel_wait_window 1" "the notices window opened"
-  title=$(xdotool search --onlyvisible --class '^tessel$' getwindowname 2>/dev/null | head -n 1)
+  title=$(xdotool search --onlyvisible --classname '^org\.merrow\.tessel$' getwindowname 2>/dev/null | head -n 1)
   expect "grep -Eq 'Thông báo|Notices' <<<'$title'" "the window is the notices window ('$title')"
   tessel_capture
   echo "ok: a capture came up over the notices window"

@@ -148,7 +148,7 @@ pin)
   key g
   pin=
   for ((i = 0; i < 500; i++)); do
-    pin=$(xdotool search --onlyvisible --class '^tessel$' 2>/dev/null | head -n 1 || true)
+    pin=$(xdotool search --onlyvisible --classname '^org\.merrow\.tessel$' 2>/dev/null | head -n 1 || true)
     [ -n "$pin" ] && break
     sleep 0.01
   done

@@ -135,10 +135,44 @@ TEST_F(AutostartTest, ToggleWritesAndRemovesTheEntry)
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nType=Application\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nExec=\"/opt/Tessel Beta/tessel\"\n"))) << text.toStdString();
+    // Once the program is gone, desktops skip the entry instead of starting nothing.
+    EXPECT_TRUE(text.contains(QStringLiteral("\nTryExec=/opt/Tessel Beta/tessel\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=org.merrow.tessel\n"))) << text.toStdString();
 
     EXPECT_FALSE(item.toggle());
     EXPECT_FALSE(QFile::exists(entry()));
     EXPECT_EQ(loginLogLines(), before);
+}
+
+// A launcher that a login session's PATH finds (a package's /usr/bin/tessel) is named by its
+// name, so the entry holds no folder; one that PATH does not find, or finds another file of
+// the same name, by its full path. TryExec names the same file either way.
+TEST_F(AutostartTest, NamesTheLauncherByNameOnlyWherePathFindsThatFile)
+{
+    QTemporaryDir bin, elsewhere;
+    auto executable = [](const QString &path) {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString onPath = executable(bin.filePath(QStringLiteral("tessel")));
+    const QString other = executable(elsewhere.filePath(QStringLiteral("tessel")));
+
+    const XdgAutostart::Command byName = XdgAutostart(dir(), onPath, {bin.path()}).command(onPath);
+    EXPECT_EQ(byName.exec, QStringLiteral("tessel"));
+    EXPECT_EQ(byName.tryExec, QStringLiteral("tessel"));
+
+    const XdgAutostart::Command shadowed = XdgAutostart(dir(), other, {bin.path()}).command(other);
+    EXPECT_EQ(shadowed.exec, XdgAutostart::execValue(other));
+    EXPECT_EQ(shadowed.tryExec, other);
+
+    XdgAutostart packaged(dir(), onPath, {bin.path()});
+    ASSERT_TRUE(packaged.toggle());
+    const QString text = readFile(entry());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=tessel\nTryExec=tessel\n"))) << text.toStdString();
 }
 
 TEST_F(AutostartTest, ReadsTheEntryBackEveryTime)

@@ -90,7 +90,7 @@ tessel_capture() {
 
 # Visible windows of the program.
 tessel_windows() {
-  xdotool search --onlyvisible --class '^tessel$' 2>/dev/null | wc -l
+  xdotool search --onlyvisible --classname '^org\.merrow\.tessel$' 2>/dev/null | wc -l
 }
 
 # Waits until the program shows (1) or does not show (0) a window.

@@ -1,6 +1,6 @@
 #include "platform/wayland/GlobalShortcutsPortal.h"
 
-#include "platform/wayland/Portal.h"
+#include "platform/Portal.h"
 
 #include "base/KeyCodes.h"
 

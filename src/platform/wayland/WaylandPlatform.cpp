@@ -1,8 +1,10 @@
 #include "platform/wayland/WaylandPlatform.h"
 
 #include "base/Log.h"
+#include "base/Sandbox.h"
+#include "base/SystemPackages.h"
 #include "platform/FallbackGrab.h"
-#include "platform/wayland/ScreenshotPortal.h"
+#include "platform/ScreenshotPortal.h"
 #include "platform/wayland/WaylandScreencopy.h"
 #include "platform/SystemClipboard.h"
 #include "platform/NullPlatform.h"
@@ -48,7 +50,13 @@ WaylandPlatform::GrabPath WaylandPlatform::grabPath() const
     if (path != GrabPath::unknown)
         return path;
     QString why;
-    if (WaylandScreencopy::available(&why)) {
+    if (Sandbox::flatpak()) {
+        // A sandbox reaches the screen through the portal only (another client's pixels
+        // over screencopy are what it is there to keep away).
+        why = QStringLiteral("not used in a sandbox");
+        screencopyMissing = why;
+        path = portalOffersScreenshot() ? GrabPath::portal : GrabPath::none;
+    } else if (WaylandScreencopy::available(&why)) {
         path = GrabPath::screencopy;
     } else {
         screencopyMissing = why;
@@ -139,6 +147,12 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
 
 void WaylandPlatform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
 {
+    if (Sandbox::flatpak()) {
+        // No screenshot tool of the system runs in the sandbox.
+        appLog(QStringLiteral("grab: no fallback tool in the sandbox"));
+        answerLater(screens.size(), std::move(done));
+        return;
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("grim")).isEmpty()) {
         grimMissing = true;
         failures.append(QStringLiteral("grim is not installed"));
@@ -163,6 +177,17 @@ void WaylandPlatform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone do
         });
 }
 
+QString WaylandPlatform::permissionCommand(const QString &appId)
+{
+    // The permission store keys a program outside a sandbox by the empty id, one inside by
+    // its application id.
+    return QStringLiteral("gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
+                          "--object-path /org/freedesktop/impl/portal/PermissionStore "
+                          "--method org.freedesktop.impl.portal.PermissionStore.SetPermission "
+                          "screenshot true screenshot %1 \"['yes']\"")
+        .arg(appId.isEmpty() ? QStringLiteral("''") : appId);
+}
+
 Platform::GrabAdvice WaylandPlatform::grabFailureAdvice() const
 {
     // What the user can do on this desktop, by what failed.
@@ -170,16 +195,14 @@ Platform::GrabAdvice WaylandPlatform::grabFailureAdvice() const
         return {QStringLiteral("Cổng chụp màn hình của desktop (xdg-desktop-portal) chưa cho Tessel chụp. Hãy cho "
                                "phép khi desktop hỏi, hoặc cho phép một lần trong kho quyền của cổng (quyền "
                                "\"screenshot\") bằng lệnh dưới đây, rồi chụp lại."),
-                QStringLiteral("gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore "
-                               "--object-path /org/freedesktop/impl/portal/PermissionStore "
-                               "--method org.freedesktop.impl.portal.PermissionStore.SetPermission "
-                               "screenshot true screenshot '' \"['yes']\"")};
+                permissionCommand(Sandbox::current().appId)};
     const QString tried = failures.join(QStringLiteral("; "));
     if (path == GrabPath::screencopy && grimMissing)
         return {QStringLiteral("Desktop này không đưa ra ảnh màn hình (%1), và grim chưa được cài. Hãy cài grim "
                                "rồi chụp lại.")
                     .arg(tried),
-                QStringLiteral("sudo apt install grim")};
+                SystemPackages::installCommand(SystemPackages::family(),
+                                               {SystemPackages::grim(SystemPackages::family())})};
     if (path == GrabPath::screencopy)
         return {QStringLiteral("Desktop này không đưa ra ảnh màn hình (%1). Hãy chụp lại; nếu vẫn lỗi, xem nhật ký "
                                "của Tessel.")

@@ -13,7 +13,7 @@ class ScreenshotPortal;
 // - a capture freezes every output, one overlay on each;
 // - the grab is, best first, the wlroots screencopy protocol spoken by the program itself
 //   (sway and its kin), else the desktop portal's Screenshot call (GNOME, KDE); grim is the
-//   fallback tool;
+//   fallback tool. In a Flatpak sandbox the portal is the only way;
 // - the global shortcut goes through the GlobalShortcuts portal where the desktop offers it
 //   (KDE Plasma, GNOME 48 and later); elsewhere none is possible and the user binds
 //   `tessel --capture` in the desktop's own settings.
@@ -48,6 +48,10 @@ public:
     // The grab this session offers, found once (the first call asks the compositor and the
     // session bus).
     GrabPath grabPath() const;
+
+    // The command that lets the program with this application id (empty outside a sandbox)
+    // take screenshots through the portal without asking.
+    static QString permissionCommand(const QString &appId);
 
 private:
     mutable GrabPath path = GrabPath::unknown;

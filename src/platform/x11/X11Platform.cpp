@@ -1,6 +1,9 @@
 #include "platform/x11/X11Platform.h"
 
+#include "base/Log.h"
+#include "base/Sandbox.h"
 #include "platform/FallbackGrab.h"
+#include "platform/ScreenshotPortal.h"
 #include "platform/x11/ScreenGrab.h"
 #include "platform/x11/X11WindowList.h"
 #include "platform/SystemClipboard.h"
@@ -45,6 +48,7 @@ void setServerBackground(QWidget &window, quint32 pixmap)
 } // namespace
 
 X11Platform::X11Platform(Session session_) : session(session_) {}
+X11Platform::~X11Platform() = default;
 
 QString X11Platform::name() const
 {
@@ -73,6 +77,24 @@ void X11Platform::grab(const QList<ScreenInfo> &screens, GrabDone done)
 
 void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
 {
+    if (Sandbox::flatpak()) {
+        if (!portal)
+            portal = std::make_unique<ScreenshotPortal>();
+        appLog(QStringLiteral("grab: asking the Screenshot portal"));
+        portal->request([screens, done = std::move(done)](ScreenshotPortal::Result result) {
+            QList<Grab> grabs;
+            if (result.error.isEmpty()) {
+                appLog(QStringLiteral("grab: Screenshot portal, %1 screens").arg(screens.size()));
+                for (const QImage &part : ScreenshotPortal::cut(result.image, screens))
+                    grabs.append(Grab(part));
+            } else {
+                appLog(QStringLiteral("grab: ") + result.error);
+                grabs.resize(screens.size());
+            }
+            done(std::move(grabs));
+        });
+        return;
+    }
     const FallbackCommand::Tool tool =
         session == Session::x11 ? FallbackCommand::Tool::import : FallbackCommand::Tool::grim;
     grabEachOffMainThread(

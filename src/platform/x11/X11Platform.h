@@ -2,6 +2,10 @@
 
 #include "platform/Platform.h"
 
+#include <memory>
+
+class ScreenshotPortal;
+
 // An X11 session: the root window is grabbed through shared memory (ScreenGrab), the hotkey
 // is a passive key grab on the root window, and the overlay is an override-redirect window
 // that takes the keyboard with a grab while it is shown.
@@ -9,10 +13,14 @@
 // Under Xwayland (Qt on xcb inside a Wayland session) the root window shows no Wayland
 // window and an X client's key grab sees only keys typed into other X clients: the grab is
 // left to grim and no hotkey is possible. The overlay window works as on X11.
+//
+// In a Flatpak sandbox, where no screenshot tool of the system runs, the fallback is the
+// desktop portal's Screenshot call.
 class X11Platform final : public Platform {
 public:
     enum class Session { x11, xwayland };
     explicit X11Platform(Session session);
+    ~X11Platform() override;
 
     QString name() const override;
 
@@ -41,4 +49,5 @@ public:
 
 private:
     Session session;
+    std::unique_ptr<ScreenshotPortal> portal;
 };

@@ -4,7 +4,7 @@
 
 #include "PatternWindows.h"
 
-#include "platform/wayland/ScreenshotPortal.h"
+#include "platform/ScreenshotPortal.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/wayland/Portal.h"
+#include "platform/Portal.h"
 
 QString Portal::requestPath(const QDBusConnection &bus, const QString &handleToken)
 {

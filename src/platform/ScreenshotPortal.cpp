@@ -1,6 +1,6 @@
-#include "platform/wayland/ScreenshotPortal.h"
+#include "platform/ScreenshotPortal.h"
 
-#include "platform/wayland/Portal.h"
+#include "platform/Portal.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>

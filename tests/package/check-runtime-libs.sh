@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# What the packaged program loads at run time, on X11 (Xvfb) and on Wayland (headless sway):
+# it is started through its launcher under strace, shows the capture overlay once and quits.
+# Every shared library it opened, Qt's plugins included (dpkg-shlibdeps sees only the linked
+# ones), must belong to a package that the package's Depends bring in, directly or through
+# what those depend on; and the packages Depends names for plugins (qt6-wayland, libqt6svg6)
+# must really be loaded in the session that needs them.
+#   check-runtime-libs.sh BUILD      (after package_check, which leaves the package)
+set -euo pipefail
+build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+support="$here/../support"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+deb=$(ls "$build"/package-release/package/tessel_*.deb 2>/dev/null) || fail "no package: run package_check first"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-libs-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The Wayland session runs its command as an unprivileged user when started as root.
+chmod 755 "$work"
+dpkg-deb -x "$deb" "$work/root"
+mkdir -m 777 "$work/traces"
+
+# The program's run, inside a session: start under strace, one capture, quit.
+cat >"$work/run.sh" <<'EOF'
+set -euo pipefail
+source "$1/tessel-driver.sh"
+launcher=$2 trace=$3
+tessel_seed_terms_seen
+# A library is loaded when a file is mapped executable: Qt also opens every plugin of a folder
+# to read its metadata, which maps it readable only.
+TESSEL_START_WRAP=(strace -f -qq -y -e trace=mmap -e status=successful -o "$trace")
+tessel_start "$launcher"
+before=$(tessel_log_count "overlay on screen after ")
+"$launcher" --capture || tessel_fail "tessel --capture failed"
+tessel_wait_log "overlay on screen after " "$before" 15 || tessel_fail "no overlay within 15 s"
+# strace's child is the program (the launcher became it by exec).
+app=$(pgrep -P "$TESSEL_PID" | head -n1)
+[ -n "$app" ] || tessel_fail "the traced program is gone"
+kill -TERM "$app"
+wait "$TESSEL_PID" || true
+EOF
+# The sessions' own daemons are talkative: their output is shown when a run fails.
+"$support/xvfb-session.sh" -- bash "$work/run.sh" "$support" "$work/root/usr/bin/tessel" "$work/traces/x11" \
+  >"$work/x11.log" 2>&1 || { cat "$work/x11.log"; fail "the run on X11"; }
+"$support/sway-session.sh" -- bash "$work/run.sh" "$support" "$work/root/usr/bin/tessel" "$work/traces/wayland" \
+  >"$work/wayland.log" 2>&1 || { cat "$work/wayland.log"; fail "the run on Wayland"; }
+
+depends=$(dpkg-deb -f "$deb" Depends)
+/usr/bin/python3 - "$depends" "$work/traces" <<'EOF'
+import os, re, subprocess, sys
+
+depends, traces = sys.argv[1], sys.argv[2]
+
+def names(field):
+    """Package names of a Depends-style field, every alternative included."""
+    out = []
+    for part in re.split(r"[,|]", field or ""):
+        name = part.strip().split(" ")[0].split(":")[0]
+        if name:
+            out.append(name)
+    return out
+
+# The installed packages: what each depends on, and who provides the virtual ones.
+status = subprocess.run(["dpkg-query", "-W", "-f=${Package}\t${Depends}, ${Pre-Depends}\t${Provides}\n"],
+                        capture_output=True, text=True, check=True).stdout
+needs, providers = {}, {}
+for line in status.splitlines():
+    pkg, deps, provides = (line.split("\t") + ["", ""])[:3]
+    needs[pkg] = names(deps)
+    for virtual in names(provides):
+        providers.setdefault(virtual, []).append(pkg)
+
+closure, todo = set(), names(depends)
+while todo:
+    pkg = todo.pop()
+    for real in [pkg] + providers.get(pkg, []):
+        if real not in closure:
+            closure.add(real)
+            todo.extend(needs.get(real, []))
+
+# Loaded where present, never needed: Qt's xcb plugin takes the cursor theme through
+# libXcursor (which brings libXrender) when it is installed, and draws X's own cursors
+# without it.
+optional = {"libxcursor1", "libxrender1"}
+
+failed = False
+loaded = {}
+for session in ("x11", "wayland"):
+    libs = set()
+    for line in open(os.path.join(traces, session), errors="replace"):
+        m = re.search(r"mmap\([^,]*, [^,]*, [^,]*PROT_EXEC[^,]*, [^,]*, [0-9]+<([^>]+)>", line)
+        if m and os.path.exists(m.group(1)):
+            libs.add(os.path.realpath(m.group(1)))
+    owners = {}
+    for lib in sorted(libs):
+        found = subprocess.run(["dpkg", "-S", lib], capture_output=True, text=True)
+        if found.returncode != 0 and lib.startswith("/usr/"):
+            found = subprocess.run(["dpkg", "-S", lib[4:]], capture_output=True, text=True)
+        pkg = found.stdout.split(":")[0].strip() if found.returncode == 0 else ""
+        owners[lib] = pkg
+        if not pkg:
+            print(f"FAIL: {session}: no package owns {lib}", file=sys.stderr)
+            failed = True
+        elif pkg not in closure and pkg not in optional:
+            print(f"FAIL: {session}: {lib} comes from {pkg}, which Depends does not bring in", file=sys.stderr)
+            failed = True
+    loaded[session] = set(owners.values())
+    print(f"{session}: {len(libs)} files loaded from {len(loaded[session])} packages")
+
+for session, pkg in (("wayland", "qt6-wayland"), ("x11", "libqt6svg6"), ("wayland", "libqt6svg6")):
+    if pkg not in loaded[session]:
+        print(f"FAIL: {session}: nothing of {pkg} was loaded, though Depends names it for that", file=sys.stderr)
+        failed = True
+sys.exit(1 if failed else 0)
+EOF
+echo "runtime libraries ok"
