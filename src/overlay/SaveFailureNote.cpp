@@ -59,14 +59,14 @@ QString SaveFailureNote::cause(const SaveFailure &f)
     return tr("không ghi được vào %1 (%2)").arg(shown(f.folder), f.reason);
 }
 
-QString SaveFailureNote::text(const SaveFailure &failure)
+QString SaveFailureNote::message(const SaveFailure &failure)
 {
     return tr("Chưa lưu được ảnh: %1. Ảnh đã ở clipboard; Enter để lưu chỗ khác.").arg(cause(failure));
 }
 
 void SaveFailureNote::setFailure(const SaveFailure &failure, int maxWidth)
 {
-    full_ = text(failure);
+    full_ = message(failure);
     const int room = std::max(40, maxWidth - 2 * padX);
     setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, room));
     setToolTip(full_);

@@ -23,7 +23,7 @@ public:
 
     // The line for a failure, in the interface's language. Paths in the home folder start
     // with "~".
-    static QString text(const SaveFailure &failure);
+    static QString message(const SaveFailure &failure);
     // What the failure is, as the middle of that line: "~/Pictures is a file, not a folder".
     static QString cause(const SaveFailure &failure);
 
