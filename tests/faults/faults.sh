@@ -414,15 +414,21 @@ prefs_huge)
   # A 50 MB preferences file is set aside (each time a fresh one), the defaults apply and a
   # log line says so. (How long such a start takes against a normal one is measured by
   # bench/faults, not here.)
+  # The second one goes beside the first as Tessel.conf.bad-2; the first is kept as it was.
   cp "$conf" "$HOME/small.conf"
   for run in 1 2; do
     { cat "$HOME/small.conf"; head -c $((50 * 1024 * 1024)) /dev/urandom; } >"$conf"
+    sum=$(md5sum <"$conf")
+    aside="$conf.bad"
+    [ "$run" = 1 ] || aside="$conf.bad-$run"
     tessel_start "$binary"
     rss=$(tessel_rss)
-    expect "[ -f '$conf.bad' ] && [ \$(stat -c %s '$conf.bad') -gt 50000000 ]" "the file was set aside as Tessel.conf.bad"
+    expect "[ -f '$aside' ] && [ \"\$(md5sum <'$aside')\" = '$sum' ]" "the file was set aside whole as $(basename "$aside")"
     expect "[ \$(stat -c %s '$conf' 2>/dev/null || echo 0) -lt 1000000 ]" "the preferences file in use is small"
+    [ "$run" = 1 ] && first=$sum
     stop_cleanly
   done
+  expect "[ \"\$(md5sum <'$conf.bad')\" = '$first' ]" "the first file set aside was not replaced" 
   echo "ok: with a 50 MB file $rss kB resident"
   expect "[ $(tessel_log_count 'preferences: ') -eq 2 ]" "a log line each time: $(grep -F 'preferences: ' "$TESSEL_LOG" | head -n 1)"
   ;;
