@@ -2,6 +2,9 @@
 #include "Wait.h"
 #include "base/Log.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -175,4 +178,40 @@ TEST(AppSwitchesTest, HelpVersionAndUnknownSwitches)
     }
 }
 
+// A name owner that answers Show with an error of its own making.
+class RefusingInstance : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.merrow.tessel")
+public slots:
+    void Show(const QString &, const QDBusMessage &message)
+    {
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(message.createErrorReply(
+            QStringLiteral("org.merrow.tessel.Error.Failed"),
+            QStringLiteral("no \x1b[2J\x1b]0;owned\x07window \u202Eenod")));
+    }
+};
+
+// The error text of whoever owns the instance's name is not the program's: it reaches the
+// terminal with its control characters escaped, the rest of the line as it is.
+TEST(AppSwitchesTest, TheNameOwnersErrorTextReachesTheTerminalEscaped)
+{
+    RefusingInstance instance;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/merrow/tessel"), &instance, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.merrow.tessel")));
+    QProcess p;
+    p.start(QStringLiteral(TESSEL_BINARY), {QStringLiteral("--show"), QStringLiteral("settings")});
+    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 15000, 10));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    bus.unregisterService(QStringLiteral("org.merrow.tessel"));
+    bus.unregisterObject(QStringLiteral("/org/merrow/tessel"));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("no \\x1b[2J\\x1b]0;owned\\x07window \\u202eenod"))) << err.toStdString();
+    for (const QChar c : err)
+        EXPECT_TRUE(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x202E)) << int(c.unicode());
+}
+
 } // namespace
+
+#include "app_launch_e2e.moc"
