@@ -102,6 +102,10 @@ struct NoInstanceCase {
     bool display;
     int status;
     const char *stderrHas;
+    // Running beside it meanwhile: `tessel --read-text` of a pipe nothing writes to, a
+    // command that never starts an instance (the client took it for one coming up, and
+    // waited 20 s for it).
+    bool readTextBeside = false;
 };
 
 class CaptureWithoutInstanceTest : public testing::TestWithParam<NoInstanceCase> {};
@@ -112,6 +116,7 @@ TEST_P(CaptureWithoutInstanceTest, StartsTesselAndCaptures)
     QFile::remove(appLogPath());
     // In a session bus of its own, so the program the bus or the client starts is this test's.
     const QString script = QStringLiteral(
+        "%2"
         "%1 \"$TESSEL\" --capture; rc=$?\n"
         "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
         "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.merrow.tessel 2>/dev/null | "
@@ -119,8 +124,12 @@ TEST_P(CaptureWithoutInstanceTest, StartsTesselAndCaptures)
         "[ $rc = 0 ] && for i in $(seq 100); do grep -q 'overlay on screen after' \"$LOG\" 2>/dev/null && break; sleep 0.1; done\n"
         "[ -n \"$pid\" ] && kill -0 \"$pid\" && echo running\n"
         "[ -n \"$pid\" ] && kill \"$pid\"\n"
+        "[ -n \"${beside:-}\" ] && kill \"$beside\"\n"
         "exit $rc\n")
-        .arg(c.display ? QString() : QStringLiteral("env -u DISPLAY"));
+        .arg(c.display ? QString() : QStringLiteral("env -u DISPLAY"),
+             c.readTextBeside ? QStringLiteral("pipe=$(mktemp -u); mkfifo \"$pipe\"; \"$TESSEL\" --read-text \"$pipe\" & beside=$!\n"
+                                               "sleep 0.3\n")
+                              : QString());
     QStringList args;
     if (c.serviceFile)
         args << QStringLiteral("--config-file=" TESSEL_BUS_CONFIG);
@@ -148,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, CaptureWithoutInstanceTest,
     testing::Values(NoInstanceCase{"through_the_bus_service_file", true, true, 0, ""},
                     NoInstanceCase{"directly_without_a_service_file", false, true, 0, ""},
+                    NoInstanceCase{"directly_beside_a_read_text", false, true, 0, "", true},
                     NoInstanceCase{"not_without_a_display", false, false, 1, "could not be started"}),
     [](const testing::TestParamInfo<NoInstanceCase> &i) { return std::string(i.param.name); });
 
