@@ -203,10 +203,10 @@ SaveFailure explain(const QString &folder, int err, const QString &detail, FileO
     }
     // A missing folder was made, so the part of the path that is wrong exists: walk it from
     // the root and find the first part that is no folder.
-    const QStringList parts = f.folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList components = f.folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString at;
-    for (const QString &part : parts) {
-        at += QLatin1Char('/') + part;
+    for (const QString &component : components) {
+        at += QLatin1Char('/') + component;
         const QByteArray native = encoded(at);
         struct stat link;
         if (ops.lstat(native.constData(), &link) != 0)
