@@ -265,6 +265,18 @@
         <source>Để sau</source>
         <translation>Later</translation>
     </message>
+    <message>
+        <source>Mở thư mục nhật ký</source>
+        <translation>Open the log folder</translation>
+    </message>
+    <message>
+        <source>Sao chép lệnh</source>
+        <translation>Copy the command</translation>
+    </message>
+    <message>
+        <source>Đóng</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>PinWindow</name>
@@ -282,6 +294,64 @@
     <message>
         <source>Tessel không ghi được tệp cài đặt %1. Những thay đổi cài đặt trong lần chạy này sẽ mất khi thoát Tessel. Hãy kiểm tra quyền ghi của tệp và thư mục chứa nó.</source>
         <translation>Tessel could not write its settings file %1. Changes to the settings made in this run will be lost when Tessel quits. Check that the file and its folder can be written.</translation>
+    </message>
+</context>
+<context>
+    <name>SaveDialog</name>
+    <message>
+        <source>Tessel lưu ảnh dạng PNG: tệp sẽ có tên “%1”.</source>
+        <translation>Tessel saves pictures as PNG: the file will be named “%1”.</translation>
+    </message>
+    <message>
+        <source>Đã có tệp “%1” trong thư mục này; lưu sẽ thay tệp đó.</source>
+        <translation>There is already a file “%1” in this folder; saving replaces it.</translation>
+    </message>
+    <message>
+        <source>Tên đã gõ không phải tên của ảnh PNG, nên “.png” được thêm vào.</source>
+        <translation>The name typed is not the name of a PNG picture, so “.png” is added.</translation>
+    </message>
+    <message>
+        <source>Lưu thành %1</source>
+        <translation>Save as %1</translation>
+    </message>
+    <message>
+        <source>Đặt tên khác</source>
+        <translation>Choose another name</translation>
+    </message>
+</context>
+<context>
+    <name>SaveFailureNote</name>
+    <message>
+        <source>%1 là liên kết tới %2, nơi không tồn tại</source>
+        <translation>%1 is a link to %2, which does not exist</translation>
+    </message>
+    <message>
+        <source>%1 là liên kết vòng, trỏ mãi về chính nó</source>
+        <translation>%1 is a link that leads back to itself</translation>
+    </message>
+    <message>
+        <source>%1 là một tệp, không phải thư mục</source>
+        <translation>%1 is a file, not a folder</translation>
+    </message>
+    <message>
+        <source>%1 nằm trên ổ chỉ đọc</source>
+        <translation>%1 is on a read-only disk</translation>
+    </message>
+    <message>
+        <source>ổ chứa %1 đã đầy</source>
+        <translation>the disk holding %1 is full</translation>
+    </message>
+    <message>
+        <source>không có quyền ghi vào %1</source>
+        <translation>no permission to write to %1</translation>
+    </message>
+    <message>
+        <source>không ghi được vào %1 (%2)</source>
+        <translation>could not write to %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Chưa lưu được ảnh: %1. Ảnh đã ở clipboard; Enter để lưu chỗ khác.</source>
+        <translation>Not saved: %1. The picture is on the clipboard; Enter saves it elsewhere.</translation>
     </message>
 </context>
 <context>
@@ -538,6 +608,29 @@
     <message>
         <source>Chép chữ vào clipboard và đóng (Ctrl+Enter)</source>
         <translation>Copy the text to the clipboard and close (Ctrl+Enter)</translation>
+    </message>
+</context>
+<context>
+    <name>X11Platform</name>
+    <message>
+        <source>Công cụ dự phòng %1 (gói %2) chưa được cài.</source>
+        <translation>The fallback tool %1 (package %2) is not installed.</translation>
+    </message>
+    <message>
+        <source>Công cụ dự phòng %1 cũng không chụp được (%2).</source>
+        <translation>The fallback tool %1 could not capture the screen either (%2).</translation>
+    </message>
+    <message>
+        <source>Không đọc được ảnh màn hình từ máy chủ X (%1).</source>
+        <translation>The screen could not be read from the X server (%1).</translation>
+    </message>
+    <message>
+        <source>Tessel chạy qua Xwayland, nơi máy chủ X không có ảnh của các cửa sổ Wayland (%1).</source>
+        <translation>Tessel runs through Xwayland, where the X server holds no picture of the Wayland windows (%1).</translation>
+    </message>
+    <message>
+        <source>Nhật ký của Tessel ghi từng bước đã thử.</source>
+        <translation>Tessel&apos;s log lists each step it tried.</translation>
     </message>
 </context>
 </TS>

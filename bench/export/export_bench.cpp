@@ -108,7 +108,7 @@ void BM_SpaceToClosed(benchmark::State &state)
         const std::optional<QString> saved = exporter.exportImage(std::move(picture), [&] {
             overlay.hide();
             overlay.close();
-        });
+        }).file;
         const auto t2 = Clock::now();
         render += t1 - t0;
         rest += t2 - t1;

@@ -10,6 +10,7 @@
 #include "base/Preferences.h"
 #include "windows/PreferencesAlert.h"
 #include "app/TrayMenu.h"
+#include "windows/OwnWindows.h"
 #include "windows/PermissionAlert.h"
 #include "notices/NoticeCenter.h"
 #include "windows/NoticesWindow.h"
@@ -40,7 +41,11 @@ AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
     // Shortcut names follow the keyboard layout of the session.
     platform_.installKeyNames();
     backend_.explainPermission = [&platform] { explainPermission(platform.grabFailureAdvice()); };
-    backend_.closeAlert = [] { PermissionAlert::closeOpen(); };
+    backend_.closeAlert = [] {
+        const QStringList closed = OwnWindows::clearForCapture();
+        if (!closed.isEmpty())
+            appLog(QStringLiteral("capture: closed what held the input: ") + closed.join(QStringLiteral(", ")));
+    };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -215,7 +220,8 @@ void AppDelegate::startCapture(OverlayCallback then)
         return;
     }
 
-    // The alert of an earlier failure is modal: the new overlays would take no input.
+    // An alert or a dialog of ours that holds the input (the alert of an earlier failure,
+    // the folder's, the save dialog) would leave the new overlays without keys or clicks.
     if (backend_.closeAlert)
         backend_.closeAlert();
     const QList<QScreen *> screens = platform_.captureScreens();

@@ -36,7 +36,8 @@ class TrayMenu;
 struct CaptureBackend {
     // Shown when both grabs failed.
     std::function<void()> explainPermission;
-    // Closes that alert if it is still open when a new capture starts.
+    // Closes that alert, and every other window of ours that holds the input (menus, alerts,
+    // dialogs), when a new capture starts: the overlay must take the keys.
     std::function<void()> closeAlert;
     // Builds the overlay for a grab of the target screen.
     std::function<std::unique_ptr<CaptureOverlay>(const Grab &shot, QScreen *screen)> makeOverlay;

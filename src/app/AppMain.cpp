@@ -3,6 +3,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/CaptureRequest.h"
+#include "base/SafeText.h"
 #include "base/CommandLine.h"
 #include "app/InstanceService.h"
 #include "base/Language.h"
@@ -221,7 +222,8 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
             return 0;
         QString error;
         if (!InstanceService::askToShow(commandLine.show.value_or(QStringLiteral("settings")), &error)) {
-            printTo(stderr, QStringLiteral("tessel: %1\n").arg(error));
+            // The running instance's error text is not ours: nothing in it may drive the terminal.
+            printTo(stderr, QStringLiteral("tessel: %1\n").arg(SafeText::forTerminal(error)));
             return 1;
         }
         return 0;
@@ -285,7 +287,7 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
         printTo(stdout, QStringLiteral("Tessel %1\n").arg(QString::fromUtf8(build::version)));
         return 0;
     case CommandLine::Mode::usageError:
-        printTo(stderr, QStringLiteral("tessel: %1\n%2").arg(commandLine.error, CommandLine::usage()));
+        printTo(stderr, QStringLiteral("tessel: %1\n%2").arg(SafeText::forTerminal(commandLine.error), CommandLine::usage()));
         return 2;
     case CommandLine::Mode::capture: {
         // The launcher answers a plain `tessel --capture` itself; this is the full client for

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,12 +31,27 @@ std::optional<QString> setAsideIfHuge(const QString &path)
     struct stat info;
     if (::stat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= Preferences::maxFileSize)
         return std::nullopt;
-    const QByteArray aside = native + ".bad";
-    if (::rename(native.constData(), aside.constData()) != 0)
+    // Beside it under the first free name of Tessel.conf.bad, Tessel.conf.bad-2, …: a file
+    // set aside earlier is the user's too, and is never replaced.
+    QByteArray aside;
+    int err = EEXIST;
+    for (int n = 1; n <= 9999 && err == EEXIST; ++n) {
+        aside = native + ".bad" + (n == 1 ? QByteArray() : "-" + QByteArray::number(n));
+        err = ::renameat2(AT_FDCWD, native.constData(), AT_FDCWD, aside.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+        if (err == EINVAL || err == ENOSYS) {
+            // No exclusive rename on this file system: a hard link never replaces either.
+            err = ::link(native.constData(), aside.constData()) == 0 ? 0 : errno;
+            if (err == 0 && ::unlink(native.constData()) != 0) {
+                err = errno;
+                ::unlink(aside.constData());
+            }
+        }
+    }
+    if (err != 0)
         return QStringLiteral("%1 bytes, past the limit of %2, and cannot be set aside: %3")
             .arg(info.st_size)
             .arg(Preferences::maxFileSize)
-            .arg(describe(errno));
+            .arg(describe(err));
     return QStringLiteral("%1 bytes, past the limit of %2; set aside as %3")
         .arg(info.st_size)
         .arg(Preferences::maxFileSize)

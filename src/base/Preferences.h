@@ -48,8 +48,9 @@ struct PreferencesProblem {
 // value of the wrong type, so a hand-edited or damaged file falls back to the defaults.
 // Safe to use from any thread.
 //
-// A file larger than maxFileSize is not read: it is renamed to "<name>.bad" (replacing an
-// older one) and the defaults apply. A file that cannot be read, or a write that cannot be
+// A file larger than maxFileSize is not read: it is renamed to "<name>.bad", or to
+// "<name>.bad-2", "-3"… when that name is taken (a file set aside is never replaced), and
+// the defaults apply. A file that cannot be read, or a write that cannot be
 // kept, is a problem the program must tell the user about: the first one is handed to the
 // problem handler, once per store.
 class Preferences {

@@ -111,6 +111,7 @@ QString describe(const Effects &e)
         {Effect::exportImage, "export"},    {Effect::saveAs, "saveAs"},
         {Effect::close, "close"},           {Effect::pin, "pin"},
         {Effect::readText, "readText"},     {Effect::openColorPanel, "openColorPanel"},
+        {Effect::saveFailed, "saveFailed"},
     };
     QStringList out;
     for (const auto &[effect, name] : names)

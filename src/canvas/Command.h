@@ -75,8 +75,9 @@ enum class Effect : unsigned {
     saveAs = 1u << 7,         // copy, close, ask where to save
     close = 1u << 8,          // close without saving
     pin = 1u << 9,            // pin the picture and close
-    readText = 1u << 10,      // read the selection's text and codes
-    openColorPanel = 1u << 11 // show the colour panel
+    readText = 1u << 10,       // read the selection's text and codes
+    openColorPanel = 1u << 11, // show the colour panel
+    saveFailed = 1u << 12      // a quick save wrote no file: say why beside the toolbar, stay open
 };
 
 class Effects {

@@ -17,6 +17,7 @@ NoteLayout::Lines::Lines(const QString &text, const QFont &font, qreal wrapWidth
     option.setTextDirection(Qt::LeftToRight);
     const qreal lineWidth = wrapWidth > 0 ? wrapWidth : qreal(INT_MAX);
     qreal y = 0, widest = 0;
+    int offset = 0; // where the paragraph starts in the text
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
         auto layout = std::make_unique<QTextLayout>(paragraph, font, const_cast<QPaintDevice *>(device));
         layout->setTextOption(option);
@@ -31,8 +32,10 @@ NoteLayout::Lines::Lines(const QString &text, const QFont &font, qreal wrapWidth
                 y += std::ceil(line.leading());
             widest = std::max(widest, line.naturalTextWidth());
             ++lineCount_;
+            ends_.push_back({offset + line.textStart() + line.textLength(), y});
         }
         layout->endLayout();
+        offset += int(paragraph.size()) + 1;
         for (int i = 0; i < layout->lineCount(); ++i)
             for (const QGlyphRun &run : layout->lineAt(i).glyphRuns()) {
                 const QRawFont raw = run.rawFont();
@@ -109,4 +112,40 @@ NoteLayout::Placement NoteLayout::place(QPointF anchor, const QString &text, con
     p.field = QRect(std::clamp(left, 0, std::max(0, canvasWidth - width)),
                     std::clamp(top, 0, std::max(0, canvasHeight - height)), width, height);
     return p;
+}
+
+QString NoteLayout::fit(const QString &text, const QString &placeholder, const QFont &font, QSizeF canvas,
+                        const QString &cutSign)
+{
+    // Where the field is placed does not change how tall it is.
+    const Placement whole = place({}, text, placeholder, font, canvas);
+    if (!whole.scrolls || text.isEmpty())
+        return text;
+    const Lines lines(text, font, whole.wrapWidth);
+    const qreal room = std::floor(canvas.height()) - 2 * whole.margin;
+    int keep = 0; // lines that fit
+    for (const Lines::LineEnd &line : lines.lineEnds())
+        if (line.bottom <= room + 0.001)
+            ++keep;
+    keep = std::max(keep, 1);
+    if (keep >= lines.lineCount())
+        return text; // not even one line fits: the one there is stays whole
+    // The kept lines without the line break or the spaces they end in, then the sign; a
+    // character at a time gives way until the sign fits on the last kept line.
+    QString head = text.left(lines.lineEnds()[size_t(keep - 1)].end);
+    auto trimEnd = [](QString &s) {
+        while (!s.isEmpty() && (s.back() == QLatin1Char('\n') || s.back().isSpace()))
+            s.chop(1);
+    };
+    trimEnd(head);
+    for (;;) {
+        const QString candidate = head + cutSign;
+        const Placement p = place({}, candidate, placeholder, font, canvas);
+        if (head.isEmpty() || (!p.scrolls && Lines(candidate, font, p.wrapWidth).lineCount() <= keep) ||
+            (keep == 1 && Lines(candidate, font, p.wrapWidth).lineCount() == 1))
+            return candidate;
+        // One character, not half of one: a surrogate pair goes whole.
+        head.chop(head.size() >= 2 && head.back().isLowSurrogate() ? 2 : 1);
+        trimEnd(head);
+    }
 }

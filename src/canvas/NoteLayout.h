@@ -48,6 +48,13 @@ public:
     // Where the glyphs' ink reaches; stacked marks (Ổ, Ẩ, Ỗ) rise above the first line's top.
     QRectF ink() const { return ink_; }
     int lineCount() const { return lineCount_; }
+    // Where each line's text ends in the text given (an index into it, after the line's
+    // last character), and the line's bottom edge, in order.
+    struct LineEnd {
+        int end = 0;
+        qreal bottom = 0;
+    };
+    const std::vector<LineEnd> &lineEnds() const { return ends_; }
     // The top-left corner and baseline height of every line, in order.
     std::vector<QPointF> baselines() const;
     // Draws every line with the painter's pen, the first line's top-left corner at `topLeft`.
@@ -58,6 +65,7 @@ private:
     QSizeF size_;
     QRectF ink_;
     int lineCount_ = 0;
+    std::vector<LineEnd> ends_;
 };
 
 // Where the field goes and how its text lies in it.
@@ -79,5 +87,14 @@ struct Placement {
 // - never taller than the canvas (its text then scrolls).
 Placement place(QPointF anchor, const QString &text, const QString &placeholder, const QFont &font,
                 QSizeF canvas);
+
+// The note as it can be shown whole in a field on the canvas (place() does not scroll it):
+// the text itself when it fits; else its first lines, as many as fit the canvas's height,
+// the last one ending in `cutSign` (the last characters of that line give way so the sign
+// fits on it). The field shows that text, the note keeps it and the picture draws it, so
+// all three hold the same lines, the same cut and the same sign. Where not even one line
+// fits, one line is kept.
+QString fit(const QString &text, const QString &placeholder, const QFont &font, QSizeF canvas,
+            const QString &cutSign);
 
 } // namespace NoteLayout

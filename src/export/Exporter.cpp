@@ -32,35 +32,34 @@ std::optional<Picture> Exporter::renderToClipboard(std::optional<Picture> pictur
     return picture;
 }
 
-std::optional<QString> Exporter::exportImage(std::optional<Picture> picture, Close close)
+Exporter::QuickSave Exporter::exportImage(std::optional<Picture> picture, Close close)
 {
     const std::optional<Picture> data = renderToClipboard(std::move(picture));
     if (!data)
-        return std::nullopt;
+        return {};
 
-    std::optional<QString> saved;
     const QString dir = outputDir(*s_.prefs);
     if (const std::optional<QString> stored = s_.prefs->string(PrefKey::outputDir);
         stored && !stored->isEmpty() && !s_.prefs->folderUrl(PrefKey::outputDir))
         s_.log(QStringLiteral("output folder %1 is not a folder on this machine; saving to %2").arg(*stored, dir));
-    if (const std::optional<QString> error = ImageFile::makeFolder(dir, *s_.files)) {
-        s_.log(QStringLiteral("save failed: ") + *error);
-    } else {
+    std::optional<SaveFailure> failure = ImageFile::makeFolder(dir, *s_.files);
+    if (!failure) {
         const ImageFile::Outcome outcome = ImageFile::createNew(dir, defaultName(), data->png, *s_.files);
         if (outcome.ok()) {
-            saved = outcome.path;
             if (s_.saved)
                 s_.saved(outcome.path, *data);
-        } else
-            s_.log(QStringLiteral("save failed: ") + outcome.error);
+            s_.sounds->play(Sound::pop);
+            // Last: closing may destroy the overlay that owns this exporter.
+            if (close)
+                close();
+            return {outcome.path, std::nullopt};
+        }
+        failure = ImageFile::explain(dir, outcome.err, outcome.error, *s_.files);
     }
-
-    // The picture is on the clipboard whatever happened to the file: confirm and go.
-    s_.sounds->play(Sound::pop);
-    // Last: closing may destroy the overlay that owns this exporter.
-    if (close)
-        close();
-    return saved;
+    // No file: the capture stays, its picture on the clipboard, and the overlay says why.
+    // No sound: the confirmation would say the opposite.
+    s_.log(QStringLiteral("save failed: ") + failure->detail);
+    return {std::nullopt, std::move(failure)};
 }
 
 std::optional<QString> Exporter::saveAs(std::optional<Picture> picture, Close close)
@@ -86,15 +85,8 @@ std::optional<QString> Exporter::saveAs(std::optional<Picture> picture, Close cl
     if (!chosen || chosen->isEmpty())
         return std::nullopt;
 
-    // The user confirmed replacing the name the dialog returned. When ".png" had to be added,
-    // the file under the new name was never confirmed: it is kept, and the picture goes
-    // under the next free numbered form of that name instead.
-    const QString target = ImageFile::pngPath(*chosen);
-    const QFileInfo targetInfo(target);
-    const ImageFile::Outcome outcome =
-        target != *chosen && targetInfo.exists()
-            ? ImageFile::createNew(targetInfo.absolutePath(), targetInfo.fileName(), data->png, *s.files)
-            : ImageFile::replace(target, data->png, *s.files);
+    // The dialog returned the name the user confirmed, replacing a file under it included.
+    const ImageFile::Outcome outcome = ImageFile::replace(*chosen, data->png, *s.files);
     if (!outcome.ok()) {
         s.log(QStringLiteral("save as failed: ") + outcome.error);
         s.sounds->play(Sound::beep);

@@ -5,6 +5,7 @@
 #include "export/Clipboard.h"
 #include "export/FileOps.h"
 #include "export/Picture.h"
+#include "export/SaveFailure.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -21,9 +22,9 @@
 //
 // The PNG is what is written and put on the clipboard; the pixels serve everything else
 // (the clipboard's TIFF, the notification's thumbnail), so nothing decodes the PNG again.
-// Everything runs on the main thread. Failures never reach the caller: they are logged,
-// and the user hears the beep where a save could not happen. close() may destroy the
-// overlay and this exporter with it: nothing of the exporter is used after it.
+// Everything runs on the main thread. Each failure is one log line; a quick save that wrote
+// no file says why to its caller, which keeps the capture open and shows it. close() may
+// destroy the overlay and this exporter with it: nothing of the exporter is used after it.
 class Exporter {
 public:
     using Close = std::function<void()>;
@@ -51,6 +52,13 @@ public:
 
     explicit Exporter(Services services);
 
+    // What became of a quick save: the file written, or, when the picture reached the
+    // clipboard but no file was made, why not. Neither without a picture.
+    struct QuickSave {
+        std::optional<QString> file;
+        std::optional<SaveFailure> failure;
+    };
+
     // Puts the picture on the clipboard as one item (ImageMimeData: "image/png" first,
     // "image/tiff" made from its pixels second) and returns it. Without one (no canvas, the
     // render failed, or no PNG): the beep, the clipboard untouched, nothing returned.
@@ -58,25 +66,25 @@ public:
 
     // The quick save (the overlay's `export`, Space or Ctrl+C): clipboard, then a new file in
     // the output folder under defaultName() (numbered when the name is taken, never
-    // replacing a file), then "Pop" and close() — also when the folder or the file could
-    // not be made, after the log line "save failed: …". Without a picture only the beep:
-    // the overlay stays open. Returns the file written, which Services::saved is told of.
-    std::optional<QString> exportImage(std::optional<Picture> picture, Close close);
+    // replacing a file), then "Pop" and close(). When the folder or the file cannot be made:
+    // the log line "save failed: …", no sound and no close(); the picture stays on the
+    // clipboard and the failure is returned, for the overlay to show while it stays open.
+    // Without a picture only the beep: the overlay stays open. Services::saved is told of
+    // the file written.
+    QuickSave exportImage(std::optional<Picture> picture, Close close);
 
     // Save as (Return): clipboard, close() at once, then the save dialog in the folder of
-    // "saveAs.dir" (else the output folder) with defaultName(), PNG only; a chosen name
-    // without ".png" gets it (see ImageFile::pngPath), never replacing a file under the
-    // new name the user did not confirm. A successful
-    // write remembers the chosen folder under "saveAs.dir" and plays "Pop"; a failed one
-    // logs "save as failed: …" and beeps; a cancelled dialog changes nothing. Without a
-    // picture only the beep, and close() is not called. Returns the file written, which
+    // "saveAs.dir" (else the output folder) with defaultName(). The file written is the one
+    // the dialog returns, exactly: the dialog is where the user confirms the name (a PNG
+    // name, see runSaveDialog) and replacing a file under it. A successful write remembers
+    // the chosen folder under "saveAs.dir" and plays "Pop"; a failed one logs
+    // "save as failed: …" and beeps; a cancelled dialog changes nothing. Without a picture
+    // only the beep, and close() is not called. Returns the file written, which
     // Services::saved is told of.
     std::optional<QString> saveAs(std::optional<Picture> picture, Close close);
 
     // The suggested file name for now: merrow-yyMMdd-HHmmss.png.
     QString defaultName() const;
-
-    // A modal QFileDialog for a PNG file; the default of Services::askSavePath.
 
 private:
     static void defaultLog(const QString &message);

@@ -49,6 +49,11 @@ int FileOps::stat(const char *path, struct stat *info)
     return ::stat(path, info);
 }
 
+int FileOps::lstat(const char *path, struct stat *info)
+{
+    return ::lstat(path, info);
+}
+
 FileOps &FileOps::system()
 {
     static FileOps ops;

@@ -24,6 +24,8 @@ public:
     virtual int link(const char *from, const char *to);
     virtual int mkdir(const char *path, mode_t mode);
     virtual int stat(const char *path, struct stat *info);
+    // stat() of a link itself, not of what it names.
+    virtual int lstat(const char *path, struct stat *info);
 
     // The real calls.
     static FileOps &system();

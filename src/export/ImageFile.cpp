@@ -26,6 +26,11 @@ QString failure(const QString &what, const QString &path, int err)
     return what + QLatin1Char(' ') + path + QStringLiteral(": ") + describe(err);
 }
 
+Outcome failed(const QString &what, const QString &path, int err)
+{
+    return {{}, failure(what, path, err), err};
+}
+
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
@@ -95,6 +100,9 @@ FolderError makeFolderAt(const QString &dir, FileOps &ops)
         struct stat info;
         if (ops.stat(path.constData(), &info) == 0)
             return S_ISDIR(info.st_mode) ? FolderError{} : FolderError{ENOTDIR};
+        // A link that goes round in a circle is no dangling link.
+        if (errno == ELOOP)
+            return {ELOOP};
         const QFileInfo link(dir);
         if (link.isSymLink())
             return {ENOENT, dir, link.symLinkTarget()};
@@ -149,16 +157,92 @@ QString pngPath(const QString &typed)
     return path + QStringLiteral(".png");
 }
 
-std::optional<QString> makeFolder(const QString &dir, FileOps &ops)
+namespace {
+
+// The nearest folder at or above `path` that exists.
+QString nearestExisting(const QString &path, FileOps &ops)
+{
+    QString at = path;
+    for (;;) {
+        struct stat info;
+        if (ops.stat(encoded(at).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            return at;
+        const QString parent = QFileInfo(at).path();
+        if (parent == at)
+            return at;
+        at = parent;
+    }
+}
+
+} // namespace
+
+SaveFailure explain(const QString &folder, int err, const QString &detail, FileOps &ops)
+{
+    SaveFailure f;
+    f.folder = QDir::cleanPath(folder);
+    f.where = f.folder;
+    f.reason = describe(err);
+    f.detail = detail;
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+        f.cause = SaveFailure::Cause::full;
+        f.where = nearestExisting(f.folder, ops);
+        return f;
+    case EROFS:
+        f.cause = SaveFailure::Cause::readOnly;
+        f.where = nearestExisting(f.folder, ops);
+        return f;
+    case EACCES:
+    case EPERM:
+        f.cause = SaveFailure::Cause::denied;
+        f.where = nearestExisting(f.folder, ops);
+        return f;
+    default:
+        break;
+    }
+    // A missing folder was made, so the part of the path that is wrong exists: walk it from
+    // the root and find the first part that is no folder.
+    const QStringList components = f.folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString at;
+    for (const QString &component : components) {
+        at += QLatin1Char('/') + component;
+        const QByteArray native = encoded(at);
+        struct stat link;
+        if (ops.lstat(native.constData(), &link) != 0)
+            break; // missing: nothing below it can be wrong yet
+        struct stat info;
+        const bool resolves = ops.stat(native.constData(), &info) == 0;
+        const int resolveErr = errno;
+        if (resolves && S_ISDIR(info.st_mode))
+            continue;
+        f.where = at;
+        if (S_ISLNK(link.st_mode) && !resolves && resolveErr == ELOOP) {
+            f.cause = SaveFailure::Cause::linkLoop;
+        } else if (S_ISLNK(link.st_mode) && !resolves) {
+            f.cause = SaveFailure::Cause::danglingLink;
+            f.linkTarget = QFileInfo(at).symLinkTarget();
+        } else {
+            f.cause = SaveFailure::Cause::notAFolder;
+        }
+        return f;
+    }
+    f.cause = SaveFailure::Cause::other;
+    return f;
+}
+
+std::optional<SaveFailure> makeFolder(const QString &dir, FileOps &ops)
 {
     const QString clean = QDir::cleanPath(dir);
     const FolderError error = makeFolderAt(clean, ops);
     if (error.err == 0)
         return std::nullopt;
-    if (!error.danglingLink.isEmpty())
-        return QStringLiteral("cannot create folder %1: %2 is a link to %3, which does not exist")
-            .arg(clean, error.danglingLink, error.linkTarget);
-    return failure(QStringLiteral("cannot create folder"), clean, error.err);
+    const QString detail =
+        error.danglingLink.isEmpty()
+            ? failure(QStringLiteral("cannot create folder"), clean, error.err)
+            : QStringLiteral("cannot create folder %1: %2 is a link to %3, which does not exist")
+                  .arg(clean, error.danglingLink, error.linkTarget);
+    return explain(clean, error.err, detail, ops);
 }
 
 namespace {
@@ -173,7 +257,8 @@ Outcome allNamesTaken(const QString &folder, const QString &name)
     return {{},
             QStringLiteral("cannot create %1: every name up to -%2 is taken")
                 .arg(folder + QLatin1Char('/') + name)
-                .arg(maxNumberedNames)};
+                .arg(maxNumberedNames),
+            EEXIST};
 }
 
 // Errors that say "this file system cannot do that here", after which the next way is tried;
@@ -202,7 +287,7 @@ Publish publish(const QString &folder, const QString &name, Give &&give, Outcome
             continue;
         if (unsupported(errno))
             return Publish::unsupported;
-        outcome = {{}, failure(QStringLiteral("cannot create"), path, errno)};
+        outcome = failed(QStringLiteral("cannot create"), path, errno);
         return Publish::failed;
     }
     outcome = allNamesTaken(folder, name);
@@ -218,11 +303,11 @@ std::optional<Outcome> writeUnnamed(FileOps &ops, const QString &folder, const Q
     if (fd < 0) {
         if (unsupported(errno))
             return std::nullopt;
-        return Outcome{{}, failure(QStringLiteral("cannot create"), pathIn(folder, name, 1), errno)};
+        return failed(QStringLiteral("cannot create"), pathIn(folder, name, 1), errno);
     }
     if (const int err = writeAll(ops, fd, data)) {
         ops.close(fd);
-        return Outcome{{}, failure(QStringLiteral("cannot write"), pathIn(folder, name, 1), err)};
+        return failed(QStringLiteral("cannot write"), pathIn(folder, name, 1), err);
     }
     // umask applies at open; a named file gets the same bits as one made with open().
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
@@ -242,7 +327,7 @@ std::optional<Outcome> writeUnnamed(FileOps &ops, const QString &folder, const Q
         return std::nullopt; // no /proc, or links not allowed here
     if (published == Publish::done && closed != 0) {
         ops.unlink(encoded(outcome.path).constData());
-        return Outcome{{}, failure(QStringLiteral("cannot write"), outcome.path, closeErr)};
+        return failed(QStringLiteral("cannot write"), outcome.path, closeErr);
     }
     return outcome;
 }
@@ -259,12 +344,12 @@ std::optional<Outcome> writeThenRename(FileOps &ops, const QString &folder, cons
         temp = encoded(folder + QStringLiteral("/.") + name + QLatin1Char('.') + suffix + QStringLiteral(".part"));
         fd = openRetrying(ops, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return Outcome{{}, failure(QStringLiteral("cannot create"), pathIn(folder, name, 1), errno)};
+            return failed(QStringLiteral("cannot create"), pathIn(folder, name, 1), errno);
     }
     if (fd < 0)
-        return Outcome{{}, failure(QStringLiteral("cannot create"), pathIn(folder, name, 1), EEXIST)};
+        return failed(QStringLiteral("cannot create"), pathIn(folder, name, 1), EEXIST);
     if (const int err = fill(ops, fd, temp, data))
-        return Outcome{{}, failure(QStringLiteral("cannot write"), pathIn(folder, name, 1), err)};
+        return failed(QStringLiteral("cannot write"), pathIn(folder, name, 1), err);
 
     Outcome outcome;
     Publish published = publish(
@@ -297,10 +382,10 @@ Outcome writeInPlace(FileOps &ops, const QString &folder, const QString &name, c
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return {{}, failure(QStringLiteral("cannot create"), path, errno)};
+            return failed(QStringLiteral("cannot create"), path, errno);
         }
         if (const int err = fill(ops, fd, native, data))
-            return {{}, failure(QStringLiteral("cannot write"), path, err)};
+            return failed(QStringLiteral("cannot write"), path, err);
         return {path, {}};
     }
     return allNamesTaken(folder, name);
@@ -330,7 +415,7 @@ Outcome replace(const QString &path, const QByteArray &data, FileOps &ops)
     struct stat info;
     if (ops.stat(nativeTarget.constData(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
-            return {{}, failure(QStringLiteral("cannot write"), target, EISDIR)};
+            return failed(QStringLiteral("cannot write"), target, EISDIR);
         keepMode = info.st_mode & 07777;
     }
 
@@ -343,18 +428,18 @@ Outcome replace(const QString &path, const QByteArray &data, FileOps &ops)
                        QStringLiteral(".part"));
         fd = openRetrying(ops, temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno == ENOENT)
-            return {{}, QStringLiteral("cannot write %1: the folder %2 does not exist").arg(target, where.path())};
+            return {{}, QStringLiteral("cannot write %1: the folder %2 does not exist").arg(target, where.path()), ENOENT};
         if (fd < 0 && errno != EEXIST)
-            return {{}, failure(QStringLiteral("cannot write"), target, errno)};
+            return failed(QStringLiteral("cannot write"), target, errno);
     }
     if (fd < 0)
-        return {{}, failure(QStringLiteral("cannot write"), target, EEXIST)};
+        return failed(QStringLiteral("cannot write"), target, EEXIST);
     if (const int err = fill(ops, fd, temp, data, keepMode))
-        return {{}, failure(QStringLiteral("cannot write"), target, err)};
+        return failed(QStringLiteral("cannot write"), target, err);
     if (ops.rename(temp.constData(), nativeTarget.constData()) != 0) {
         const int err = errno;
         ops.unlink(temp.constData());
-        return {{}, failure(QStringLiteral("cannot write"), target, err)};
+        return failed(QStringLiteral("cannot write"), target, err);
     }
     return {target, {}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/FileOps.h"
+#include "export/SaveFailure.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -32,13 +33,20 @@ inline constexpr int maxNumberedNames = 9999;
 struct Outcome {
     QString path;  // the file that now holds the data; empty on failure
     QString error; // an English description for the log; empty on success
+    int err = 0;   // the error number of the failure
 
     bool ok() const { return error.isEmpty(); }
 };
 
 // Creates the folder with every missing parent; an existing folder is fine.
-// Returns the error description, or nothing on success.
-std::optional<QString> makeFolder(const QString &dir, FileOps &ops = FileOps::system());
+// Returns why it could not (the log's text in SaveFailure::detail), or nothing on success.
+std::optional<SaveFailure> makeFolder(const QString &dir, FileOps &ops = FileOps::system());
+
+// Why a save into `folder` failed with the error `err` (the log's text `detail`): the cause,
+// and the part of the folder's path it lies in. A full or read-only disk and a refused
+// permission name the nearest existing folder; otherwise the path is walked from the root
+// to the first part that is no folder: a link to nothing, a link in a circle, a file.
+SaveFailure explain(const QString &folder, int err, const QString &detail, FileOps &ops = FileOps::system());
 
 // Writes the data under the first free numbered form of name in dir, never replacing a
 // file (another save, another program, a dangling link: its name is skipped). The file gets

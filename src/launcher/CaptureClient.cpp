@@ -445,7 +445,8 @@ bool instanceStarting()
             continue;
         const std::string args = procFile(dir + "/cmdline");
         const bool oneShot = hasEntry(args, "--capture") || hasEntry(args, "--help") || hasEntry(args, "-h") ||
-                             hasEntry(args, "--version") || hasEntry(args, "--selftest");
+                             hasEntry(args, "--version") || hasEntry(args, "--selftest") ||
+                             hasEntry(args, "--read-text") || hasEntry(args, "--show");
         if (!oneShot && hasEntry(procFile(dir + "/environ"), busEntry)) {
             found = true;
             break;

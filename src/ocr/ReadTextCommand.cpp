@@ -1,5 +1,6 @@
 #include "ocr/ReadTextCommand.h"
 
+#include "base/SafeText.h"
 #include "base/Preferences.h"
 #include "ocr/OcrLanguages.h"
 #include "ocr/TextRecognizer.h"
@@ -83,17 +84,23 @@ std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs, const Q
 
 int main(const QString &path, const Preferences &prefs, const QString &interfaceLanguage)
 {
+    // The file's name, what the image says (a code can hold any byte) and the library's
+    // errors are not ours: nothing in them may drive the terminal.
+    const QByteArray shownPath = SafeText::forTerminal(path).toLocal8Bit();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "tessel: cannot read %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
+        std::fprintf(stderr, "tessel: cannot read %s: %s\n", shownPath.constData(),
+                     SafeText::forTerminal(file.errorString()).toLocal8Bit().constData());
         return badImage;
     }
     const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(prefs, interfaceLanguage);
     const Outcome outcome = run(file.readAll(), *recognizer);
-    std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
+    const QByteArray out = SafeText::forTerminal(QString::fromUtf8(outcome.out), true).toUtf8();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fflush(stdout);
     if (!outcome.error.isEmpty())
-        std::fprintf(stderr, "tessel: %s: %s\n", qPrintable(path), outcome.error.toLocal8Bit().constData());
+        std::fprintf(stderr, "tessel: %s: %s\n", shownPath.constData(),
+                     SafeText::forTerminal(outcome.error).toLocal8Bit().constData());
     return outcome.exit;
 }
 

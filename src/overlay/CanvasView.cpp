@@ -86,7 +86,7 @@ void CanvasView::sync()
     // A size chosen while typing (the wheel) is the note's: the field shows it at once.
     if (m_textField && m_textField->font() != noteFont(m_textField)) {
         m_textField->setFont(noteFont(m_textField));
-        placeField();
+        keepWhatFits(); // larger letters may hold fewer lines
     }
     setCursor(doc().picking()              ? Qt::PointingHandCursor
               : doc().tool() == Tool::text ? Qt::IBeamCursor
@@ -151,13 +151,8 @@ void CanvasView::openField(QPointF anchor)
     field->viewport()->installEventFilter(this);
     // The document holds the text; the field is where it is typed, and shows a cut note.
     connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
-        if (m_textField != field)
-            return;
-        const QString text = field->text();
-        const QString kept = doc().setNoteText(text);
-        if (kept != text)
-            field->setText(kept);
-        placeField();
+        if (m_textField == field)
+            keepWhatFits();
     });
     m_textField = field;
     if (const std::optional<AnnotationDocument::Note> &note = doc().note(); note && !note->text.isEmpty())
@@ -166,6 +161,24 @@ void CanvasView::openField(QPointF anchor)
     applyTextFieldColors();
     field->show();
     field->setFocus(Qt::OtherFocusReason);
+}
+
+void CanvasView::keepWhatFits()
+{
+    NoteField *field = m_textField;
+    if (!field)
+        return;
+    // The note's own limit first, then what the canvas can show whole: the field shows
+    // exactly the text the note keeps and the picture draws, cut with the same sign.
+    const QString text = field->text();
+    QString kept = doc().setNoteText(text);
+    const QString fitted =
+        NoteLayout::fit(kept, field->placeholderText(), field->font(), QSizeF(size()), AnnotationDocument::cutSign);
+    if (fitted != kept)
+        kept = doc().setNoteText(fitted);
+    if (kept != text)
+        field->setText(kept); // comes back here once, with nothing left to cut
+    placeField();
 }
 
 void CanvasView::placeField()

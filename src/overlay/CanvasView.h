@@ -90,6 +90,9 @@ private:
     void press(QPointF pos);
     void commitText();
     void openField(QPointF anchor);
+    // Cuts the field's text to the note's limit and to what the canvas shows whole, keeps it
+    // in the document and places the field.
+    void keepWhatFits();
     void placeField();
     QFont noteFont(const QWidget *field) const;
     void closeField();

@@ -285,3 +285,11 @@ std::optional<Picture> CaptureSession::renderPicture()
         return std::nullopt;
     return Picture::render(image_, document_.marks(), document_.current());
 }
+
+Effects CaptureSession::quickSaveFailed(SaveFailure failure)
+{
+    if (!annotating())
+        return {};
+    saveFailure_ = std::move(failure);
+    return Effect::saveFailed;
+}

@@ -12,6 +12,7 @@
 #include "canvas/AnnotationDocument.h"
 #include "canvas/Command.h"
 #include "export/Picture.h"
+#include "export/SaveFailure.h"
 #include "overlay/OverlaySpace.h"
 #include "overlay/SelectionTracker.h"
 
@@ -128,10 +129,17 @@ public:
     // The picture with its marks at full pixel size, and its PNG; an open note is kept first.
     std::optional<Picture> renderPicture();
 
+    // A quick save that wrote no file (the picture is on the clipboard): the capture stays
+    // open and keeps the reason until the next attempt. saveFailed.
+    Effects quickSaveFailed(SaveFailure failure);
+    // Why the last quick save of this capture wrote no file; nothing before one failed.
+    const std::optional<SaveFailure> &saveFailure() const { return saveFailure_; }
+
 private:
     QImage frozen_;
     SelectionTracker tracker_;
     QImage image_;
     AnnotationDocument document_;
     QList<QRectF> windowFrames_;
+    std::optional<SaveFailure> saveFailure_;
 };

@@ -14,6 +14,7 @@
 #include "overlay/BackdropView.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/PinWindow.h"
+#include "overlay/SaveFailureNote.h"
 #include "overlay/TextResultPanel.h"
 #include "ocr/ReadTextCommand.h"
 #include "ocr/TextRecognizer.h"
@@ -165,6 +166,30 @@ void OverlayController::placeToolbar(const QRectF &selection)
     const QSizeF size = toolbar_->size();
     const QRectF frame(toolbarOrigin(selection, size, session_->bounds()), size);
     toolbar_->move(backdrop_->toView(frame).topLeft().toPoint());
+    placeSaveFailure();
+}
+
+void OverlayController::showSaveFailure()
+{
+    const std::optional<SaveFailure> &failure = session_->saveFailure();
+    if (!failure)
+        return;
+    if (!failureNote_)
+        failureNote_ = new SaveFailureNote(backdrop_);
+    failureNote_->setFailure(*failure, int(session_->bounds().width()) - 8);
+    placeSaveFailure();
+    failureNote_->show();
+    failureNote_->raise();
+}
+
+void OverlayController::placeSaveFailure()
+{
+    const std::optional<QRectF> selection = session_->selection();
+    if (!failureNote_ || !toolbar_ || !selection)
+        return;
+    const QSizeF size = failureNote_->size();
+    const QRectF frame(toolbarMessageOrigin(toolbarFrame(), size, *selection, session_->bounds()), size);
+    failureNote_->move(backdrop_->toView(frame).topLeft().toPoint());
 }
 
 void OverlayController::beginAnnotating(const QRectF &rect)
@@ -222,6 +247,8 @@ void OverlayController::hideForAdjusting()
         canvas_->hide();
     if (toolbar_)
         toolbar_->hide();
+    if (failureNote_)
+        failureNote_->hide();
 }
 
 void OverlayController::showCanvasAgain()
@@ -229,6 +256,10 @@ void OverlayController::showCanvasAgain()
     if (toolbar_) {
         toolbar_->show();
         toolbar_->raise();
+    }
+    if (failureNote_) {
+        failureNote_->show();
+        failureNote_->raise();
     }
     if (canvas_)
         canvas_->show();
@@ -271,6 +302,8 @@ void OverlayController::carryOut(const Effects &e)
         openColorPanel();
     if (e.has(Effect::readText))
         readText();
+    if (e.has(Effect::saveFailed))
+        showSaveFailure();
     if (e.has(Effect::pin))
         pin();
     else if (e.has(Effect::exportImage))
@@ -440,10 +473,13 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
 void OverlayController::exportImage()
 {
     QPointer<OverlayController> self(this);
-    exporter.exportImage(renderCanvas(), [self] {
+    const Exporter::QuickSave saved = exporter.exportImage(renderCanvas(), [self] {
         if (self)
             self->close();
     });
+    // No file: the capture stays open and says why; the picture is on the clipboard.
+    if (self && saved.failure)
+        carryOut(session_->quickSaveFailed(*saved.failure));
 }
 
 void OverlayController::saveAs()

@@ -10,6 +10,7 @@
 #include "capture/Grab.h"
 #include "overlay/CaptureSession.h"
 #include "export/Exporter.h"
+#include "overlay/SaveFailureNote.h"
 #include "overlay/TextResultPanel.h"
 
 class Platform;
@@ -82,7 +83,9 @@ public:
     // chosen there is a customColor command, kept for later captures).
     void openColorPanel();
     QColorDialog *colorPanel() const { return colorPanel_; }
-    // Space: clipboard, quick save, close. Return: clipboard, close, the save dialog.
+    // Space: clipboard, quick save, close; when no file could be made, the capture stays open
+    // with the reason beside the toolbar (the picture on the clipboard, Return to save it
+    // elsewhere). Return: clipboard, close, the save dialog.
     void exportImage();
     void saveAs();
     // D or the toolbar's segment: reads the text and codes of the selection's frozen pixels
@@ -109,6 +112,8 @@ public:
     BackdropView *backdrop() const { return backdrop_; }
     CanvasView *canvas() const;
     AnnotationToolbar *toolbar() const;
+    // The line that says why the last quick save wrote no file; null before one failed.
+    SaveFailureNote *saveFailureNote() const { return failureNote_; }
     // The canvas frame in overlay space; nothing before a region is chosen.
     std::optional<QRectF> canvasFrame() const;
     QRectF toolbarFrame() const;
@@ -118,8 +123,8 @@ protected:
 
 private:
     // What a command or a key left to do, in this order: a first selection (W), the layout
-    // after an adjustment, the preferences, the views, the colour panel, reading; then at
-    // most one way out: pin, export, save as, close.
+    // after an adjustment, the preferences, the views, the colour panel, reading, the line
+    // of a failed save; then at most one way out: pin, export, save as, close.
     void carryOut(const Effects &effects);
     // A mark size kept for later captures, shown for a moment beside the pointer.
     void sizeChanged();
@@ -128,6 +133,9 @@ private:
     void focusRetry();
     AnnotationToolbar *makeToolbar();
     void placeToolbar(const QRectF &selection);
+    // The failed save's line, beside the toolbar where it is now.
+    void showSaveFailure();
+    void placeSaveFailure();
     void showCanvasAgain();
     void hideForAdjusting();
     std::optional<Picture> renderCanvas();
@@ -144,6 +152,7 @@ private:
     QPointer<CanvasView> canvas_;         // a child of the backdrop
     QPointer<AnnotationToolbar> toolbar_; // a child of the backdrop
     QPointer<QColorDialog> colorPanel_;   // a child of the backdrop, while open
+    QPointer<SaveFailureNote> failureNote_; // a child of the backdrop, once a save failed
     Platform &platform_;
     Preferences &prefs_;
     Exporter::Services services_; // the clipboard and sounds of copying text

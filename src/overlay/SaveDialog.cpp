@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overlay/SaveDialog.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
+#include "export/ImageFile.h"
 
-std::optional<QString> runSaveDialog(const QString &startDir, const QString &name)
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+// A folder that is gone (a fresh output folder never written to) opens its nearest existing
+// parent rather than wherever the dialog happens to start.
+QString existingFolder(const QString &startDir)
 {
-    // A folder that is gone (a fresh output folder never written to) opens its nearest
-    // existing parent rather than wherever the dialog happens to start.
     QString folder = QDir::cleanPath(startDir);
     while (!QFileInfo(folder).isDir()) {
         const QString parent = QFileInfo(folder).path();
@@ -16,21 +22,117 @@ std::optional<QString> runSaveDialog(const QString &startDir, const QString &nam
             break;
         folder = parent;
     }
+    return folder;
+}
 
-    QFileDialog dialog;
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("PNG (*.png)"));
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    dialog.setDirectory(folder);
-    dialog.selectFile(name);
-    dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
-    if (dialog.exec() != QDialog::Accepted)
+// Asks whether the picture goes under `png`, the PNG form of the name typed; true when the
+// user takes it. `open` holds the question while it is up.
+bool takesPngName(QWidget *parent, const QString &png, QMessageBox *&open)
+{
+    const QString name = QFileInfo(png).fileName();
+    QMessageBox box(parent);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QStringLiteral("Tessel"));
+    box.setText(SaveDialog::pngQuestionText(name));
+    box.setInformativeText(SaveDialog::pngQuestionDetail(name, QFileInfo::exists(png)));
+    QPushButton *take = box.addButton(SaveDialog::pngSaveButton(name), QMessageBox::AcceptRole);
+    box.addButton(SaveDialog::otherNameButton(), QMessageBox::RejectRole);
+    box.setDefaultButton(take);
+    open = &box;
+    box.exec();
+    open = nullptr;
+    return box.clickedButton() == take;
+}
+
+} // namespace
+
+SaveDialog::SaveDialog(const QString &startDir, const QString &name, QWidget *parent) : QFileDialog(parent)
+{
+    setObjectName(QStringLiteral("saveDialog"));
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setNameFilter(QStringLiteral("PNG (*.png)"));
+    setDefaultSuffix(QStringLiteral("png"));
+    setDirectory(existingFolder(startDir));
+    selectFile(name);
+}
+
+QString SaveDialog::pngQuestionText(const QString &pngName)
+{
+    return tr("Tessel lưu ảnh dạng PNG: tệp sẽ có tên “%1”.").arg(pngName);
+}
+
+QString SaveDialog::pngQuestionDetail(const QString &pngName, bool exists)
+{
+    return exists ? tr("Đã có tệp “%1” trong thư mục này; lưu sẽ thay tệp đó.").arg(pngName)
+                  : tr("Tên đã gõ không phải tên của ảnh PNG, nên “.png” được thêm vào.");
+}
+
+QString SaveDialog::pngSaveButton(const QString &pngName)
+{
+    return tr("Lưu thành %1").arg(pngName);
+}
+
+QString SaveDialog::otherNameButton()
+{
+    return tr("Đặt tên khác");
+}
+
+std::optional<QString> SaveDialog::confirmed() const
+{
+    if (result() != QDialog::Accepted)
         return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
+    const QStringList files = selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
         return std::nullopt;
     return files.first();
+}
+
+void SaveDialog::accept()
+{
+    // The desktop's own chooser has closed already when it gets here: its question comes
+    // after it (runSaveDialog). Only the dialog's own name field can be returned to.
+    const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QStringList typed = selectedFiles();
+    if (!field || !field->isVisible() || typed.isEmpty() || QFileInfo(typed.first()).isDir()) {
+        QFileDialog::accept();
+        return;
+    }
+    const QString png = ImageFile::pngPath(typed.first());
+    if (png == typed.first()) {
+        QFileDialog::accept(); // which asks before it replaces a file
+        return;
+    }
+    if (!takesPngName(this, png, question_))
+        return; // back to the name field, as it was typed
+    selectFile(png);
+    // The question said that a file of that name is replaced: it is not asked twice.
+    const bool confirms = !testOption(QFileDialog::DontConfirmOverwrite);
+    setOption(QFileDialog::DontConfirmOverwrite, true);
+    QFileDialog::accept();
+    setOption(QFileDialog::DontConfirmOverwrite, !confirms);
+}
+
+std::optional<QString> runSaveDialog(const QString &startDir, const QString &name)
+{
+    QString folder = startDir, suggested = name;
+    for (;;) {
+        SaveDialog dialog(folder, suggested);
+        dialog.show();
+        dialog.raise();
+        dialog.activateWindow();
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const std::optional<QString> chosen = dialog.confirmed();
+        if (!chosen)
+            return std::nullopt;
+        const QString png = ImageFile::pngPath(*chosen);
+        if (png == *chosen)
+            return chosen;
+        QMessageBox *open = nullptr;
+        if (takesPngName(nullptr, png, open))
+            return png;
+        folder = QFileInfo(*chosen).absolutePath();
+        suggested = QFileInfo(*chosen).fileName();
+    }
 }

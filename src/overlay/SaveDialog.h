@@ -1,10 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
 
 #include <optional>
 
-// The modal save dialog of "save as": a PNG file name, starting in startDir (or its nearest
-// existing parent) with `name` suggested. The chosen path, or nothing when cancelled.
+class QMessageBox;
+
+// The save dialog of "save as": a PNG file name, starting in a folder with a name suggested.
+// The name it returns is the one the user confirmed, and the file written is exactly that
+// one: a name that is not a PNG name ("shot.jpg") is not quietly changed. Before the dialog
+// closes it says that a PNG is written and under which name ("shot.jpg.png"), and the user
+// either takes that name (confirming, as for any name, the replacement of a file under it)
+// or goes back to the name field.
+class SaveDialog : public QFileDialog {
+    Q_OBJECT
+public:
+    // startDir, or its nearest existing parent; `name` suggested.
+    SaveDialog(const QString &startDir, const QString &name, QWidget *parent = nullptr);
+
+    // The question asked about a name that is not a PNG name, while it is open (tests).
+    QMessageBox *pngQuestion() const { return question_; }
+
+    // The question's texts for the PNG name that will be written.
+    static QString pngQuestionText(const QString &pngName);
+    static QString pngQuestionDetail(const QString &pngName, bool exists);
+    static QString pngSaveButton(const QString &pngName);
+    static QString otherNameButton();
+
+    // The file the user confirmed; nothing while none is.
+    std::optional<QString> confirmed() const;
+
+public slots:
+    void accept() override;
+
+private:
+    QMessageBox *question_ = nullptr;
+};
+
+// Runs the dialog modally: the chosen path, or nothing when cancelled. Where the desktop's own
+// file chooser stands in for it (it closes before anything can be asked), the same question
+// comes right after it, and going back reopens it.
 std::optional<QString> runSaveDialog(const QString &startDir, const QString &name);

@@ -1,5 +1,7 @@
 #include "overlay/ToolbarPlacement.h"
 
+#include <algorithm>
+
 QPointF toolbarOrigin(const QRectF &selection, const QSizeF &size, const QRectF &bounds)
 {
     // y up: y() is the bottom edge, y() + height() the top edge.
@@ -23,5 +25,26 @@ QPointF toolbarOrigin(const QRectF &selection, const QSizeF &size, const QRectF 
         x = minX + 4;
     if (x > maxX - size.width() - 4)
         x = maxX - size.width() - 4;
+    return {x, y};
+}
+
+QPointF toolbarMessageOrigin(const QRectF &toolbar, const QSizeF &size, const QRectF &selection,
+                             const QRectF &bounds)
+{
+    // y up: y() is the bottom edge.
+    const qreal below = toolbar.y() - 4 - size.height();
+    const qreal above = toolbar.y() + toolbar.height() + 4;
+    const bool roomBelow = below >= bounds.y() + 4;
+    const bool roomAbove = above + size.height() <= bounds.y() + bounds.height() - 4;
+    // Away from the selection: below a toolbar under it, above one over it or inside it.
+    const bool toolbarUnder = toolbar.y() + toolbar.height() <= selection.y();
+    qreal y;
+    if (toolbarUnder)
+        y = roomBelow || !roomAbove ? below : above;
+    else
+        y = roomAbove || !roomBelow ? above : below;
+    y = std::clamp(y, bounds.y() + 4, std::max(bounds.y() + 4, bounds.y() + bounds.height() - 4 - size.height()));
+    qreal x = toolbar.x() + toolbar.width() - size.width();
+    x = std::clamp(x, bounds.x() + 4, std::max(bounds.x() + 4, bounds.x() + bounds.width() - 4 - size.width()));
     return {x, y};
 }

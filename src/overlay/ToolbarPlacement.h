@@ -14,3 +14,10 @@
 // In the backdrop's widget coordinates (y down) the toolbar's top-left corner is then
 // (origin.x, bounds.height - origin.y - size.height).
 QPointF toolbarOrigin(const QRectF &selection, const QSizeF &size, const QRectF &bounds);
+
+// The bottom-left corner of a message that goes with the toolbar (a quick save that failed):
+// 4 points beyond the toolbar on the side away from the selection, right edges aligned;
+// on the other side when there is no room there. It keeps 4 points from every edge of the
+// bounds.
+QPointF toolbarMessageOrigin(const QRectF &toolbar, const QSizeF &size, const QRectF &selection,
+                             const QRectF &bounds);

@@ -14,13 +14,15 @@ constexpr int toolTimeoutMs = 20000;
 
 namespace FallbackGrab {
 
-QImage run(const FallbackCommand &command, const QString &file)
+QImage run(const FallbackCommand &command, const QString &file, QString *why)
 {
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(command.program, command.arguments);
     if (!process.waitForStarted()) {
         appLog(process.errorString());
+        if (why)
+            *why = process.errorString();
         QFile::remove(file);
         return QImage();
     }
@@ -37,19 +39,22 @@ QImage run(const FallbackCommand &command, const QString &file)
         const QString how = !finished                                 ? QStringLiteral("timed out")
                             : process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
                                                                       : QStringLiteral("exit status %1").arg(process.exitCode());
-        appLog(QStringLiteral("%1 gave no image: %2%3")
-                   .arg(command.program, how, message.isEmpty() ? QString() : QStringLiteral(": ") + message));
+        const QString line = QStringLiteral("%1 gave no image: %2%3")
+                                 .arg(command.program, how, message.isEmpty() ? QString() : QStringLiteral(": ") + message);
+        appLog(line);
+        if (why)
+            *why = line;
     }
     return image;
 }
 
-QImage screencapture(FallbackCommand::Tool tool, const ScreenInfo &target, const Programs &programs)
+QImage screencapture(FallbackCommand::Tool tool, const ScreenInfo &target, const Programs &programs, QString *why)
 {
     const QString file = FallbackCommand::temporaryFile(QDir::tempPath(), QUuid::createUuid());
     const bool grim = tool == FallbackCommand::Tool::grim;
     const FallbackCommand command = FallbackCommand::make(
         tool, grim ? programs.grim : programs.import, FallbackCommand::region(QRectF(target.nativeGeometry)), file);
-    QImage image = run(command, file);
+    QImage image = run(command, file, why);
     if (!image.isNull())
         image.setDevicePixelRatio(target.devicePixelRatio);
     return image;

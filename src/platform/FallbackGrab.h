@@ -20,11 +20,14 @@ struct Programs {
 // ratio, or a null image. The tools count from the same origin as the screens (the root
 // window, or the compositor's layout), so no other screen is needed. Any thread; blocks that
 // thread until the tool has exited.
-QImage screencapture(FallbackCommand::Tool tool, const ScreenInfo &target, const Programs &programs = {});
+// `why`, when given, gets the reason of a failure (as logged).
+QImage screencapture(FallbackCommand::Tool tool, const ScreenInfo &target, const Programs &programs = {},
+                     QString *why = nullptr);
 
 // Runs a prepared command that writes `file`, then loads the file and always deletes it.
 // A tool that cannot be started is logged with the error text; one that writes nothing
 // yields a null image and a log line with its exit status and what it wrote to stderr.
-QImage run(const FallbackCommand &command, const QString &file);
+// `why`, when given, gets that text.
+QImage run(const FallbackCommand &command, const QString &file, QString *why = nullptr);
 
 } // namespace FallbackGrab

@@ -58,6 +58,8 @@ public:
     struct GrabAdvice {
         QString text;
         QString command;
+        // Whether the log says more than the text can (the alert then opens its folder).
+        bool offerLog = false;
     };
     virtual GrabAdvice grabFailureAdvice() const { return {}; }
 

@@ -1,7 +1,9 @@
 #include "platform/SaveNotifier.h"
 
 #include "platform/FileManager.h"
+#include "base/Log.h"
 #include "base/Preferences.h"
+#include "base/SafeText.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -87,18 +89,46 @@ void SaveNotifier::saved(const QString &file, const QImage &picture)
     });
 }
 
+QString SaveNotifier::body(const QString &path, bool markup)
+{
+    return SafeText::forNotification(QFileInfo(path).fileName(), markup);
+}
+
 void SaveNotifier::send(const QString &file, const QVariantMap &hints)
 {
+    if (bodyMarkup_) {
+        notify(file, hints);
+        return;
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
+    ask.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, file, hints](QDBusPendingCallWatcher *call) {
+        const QDBusPendingReply<QStringList> reply = *call;
+        call->deleteLater();
+        // A server that does not answer is asked again next time; meanwhile, plain text.
+        const bool markup = reply.isValid() && reply.value().contains(QStringLiteral("body-markup"));
+        if (!markup && !reply.isValid())
+            appLog(QStringLiteral("notification: the server's capabilities are unknown (%1); the name goes as plain text")
+                       .arg(reply.error().message()));
+        if (reply.isValid())
+            bodyMarkup_ = markup;
+        notify(file, hints);
+    });
+}
+
+void SaveNotifier::notify(const QString &file, const QVariantMap &hints)
+{
     const QFileInfo info(file);
-    QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     const QString openFolder = tr("Mở thư mục");
-    notify.setArguments({QStringLiteral("Tessel"), uint(0), QStringLiteral("org.merrow.tessel"), tr("Đã lưu ảnh"),
-                         info.fileName(),
-                         QStringList{QStringLiteral("default"), openFolder, QLatin1String(openFolderAction), openFolder},
-                         hints, int(-1)});
+    message.setArguments({QStringLiteral("Tessel"), uint(0), QStringLiteral("org.merrow.tessel"), tr("Đã lưu ảnh"),
+                            body(file, bodyMarkup_.value_or(false)),
+                            QStringList{QStringLiteral("default"), openFolder, QLatin1String(openFolderAction), openFolder},
+                            hints, int(-1)});
     // Never started by the bus for this: a desktop without a server simply shows nothing.
-    notify.setAutoStartService(false);
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
+    message.setAutoStartService(false);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message), this);
     const QString folder = info.absolutePath();
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, folder](QDBusPendingCallWatcher *call) {
         const QDBusPendingReply<uint> reply = *call;

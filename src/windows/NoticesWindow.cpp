@@ -263,7 +263,16 @@ NoticesWindowController::~NoticesWindowController() = default;
 void NoticesWindowController::show()
 {
     const QString lang = center_.language();
-    const QStringList unread = center_.unreadIDs();
+    // Only what the window lists is read by opening it; the notices past the newest
+    // NoticesView::maxShown stay unread, as the menu's count says.
+    QSet<QString> listed;
+    const QList<AppNotice> &all = center_.notices();
+    for (qsizetype i = 0; i < std::min<qsizetype>(all.size(), NoticesView::maxShown); ++i)
+        listed.insert(all[i].id);
+    QStringList unread;
+    for (const QString &id : center_.unreadIDs())
+        if (listed.contains(id))
+            unread << id;
     const QSet<QString> fresh(unread.cbegin(), unread.cend());
 
     window_->setWindowTitle(appName + QStringLiteral(" · ") +

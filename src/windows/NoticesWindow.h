@@ -57,7 +57,8 @@ private:
 };
 
 // The one notices window of the run: made on first use, hidden (not destroyed) on close.
-// Each opening builds a new view, marks every unread notice read and starts a refresh.
+// Each opening builds a new view, marks the unread notices it lists read (the ones past the
+// newest NoticesView::maxShown are not listed, and stay unread) and starts a refresh.
 class NoticesWindowController : public QObject {
     Q_OBJECT
 public:

@@ -1,10 +1,12 @@
 #include "windows/PermissionAlert.h"
 
 #include "base/Log.h"
+#include "platform/FileManager.h"
 #include "platform/Platform.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -54,20 +56,32 @@ QPushButton *setUp(QMessageBox &box)
     return open;
 }
 
-QPushButton *setUpForDesktop(QMessageBox &box, const QString &advice, const QString &command)
+QString openLogText()
+{
+    return QCoreApplication::translate("PermissionAlert", "Mở thư mục nhật ký");
+}
+
+QPushButton *setUpForDesktop(QMessageBox &box, const QString &advice, const QString &command,
+                             std::function<void()> openLog)
 {
     box.setIcon(QMessageBox::Warning);
-    box.setText(QStringLiteral("Tessel không chụp được màn hình"));
+    box.setText(QCoreApplication::translate("PermissionAlert", "Tessel không chụp được màn hình"));
     box.setInformativeText(command.isEmpty() ? advice : advice + QStringLiteral("\n\n") + command);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPushButton *copy = nullptr;
     if (!command.isEmpty()) {
-        copy = box.addButton(QStringLiteral("Sao chép lệnh"), QMessageBox::ActionRole);
+        copy = box.addButton(QCoreApplication::translate("PermissionAlert", "Sao chép lệnh"), QMessageBox::ActionRole);
         // Copying leaves the alert open, so the user can read on.
         copy->disconnect();
         QObject::connect(copy, &QPushButton::clicked, [command] { QGuiApplication::clipboard()->setText(command); });
     }
-    QPushButton *close = box.addButton(QStringLiteral("Đóng"), QMessageBox::RejectRole);
+    if (openLog) {
+        QPushButton *log = box.addButton(openLogText(), QMessageBox::ActionRole);
+        log->setObjectName(QStringLiteral("openLog"));
+        log->disconnect();
+        QObject::connect(log, &QPushButton::clicked, std::move(openLog));
+    }
+    QPushButton *close = box.addButton(QCoreApplication::translate("PermissionAlert", "Đóng"), QMessageBox::RejectRole);
     box.setDefaultButton(close);
     return copy;
 }
@@ -96,7 +110,10 @@ void explainPermission(const Platform::GrabAdvice &advice)
     if (!advice.text.isEmpty()) {
         appLog(QStringLiteral("alert: ") + advice.text);
         QMessageBox box;
-        PermissionAlert::setUpForDesktop(box, advice.text, advice.command);
+        std::function<void()> openLog;
+        if (advice.offerLog)
+            openLog = [] { openFolderInDesktop(QFileInfo(appLogPath()).absolutePath()); };
+        PermissionAlert::setUpForDesktop(box, advice.text, advice.command, std::move(openLog));
         showModal(box);
         return;
     }

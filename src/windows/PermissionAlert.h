@@ -11,8 +11,9 @@
 class QMessageBox;
 class QPushButton;
 
-// The alert shown when neither grab produced an image, asking for the screen-recording
-// permission. X11 has no such permission; the alert still tells the user why nothing happened.
+// The alert shown when neither grab produced an image. Where the platform says what failed
+// and what helps (X11, Wayland) that is what it shows; otherwise it asks for the
+// screen-recording permission.
 namespace PermissionAlert {
 
 // A command that opens a desktop's privacy settings.
@@ -29,10 +30,15 @@ std::optional<SettingsCommand> privacySettings(const QString &currentDesktop);
 // which opens the settings.
 QPushButton *setUp(QMessageBox &box);
 
-// The alert of a Wayland desktop where every way to grab failed: what to do there (`advice`)
-// and, when a command line does it, a button that copies `command`. Returns that button, or
-// null without a command.
-QPushButton *setUpForDesktop(QMessageBox &box, const QString &advice, const QString &command);
+// The alert of a session where every way to grab failed: what failed and what to do there
+// (`advice`), when a command line does it a button that copies `command`, and when `openLog`
+// is given a button that opens the log's folder (the log says what each way tried). Neither
+// button closes the alert. Returns the copy button, or null without a command.
+QPushButton *setUpForDesktop(QMessageBox &box, const QString &advice, const QString &command,
+                             std::function<void()> openLog = {});
+
+// The log button's text.
+QString openLogText();
 
 // Shows the alert modally; when the first button is chosen and the desktop has known privacy
 // settings, hands them to `launch`.
@@ -44,6 +50,6 @@ void closeOpen();
 
 } // namespace PermissionAlert
 
-// Shows the alert for this desktop: the platform's advice where it has some, else the
-// permission alert. Main thread.
+// Shows the alert for this desktop: the platform's advice where it has some (with the log's
+// folder when it offers the log), else the permission alert. Main thread.
 void explainPermission(const Platform::GrabAdvice &advice);

@@ -2,6 +2,9 @@
 #include "Wait.h"
 #include "base/Log.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -99,6 +102,10 @@ struct NoInstanceCase {
     bool display;
     int status;
     const char *stderrHas;
+    // Running beside it meanwhile: `tessel --read-text` of a pipe nothing writes to, a
+    // command that never starts an instance (the client took it for one coming up, and
+    // waited 20 s for it).
+    bool readTextBeside = false;
 };
 
 class CaptureWithoutInstanceTest : public testing::TestWithParam<NoInstanceCase> {};
@@ -109,6 +116,7 @@ TEST_P(CaptureWithoutInstanceTest, StartsTesselAndCaptures)
     QFile::remove(appLogPath());
     // In a session bus of its own, so the program the bus or the client starts is this test's.
     const QString script = QStringLiteral(
+        "%2"
         "%1 \"$TESSEL\" --capture; rc=$?\n"
         "pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
         "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.merrow.tessel 2>/dev/null | "
@@ -116,8 +124,12 @@ TEST_P(CaptureWithoutInstanceTest, StartsTesselAndCaptures)
         "[ $rc = 0 ] && for i in $(seq 100); do grep -q 'overlay on screen after' \"$LOG\" 2>/dev/null && break; sleep 0.1; done\n"
         "[ -n \"$pid\" ] && kill -0 \"$pid\" && echo running\n"
         "[ -n \"$pid\" ] && kill \"$pid\"\n"
+        "[ -n \"${beside:-}\" ] && kill \"$beside\"\n"
         "exit $rc\n")
-        .arg(c.display ? QString() : QStringLiteral("env -u DISPLAY"));
+        .arg(c.display ? QString() : QStringLiteral("env -u DISPLAY"),
+             c.readTextBeside ? QStringLiteral("pipe=$(mktemp -u); mkfifo \"$pipe\"; \"$TESSEL\" --read-text \"$pipe\" & beside=$!\n"
+                                               "sleep 0.3\n")
+                              : QString());
     QStringList args;
     if (c.serviceFile)
         args << QStringLiteral("--config-file=" TESSEL_BUS_CONFIG);
@@ -145,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, CaptureWithoutInstanceTest,
     testing::Values(NoInstanceCase{"through_the_bus_service_file", true, true, 0, ""},
                     NoInstanceCase{"directly_without_a_service_file", false, true, 0, ""},
+                    NoInstanceCase{"directly_beside_a_read_text", false, true, 0, "", true},
                     NoInstanceCase{"not_without_a_display", false, false, 1, "could not be started"}),
     [](const testing::TestParamInfo<NoInstanceCase> &i) { return std::string(i.param.name); });
 
@@ -175,4 +188,40 @@ TEST(AppSwitchesTest, HelpVersionAndUnknownSwitches)
     }
 }
 
+// A name owner that answers Show with an error of its own making.
+class RefusingInstance : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.merrow.tessel")
+public slots:
+    void Show(const QString &, const QDBusMessage &message)
+    {
+        message.setDelayedReply(true);
+        QDBusConnection::sessionBus().send(message.createErrorReply(
+            QStringLiteral("org.merrow.tessel.Error.Failed"),
+            QStringLiteral("no \x1b[2J\x1b]0;owned\x07window \u202Eenod")));
+    }
+};
+
+// The error text of whoever owns the instance's name is not the program's: it reaches the
+// terminal with its control characters escaped, the rest of the line as it is.
+TEST(AppSwitchesTest, TheNameOwnersErrorTextReachesTheTerminalEscaped)
+{
+    RefusingInstance instance;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/merrow/tessel"), &instance, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.merrow.tessel")));
+    QProcess p;
+    p.start(QStringLiteral(TESSEL_BINARY), {QStringLiteral("--show"), QStringLiteral("settings")});
+    ASSERT_TRUE(waitFor([&] { return p.state() == QProcess::NotRunning; }, 15000, 10));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    bus.unregisterService(QStringLiteral("org.merrow.tessel"));
+    bus.unregisterObject(QStringLiteral("/org/merrow/tessel"));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("no \\x1b[2J\\x1b]0;owned\\x07window \\u202eenod"))) << err.toStdString();
+    for (const QChar c : err)
+        EXPECT_TRUE(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x202E)) << int(c.unicode());
+}
+
 } // namespace
+
+#include "app_launch_e2e.moc"

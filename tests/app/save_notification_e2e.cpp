@@ -3,8 +3,10 @@
 // opens the folder (through a stand-in xdg-open that records its argument); with the
 // preference off nothing is announced.
 #include "LogLines.h"
+#include "QtPrinters.h"
 #include "Wait.h"
 #include "base/Preferences.h"
+#include "platform/SaveNotifier.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,19 @@ protected:
                 p->kill();
             p->waitForFinished(3000);
         }
+    }
+};
+
+class SaveNotificationBody : public testing::TestWithParam<bool> {
+protected:
+    QProcess server;
+    QTemporaryDir tmp;
+
+    void TearDown() override
+    {
+        server.terminate();
+        if (!server.waitForFinished(3000))
+            server.kill();
     }
 };
 
@@ -117,6 +132,33 @@ TEST_P(SaveNotificationE2E, AQuickSaveIsAnnouncedAndItsActionOpensTheFolder)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QUrl(QString::fromUtf8(f.readAll()).trimmed()).toLocalFile(), picturesDir);
 }
+
+// A file name is the user's, and may hold anything: for a server that reads markup in the
+// body it is escaped (a name with "&" or "<b>" showed wrong or not at all), for any server its
+// bidirectional controls go (U+202E turned "exe.png" into "gnp.exe").
+TEST_P(SaveNotificationBody, TheFileNameShowsAsItIs)
+{
+    const bool markup = GetParam();
+    server.start(QStringLiteral(FAKE_NOTIFICATIONS), markup ? QStringList{QStringLiteral("--markup")} : QStringList{});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([this] { return server.waitForReadyRead(50) || server.canReadLine(); }, 5000, 25));
+    ASSERT_EQ(server.readLine().trimmed(), QByteArray("ready"));
+    Preferences prefs(tmp.filePath(QStringLiteral("Tessel.conf")));
+    SaveNotifier notifier(prefs);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+
+    notifier.saved(tmp.filePath(QStringLiteral("<b>Q&A<b> \u202Egnp.exe")), picture);
+
+    ASSERT_TRUE(waitFor([this] { return server.waitForReadyRead(50) || server.canReadLine(); }, 5000, 25));
+    const QString line = QString::fromUtf8(server.readLine()).trimmed();
+    const QStringList fields = line.section(u' ', 2).split(u'|');
+    ASSERT_EQ(fields.size(), 5) << line.toStdString();
+    EXPECT_EQ(fields[2], markup ? QStringLiteral("&lt;b&gt;Q&amp;A&lt;b&gt; gnp.exe") : QStringLiteral("<b>Q&A<b> gnp.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SaveNotificationBody, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &i) { return std::string(i.param ? "markup" : "plain"); });
 
 INSTANTIATE_TEST_SUITE_P(Preference, SaveNotificationE2E,
                          testing::Values(Case{"on_by_default", true}, Case{"switched_off", false}),

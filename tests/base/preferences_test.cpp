@@ -112,6 +112,30 @@ TEST_F(PreferencesTest, FilePastTheLimitIsSetAsideUnreadAndSaidOnce)
     EXPECT_EQ(heard.size(), 1);
 }
 
+// A second and a third big file go beside the first one under numbered names: nothing set
+// aside earlier is replaced.
+TEST_F(PreferencesTest, FilesSetAsideAgainGetNumberedNamesAndNoneIsReplaced)
+{
+    QStringList expected;
+    for (int run = 1; run <= 3; ++run) {
+        QByteArray huge = "[General]\nrun=" + QByteArray::number(run) + "\n";
+        huge += QByteArray(int(Preferences::maxFileSize), 'j');
+        writeFile(huge);
+        Preferences p(path());
+        QList<PreferencesProblem> heard;
+        p.setProblemHandler([&](const PreferencesProblem &problem) { heard << problem; });
+        const QString aside = path() + (run == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad-%1").arg(run));
+        ASSERT_EQ(heard.size(), 1);
+        EXPECT_TRUE(heard[0].logLine.contains(QStringLiteral("set aside as ") + aside)) << heard[0].logLine.toStdString();
+        expected << aside;
+    }
+    for (int run = 1; run <= 3; ++run) {
+        QFile f(expected[run - 1]);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << expected[run - 1].toStdString();
+        EXPECT_TRUE(f.read(20).startsWith("[General]\nrun=" + QByteArray::number(run))) << run;
+    }
+}
+
 TEST_F(PreferencesTest, FileAtTheLimitIsRead)
 {
     QByteArray full = "[General]\noutputDir=file:///tmp/Shots\nx=";

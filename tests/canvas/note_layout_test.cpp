@@ -105,6 +105,34 @@ TEST(NoteLayoutTest, LinesTallerThanTheCanvasScrollInAFieldAsTallAsIt)
     EXPECT_FALSE(NoteLayout::place({30, 40}, threeLines, placeholder, font, {300, 200}).scrolls);
 }
 
+// A note taller than the canvas keeps the lines that fit, the last one ending in the sign;
+// where the sign does not fit on that line, its last letters give way. The result never
+// scrolls and never has more lines than fitted.
+TEST(NoteLayoutTest, FitKeepsTheLinesThatFitAndEndsTheLastWithTheSign)
+{
+    const QFont font = noteFont(20);
+    const QString sign = QStringLiteral("…");
+    const QSizeF short_(300, 90); // three lines of this font
+    EXPECT_EQ(NoteLayout::fit(threeLines, placeholder, font, {300, 200}, sign), threeLines) << "fits: unchanged";
+    EXPECT_EQ(NoteLayout::fit(QStringLiteral("1\n2\n3\n4\n5"), placeholder, font, short_, sign),
+              QStringLiteral("1\n2\n3…"));
+    EXPECT_EQ(NoteLayout::fit(QStringLiteral("1\n2\n\n\n5"), placeholder, font, short_, sign), QStringLiteral("1\n2…"))
+        << "blank lines at the cut give way to the sign";
+    EXPECT_EQ(NoteLayout::fit(QStringLiteral("Ổn"), placeholder, font, {300, 10}, sign), QStringLiteral("Ổn"))
+        << "not even one line fits: the one there is stays, without a sign";
+
+    // Lines that fill the canvas's width: the sign takes the place of the last letters.
+    const QString words = QStringLiteral("Một ghi chú rất dài không vừa vùng chọn này chút nào cả đâu nhé bạn ơi");
+    const QSizeF narrow(150, 90);
+    const QString kept = NoteLayout::fit(words, placeholder, font, narrow, sign);
+    ASSERT_TRUE(kept.endsWith(sign)) << kept.toStdString();
+    EXPECT_TRUE(words.startsWith(kept.chopped(1))) << kept.toStdString();
+    const NoteLayout::Placement p = NoteLayout::place({}, kept, placeholder, font, narrow);
+    EXPECT_FALSE(p.scrolls);
+    EXPECT_EQ(NoteLayout::Lines(kept, font, p.wrapWidth).lineCount(), 3);
+    EXPECT_EQ(NoteLayout::fit(kept, placeholder, font, narrow, sign), kept) << "fitting again changes nothing";
+}
+
 // Lines as typed: one per newline, blank ones included, one line height apart.
 TEST(NoteLayoutTest, EveryTypedLineIsALineOfTheSameHeight)
 {

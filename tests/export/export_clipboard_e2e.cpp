@@ -81,7 +81,7 @@ TEST(ExportClipboard, AnotherProgramReadsPngAndTiffAndTheSavedFileMatches)
     const std::optional<QString> saved = exporter.exportImage(Picture{image, data}, [&] {
         overlay.hide();
         overlay.close();
-    });
+    }).file;
 
     EXPECT_FALSE(overlay.isVisible());
     ASSERT_TRUE(saved.has_value());

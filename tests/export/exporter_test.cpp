@@ -124,9 +124,11 @@ TEST_F(ExporterTest, QuickSaveCopiesWritesAFileThenPopsAndCloses)
     // The folder and its parent do not exist yet: the save creates both.
     setOutputDir(output());
 
-    const std::optional<QString> saved = exporter().exportImage(picture, close());
+    const Exporter::QuickSave result = exporter().exportImage(picture, close());
+    const std::optional<QString> &saved = result.file;
 
     ASSERT_TRUE(saved.has_value());
+    EXPECT_FALSE(result.failure.has_value());
     EXPECT_EQ(*saved, output() + QStringLiteral("/merrow-250314-093005.png"));
     EXPECT_EQ(readAll(*saved), png);
     EXPECT_EQ(files(output()), QStringList{QStringLiteral("merrow-250314-093005.png")});
@@ -147,7 +149,7 @@ TEST_F(ExporterTest, TenQuickSavesInOneSecondLeaveTenFiles)
     QStringList expected;
     for (int i = 1; i <= 10; ++i) {
         const Picture data = makePicture(20 + i, 20);
-        const std::optional<QString> saved = exporter().exportImage(data, close());
+        const std::optional<QString> saved = exporter().exportImage(data, close()).file;
         ASSERT_TRUE(saved.has_value()) << i;
         EXPECT_EQ(readAll(*saved), data.png) << i;
         expected << (i == 1 ? QStringLiteral("merrow-250314-093005.png")
@@ -159,72 +161,129 @@ TEST_F(ExporterTest, TenQuickSavesInOneSecondLeaveTenFiles)
     EXPECT_TRUE(logs.isEmpty()) << logs.join('\n').toStdString();
 }
 
-// Each failure of the file still leaves the image on the clipboard, one log line, "Pop" and
-// a closed overlay, and no file (not even a partial one).
-struct SaveFailure {
+// Each failure of the file leaves the image on the clipboard, one log line, no sound, an open
+// overlay, no file (not even a partial one), and the failure for the overlay to show: its
+// cause, and the part of the folder's path that is wrong.
+struct SaveFailureCase {
     const char *name;
-    // Prepares the output folder; returns a reason to skip when the machine cannot.
-    // Sets the folder and the end of the expected log line.
-    std::function<QString(ExporterTest &, QString &outputDir, QString &error,
+    // Prepares the output folder; returns a reason to skip when the machine cannot. Sets
+    // the folder, the end of the expected log line, the cause and where it lies.
+    std::function<QString(ExporterTest &, QString &outputDir, QString &error, SaveFailure &expected,
                           std::unique_ptr<ScratchMount> &mount, std::unique_ptr<ReadOnlyFolder> &readOnly)>
         setup;
 };
 
-class QuickSaveFailure : public ExporterTest, public testing::WithParamInterface<SaveFailure> {};
+class QuickSaveFailure : public ExporterTest, public testing::WithParamInterface<SaveFailureCase> {};
 
-TEST_P(QuickSaveFailure, LogsAndStillCopiesPopsAndCloses)
+TEST_P(QuickSaveFailure, LogsKeepsTheCaptureOpenAndSaysWhatIsWrongWhere)
 {
     QString dir, error;
+    SaveFailure expected;
     std::unique_ptr<ScratchMount> mount;
     std::unique_ptr<ReadOnlyFolder> readOnly;
-    if (const QString skip = GetParam().setup(*this, dir, error, mount, readOnly); !skip.isEmpty())
+    if (const QString skip = GetParam().setup(*this, dir, error, expected, mount, readOnly); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
     setOutputDir(dir);
     const Picture big = makePicture(300, 300); // larger than the 64 KB disk
     ASSERT_GT(big.png.size(), 200'000);
 
-    const std::optional<QString> saved = exporter().exportImage(big, close());
+    const Exporter::QuickSave result = exporter().exportImage(big, close());
 
-    EXPECT_FALSE(saved.has_value());
+    EXPECT_FALSE(result.file.has_value());
     ASSERT_EQ(logs.size(), 1);
     EXPECT_TRUE(logs[0].startsWith(QStringLiteral("save failed: "))) << logs[0].toStdString();
     EXPECT_TRUE(logs[0].endsWith(error)) << logs[0].toStdString();
     EXPECT_EQ(clipboardPng(), big.png);
-    EXPECT_EQ(journal, (Journal{"log", "pop", "close"}));
+    EXPECT_EQ(journal, (Journal{"log"})) << "no success sound, and the overlay stays open";
     EXPECT_TRUE(told.isEmpty()) << "no file, nothing to announce";
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->cause, expected.cause);
+    EXPECT_EQ(result.failure->where, expected.where);
+    EXPECT_EQ(result.failure->linkTarget, expected.linkTarget);
+    EXPECT_EQ(result.failure->folder, QDir::cleanPath(dir));
+    EXPECT_EQ(QStringLiteral("save failed: ") + result.failure->detail, logs[0]);
     if (QFileInfo(dir).isDir()) {
         EXPECT_EQ(files(dir), QStringList());
     }
 }
 
+using Cause = SaveFailure::Cause;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuickSaveFailure,
-    testing::Values(SaveFailure{"folderCannotBeCreated",
-                                [](ExporterTest &t, QString &dir, QString &error, auto &, auto &) {
-                                    // A plain file where a parent folder should be.
-                                    QFile blocker(t.home.path() + QStringLiteral("/Pictures"));
-                                    blocker.open(QIODevice::WriteOnly);
-                                    dir = t.output();
-                                    error = QStringLiteral("Not a directory");
-                                    return QString();
-                                }},
-                    SaveFailure{"readOnlyFolder",
-                                [](ExporterTest &, QString &dir, QString &error, auto &,
-                                   std::unique_ptr<ReadOnlyFolder> &ro) {
-                                    ro = std::make_unique<ReadOnlyFolder>();
-                                    dir = ro->path();
-                                    error = ro->errorText();
-                                    return ro->reason();
-                                }},
-                    SaveFailure{"diskFull",
-                                [](ExporterTest &, QString &dir, QString &error,
-                                   std::unique_ptr<ScratchMount> &mount, auto &) {
-                                    mount = std::make_unique<ScratchMount>(QStringLiteral("size=64k"), false);
-                                    dir = mount->path();
-                                    error = QStringLiteral("No space left on device");
-                                    return mount->reason();
-                                }}),
-    [](const testing::TestParamInfo<SaveFailure> &info) { return std::string(info.param.name); });
+    testing::Values(
+        SaveFailureCase{"fileWhereAFolderShouldBe",
+                        [](ExporterTest &t, QString &dir, QString &error, SaveFailure &f, auto &, auto &) {
+                            QFile blocker(t.home.path() + QStringLiteral("/Pictures"));
+                            blocker.open(QIODevice::WriteOnly);
+                            dir = t.output();
+                            error = QStringLiteral("Not a directory");
+                            f.cause = Cause::notAFolder;
+                            f.where = t.home.path() + QStringLiteral("/Pictures");
+                            return QString();
+                        }},
+        SaveFailureCase{"danglingLink",
+                        [](ExporterTest &t, QString &dir, QString &error, SaveFailure &f, auto &, auto &) {
+                            const QString link = t.home.path() + QStringLiteral("/Pictures");
+                            const QString gone = t.home.path() + QStringLiteral("/gone/away");
+                            QFile::link(gone, link);
+                            dir = t.output();
+                            error = QStringLiteral("is a link to %1, which does not exist").arg(gone);
+                            f.cause = Cause::danglingLink;
+                            f.where = link;
+                            f.linkTarget = gone;
+                            return QString();
+                        }},
+        SaveFailureCase{"linkInACircle",
+                        [](ExporterTest &t, QString &dir, QString &error, SaveFailure &f, auto &, auto &) {
+                            const QString a = t.home.path() + QStringLiteral("/Pictures");
+                            const QString b = t.home.path() + QStringLiteral("/Loop");
+                            QFile::link(b, a);
+                            QFile::link(a, b);
+                            dir = t.output();
+                            error = QStringLiteral("Too many levels of symbolic links");
+                            f.cause = Cause::linkLoop;
+                            f.where = a;
+                            return QString();
+                        }},
+        SaveFailureCase{"readOnlyFolder",
+                        [](ExporterTest &, QString &dir, QString &error, SaveFailure &f, auto &,
+                           std::unique_ptr<ReadOnlyFolder> &ro) {
+                            ro = std::make_unique<ReadOnlyFolder>();
+                            dir = ro->path();
+                            error = ro->errorText();
+                            // Root writes anywhere: there the folder is a read-only mount.
+                            f.cause = error == QLatin1String("Read-only file system") ? Cause::readOnly : Cause::denied;
+                            f.where = ro->path();
+                            return ro->reason();
+                        }},
+        SaveFailureCase{"diskFull",
+                        [](ExporterTest &, QString &dir, QString &error, SaveFailure &f,
+                           std::unique_ptr<ScratchMount> &mount, auto &) {
+                            mount = std::make_unique<ScratchMount>(QStringLiteral("size=64k"), false);
+                            dir = mount->path();
+                            error = QStringLiteral("No space left on device");
+                            f.cause = Cause::full;
+                            f.where = mount->path();
+                            return mount->reason();
+                        }}),
+    [](const testing::TestParamInfo<SaveFailureCase> &info) { return std::string(info.param.name); });
+
+// A failed save changes nothing for the next one: once the folder is right, the same
+// exporter writes the file, pops and closes.
+TEST_F(ExporterTest, AQuickSaveAfterAFailedOneWritesOnceTheFolderIsRight)
+{
+    const QString link = home.path() + QStringLiteral("/Pictures");
+    QFile::link(home.path() + QStringLiteral("/gone"), link);
+    setOutputDir(output());
+    Exporter e = exporter();
+    ASSERT_TRUE(e.exportImage(picture, close()).failure.has_value());
+    QFile::remove(link);
+    const Exporter::QuickSave again = e.exportImage(picture, close());
+    ASSERT_TRUE(again.file.has_value());
+    EXPECT_EQ(readAll(*again.file), png);
+    EXPECT_EQ(journal, (Journal{"log", "pop", "close"}));
+}
 
 TEST_F(ExporterTest, NothingToExportBeepsAndKeepsTheOverlayOpen)
 {
@@ -234,7 +293,8 @@ TEST_F(ExporterTest, NothingToExportBeepsAndKeepsTheOverlayOpen)
          {std::optional<Picture>(), std::optional(Picture{picture.image, QByteArray()})}) {
         journal.clear();
         EXPECT_FALSE(exporter().renderToClipboard(nothing));
-        EXPECT_EQ(exporter().exportImage(nothing, close()), std::nullopt);
+        const Exporter::QuickSave none = exporter().exportImage(nothing, close());
+        EXPECT_FALSE(none.file || none.failure);
         EXPECT_EQ(exporter().saveAs(nothing, close()), std::nullopt);
         EXPECT_EQ(journal, (Journal{"beep", "beep", "beep"}));
     }
@@ -270,20 +330,20 @@ TEST_F(ExporterTest, SaveAsClosesFirstWritesAndRemembersTheFolder)
     EXPECT_EQ(dialogStart, chosenDir);
 }
 
-// What the user types in the save dialog, and the file that holds the PNG afterwards.
-struct TypedName {
+// The file written is the one the dialog returned, whatever its name: the dialog is where
+// the name is confirmed (SaveDialog). A file under it is replaced; nothing else is touched.
+struct ConfirmedName {
     const char *name;
-    const char *typed;
-    const char *existing; // a file already there (kept unless it is the confirmed name)
-    const char *written;
+    const char *confirmed;
+    const char *existing; // a file already there
     QStringList folder;   // everything in the folder afterwards
 };
 
-class SaveAsName : public ExporterTest, public testing::WithParamInterface<TypedName> {};
+class SaveAsName : public ExporterTest, public testing::WithParamInterface<ConfirmedName> {};
 
-TEST_P(SaveAsName, WritesUnderAPngName)
+TEST_P(SaveAsName, WritesTheConfirmedNameExactly)
 {
-    const TypedName &c = GetParam();
+    const ConfirmedName &c = GetParam();
     const QString dir = home.path() + QStringLiteral("/Desktop");
     QDir().mkpath(dir);
     if (*c.existing) {
@@ -291,32 +351,28 @@ TEST_P(SaveAsName, WritesUnderAPngName)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("someone's file");
     }
-    dialogAnswer = dir + QLatin1Char('/') + QLatin1String(c.typed);
+    dialogAnswer = dir + QLatin1Char('/') + QLatin1String(c.confirmed);
 
     const std::optional<QString> saved = exporter().saveAs(picture, close());
 
-    ASSERT_EQ(saved, dir + QLatin1Char('/') + QLatin1String(c.written));
+    ASSERT_EQ(saved, dialogAnswer);
     EXPECT_EQ(readAll(*saved), png);
     EXPECT_EQ(files(dir), c.folder);
-    if (*c.existing && QLatin1String(c.existing) != QLatin1String(c.written)) {
+    if (*c.existing && QLatin1String(c.existing) != QLatin1String(c.confirmed)) {
         EXPECT_EQ(readAll(dir + QLatin1Char('/') + QLatin1String(c.existing)), QByteArray("someone's file"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SaveAsName,
-    testing::Values(
-        TypedName{"pngKept", "bug.png", "", "bug.png", {"bug.png"}},
-        TypedName{"upperCasePngKept", "bug.PNG", "", "bug.PNG", {"bug.PNG"}},
-        TypedName{"noSuffixGetsPng", "bug", "", "bug.png", {"bug.png"}},
-        TypedName{"strayDotDropped", "bug.", "", "bug.png", {"bug.png"}},
-        TypedName{"otherSuffixGetsPngAdded", "bug.jpg", "", "bug.jpg.png", {"bug.jpg.png"}},
-        TypedName{"jpgOfTheSameNameUntouched", "bug.jpg", "bug.jpg", "bug.jpg.png", {"bug.jpg", "bug.jpg.png"}},
-        // The dialog confirmed replacing bug.jpg, not bug.jpg.png: that one stays.
-        TypedName{"unconfirmedPngNotReplaced", "bug.jpg", "bug.jpg.png", "bug.jpg-2.png",
-                  {"bug.jpg-2.png", "bug.jpg.png"}},
-        TypedName{"confirmedPngReplaced", "bug.png", "bug.png", "bug.png", {"bug.png"}}),
-    [](const testing::TestParamInfo<TypedName> &info) { return std::string(info.param.name); });
+    testing::Values(ConfirmedName{"newPng", "bug.png", "", {"bug.png"}},
+                    ConfirmedName{"upperCasePng", "bug.PNG", "", {"bug.PNG"}},
+                    ConfirmedName{"confirmedPngReplaced", "bug.png", "bug.png", {"bug.png"}},
+                    // The dialog said "bug.jpg.png" would be written, and the user took it.
+                    ConfirmedName{"pngFormOfAJpgNameBesideTheJpg", "bug.jpg.png", "bug.jpg",
+                                  {"bug.jpg", "bug.jpg.png"}},
+                    ConfirmedName{"pngFormReplacedOnceConfirmed", "bug.jpg.png", "bug.jpg.png", {"bug.jpg.png"}}),
+    [](const testing::TestParamInfo<ConfirmedName> &info) { return std::string(info.param.name); });
 
 // The overlay that owns the exporter goes away when it closes, before the dialog runs.
 TEST_F(ExporterTest, SaveAsOutlivesTheOverlayThatOwnsIt)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -323,17 +324,20 @@ TEST(MakeFolder, CreatesMissingParentsAndAcceptsAnExistingFolder)
     EXPECT_EQ(ImageFile::makeFolder(deep), std::nullopt);
 }
 
-TEST(MakeFolder, FileInTheWayIsAnError)
+TEST(MakeFolder, FileInTheWayIsAnErrorThatNamesTheFile)
 {
     QTemporaryDir dir;
-    writeFile(dir.path() + QStringLiteral("/Pictures"), "not a folder");
-    for (const QString &target :
-         {dir.path() + QStringLiteral("/Pictures"), dir.path() + QStringLiteral("/Pictures/Annotated")}) {
-        const std::optional<QString> error = ImageFile::makeFolder(target);
+    const QString file = dir.path() + QStringLiteral("/Pictures");
+    writeFile(file, "not a folder");
+    for (const QString &target : {file, file + QStringLiteral("/Annotated"), file + QStringLiteral("/a/b")}) {
+        const std::optional<SaveFailure> error = ImageFile::makeFolder(target);
         ASSERT_TRUE(error.has_value()) << target.toStdString();
-        EXPECT_TRUE(error->startsWith(QStringLiteral("cannot create folder ") + target))
-            << error->toStdString();
-        EXPECT_TRUE(error->endsWith(QStringLiteral("Not a directory"))) << error->toStdString();
+        EXPECT_TRUE(error->detail.startsWith(QStringLiteral("cannot create folder ") + target))
+            << error->detail.toStdString();
+        EXPECT_TRUE(error->detail.endsWith(QStringLiteral("Not a directory"))) << error->detail.toStdString();
+        EXPECT_EQ(error->cause, SaveFailure::Cause::notAFolder);
+        EXPECT_EQ(error->where, file);
+        EXPECT_EQ(error->folder, target);
     }
 }
 
@@ -345,12 +349,54 @@ TEST(MakeFolder, DanglingLinkIsNamedAsSuch)
     ASSERT_EQ(::symlink(qPrintable(gone), qPrintable(link)), 0);
     // The link itself, and a folder below it.
     for (const QString &target : {link, link + QStringLiteral("/Annotated")}) {
-        const std::optional<QString> error = ImageFile::makeFolder(target);
+        const std::optional<SaveFailure> error = ImageFile::makeFolder(target);
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(*error, QStringLiteral("cannot create folder %1: %2 is a link to %3, which does not exist")
-                              .arg(target, link, gone));
+        EXPECT_EQ(error->detail, QStringLiteral("cannot create folder %1: %2 is a link to %3, which does not exist")
+                                     .arg(target, link, gone));
+        EXPECT_EQ(error->cause, SaveFailure::Cause::danglingLink);
+        EXPECT_EQ(error->where, link);
+        EXPECT_EQ(error->linkTarget, gone);
     }
     EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+// A link that leads back to itself, directly or through another one, is no dangling link:
+// the folder it should hold cannot exist, and the link is named.
+TEST(MakeFolder, ALinkInACircleIsNamedAsSuch)
+{
+    QTemporaryDir dir;
+    const QString self = dir.path() + QStringLiteral("/Self");
+    const QString a = dir.path() + QStringLiteral("/A"), b = dir.path() + QStringLiteral("/B");
+    ASSERT_EQ(::symlink(qPrintable(self), qPrintable(self)), 0);
+    ASSERT_EQ(::symlink(qPrintable(b), qPrintable(a)), 0);
+    ASSERT_EQ(::symlink(qPrintable(a), qPrintable(b)), 0);
+    for (const auto &[target, link] : {std::pair{self, self}, std::pair{self + QStringLiteral("/Annotated"), self},
+                                       std::pair{a + QStringLiteral("/x/y"), a}}) {
+        const std::optional<SaveFailure> error = ImageFile::makeFolder(target);
+        ASSERT_TRUE(error.has_value()) << target.toStdString();
+        EXPECT_EQ(error->cause, SaveFailure::Cause::linkLoop) << error->detail.toStdString();
+        EXPECT_EQ(error->where, link);
+        EXPECT_FALSE(error->detail.contains(QStringLiteral("does not exist"))) << error->detail.toStdString();
+    }
+}
+
+// What a full disk, a read-only one and a refused permission name: the nearest folder that
+// exists, which is where the user has to look.
+TEST(Explain, DiskErrorsNameTheNearestExistingFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/Pictures/Annotated");
+    for (const auto &[err, cause] : {std::pair{ENOSPC, SaveFailure::Cause::full}, std::pair{EDQUOT, SaveFailure::Cause::full},
+                                     std::pair{EROFS, SaveFailure::Cause::readOnly},
+                                     std::pair{EACCES, SaveFailure::Cause::denied},
+                                     std::pair{EIO, SaveFailure::Cause::other}}) {
+        const SaveFailure f = ImageFile::explain(folder, err, QStringLiteral("detail"));
+        EXPECT_EQ(f.cause, cause) << err;
+        EXPECT_EQ(f.where, cause == SaveFailure::Cause::other ? folder : dir.path()) << err;
+        EXPECT_EQ(f.folder, folder);
+        EXPECT_EQ(f.reason, QString::fromUtf8(strerrordesc_np(err)));
+        EXPECT_EQ(f.detail, QStringLiteral("detail"));
+    }
 }
 
 TEST(Replace, MissingFolderIsNamed)

@@ -46,6 +46,59 @@ export_once() {
   tessel_wait_closed
 }
 
+# A quick save that cannot write its file, with real input, in one language: capture ->
+# selection -> two arrows -> Space. The overlay stays open and says beside the toolbar what
+# failed and where (read off the screen with `tessel --read-text`, which must find every
+# pattern of WANT, an extended regular expression per line); one 'save failed: ' line; no
+# success sound's log; the PNG on the clipboard; no file in OUT. Then Return opens the save
+# dialog, and a name typed there saves the picture elsewhere. LANG_NAME: vi_VN or en_US.
+# Screenshots go to $TESSEL_FAULT_SHOTS when set.
+export_fails() {
+  local lang=$1 want=$2 before shot band text pattern elsewhere
+  TESSEL_START_ENV=(LANG="$lang.UTF-8" LC_ALL="$lang.UTF-8" LANGUAGE=)
+  tessel_start "$binary"
+  TESSEL_START_ENV=()
+  before=$(tessel_log_count "save failed: ")
+  tessel_capture
+  tessel_select 200 150 600 450
+  tessel_marks 2 200 150
+  xdotool key space
+  expect "tessel_wait_log 'save failed: ' $before 10" "$lang: one 'save failed: ' line: $(grep -F 'save failed: ' "$TESSEL_LOG" | tail -n 1 | cut -c 22-)"
+  sleep 0.5
+  expect "[ $(tessel_windows) -ge 1 ]" "$lang: the overlay stays open"
+  shot="${TESSEL_FAULT_SHOTS:-$HOME}/$case_name-$lang.png"
+  mkdir -p "$(dirname "$shot")"
+  import -window root "$shot"
+  # The toolbar sits 8 below the selection, the message just below the toolbar.
+  band="$HOME/band.png"
+  "$im" "$shot" -crop 1440x140+0+458 +repage "$band"
+  text=$("$binary" --read-text "$band" 2>&1 | tr '\n' ' ' || true)
+  while IFS= read -r pattern; do
+    [ -n "$pattern" ] || continue
+    expect "grep -Eq -- '$pattern' <<<\"\$text\"" "$lang: the screen says /$pattern/: $text"
+  done <<<"$want"
+  expect "[ $(tessel_log_count 'save failed: ') -eq $((before + 1)) ]" "$lang: one log line for the failure"
+  expect clipboard_has_png "$lang: the picture is on the clipboard"
+  expect "[ $(pngs "$out") -eq 0 ]" "$lang: no file, not even a partial one, where the folder should be"
+  # Return: the overlay goes, the save dialog comes; a name typed there is written.
+  elsewhere="$HOME/Elsewhere/$lang.png"
+  mkdir -p "$HOME/Elsewhere"
+  xdotool key Return
+  for ((i = 0; i < 500; i++)); do
+    xdotool search --onlyvisible --classname '^org\.merrow\.tessel$' getwindowname 2>/dev/null | grep -qv '^$' && break
+    sleep 0.01
+  done
+  sleep 0.5
+  title=$(xdotool search --onlyvisible --classname '^org\.merrow\.tessel$' getwindowname 2>/dev/null | head -n 1)
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$elsewhere"
+  xdotool key Return
+  for ((i = 0; i < 500; i++)); do [ -s "$elsewhere" ] && break; sleep 0.01; done
+  expect "[ -s '$elsewhere' ] && [ \"\$(head -c 8 '$elsewhere' | od -An -tx1 | tr -d ' \n')\" = 89504e470d0a1a0a ]" "$lang: Return opened the save dialog ('$title') and the PNG went where it was told"
+  tessel_wait_closed
+  stop_cleanly
+}
+
 # The clipboard holds a PNG (its first eight bytes are the PNG signature).
 clipboard_has_png() {
   local sig
@@ -110,22 +163,75 @@ output_readonly | disk_full)
     mount -t tmpfs -o size=1m tessel-ro "$HOME/mnt"
     mkdir -p "$out"
     mount -o remount,ro "$HOME/mnt"
+    vi='lưu được
+Annotated nằm trên
+clipboard'
+    en='Not saved
+Annotated is on a read-only disk
+clipboard'
   else
     mount -t tmpfs -o size=256k tessel-full "$HOME/mnt"
     mkdir -p "$out"
     # Fill it: a quick save cannot find room for even a small PNG.
     dd if=/dev/zero of="$HOME/mnt/filler" bs=4k 2>/dev/null || true
+    vi='lưu được
+chứa .*Annotated
+clipboard'
+    en='Not saved
+disk holding .*Annotated is full
+clipboard'
   fi
   set_output_dir "$out"
+  export_fails vi_VN "$vi"
+  export_fails en_US "$en"
+  expect "grep -F 'save failed: ' '$TESSEL_LOG' | tail -n 1 | grep -q '$([ "$case_name" = output_readonly ] && echo 'Read-only file system' || echo 'No space left on device')'" "the log names the system's error"
+  # The next capture works as before, once the folder can be written to again.
+  if [ "$case_name" = output_readonly ]; then mount -o remount,rw "$HOME/mnt"; else rm -f "$HOME/mnt/filler"; fi
   tessel_start "$binary"
-  before=$(tessel_log_count "save failed: ")
   export_once
-  expect "[ $(tessel_log_count 'save failed: ') -eq $((before + 1)) ]" "one 'save failed: ' line: $(grep 'save failed: ' "$TESSEL_LOG" | tail -n 1)"
-  expect clipboard_has_png "the picture is on the clipboard"
-  expect "[ $(pngs "$out") -eq 0 ]" "no file, not even a partial one, in the output folder"
-  expect tessel_alive "the program keeps running"
-  # The next capture works as before.
+  expect "[ $(pngs "$out") -eq 1 ]" "the next quick save wrote its file"
+  stop_cleanly
+  ;;
+
+output_dangling | output_loop | output_file)
+  # A folder on the way to the output folder is a link to nothing, a link that leads back to
+  # itself, or a file: the message names that part of the path.
+  out="$HOME/Pictures/Annotated"
+  case "$case_name" in
+  output_dangling)
+    ln -s "$HOME/gone/away" "$HOME/Pictures"
+    vi='lưu được
+Pictures là liên kết tới .*gone/away
+clipboard'
+    en='Not saved
+Pictures is a link to .*gone/away, which does not exist
+clipboard' ;;
+  output_loop)
+    ln -s "$HOME/Loop" "$HOME/Pictures"
+    ln -s "$HOME/Pictures" "$HOME/Loop"
+    vi='lưu được
+Pictures là liên kết vòng
+clipboard'
+    en='Not saved
+Pictures is a link that leads back to itself
+clipboard' ;;
+  output_file)
+    printf 'not a folder\n' >"$HOME/Pictures"
+    vi='lưu được
+Pictures là một tệp, không phải thư mục
+clipboard'
+    en='Not saved
+Pictures is a file, not a folder
+clipboard' ;;
+  esac
+  set_output_dir "$out"
+  export_fails vi_VN "$vi"
+  export_fails en_US "$en"
+  # Once the path is right again, the quick save writes its file and closes as before.
+  rm -f "$HOME/Pictures" "$HOME/Loop"
+  tessel_start "$binary"
   export_once
+  expect "[ $(pngs "$out") -eq 1 ]" "the next quick save wrote its file"
   stop_cleanly
   ;;
 
@@ -224,8 +330,19 @@ fallback_missing | fallback_used)
     expect "tessel_wait_window 1" "a window opened"
     expect "[ $(tessel_log_count 'overlay on screen after ') -eq $before ]" "it is not an overlay"
     title=$(xdotool search --onlyvisible --classname '^org\.merrow\.tessel$' getwindowname 2>/dev/null | head -n 1)
-    echo "ok: the permission alert is up (window '$title')"
+    echo "ok: the grab-failure alert is up (window '$title')"
     grep -v '^$' "$TESSEL_LOG" | tail -n 3 | sed 's/^/log: /'
+    # What it says, read off the screen: what failed, the missing tool and its package, the
+    # log; nothing about privacy settings, which have nothing to do with an X11 grab.
+    sleep 0.5
+    shot="${TESSEL_FAULT_SHOTS:-$HOME}/$case_name.png"
+    mkdir -p "$(dirname "$shot")"
+    import -window root "$shot"
+    text=$("$binary" --read-text "$shot" 2>&1 | tr '\n' ' ' || true)
+    for pattern in 'máy chủ X' 'import' 'imagemagick' 'nhật ký'; do
+      expect "grep -qi -- '$pattern' <<<\"\$text\"" "the alert says /$pattern/: $text"
+    done
+    expect "! grep -qi 'quyền riêng tư' <<<\"\$text\"" "the alert sends nobody to privacy settings"
     expect "[ $(tessel_log_count 'grab failed') -ge 1 ]" "the failed grab left a log line"
     expect "! grep -q 'ScreenCaptureKit' '$TESSEL_LOG'" "no log line names a macOS technology"
     xdotool key Escape
@@ -414,15 +531,21 @@ prefs_huge)
   # A 50 MB preferences file is set aside (each time a fresh one), the defaults apply and a
   # log line says so. (How long such a start takes against a normal one is measured by
   # bench/faults, not here.)
+  # The second one goes beside the first as Tessel.conf.bad-2; the first is kept as it was.
   cp "$conf" "$HOME/small.conf"
   for run in 1 2; do
     { cat "$HOME/small.conf"; head -c $((50 * 1024 * 1024)) /dev/urandom; } >"$conf"
+    sum=$(md5sum <"$conf")
+    aside="$conf.bad"
+    [ "$run" = 1 ] || aside="$conf.bad-$run"
     tessel_start "$binary"
     rss=$(tessel_rss)
-    expect "[ -f '$conf.bad' ] && [ \$(stat -c %s '$conf.bad') -gt 50000000 ]" "the file was set aside as Tessel.conf.bad"
+    expect "[ -f '$aside' ] && [ \"\$(md5sum <'$aside')\" = '$sum' ]" "the file was set aside whole as $(basename "$aside")"
     expect "[ \$(stat -c %s '$conf' 2>/dev/null || echo 0) -lt 1000000 ]" "the preferences file in use is small"
+    [ "$run" = 1 ] && first=$sum
     stop_cleanly
   done
+  expect "[ \"\$(md5sum <'$conf.bad')\" = '$first' ]" "the first file set aside was not replaced" 
   echo "ok: with a 50 MB file $rss kB resident"
   expect "[ $(tessel_log_count 'preferences: ') -eq 2 ]" "a log line each time: $(grep -F 'preferences: ' "$TESSEL_LOG" | head -n 1)"
   ;;
@@ -508,9 +631,14 @@ log_causes)
   ln -s "$HOME/gone/away" "$HOME/Dangling"
   set_output_dir "$HOME/Dangling"
   tessel_start "$binary"
-  export_once
+  tessel_capture
+  tessel_select 200 150 600 450
+  xdotool key space
+  tessel_wait_log 'save failed: ' 0 10 || tessel_fail "no 'save failed: ' line"
   line=$(grep -F 'save failed: ' "$TESSEL_LOG" | tail -n 1)
   expect "grep -q 'link' <<<'$line'" "the failure names the dangling link: $line"
+  xdotool key Escape
+  tessel_wait_closed
   stop_cleanly
   sed -i '/^outputDir=/d' "$conf"
   printf 'outputDir=file://otherhost/share\n' >>"$conf"

@@ -2,6 +2,10 @@
 // digits and punctuation, a code sample, and light-on-dark interface text, at 11, 13 and
 // 16 px, scale 1 and 2. Prints the character error rate of every page and of each class.
 #include "OcrCorpus.h"
+#include "windows/Donate.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,6 +57,34 @@ TEST(ReadTextAccuracyTest, ErrorRateStaysWithinTheTargetsOnEveryKindOfPage)
                 100 * darkOnLight, qlonglong(characters[0]), 100 * lightOnDark, qlonglong(characters[1]));
     EXPECT_LE(darkOnLight, 0.02);
     EXPECT_LE(lightOnDark, 0.04);
+}
+
+// What the image says and what the command line names are not the program's: a code that
+// holds terminal controls (a colour, a window title, a bell, U+202E) and a file name with them
+// reach the terminal as escapes, and the rest of the text as it is.
+TEST(ReadTextCommandTest, TerminalControlsFromTheImageOrTheFileNameArePrintedEscaped)
+{
+    QTemporaryDir dir;
+    const QString hostile = QStringLiteral("ok \x1b[31mred\x1b]0;owned\x07 \u202Egnp.exe");
+    const QImage qr = Donate::renderQr(Donate::encodeQr(hostile.toUtf8()), 240);
+    QImage page(400, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).drawImage(80, 80, qr);
+    const QString file = dir.filePath(QStringLiteral("code.png"));
+    ASSERT_TRUE(page.save(file));
+
+    const Result run = readText(file);
+    EXPECT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("ok \\x1b[31mred\\x1b]0;owned\\x07 \\u202egnp.exe")))
+        << run.out.toStdString();
+    for (const QChar c : run.out)
+        EXPECT_TRUE(c == u'\n' || c.unicode() >= 0x20) << "control " << int(c.unicode()) << " reached the terminal";
+    EXPECT_FALSE(run.out.contains(QChar(0x202E)));
+
+    const Result missing = readText(dir.filePath(QStringLiteral("\x1b[2Jgone.png")));
+    EXPECT_EQ(missing.exit, 3);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("\\x1b[2Jgone.png"))) << missing.err.toStdString();
+    EXPECT_FALSE(missing.err.contains(QChar(0x1b)));
 }
 
 } // namespace

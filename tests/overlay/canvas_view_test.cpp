@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/NoteLayout.h"
 #include "overlay/CanvasView.h"
 #include "overlay/CaptureSession.h"
 
@@ -211,20 +212,24 @@ TEST_F(CanvasFixture, TextFieldSitsAtTheClickWithItsLookAndReturnKeepsTheTrimmed
     EXPECT_FALSE(canvas->hasFocus()) << "the canvas never takes the keys; the overlay routes them";
 }
 
-// A long paste was cut by the field at 32 767 characters without a sign; the note's own limit
-// applies instead, and the field shows where it was cut.
+// A long paste was cut by the field at 32 767 characters without a sign; now it is cut to
+// what the field shows whole (the note's own limit of 1000 characters first), and the field
+// and the kept note end with the same sign.
 TEST_F(CanvasFixture, PasteIntoTheFieldPastTheLimitIsCutWithASign)
 {
     NoteField *field = openText({30, 50}, QStringLiteral("x"));
     ASSERT_NE(field, nullptr);
     QGuiApplication::clipboard()->setText(QString(100'000, u'p'));
     field->paste();
-    const QString expected = QLatin1Char('x') + QString(AnnotationDocument::noteMaxLength - 2, u'p') +
-                             AnnotationDocument::cutSign;
-    EXPECT_EQ(field->text(), expected);
+    const QString shown = field->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("xpp"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(AnnotationDocument::cutSign)) << shown.toStdString();
+    EXPECT_LT(shown.size(), AnnotationDocument::noteMaxLength);
+    EXPECT_EQ(shown.count(QLatin1Char('p')), shown.size() - 2) << "only the pasted letters and the sign";
+    EXPECT_LE(field->height(), canvas->height()) << "the field holds it all";
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_EQ(marks().size(), 1);
-    EXPECT_EQ(marks()[0].text, expected);
+    EXPECT_EQ(marks()[0].text, shown);
 }
 
 TEST_F(CanvasFixture, EscDiscardsTheTextAndDoesNotCancel)
@@ -474,19 +479,42 @@ struct SeenCase {
     QPointF at;
     QSize canvas;
     MarkSize size = MarkSize::medium;
+    bool paste = false; // pasted at once, not typed
+    bool fill = false;  // `text` repeated as one line each, as many lines as the canvas holds whole
+    bool cut = false;   // more than fits: the lines that fit, the last one ending in the sign
 };
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("dòng %1").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
 
 // What shows while typing is what is exported: the glyphs of the kept note, drawn into the
 // picture, lie where the field drew them, pixel for pixel, and none of them was cut by the
-// field's edges. Also run on a real X server at one and at two pixels per point.
+// field's edges, for any length: a note longer than the picture holds is cut to the lines
+// the field shows, with the same sign at the end in the field, in the note and in the
+// picture. Also run on a real X server at one and at two pixels per point.
 TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
 {
+    QString thousand;
+    while (thousand.size() < 1000)
+        thousand += QStringLiteral("chữ ") + QString::number(thousand.size()) + QLatin1Char(' ');
+    thousand.truncate(1000);
     const std::vector<SeenCase> cases = {
+        {"oneLine", QStringLiteral("Một dòng"), {20, 30}, {400, 200}},
         {"threeVietnameseLines", threeLines, {20, 30}, {400, 200}},
         {"movedUpAndLeftInTheCorner", QStringLiteral("Ổn\nXem lại nhé"), {380, 190}, {400, 200}},
         {"wrappedInANarrowPicture", QStringLiteral("Một ghi chú rất dài không vừa vùng chọn này"), {10, 10},
          {150, 160}},
         {"largeLetters", QStringLiteral("Ổ Ẩ\nỖ ạ"), {20, 30}, {400, 200}, MarkSize::large},
+        {"asManyLinesAsThePictureHolds", QStringLiteral("Ẩm ướt"), {20, 30}, {400, 200}, MarkSize::medium, true,
+         true},
+        {"aThousandCharacters", thousand, {20, 30}, {400, 200}, MarkSize::medium, true, false, true},
+        {"fourHundredLines", numberedLines(400), {20, 30}, {400, 200}, MarkSize::medium, true, false, true},
+        {"fourHundredLinesLarge", numberedLines(400), {200, 150}, {400, 200}, MarkSize::large, true, false, true},
     };
     canvas->hide();
     const qreal dpr = backdrop.devicePixelRatio();
@@ -506,7 +534,32 @@ TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
         view.sync();
         NoteField *field = view.textField();
         ASSERT_NE(field, nullptr);
-        typeLines(field, c.text);
+        QString text = c.text;
+        if (c.fill) {
+            // The most lines the picture shows whole, by the layout's own measure.
+            QStringList lines{c.text};
+            while (!NoteLayout::place({}, (lines + QStringList{c.text}).join(QLatin1Char('\n')), {}, field->font(),
+                                      QSizeF(c.canvas))
+                        .scrolls)
+                lines << c.text;
+            ASSERT_GT(lines.size(), 3);
+            text = lines.join(QLatin1Char('\n'));
+        }
+        if (c.paste) {
+            QGuiApplication::clipboard()->setText(text);
+            field->paste();
+        } else {
+            typeLines(field, text);
+        }
+        const QString shown = field->text();
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(AnnotationDocument::cutSign)) << shown.toStdString();
+            EXPECT_TRUE(text.startsWith(shown.chopped(1).trimmed())) << "the first lines, as pasted";
+            EXPECT_LT(shown.size(), text.size());
+        } else {
+            EXPECT_EQ(shown, text) << "nothing cut";
+        }
+        EXPECT_LE(field->height(), c.canvas.height()) << "the field holds every line it shows";
         field->setCursorWidth(0); // the caret is not part of the note
         QApplication::processEvents();
         const QImage typing = inkOf(view.grab().toImage());
@@ -518,7 +571,7 @@ TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
 
         QTest::keyClick(field, Qt::Key_Return);
         ASSERT_EQ(seen.document().marks().size(), 1);
-        EXPECT_EQ(seen.document().marks()[0].text, c.text);
+        EXPECT_EQ(seen.document().marks()[0].text, shown.trimmed());
         const QImage exported = inkOf(CanvasRenderer::render(seen.image(), seen.document().marks()));
         ASSERT_EQ(exported.size(), typing.size());
         EXPECT_EQ(inkBox(exported), inkWhileTyping);

@@ -9,12 +9,17 @@
 #include "overlay/BackdropView.h"
 #include "overlay/GuideView.h"
 #include "overlay/OverlayWindow.h"
+#include "overlay/SaveFailureNote.h"
+#include "export/ImageMimeData.h"
 
 #include "Events.h"
 #include "Printers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -156,5 +161,92 @@ TEST_F(Controller, SignalsReachNoOneOnceTheControllerIsGone)
     EXPECT_EQ(closes, 0);
     delete bar;
 }
+
+// The clipboard and the sounds of a capture whose quick save fails.
+class RecordingClipboard : public Clipboard {
+public:
+    std::unique_ptr<QMimeData> contents;
+    void setContents(QMimeData *data) override { contents.reset(data); }
+};
+
+class RecordingSounds : public Sounds {
+public:
+    QStringList played;
+    void play(Sound sound) override { played << (sound == Sound::pop ? "pop" : "beep"); }
+    bool flush(int) override { return true; }
+};
+
+struct FailedSaveCase {
+    const char *name;
+    QRectF selection; // overlay space: the toolbar goes below it, or above it at the bottom
+    bool noteBelowToolbar;
+};
+
+class FailedQuickSave : public Controller, public testing::WithParamInterface<FailedSaveCase> {};
+
+// Space with an output folder under a dangling link: no file, so the capture stays open with
+// the reason beside the toolbar, away from the selection; the PNG is on the clipboard and no
+// sound says otherwise. Return then saves it elsewhere and closes.
+TEST_P(FailedQuickSave, TheOverlayStaysOpenWithTheReasonBesideTheToolbar)
+{
+    const FailedSaveCase &c = GetParam();
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("Tessel.conf")));
+    const QString link = dir.filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), link));
+    prefs.setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(link + QStringLiteral("/Annotated")));
+    RecordingClipboard clipboard;
+    RecordingSounds sounds;
+    QString asked;
+    Exporter::Services services;
+    services.clipboard = &clipboard;
+    services.sounds = &sounds;
+    services.askSavePath = [&](const QString &, const QString &name) {
+        asked = name;
+        return std::optional(dir.filePath(QStringLiteral("elsewhere.png")));
+    };
+    overlay = std::make_unique<OverlayController>(namedPixels(points), screen, sessionPlatform(), prefs, services);
+    overlay->onClose = [this] { ++closes; };
+    overlay->present();
+    overlay->beginAnnotating(c.selection);
+    ASSERT_NE(overlay->toolbar(), nullptr);
+
+    overlay->perform(Command::of(Command::Kind::exportImage));
+
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(overlay->window()->isVisible());
+    EXPECT_TRUE(sounds.played.isEmpty()) << sounds.played.join(' ').toStdString();
+    ASSERT_TRUE(clipboard.contents);
+    EXPECT_FALSE(clipboard.contents->data(ImageMimeData::pngType).isEmpty());
+    ASSERT_TRUE(overlay->session().saveFailure().has_value());
+    EXPECT_EQ(overlay->session().saveFailure()->cause, SaveFailure::Cause::danglingLink);
+    EXPECT_EQ(overlay->session().saveFailure()->where, link);
+    SaveFailureNote *note = overlay->saveFailureNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->fullText(), SaveFailureNote::message(*overlay->session().saveFailure()));
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Pictures"))) << note->text().toStdString();
+    EXPECT_EQ(note->text().count(QLatin1Char('\n')), 0) << "one line";
+    // Beside the toolbar: next to it, not over it, on the screen.
+    const QRect bar = overlay->toolbar()->geometry(), line = note->geometry();
+    EXPECT_FALSE(bar.intersects(line));
+    EXPECT_TRUE(backdrop()->rect().contains(line));
+    EXPECT_EQ(line.right(), bar.right());
+    EXPECT_EQ(c.noteBelowToolbar ? line.top() - bar.bottom() - 1 : bar.top() - line.bottom() - 1, 4);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("Tessel.conf")});
+
+    // Return: the save dialog, the file where the user chose, the overlay gone.
+    overlay->perform(Command::of(Command::Kind::saveAs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(asked.startsWith(QStringLiteral("merrow-")));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("elsewhere.png"))).size() > 0);
+    EXPECT_EQ(sounds.played, QStringList{"pop"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FailedQuickSave,
+                         testing::Values(FailedSaveCase{"toolbarBelow", QRectF(100, 400, 500, 250), true},
+                                         FailedSaveCase{"toolbarAboveAtTheBottom", QRectF(100, 2, 500, 250), false}),
+                         [](const testing::TestParamInfo<FailedSaveCase> &i) { return std::string(i.param.name); });
 
 } // namespace

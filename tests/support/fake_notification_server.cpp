@@ -2,6 +2,7 @@
 // session bus. Prints "ready" once it owns the name and, for each notification,
 //   notify ID APP|SUMMARY|BODY|ACTION KEYS|image WxH (or "image none")
 // A line "invoke ID KEY" on stdin makes it report that the user chose that action.
+// With --markup it says it reads markup in the body ("body-markup"), as most servers do.
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -18,6 +19,9 @@
 class Server : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    bool markup = false;
+
 public slots:
     uint Notify(const QString &app, uint, const QString &, const QString &summary, const QString &body,
                 const QStringList &actions, const QVariantMap &hints, int)
@@ -44,7 +48,13 @@ public slots:
         std::fflush(stdout);
         return id;
     }
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+    QStringList GetCapabilities()
+    {
+        QStringList caps{QStringLiteral("actions"), QStringLiteral("body")};
+        if (markup)
+            caps << QStringLiteral("body-markup");
+        return caps;
+    }
     void CloseNotification(uint) {}
     QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion)
     {
@@ -66,6 +76,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Server server;
+    server.markup = app.arguments().contains(QStringLiteral("--markup"));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||

@@ -278,6 +278,27 @@ TEST_F(NoticesWindowTest, OpeningMarksReadKeepsBadgesAndReopeningDropsThem)
     EXPECT_EQ(fetches, 1);
 }
 
+// Opening the window reads what it lists, nothing more: with more notices than it shows, the
+// ones it does not list stay unread, and the menu's count says so.
+TEST_F(NoticesWindowTest, OpeningMarksReadOnlyTheNoticesItLists)
+{
+    QList<AppNotice> many;
+    for (int i = 0; i < NoticesView::maxShown + 7; ++i)
+        many << notice(QStringLiteral("n%1").arg(i), QStringLiteral("2026-03-11"));
+    auto c = center(many, {QStringLiteral("n3"), QStringLiteral("n%1").arg(NoticesView::maxShown + 1)});
+    NoticesWindowController controller(*c);
+    controller.show();
+    ASSERT_EQ(rows(controller.window()).size(), NoticesView::maxShown);
+    EXPECT_EQ(controller.view()->fresh().size(), NoticesView::maxShown - 1);
+    QStringList hidden;
+    for (int i = NoticesView::maxShown; i < NoticesView::maxShown + 7; ++i)
+        if (i != NoticesView::maxShown + 1)
+            hidden << QStringLiteral("n%1").arg(i);
+    EXPECT_EQ(c->unreadIDs(), hidden);
+    EXPECT_EQ(c->unreadCount(), 6);
+    controller.window()->close();
+}
+
 TEST_F(NoticesWindowTest, ListFollowsTheCenterLiveWithoutNewBadges)
 {
     auto c = center({notice(QStringLiteral("a"), QStringLiteral("2026-03-01"))});

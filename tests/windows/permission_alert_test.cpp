@@ -54,6 +54,26 @@ TEST(PermissionAlertTest, DesktopAlertSaysWhatToDoAndCopiesTheCommandWithoutClos
     EXPECT_EQ(plain.informativeText(), QStringLiteral("Hãy dùng phím Print."));
 }
 
+// The alert of a failed grab offers the log's folder where the platform says the log tells
+// more (X11): a button that opens it and leaves the alert open, as the copy button does.
+TEST(PermissionAlertTest, TheLogButtonOpensTheLogsFolderWithoutClosing)
+{
+    QMessageBox box;
+    int opened = 0;
+    PermissionAlert::setUpForDesktop(box, QStringLiteral("Không đọc được ảnh màn hình từ máy chủ X."),
+                                     QStringLiteral("sudo apt install imagemagick"), [&] { ++opened; });
+    QAbstractButton *log = buttonNamed(&box, PermissionAlert::openLogText());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(box.buttons().size(), 3) << "copy, the log, close";
+    EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Đóng"));
+    box.show();
+    log->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(box.isVisible());
+    for (QAbstractButton *b : box.buttons())
+        EXPECT_FALSE(b->text().contains(QStringLiteral("quyền riêng tư"))) << b->text().toStdString();
+}
+
 struct DesktopCase {
     const char *name;
     const char *desktop;

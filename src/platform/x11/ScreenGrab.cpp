@@ -254,13 +254,15 @@ void warmUp()
     });
 }
 
-Grab capture(const ScreenInfo &screen)
+Grab capture(const ScreenInfo &screen, QString *why)
 {
     watchScreensOnce();
     QString error;
     Grab shot = grab(screen, &error);
     if (shot.isNull()) {
         appLog(QStringLiteral("screen grab failed: ") + error);
+        if (why)
+            *why = error;
         emptyCache();
         return {};
     }

@@ -24,8 +24,8 @@ void warmUp();
 // there is one. The image wraps the cached segment without a copy; the segment is not reused
 // while any copy of the image is alive. A null grab when the grab fails (logged, cache
 // emptied). For an X11 session only: under XWayland the root window shows no Wayland window.
-// Any thread.
-Grab capture(const ScreenInfo &screen);
+// Any thread. `why`, when given, gets the reason of a failure (the log line's text).
+Grab capture(const ScreenInfo &screen, QString *why = nullptr);
 
 // Empties the cache; the next capture connects again.
 void forgetDisplays();

@@ -12,7 +12,9 @@
 #include "platform/x11/X11HotKeyGrabber.h"
 #include "platform/x11/X11Session.h"
 
+#include <QCoreApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
 
@@ -68,11 +70,30 @@ void X11Platform::warmUp()
 
 void X11Platform::grab(const QList<ScreenInfo> &screens, GrabDone done)
 {
+    {
+        std::lock_guard guard(failures_->lock);
+        failures_->grab.clear();
+        failures_->fallback.clear();
+        failures_->toolMissing = false;
+    }
     if (session == Session::xwayland) {
+        std::lock_guard guard(failures_->lock);
+        failures_->grab = QStringLiteral("under Xwayland the X server's root window shows no Wayland window");
         answerLater(screens.size(), std::move(done));
         return;
     }
-    grabEachOffMainThread(screens, &ScreenGrab::capture, std::move(done));
+    grabEachOffMainThread(
+        screens,
+        [failures = failures_](const ScreenInfo &screen) {
+            QString why;
+            Grab shot = ScreenGrab::capture(screen, &why);
+            if (shot.isNull()) {
+                std::lock_guard guard(failures->lock);
+                failures->grab = why;
+            }
+            return shot;
+        },
+        std::move(done));
 }
 
 void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
@@ -97,9 +118,51 @@ void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
     }
     const FallbackCommand::Tool tool =
         session == Session::x11 ? FallbackCommand::Tool::import : FallbackCommand::Tool::grim;
+    {
+        const QString program = tool == FallbackCommand::Tool::import ? QStringLiteral("import") : QStringLiteral("grim");
+        std::lock_guard guard(failures_->lock);
+        failures_->toolMissing = QStandardPaths::findExecutable(program).isEmpty();
+    }
     grabEachOffMainThread(
-        screens, [tool](const ScreenInfo &screen) { return Grab(FallbackGrab::screencapture(tool, screen)); },
+        screens,
+        [tool, failures = failures_](const ScreenInfo &screen) {
+            QString why;
+            Grab shot(FallbackGrab::screencapture(tool, screen, {}, &why));
+            if (shot.isNull()) {
+                std::lock_guard guard(failures->lock);
+                failures->fallback = why;
+            }
+            return shot;
+        },
         std::move(done));
+}
+
+Platform::GrabAdvice X11Platform::grabFailureAdvice() const
+{
+    std::lock_guard guard(failures_->lock);
+    const bool x11 = session == Session::x11;
+    const QString tool = x11 ? QStringLiteral("import") : QStringLiteral("grim");
+    const QString package = x11 ? QStringLiteral("imagemagick") : QStringLiteral("grim");
+    const QString grab = failures_->grab.isEmpty() ? QStringLiteral("?") : failures_->grab;
+    QString fallback;
+    if (failures_->toolMissing)
+        fallback = QCoreApplication::translate("X11Platform", "Công cụ dự phòng %1 (gói %2) chưa được cài.")
+                       .arg(tool, package);
+    else
+        fallback = QCoreApplication::translate("X11Platform", "Công cụ dự phòng %1 cũng không chụp được (%2).")
+                       .arg(tool, failures_->fallback.isEmpty() ? QStringLiteral("?") : failures_->fallback);
+    GrabAdvice advice;
+    advice.text = (x11 ? QCoreApplication::translate("X11Platform", "Không đọc được ảnh màn hình từ máy chủ X (%1).")
+                       : QCoreApplication::translate("X11Platform",
+                                                     "Tessel chạy qua Xwayland, nơi máy chủ X không có ảnh của "
+                                                     "các cửa sổ Wayland (%1)."))
+                      .arg(grab) +
+                  QLatin1Char(' ') + fallback + QLatin1Char(' ') +
+                  QCoreApplication::translate("X11Platform", "Nhật ký của Tessel ghi từng bước đã thử.");
+    if (failures_->toolMissing)
+        advice.command = QStringLiteral("sudo apt install ") + package;
+    advice.offerLog = true;
+    return advice;
 }
 
 QList<QRect> X11Platform::windowFrames(const QList<quintptr> &skip) const

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 
 #include <memory>
+#include <mutex>
 
 class ScreenshotPortal;
 
@@ -29,6 +30,10 @@ public:
     void warmUp() override;
     void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
     void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
+    // What failed, said as it is: the X server's screen grab and the fallback tool (missing,
+    // or how it failed), with the log's folder and, when the tool is missing, the command
+    // that installs it. No permission is involved on X11.
+    GrabAdvice grabFailureAdvice() const override;
     QList<QRect> windowFrames(const QList<quintptr> &skip) const override;
 
     bool hasXEmbedTrays() const override { return true; }
@@ -50,4 +55,12 @@ public:
 private:
     Session session;
     std::unique_ptr<ScreenshotPortal> portal;
+    // What the last capture tried and how each way failed; written by the grab's workers.
+    struct Failures {
+        std::mutex lock;
+        QString grab;     // the primary grab's reason
+        QString fallback; // the fallback tool's
+        bool toolMissing = false;
+    };
+    std::shared_ptr<Failures> failures_ = std::make_shared<Failures>();
 };

@@ -284,10 +284,29 @@ TEST_F(ScreenGrabTest, WithoutAnXServerBothPathsGiveNothingAndTheAlertShows)
             return nullptr;
         };
         appDelegate.setCaptureBackend(backend);
-        appDelegate.startCapture();
-        waitFor([&] { return !appDelegate.isCapturing(); }, 30000);
-        EXPECT_EQ(alerts, 1);
-        EXPECT_EQ(overlays, 0);
+        // With the fallback tool and without it (a PATH where it is not installed).
+        for (const bool toolInstalled : {true, false}) {
+            SCOPED_TRACE(toolInstalled ? "import installed" : "import missing");
+            const QByteArray path = qgetenv("PATH");
+            if (!toolInstalled)
+                qputenv("PATH", QFile::encodeName(temp.path()));
+            alerts = 0;
+            appDelegate.startCapture();
+            waitFor([&] { return !appDelegate.isCapturing(); }, 30000);
+            qputenv("PATH", path);
+            EXPECT_EQ(alerts, 1);
+            EXPECT_EQ(overlays, 0);
+            // The alert says what failed, offers the log and, without the tool, how to install
+            // it; no permission is involved on X11.
+            const Platform::GrabAdvice advice = platform.grabFailureAdvice();
+            EXPECT_TRUE(advice.text.contains(QStringLiteral("cannot connect to the X server :4093")))
+                << advice.text.toStdString();
+            EXPECT_TRUE(advice.text.contains(QStringLiteral("import"))) << advice.text.toStdString();
+            EXPECT_FALSE(advice.text.contains(QStringLiteral("quyền"))) << advice.text.toStdString();
+            EXPECT_TRUE(advice.offerLog);
+            EXPECT_EQ(advice.command, toolInstalled ? QString() : QStringLiteral("sudo apt install imagemagick"));
+            EXPECT_EQ(advice.text.contains(QStringLiteral("chưa được cài")), !toolInstalled) << advice.text.toStdString();
+        }
     }
     qputenv("TMPDIR", savedTmp);
     EXPECT_TRUE(QDir(temp.path()).isEmpty());
