@@ -34,9 +34,58 @@ constexpr const char *interfaceName = "org.merrow.tessel";
 constexpr long maxMessageBytes = 64 * 1024;
 constexpr long maxReceivedBytes = 256 * 1024;
 
+// The text as a terminal should get it: what came from the bus (a name owner's error text)
+// may hold control characters or bidirectional controls, written here as escapes ("\x1b",
+// "\u202e") so nothing in it moves the cursor or turns text around; the same form the
+// program's own messages use.
+std::string forTerminal(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    char b[16];
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            std::snprintf(b, sizeof b, "\\x%02x", c);
+            out += b;
+            ++i;
+            continue;
+        }
+        // Two-byte C1 controls (U+0080–U+009F) and three-byte bidirectional controls.
+        if (c == 0xc2 && i + 1 < text.size()) {
+            const auto d = static_cast<unsigned char>(text[i + 1]);
+            if (d >= 0x80 && d <= 0x9f) {
+                std::snprintf(b, sizeof b, "\\u%04x", unsigned(d));
+                out += b;
+                i += 2;
+                continue;
+            }
+        }
+        if (c == 0xd8 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x9c) {
+            out += "\\u061c";
+            i += 2;
+            continue;
+        }
+        if (c == 0xe2 && i + 2 < text.size()) {
+            const auto d = static_cast<unsigned char>(text[i + 1]), e = static_cast<unsigned char>(text[i + 2]);
+            const unsigned u = 0x2000u | (unsigned(d & 0x3f) << 6) | unsigned(e & 0x3f);
+            if ((d & 0xc0) == 0x80 && (e & 0xc0) == 0x80 &&
+                (u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))) {
+                std::snprintf(b, sizeof b, "\\u%04x", u);
+                out += b;
+                i += 3;
+                continue;
+            }
+        }
+        out += char(c);
+        ++i;
+    }
+    return out;
+}
+
 void say(const std::string &reason)
 {
-    std::fprintf(stderr, "tessel: %s\n", reason.c_str());
+    std::fprintf(stderr, "tessel: %s\n", forTerminal(reason).c_str());
 }
 
 // "20 s", "1.5 s": a budget as the messages name it.

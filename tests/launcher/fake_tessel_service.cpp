@@ -2,7 +2,8 @@
 // A stand-in for the running Tessel on a test's session bus: owns org.merrow.tessel and
 // answers Capture, appending "Capture" to LOG for each call it takes.
 //   fake_tessel_service LOG [refuse]
-// With "refuse" every Capture gets the error org.merrow.tessel.Error.Busy instead. Prints
+// With "refuse" every Capture gets the error org.merrow.tessel.Error.Busy instead, its text
+// ending in a terminal escape and a right-to-left override, as a hostile name owner might send. Prints
 // "ready" once the name is its own; ends when the bus goes away, on SIGTERM, or after a
 // minute, so it never outlives a test for long.
 #include <dbus/dbus.h>
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
                     std::fclose(log);
                 }
                 DBusMessage *reply = refuse ? dbus_message_new_error(m, "org.merrow.tessel.Error.Busy",
-                                                                     "a capture is already on screen")
+                                                                     "a capture is already on screen\x1b[2J\xe2\x80\xae")
                                             : dbus_message_new_method_return(m);
                 dbus_connection_send(bus, reply, nullptr);
                 dbus_message_unref(reply);

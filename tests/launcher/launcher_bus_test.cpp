@@ -869,7 +869,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RealCase{"no_instance_no_service_file", RealCase::Instance::none, 7,
                              "handed off to tessel-app: --capture"},
                     RealCase{"instance_refuses", RealCase::Instance::refusing, 1,
-                             "the running Tessel did not take the capture request: a capture is already on screen"}),
+                             "the running Tessel did not take the capture request: a capture is already on screen\\x1b[2J\\u202e"}),
     [](const testing::TestParamInfo<RealCase> &i) { return std::string(i.param.name); });
 
 } // namespace
