@@ -215,7 +215,9 @@ TEST(PrepareTest, SmallScreenTextIsScaledUpAndHiDpiTextIsNot)
         const PreparedImage prepared = prepareForRecognition(image);
         EXPECT_GE(prepared.scale, row.minScale) << row.px << " px, letters " << prepared.letterHeight;
         EXPECT_LE(prepared.scale, row.maxScale) << row.px << " px, letters " << prepared.letterHeight;
-        EXPECT_EQ(prepared.grey.width(), qRound(image.width() * prepared.scale));
+        EXPECT_EQ(prepared.grey.size(), image.size());
+        const QImage block = blockForReading(prepared, {prepared.grey.rect(), false, kNoGroup});
+        EXPECT_EQ(block.width(), qRound(image.width() * prepared.scale));
     }
 }
 
