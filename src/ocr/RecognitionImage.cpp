@@ -43,9 +43,12 @@ QImage toGrey(const QImage &source)
 // no matter; a stroke is never that thick. Gradients pass in small steps.
 constexpr int kFlatStep = 8;
 constexpr int kCoreSide = 9;
+constexpr qint64 kMinBackgroundArea = 640;
 // Ink that differs from its background by less than this is dropped: shadows, dithering,
 // the faint halo of a rounded corner.
 constexpr int kMinContrast = 28;
+// The lightest grey that counts as ink when looking for frames and rules.
+constexpr int kFaintInk = 224;
 
 // The backgrounds, each connected one numbered (-1: not background), and each one's mean
 // grey.
@@ -100,6 +103,7 @@ Backgrounds findBackground(const QImage &grey)
     }
     // Everything flat reachable from a core in small steps, one flood per background.
     Backgrounds bg;
+    std::vector<qint64> area;
     bg.label.assign(n, -1);
     std::vector<int> queue;
     for (size_t seed = 0; seed < n; ++seed) {
@@ -134,7 +138,23 @@ Backgrounds findBackground(const QImage &grey)
                 visit(x, y + 1);
         }
         bg.level.push_back(sum / double(count));
+        area.push_back(count);
     }
+    // The joints of thick strokes in large bold letters hold cores too; a background is larger.
+    std::vector<int> renumber(bg.level.size(), -1);
+    std::vector<double> kept;
+    for (size_t id = 0; id < bg.level.size(); ++id) {
+        if (area[id] >= kMinBackgroundArea) {
+            renumber[id] = int(kept.size());
+            kept.push_back(bg.level[id]);
+        }
+    }
+    if (kept.size() != bg.level.size()) {
+        for (int &label : bg.label)
+            if (label >= 0)
+                label = renumber[size_t(label)];
+    }
+    bg.level = std::move(kept);
     return bg;
 }
 
@@ -308,17 +328,99 @@ bool normalisePolarity(QImage &grey, QImage &groups)
     return invertIfDark(grey);
 }
 
-// Whites out what is not text and would mislead the reading: the frames of fields and
-// buttons, the rules between rows (hollow pieces around other ink and long thin lines, which
-// join the letters they surround into one block that Tesseract then reads as a picture), and
-// specks standing alone, which hold a column or a paragraph together that should be cut.
-void eraseFramesAndRules(QImage &grey, int letterHeight)
+InkMask maskAtOrBelow(const QImage &grey, int threshold)
 {
-    const InkMask mask = InkMask::of(grey);
+    InkMask mask;
+    mask.width = grey.width();
+    mask.height = grey.height();
+    mask.ink.resize(size_t(mask.width) * size_t(mask.height));
+    for (int y = 0; y < mask.height; ++y) {
+        const uchar *row = grey.constScanLine(y);
+        unsigned char *out = mask.ink.data() + size_t(y) * size_t(mask.width);
+        for (int x = 0; x < mask.width; ++x)
+            out[x] = row[x] <= threshold;
+    }
+    return mask;
+}
+
+void whiten(QImage &grey, const std::vector<int> &labels, const std::vector<unsigned char> &erase)
+{
+    for (int y = 0; y < grey.height(); ++y) {
+        uchar *row = grey.scanLine(y);
+        const int *label = labels.data() + size_t(y) * size_t(grey.width());
+        for (int x = 0; x < grey.width(); ++x) {
+            if (label[x] >= 0 && erase[size_t(label[x])])
+                row[x] = 255;
+        }
+    }
+}
+
+// Whites out the frames of fields, buttons and check boxes and the rules between rows,
+// which join the letters they surround into one block that Tesseract then reads as a
+// picture: hollow pieces and long thin lines, and then outlines of rectangles, taken with
+// any ink at all so that one drawn in light grey goes whole with its rounded corners.
+// Returns the boxes of the small outlines (check boxes, radio buttons).
+std::vector<QRect> eraseFrames(QImage &grey, int letterHeight)
+{
+    const int unit = std::max(8, letterHeight);
+    const int thin = std::max(3, letterHeight / 4), length = std::max(48, 2 * letterHeight);
+    {
+        std::vector<int> labels;
+        const std::vector<InkPiece> pieces = inkPieces(InkMask::of(grey), &labels);
+        std::vector<unsigned char> erase(pieces.size(), 0);
+        bool any = false;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const QRect box = pieces[i].box;
+            const qint64 area = qint64(box.width()) * box.height();
+            const bool hollow = box.width() >= 24 && box.height() >= 16 && pieces[i].pixels * 8 < area;
+            const bool rule = (box.height() <= thin && box.width() >= length) || (box.width() <= thin && box.height() >= length);
+            erase[i] = hollow || rule;
+            any = any || erase[i];
+        }
+        if (any)
+            whiten(grey, labels, erase);
+    }
     std::vector<int> labels;
-    const std::vector<InkPiece> pieces = inkPieces(mask, &labels);
+    const std::vector<InkPiece> pieces = inkPieces(maskAtOrBelow(grey, kFaintInk), &labels);
     std::vector<unsigned char> erase(pieces.size(), 0);
+    // An outline of a rectangle (a field, a button, a check box, a cursor block) has ink
+    // along most of each of its four sides, which no letter has: an O is round, an H open.
+    auto sideCover = [&](const QRect &box, int piece) {
+        auto covered = [&](int x0, int y0, int dx, int dy, int length) {
+            int count = 0;
+            for (int k = 0; k < length; ++k)
+                count += labels[size_t(y0 + k * dy) * size_t(grey.width()) + size_t(x0 + k * dx)] == piece;
+            return count * 10 >= length * 7;
+        };
+        return covered(box.left(), box.top(), 1, 0, box.width()) && covered(box.left(), box.bottom(), 1, 0, box.width()) &&
+               covered(box.left(), box.top(), 0, 1, box.height()) && covered(box.right(), box.top(), 0, 1, box.height());
+    };
+    std::vector<QRect> smallFrames;
     bool any = false;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const QRect box = pieces[i].box;
+        if (box.width() * 5 >= unit * 4 && box.height() * 5 >= unit * 4 && sideCover(box, int(i))) {
+            erase[i] = 1;
+            any = true;
+            if (box.width() <= 2 * unit && box.height() <= 2 * unit)
+                smallFrames.push_back(box);
+        }
+    }
+    if (any)
+        whiten(grey, labels, erase);
+    return smallFrames;
+}
+
+// Whites out what stands among the letters without being one: solid shapes taller and wider
+// than a letter (an icon's blot, a colour swatch: strokes of letters, bold ones too, leave
+// more than a third of their box empty), the marks inside check boxes and
+// radio buttons, and specks standing alone, which hold a column or a paragraph together
+// that should be cut.
+void eraseMarks(QImage &grey, int letterHeight, const std::vector<QRect> &smallFrames)
+{
+    std::vector<int> labels;
+    const std::vector<InkPiece> pieces = inkPieces(InkMask::of(grey), &labels);
+    std::vector<unsigned char> erase(pieces.size(), 0);
     const int speck = std::max(2, letterHeight / 4);
     auto isSpeck = [&](const InkPiece &piece) { return piece.box.width() <= speck && piece.box.height() <= speck; };
     // Which cells of letter-sized squares hold ink other than specks.
@@ -340,26 +442,24 @@ void eraseFramesAndRules(QImage &grey, int letterHeight)
                     return false;
         return true;
     };
+    const int unit = std::max(8, letterHeight);
+    bool any = false;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const QRect box = pieces[i].box;
         const qint64 area = qint64(box.width()) * box.height();
-        const bool frame = box.width() >= 24 && box.height() >= 16 && pieces[i].pixels * 8 < area;
-        const bool rule = (box.height() <= 3 && box.width() >= 48) || (box.width() <= 3 && box.height() >= 48);
-        if (frame || rule || (letterHeight > 0 && isSpeck(pieces[i]) && alone(box))) {
+        const bool solid = box.width() * 5 >= unit * 6 && box.height() * 5 >= unit * 6 && pieces[i].pixels * 10 >= area * 7;
+        bool inFrame = false;
+        if (smallFrames.size() < 512) {
+            for (const QRect &frame : smallFrames)
+                inFrame = inFrame || frame.adjusted(-1, -1, 1, 1).contains(box);
+        }
+        if (solid || inFrame || (letterHeight > 0 && isSpeck(pieces[i]) && alone(box))) {
             erase[i] = 1;
             any = true;
         }
     }
-    if (!any)
-        return;
-    for (int y = 0; y < grey.height(); ++y) {
-        uchar *row = grey.scanLine(y);
-        const int *label = labels.data() + size_t(y) * size_t(grey.width());
-        for (int x = 0; x < grey.width(); ++x) {
-            if (label[x] >= 0 && erase[size_t(label[x])])
-                row[x] = 255;
-        }
-    }
+    if (any)
+        whiten(grey, labels, erase);
 }
 
 void binarise(QImage &grey)
@@ -382,7 +482,11 @@ PreparedImage prepareForRecognition(const QImage &source, const PrepareOptions &
     QImage grey = toGrey(source);
     if (options.normalisePolarity)
         prepared.inverted = normalisePolarity(grey, prepared.groups);
-    eraseFramesAndRules(grey, typicalLetterHeight(InkMask::of(grey)));
+    {
+        const int letters = typicalLetterHeight(InkMask::of(grey));
+        const std::vector<QRect> smallFrames = eraseFrames(grey, letters);
+        eraseMarks(grey, letters, smallFrames);
+    }
     prepared.letterHeight = typicalLetterHeight(InkMask::of(grey));
     double scale = options.scale > 0 ? options.scale : scaleForLetterHeight(prepared.letterHeight);
     const double pixels = double(grey.width()) * double(grey.height());

@@ -74,7 +74,7 @@ QString readBand(tesseract::TessBaseAPI &engine, const QImage &block, int resolu
 
 } // namespace
 
-QString tidyRecognizedText(const QString &text)
+QString tidyRecognizedText(const QString &text, bool keepEmptyLines)
 {
     QStringList lines;
     bool blankPending = false;
@@ -84,7 +84,7 @@ QString tidyRecognizedText(const QString &text)
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
         if (line.trimmed().isEmpty()) {
-            blankPending = !lines.isEmpty();
+            blankPending = keepEmptyLines && !lines.isEmpty();
             continue;
         }
         if (blankPending)
@@ -196,7 +196,8 @@ Recognition TextRecognizer::recognize(const QImage &image, const std::atomic_boo
             return failed(Recognition::Status::cancelled, QStringLiteral("cancelled"));
         QString text;
         for (qsizetype i = 0; i < blocks.size(); ++i) {
-            const QString part = tidyRecognizedText(texts[size_t(i)]);
+            // Our cuts decide the paragraphs; Tesseract's inside a block would be guesses.
+            const QString part = tidyRecognizedText(texts[size_t(i)], false);
             if (part.isEmpty())
                 continue;
             if (!text.isEmpty())
