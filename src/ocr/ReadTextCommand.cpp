@@ -1,43 +1,128 @@
 #include "ocr/ReadTextCommand.h"
 
+#include "base/Log.h"
 #include "base/Preferences.h"
 #include "ocr/OcrLanguages.h"
 #include "ocr/TextRecognizer.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ReadTextCommand {
 
-QImage decodeImage(const QByteArray &bytes, QString *error)
+QString printable(const QString &text, bool keepNewlines)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    QString out;
+    out.reserve(text.size());
+    const QList<uint> points = text.toUcs4();
+    for (const uint c : points) {
+        const bool control = c < 0x20 || (c >= 0x7f && c < 0xa0);
+        // Marks that reorder or hide what follows: shown by name so the line reads as stored.
+        const bool invisible = (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) ||
+                               (c >= 0x2066 && c <= 0x2069) || c == 0x061c || c == 0xfeff || c == 0x2028 || c == 0x2029;
+        if (c == '\n' && keepNewlines) {
+            out += QLatin1Char('\n');
+        } else if (control) {
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+        } else if (invisible || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) {
+            out += QStringLiteral("\\u{%1}").arg(c, 4, 16, QLatin1Char('0'));
+        } else {
+            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// Bytes per pixel of what the reader will allocate: four for most (decoders expand grey and
+// palettes to 32 bits), eight for the 64-bit formats and when the header does not say.
+int bytesPerPixel(QImage::Format format)
+{
+    if (format == QImage::Format_Invalid)
+        return 8;
+    return std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+QImage decodeFrom(QIODevice *device, QString *error)
+{
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    // Drawing an SVG's text takes a GUI application, which the command does not start: it is
+    // refused, never half-read.
+    if (format == "svg" || format == "svgz") {
+        *error = QStringLiteral("vector images (SVG) are not read; export it as a PNG first");
+        return {};
+    }
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > TextRecognizer::kMaxSourcePixels) {
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : TextRecognizer::kMaxSourcePixels;
+    if (pixels > TextRecognizer::kMaxSourcePixels) {
         *error = QStringLiteral("the image is %1x%2 pixels; at most %3 megapixels can be read")
                      .arg(size.width())
                      .arg(size.height())
                      .arg(TextRecognizer::kMaxSourcePixels / 1'000'000);
         return {};
     }
+    // Qt refuses to allocate more than its own limit (128 MB), which is less than an image at
+    // the recogniser's limit takes: raised to what this image needs, never beyond the limit.
+    const qint64 bytes = pixels * bytesPerPixel(reader.imageFormat());
+    reader.setAllocationLimit(int(std::max<qint64>(1, (bytes + (1 << 20) - 1) >> 20) + 1));
     QImage image = reader.read();
     if (image.isNull())
         *error = QStringLiteral("not a readable image (%1)").arg(reader.errorString());
     return image;
 }
 
+} // namespace
+
+QImage decodeImage(const QByteArray &bytes, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeFrom(&buffer, error);
+}
+
+QImage readImageFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("no such file");
+        return {};
+    }
+    // A device, a pipe or a folder could be read for ever: only what has a size of its own.
+    if (!info.isFile()) {
+        *error = QStringLiteral("not a regular file");
+        return {};
+    }
+    if (info.size() > kMaxFileBytes) {
+        *error = QStringLiteral("the file is %1 MB; at most %2 MB are read").arg(info.size() >> 20).arg(kMaxFileBytes >> 20);
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open it: %1").arg(file.errorString());
+        return {};
+    }
+    return decodeFrom(&file, error);
+}
+
 Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
 {
-    Outcome outcome;
     QString error;
     const QImage image = decodeImage(bytes, &error);
+    return run(image, error, recognizer);
+}
+
+Outcome run(const QImage &image, const QString &error, TextRecognizer &recognizer)
+{
+    Outcome outcome;
     if (image.isNull()) {
         outcome.exit = badImage;
         outcome.error = error;
@@ -45,13 +130,13 @@ Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
     }
     const Recognition r = recognizer.recognize(image);
     for (const RecognizedCode &code : r.codes)
-        outcome.out += code.text.toUtf8() + '\n';
+        outcome.out += (printable(code.format, false) + QLatin1String(": ") + printable(code.text, false)).toUtf8() + '\n';
     switch (r.status) {
     case Recognition::Status::ok:
         if (!r.codes.isEmpty() && !r.text.isEmpty())
             outcome.out += '\n';
         if (!r.text.isEmpty())
-            outcome.out += r.text.toUtf8() + '\n';
+            outcome.out += printable(r.text, true).toUtf8() + '\n';
         if (!r.missingPackages.isEmpty())
             outcome.error = QStringLiteral("some languages are not installed; install %1")
                                 .arg(r.missingPackages.join(QLatin1String(", ")));
@@ -83,17 +168,24 @@ std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs, const Q
 
 int main(const QString &path, const Preferences &prefs, const QString &interfaceLanguage)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "tessel: cannot read %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
-        return badImage;
+    QString error;
+    const QImage image = readImageFile(path, &error);
+    Outcome outcome;
+    if (image.isNull()) {
+        outcome.exit = badImage;
+        outcome.error = error;
+    } else {
+        const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(prefs, interfaceLanguage);
+        outcome = run(image, {}, *recognizer);
     }
-    const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(prefs, interfaceLanguage);
-    const Outcome outcome = run(file.readAll(), *recognizer);
     std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
     std::fflush(stdout);
-    if (!outcome.error.isEmpty())
-        std::fprintf(stderr, "tessel: %s: %s\n", qPrintable(path), outcome.error.toLocal8Bit().constData());
+    if (!outcome.error.isEmpty()) {
+        const QString line = printable(path, false) + QLatin1String(": ") + outcome.error;
+        std::fprintf(stderr, "tessel: %s\n", line.toLocal8Bit().constData());
+        if (outcome.exit != found)
+            appLog(QLatin1String("read text: ") + line);
+    }
     return outcome.exit;
 }
 

@@ -260,6 +260,43 @@ TEST(CodeReaderTest, ListsEveryCodeInReadingOrderLightOnDarkToo)
     EXPECT_EQ(light[0].text, "https://example.com/a?b=1");
 }
 
+// A grid of codes as a sheet of labels or a page of tickets shows them: each one read, once,
+// with its place, and none of them read as text.
+TEST(CodeReaderTest, EveryCodeOfAGridIsReadOnce)
+{
+    struct Grid {
+        int side, cell, gap;
+    };
+    for (const Grid &grid : {Grid{2, 150, 30}, Grid{10, 72, 14}}) {
+        QImage page(grid.side * (grid.cell + grid.gap) + grid.gap, grid.side * (grid.cell + grid.gap) + grid.gap,
+                    QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        for (int r = 0; r < grid.side; ++r)
+            for (int c = 0; c < grid.side; ++c)
+                p.drawImage(grid.gap + c * (grid.cell + grid.gap), grid.gap + r * (grid.cell + grid.gap),
+                            Donate::renderQr(Donate::encodeQr(QStringLiteral("ve-%1-%2").arg(r).arg(c).toUtf8()), grid.cell));
+        p.end();
+        const QList<RecognizedCode> codes = readCodes(page);
+        QStringList texts;
+        for (const RecognizedCode &code : codes)
+            texts << code.text;
+        QStringList expected;
+        for (int r = 0; r < grid.side; ++r)
+            for (int c = 0; c < grid.side; ++c)
+                expected << QStringLiteral("ve-%1-%2").arg(r).arg(c);
+        EXPECT_EQ(texts.join(" ").toStdString(), expected.join(" ").toStdString()) << grid.side << "x" << grid.side;
+        for (const RecognizedCode &code : codes)
+            EXPECT_EQ(code.format, "QRCode");
+        if (grid.side == 2) {
+            TextRecognizer recognizer(installedLanguages());
+            const Recognition r = recognizer.recognize(page);
+            EXPECT_EQ(r.codes.size(), 4);
+            EXPECT_TRUE(r.text.isEmpty()) << "the codes came back as text: " << r.text.toStdString();
+        }
+    }
+}
+
 TEST(CodeReaderTest, OnlyHttpAndHttpsAreLinks)
 {
     struct Row {
