@@ -158,12 +158,17 @@ Outcome run(const QImage &image, const QString &error, TextRecognizer &recognize
     return outcome;
 }
 
-std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs, const QString &interfaceLanguage)
+TextRecognizer::Options recognizerOptions(const Preferences &prefs, const QString &interfaceLanguage)
 {
     TextRecognizer::Options options;
     options.languages = OcrLanguages::choose(prefs.string(PrefKey::ocrLanguages), interfaceLanguage);
     options.dataDir = OcrLanguages::dataDir();
-    return std::make_unique<TextRecognizer>(options);
+    return options;
+}
+
+std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs, const QString &interfaceLanguage)
+{
+    return std::make_unique<TextRecognizer>(recognizerOptions(prefs, interfaceLanguage));
 }
 
 int main(const QString &path, const Preferences &prefs, const QString &interfaceLanguage)

@@ -2,6 +2,7 @@
 
 #include "base/Language.h"
 #include "ocr/Recognition.h"
+#include "ocr/TextRecognizer.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -10,7 +11,6 @@
 #include <memory>
 
 class Preferences;
-class TextRecognizer;
 
 // `tessel --read-text FILE`: the recognised text of an image file on standard output.
 namespace ReadTextCommand {
@@ -57,6 +57,7 @@ Outcome run(const QImage &image, const QString &error, TextRecognizer &recognize
 
 // The recogniser as the preferences ("ocr.languages") and the interface language ("vi" or
 // "en") configure it.
+TextRecognizer::Options recognizerOptions(const Preferences &prefs, const QString &interfaceLanguage);
 std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs,
                                                const QString &interfaceLanguage = Language::current());
 

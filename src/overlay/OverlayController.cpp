@@ -16,6 +16,7 @@
 #include "overlay/PinWindow.h"
 #include "overlay/TextResultPanel.h"
 #include "ocr/ReadTextCommand.h"
+#include "ocr/RecognitionService.h"
 #include "ocr/TextRecognizer.h"
 #include "overlay/SelectionGeometry.h"
 #include "overlay/ToolbarPlacement.h"
@@ -71,9 +72,10 @@ Exporter::Services completed(Exporter::Services s, Platform &platform, Preferenc
 } // namespace
 
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform,
-                                     Preferences &prefs, Exporter::Services exportServices)
+                                     Preferences &prefs, Exporter::Services exportServices,
+                                     RecognitionService *recognition)
     : window_(std::make_unique<OverlayWindow>(screen, platform)), grab_(screenshot), shot_(screenshot.image),
-      screen_(screen), platform_(platform), prefs_(prefs),
+      screen_(screen), platform_(platform), prefs_(prefs), recognition_(recognition),
       services_(completed(std::move(exportServices), platform, prefs)), exporter(services_)
 {
     const QSize points =
@@ -474,9 +476,11 @@ void OverlayController::readText()
     if (toolbar_)
         toolbar_->setReadingText(true);
     QPointer<OverlayController> self(this);
-    state->done = QtConcurrent::run([state, pixels, self, &prefs = prefs_] {
+    state->done = QtConcurrent::run([state, pixels, self, &prefs = prefs_, recognition = recognition_] {
         Recognition result;
-        {
+        if (recognition) {
+            result = recognition->recognize(pixels, &state->cancel);
+        } else {
             const std::unique_ptr<TextRecognizer> recognizer = ReadTextCommand::makeRecognizer(prefs);
             result = recognizer->recognize(pixels, &state->cancel);
         }
