@@ -336,38 +336,62 @@ struct Cut {
     unsigned char group;
 };
 
-// Reading order across kinds of background: a block comes before every block below it and
-// before the blocks beside it on its right; of those that nothing remaining precedes, the
-// highest goes first.
+// Reading order across kinds of background. A block comes before the blocks below it that
+// share some of its columns, and before those beside it on its right. Of the blocks nothing
+// remaining precedes, the next one down the same kind of background goes on (the items of a
+// sidebar before the page beside it) unless a block of another kind stands between them (a
+// banner between a toolbar and the text); otherwise the highest.
 std::vector<size_t> readingOrder(const std::vector<Cut> &cuts)
 {
+    auto across = [](const QRect &a, const QRect &b) { return a.left() <= b.right() && b.left() <= a.right(); };
+    auto level = [](const QRect &a, const QRect &b) { return a.top() <= b.bottom() && b.top() <= a.bottom(); };
     auto precedes = [&](const QRect &a, const QRect &b) {
-        if (a.bottom() < b.top())
-            return true;
-        const bool beside = a.top() <= b.bottom() && b.top() <= a.bottom();
-        return beside && a.right() < b.left();
+        return (a.bottom() < b.top() && across(a, b)) || (level(a, b) && a.right() < b.left());
     };
+    const size_t n = cuts.size();
     std::vector<size_t> order;
-    std::vector<unsigned char> taken(cuts.size(), 0);
-    for (size_t round = 0; round < cuts.size(); ++round) {
-        size_t best = cuts.size();
-        for (size_t i = 0; i < cuts.size(); ++i) {
+    std::vector<unsigned char> taken(n, 0);
+    size_t last = n;
+    for (size_t round = 0; round < n; ++round) {
+        std::vector<size_t> free;
+        for (size_t i = 0; i < n; ++i) {
             if (taken[i])
                 continue;
-            bool free = true;
-            for (size_t j = 0; j < cuts.size() && free; ++j)
-                free = taken[j] || j == i || !precedes(cuts[j].region.rect, cuts[i].region.rect);
-            if (free && (best == cuts.size() || cuts[i].region.rect.top() < cuts[best].region.rect.top()))
-                best = i;
+            bool ok = true;
+            for (size_t j = 0; j < n && ok; ++j)
+                ok = taken[j] || j == i || !precedes(cuts[j].region.rect, cuts[i].region.rect);
+            if (ok)
+                free.push_back(i);
         }
-        if (best == cuts.size()) {
-            // A cycle of overlapping rectangles: the highest remaining one.
-            for (size_t i = 0; i < cuts.size(); ++i)
-                if (!taken[i] && (best == cuts.size() || cuts[i].region.rect.top() < cuts[best].region.rect.top()))
+        if (free.empty()) {
+            for (size_t i = 0; i < n; ++i)
+                if (!taken[i])
+                    free.push_back(i);
+        }
+        size_t best = n;
+        if (last < n) {
+            const QRect previous = cuts[last].region.rect;
+            for (const size_t i : free) {
+                const QRect r = cuts[i].region.rect;
+                if (cuts[i].group != cuts[last].group || r.top() <= previous.bottom() || !across(previous, r))
+                    continue;
+                const QRect between(QPoint(std::min(previous.left(), r.left()), previous.bottom() + 1),
+                                    QPoint(std::max(previous.right(), r.right()), r.top() - 1));
+                const bool blocked = std::any_of(free.begin(), free.end(), [&](size_t j) {
+                    return cuts[j].group != cuts[i].group && cuts[j].region.rect.intersects(between);
+                });
+                if (!blocked && (best == n || r.top() < cuts[best].region.rect.top()))
+                    best = i;
+            }
+        }
+        if (best == n) {
+            for (const size_t i : free)
+                if (best == n || cuts[i].region.rect.top() < cuts[best].region.rect.top())
                     best = i;
         }
         taken[best] = 1;
         order.push_back(best);
+        last = best;
     }
     return order;
 }

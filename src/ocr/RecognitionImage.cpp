@@ -390,9 +390,18 @@ std::vector<QRect> eraseFrames(QImage &grey, int letterHeight)
             int count = 0;
             for (int k = 0; k < length; ++k)
                 count += labels[size_t(y0 + k * dy) * size_t(grey.width()) + size_t(x0 + k * dx)] == piece;
-            return count * 10 >= length * 7;
+            return count * 10 >= length * 8;
         };
-        return covered(box.left(), box.top(), 1, 0, box.width()) && covered(box.left(), box.bottom(), 1, 0, box.width()) &&
+        // Square corners, or rounded by a pixel or two: the arc of an O passes far inside.
+        auto corner = [&](int x, int y, int dx, int dy) {
+            for (int k = 0; k <= 1; ++k)
+                if (labels[size_t(y + k * dy) * size_t(grey.width()) + size_t(x + k * dx)] == piece)
+                    return true;
+            return false;
+        };
+        return corner(box.left(), box.top(), 1, 1) && corner(box.right(), box.top(), -1, 1) &&
+               corner(box.left(), box.bottom(), 1, -1) && corner(box.right(), box.bottom(), -1, -1) &&
+               covered(box.left(), box.top(), 1, 0, box.width()) && covered(box.left(), box.bottom(), 1, 0, box.width()) &&
                covered(box.left(), box.top(), 0, 1, box.height()) && covered(box.right(), box.top(), 0, 1, box.height());
     };
     std::vector<QRect> smallFrames;

@@ -518,6 +518,7 @@ void OverlayController::showTextResult(const Recognition &result)
     connect(panel_, &TextResultPanel::copyRequested, this, &OverlayController::copyText);
     connect(panel_, &TextResultPanel::backRequested, this, &OverlayController::closeTextResult);
     const QRectF selection = backdrop_->toView(*session_->selection());
+    panel_->fitWithin(backdrop_->size() - QSize(16, 16));
     panel_->setGeometry(TextResultPanel::placement(selection, panel_->size(), QRectF(backdrop_->rect())).toRect());
     panel_->show();
     panel_->raise();
