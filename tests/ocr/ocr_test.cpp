@@ -1,4 +1,5 @@
 #include "OcrCorpus.h"
+#include "Wait.h"
 
 #include "base/Preferences.h"
 #include "ocr/CodeReader.h"
@@ -6,6 +7,7 @@
 #include "ocr/OcrLanguages.h"
 #include "ocr/ReadTextCommand.h"
 #include "ocr/RecognitionImage.h"
+#include "ocr/RecognitionService.h"
 #include "ocr/TextRecognizer.h"
 #include "windows/Donate.h"
 
@@ -478,6 +480,36 @@ TEST(TextRecognizerTest, CodeAndTextTogetherGiveTheCodeFirstAndNoGarbageFromIt)
     ASSERT_EQ(r.codes.size(), 1);
     EXPECT_EQ(r.codes[0].text, "https://example.com/pay");
     EXPECT_EQ(r.text, QStringLiteral("Quét mã để thanh toán"));
+}
+
+// --- the program's recogniser ------------------------------------------------------------------
+
+TEST(RecognitionServiceTest, EnginesStayForTheNextReadingAndGoWhenUnused)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    RecognitionService::Options options;
+    QStringList languages = {"eng"};
+    options.current = [&] {
+        TextRecognizer::Options o = installedLanguages();
+        o.languages = languages;
+        return o;
+    };
+    options.idleRelease = std::chrono::milliseconds(200);
+    RecognitionService service(options);
+    int released = 0;
+    QObject::connect(&service, &RecognitionService::released, [&] { ++released; });
+    const QImage page = textImage("Please save your work", 14, Qt::white, Qt::black);
+    EXPECT_FALSE(service.holdsEngines());
+    EXPECT_EQ(service.recognize(page).text, "Please save your work");
+    EXPECT_TRUE(service.holdsEngines());
+    // A reading from a worker thread restarts the idle time in the service's own thread.
+    std::thread worker([&] { EXPECT_EQ(service.recognize(page).text, "Please save your work"); });
+    worker.join();
+    EXPECT_TRUE(waitFor([&] { return !service.holdsEngines(); }, 5'000, 20)) << "the engines were never given back";
+    EXPECT_EQ(released, 1);
+    // A change of languages takes effect at the next reading, and reading works after a release.
+    languages = {"vie", "eng"};
+    EXPECT_EQ(service.recognize(textImage("Đóng cửa sổ", 14, Qt::white, Qt::black)).text, QStringLiteral("Đóng cửa sổ"));
 }
 
 // --- errors and cancelling -------------------------------------------------------------------
