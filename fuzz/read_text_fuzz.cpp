@@ -1,7 +1,10 @@
 // Feeds any bytes to the `--read-text` path: decoding (formats told by content), the size
 // guard, and for images small enough to be read within the fuzzer's time limit, the whole
-// recognition. Checks that what it prints matches its exit status.
+// recognition (backgrounds, layout, every code). Checks that what it prints matches its exit
+// status and never holds a control character. The same bytes as text go through the panel's
+// link reading and the terminal escaping.
 #include "ocr/OcrLanguages.h"
+#include "ocr/Recognition.h"
 #include "ocr/ReadTextCommand.h"
 #include "ocr/TextRecognizer.h"
 
@@ -56,9 +59,32 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+bool printableOnly(const QByteArray &out)
+{
+    for (const char c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\n') || u == 0x7f)
+            return false;
+    }
+    return !QString::fromUtf8(out).contains(QChar(0x202E));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    {
+        const QString text = QString::fromUtf8(bytes);
+        require(printableOnly(ReadTextCommand::printable(text, true).toUtf8()));
+        require(!ReadTextCommand::printable(text, false).contains(QLatin1Char('\n')));
+        const RecognizedCode code{QStringLiteral("QRCode"), text, {}};
+        const QUrl link = code.webLink();
+        require(link.isValid() == code.isWebLink());
+        if (link.isValid()) {
+            const QString shown = code.shownLink();
+            require(!shown.isEmpty() && !shown.contains(QChar(0x202E)) && !shown.contains(QChar(0x200B)));
+            require(link.scheme() == QLatin1String("http") || link.scheme() == QLatin1String("https"));
+        }
+    }
     // Decoding a mutated picture of several megapixels costs seconds and hundreds of MB under
     // the sanitizers and finds nothing a small one would not; a header beyond the recogniser's
     // limit still goes in, for the refusal.
@@ -81,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const ReadTextCommand::Outcome outcome = ReadTextCommand::run(bytes, recognizer());
     require(outcome.exit == ReadTextCommand::found || outcome.exit == ReadTextCommand::nothingFound);
     require((outcome.exit == ReadTextCommand::found) == !outcome.out.isEmpty());
+    require(printableOnly(outcome.out));
     return 0;
 }

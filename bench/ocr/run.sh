@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The recogniser's figures on two cores, as CI has them:
-#   bench/ocr/run.sh [BUILD_DIR] [ocr_bench arguments]     e.g. bench/ocr/run.sh build --study
+# The recogniser's figures on two cores, as CI has them, paired with the tesseract command
+# in the same run:
+#   bench/ocr/run.sh [BUILD_DIR] [ocr_bench arguments]   e.g. bench/ocr/run.sh build --corpus
+#   bench/ocr/run.sh build --memory                      the resident size over 30 reads
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}

@@ -13,6 +13,7 @@
 #include "base/Sandbox.h"
 #include "notices/NoticeCenter.h"
 #include "ocr/ReadTextCommand.h"
+#include "ocr/RecognitionService.h"
 #include "overlay/OverlayController.h"
 #include "platform/Platform.h"
 
@@ -232,17 +233,27 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     // The session's platform, chosen once for the whole run.
     installPlatform(loadPlatform());
     Platform &platform = sessionPlatform();
+    // Text reading keeps its engines between captures and gives them back after a minute
+    // unused; the languages are asked of the preferences at every reading.
+    RecognitionService::Options recognitionOptions;
+    recognitionOptions.current = [] {
+        return ReadTextCommand::recognizerOptions(Preferences::standard(), Language::current());
+    };
+    RecognitionService recognition(recognitionOptions);
+    QObject::connect(&recognition, &RecognitionService::released, [] {
+        appLog(QStringLiteral("read text: engines given back after a minute unused"));
+    });
     AppDelegate appDelegate(commandLine, platform);
     // Each capture opens its overlay over the frozen screen.
     CaptureBackend backend = appDelegate.captureBackend();
-    backend.makeOverlay = [&platform, &appDelegate](const Grab &grab,
-                                                    QScreen *screen) -> std::unique_ptr<CaptureOverlay> {
+    backend.makeOverlay = [&platform, &appDelegate, &recognition](const Grab &grab,
+                                                                  QScreen *screen) -> std::unique_ptr<CaptureOverlay> {
         // The overlay fills in the rest of its export services; the notification after a
         // save is the program's.
         Exporter::Services services;
         services.saved = appDelegate.saveFeedback();
         return std::make_unique<OverlayController>(grab, screen, platform, Preferences::standard(),
-                                                   std::move(services));
+                                                   std::move(services), &recognition);
     };
     appDelegate.setCaptureBackend(std::move(backend));
     if (commandLine.mode == CommandLine::Mode::run)

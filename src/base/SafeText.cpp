@@ -10,6 +10,12 @@ bool isControl(char32_t u)
     return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
 
+// Marks that show nothing and can hide or split what a line says.
+bool isInvisible(char16_t u)
+{
+    return (u >= 0x200B && u <= 0x200D) || u == 0xFEFF || u == 0x2028 || u == 0x2029;
+}
+
 } // namespace
 
 bool isBidiControl(QChar c)
@@ -28,7 +34,7 @@ QString forTerminal(const QString &text, bool keepLines)
             out += c;
         else if (isControl(u))
             out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
-        else if (isBidiControl(c))
+        else if (isBidiControl(c) || isInvisible(u))
             out += QStringLiteral("\\u%1").arg(unsigned(u), 4, 16, QLatin1Char('0'));
         else
             out += c;

@@ -13,7 +13,8 @@ namespace SafeText {
 bool isBidiControl(QChar c);
 
 // The text as a terminal should get it: every control character (C0, DEL, C1) and every
-// bidirectional control written as an escape ("\x1b", "\u202e"), so nothing in it moves
+// bidirectional control or invisible mark (zero-width space and joiners, the byte-order mark,
+// line and paragraph separators) written as an escape ("\x1b", "\u202e"), so nothing in it moves
 // the cursor, changes colours or the title, or turns text around. Newlines and tabs stay
 // where `keepLines` says so (text of several lines); otherwise they are escaped too.
 QString forTerminal(const QString &text, bool keepLines = false);

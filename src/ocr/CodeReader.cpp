@@ -1,30 +1,114 @@
 #include "ocr/CodeReader.h"
 
+#include "ocr/InkLayout.h"
+
 #include <QUrl>
 
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
 
+namespace {
+
+bool hiddenMark(uint c)
+{
+    return (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069) ||
+           c == 0x061c || c == 0xfeff || c == 0x2028 || c == 0x2029 || c == 0x00ad;
+}
+
+bool showsSomethingHidden(const QString &text)
+{
+    for (const uint c : text.toUcs4()) {
+        if (hiddenMark(c) || c < 0x20 || (c >= 0x7f && c < 0xa0) || c == ' ')
+            return true;
+    }
+    return false;
+}
+
+// More than one script among the letters (digits, hyphens and dots belong to none).
+bool mixesScripts(const QString &host)
+{
+    QChar::Script seen = QChar::Script_Unknown;
+    for (const uint c : host.toUcs4()) {
+        const QChar::Script script = QChar::script(char32_t(c));
+        if (script == QChar::Script_Common || script == QChar::Script_Inherited)
+            continue;
+        if (seen != QChar::Script_Unknown && script != seen)
+            return true;
+        seen = script;
+    }
+    return false;
+}
+
+} // namespace
+
+QUrl RecognizedCode::webLink() const
+{
+    QString cleaned;
+    for (const uint c : text.trimmed().toUcs4()) {
+        if (!hiddenMark(c))
+            cleaned += QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1);
+    }
+    const QUrl url(cleaned.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return {};
+    return url;
+}
+
 bool RecognizedCode::isWebLink() const
 {
-    const QUrl url(text.trimmed(), QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+    return webLink().isValid();
+}
+
+QString RecognizedCode::shownLink() const
+{
+    const QUrl url = webLink();
+    if (!url.isValid())
+        return {};
+    const QByteArray ace = url.host(QUrl::FullyEncoded).toLatin1();
+    const QString unicode = QUrl::fromAce(ace);
+    const QString host = (unicode.isEmpty() || mixesScripts(unicode) || showsSomethingHidden(unicode))
+                             ? QString::fromLatin1(ace)
+                             : unicode;
+    QString shown = url.scheme() + QLatin1String("://");
+    if (!url.userInfo(QUrl::FullyEncoded).isEmpty())
+        shown += url.userInfo(QUrl::FullyEncoded) + QLatin1Char('@');
+    shown += host;
+    if (url.port() >= 0)
+        shown += QLatin1Char(':') + QString::number(url.port());
+    // The rest as sent, decoded only where the decoding hides nothing.
+    QUrl rest;
+    rest.setPath(url.path(QUrl::FullyEncoded), QUrl::TolerantMode);
+    if (url.hasQuery())
+        rest.setQuery(url.query(QUrl::FullyEncoded), QUrl::TolerantMode);
+    if (url.hasFragment())
+        rest.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::TolerantMode);
+    const QString encoded = rest.toString(QUrl::FullyEncoded);
+    const QString decoded = QUrl::fromPercentEncoding(encoded.toLatin1());
+    shown += showsSomethingHidden(decoded) || decoded.contains(QChar::ReplacementCharacter) ? encoded : decoded;
+    return shown;
 }
 
 namespace {
 
-QList<RecognizedCode> decode(const QImage &grey)
+ZXing::DecodeHints hints()
 {
-    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
-                                int(grey.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::Any);
     hints.setTryHarder(true);
     hints.setTryRotate(true);
+    hints.setMaxNumberOfSymbols(255);
+    return hints;
+}
+
+// The codes ZXing finds in `grey`, their boxes moved by `offset` and kept inside `bounds`.
+QList<RecognizedCode> decode(const QImage &grey, QPoint offset, const QRect &bounds)
+{
+    const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
+                                int(grey.bytesPerLine()));
     QList<RecognizedCode> codes;
-    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
+    for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints())) {
         if (!result.isValid())
             continue;
         int left = grey.width(), top = grey.height(), right = 0, bottom = 0;
@@ -34,8 +118,87 @@ QList<RecognizedCode> decode(const QImage &grey)
             right = std::max(right, p.x);
             bottom = std::max(bottom, p.y);
         }
-        codes.append({QString::fromLatin1(ZXing::ToString(result.format())), QString::fromStdString(result.text()),
-                      QRect(QPoint(left, top), QPoint(right, bottom)).intersected(grey.rect())});
+        const QRect box = QRect(QPoint(left, top), QPoint(right, bottom)).translated(offset).intersected(bounds);
+        codes.append({QString::fromLatin1(ZXing::ToString(result.format())), QString::fromStdString(result.text()), box});
+    }
+    return codes;
+}
+
+// The same code found twice (by two passes, or in two overlapping crops): same kind, same
+// contents, and boxes that mostly overlap.
+bool sameCode(const RecognizedCode &a, const RecognizedCode &b)
+{
+    if (a.format != b.format || a.text != b.text)
+        return false;
+    const QRect both = a.box.intersected(b.box);
+    const qint64 smaller = std::min(qint64(a.box.width()) * a.box.height(), qint64(b.box.width()) * b.box.height());
+    return !both.isEmpty() && qint64(both.width()) * both.height() * 2 >= smaller;
+}
+
+bool addNew(QList<RecognizedCode> &codes, const QList<RecognizedCode> &found)
+{
+    bool any = false;
+    for (const RecognizedCode &code : found) {
+        if (std::none_of(codes.begin(), codes.end(), [&](const RecognizedCode &c) { return sameCode(c, code); })) {
+            codes.append(code);
+            any = true;
+        }
+    }
+    return any;
+}
+
+void whiteOut(QImage &grey, const QList<RecognizedCode> &codes, uchar paper)
+{
+    for (const RecognizedCode &code : codes) {
+        const QRect r = code.box.adjusted(-4, -4, 4, 4).intersected(grey.rect());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(grey.scanLine(y) + r.left(), r.width(), paper);
+    }
+}
+
+// Parts of the image that may hold a code on their own: blocks of ink cut apart along
+// their quiet zones, as dense as modules and bars are (text is sparser) and large enough.
+QList<QRect> candidates(const QImage &grey)
+{
+    const InkMask mask = InkMask::of(grey);
+    QList<QRect> out;
+    for (const TextBand &block : layoutBlocks(mask, 4)) {
+        qint64 ink = 0;
+        const QRect r = block.rect;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                ink += mask.at(x, y);
+        const qint64 area = qint64(r.width()) * r.height();
+        if (std::min(r.width(), r.height()) >= 21 && ink * 10 >= area * 2)
+            out.append(r);
+    }
+    return out;
+}
+
+// Every code of one polarity: the whole image in rounds (what was found whitened before the
+// next, so a detector busy with one code finds the others), then each candidate part alone
+// with a quiet zone around it, which is how a grid of codes is read whole.
+QList<RecognizedCode> readAll(const QImage &grey)
+{
+    QList<RecognizedCode> codes;
+    QImage rest = grey;
+    for (int round = 0; round < 4; ++round) {
+        if (!addNew(codes, decode(rest, {}, rest.rect())))
+            break;
+        whiteOut(rest, codes, 255);
+    }
+    // The parts come from the image as it was: a box ZXing placed too wide must not hide a
+    // neighbour.
+    const QList<QRect> parts = candidates(grey);
+    if (parts.size() > 1024)
+        return codes;
+    for (const QRect &part : parts) {
+        const int quiet = std::max(8, std::max(part.width(), part.height()) / 8);
+        QImage crop(part.size() + QSize(2 * quiet, 2 * quiet), QImage::Format_Grayscale8);
+        crop.fill(255);
+        for (int y = 0; y < part.height(); ++y)
+            std::copy_n(grey.constScanLine(part.top() + y) + part.left(), part.width(), crop.scanLine(quiet + y) + quiet);
+        addNew(codes, decode(crop, part.topLeft() - QPoint(quiet, quiet), grey.rect()));
     }
     return codes;
 }
@@ -47,12 +210,11 @@ QList<RecognizedCode> readCodes(const QImage &image)
     if (image.isNull())
         return {};
     QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    QList<RecognizedCode> codes = decode(grey);
-    if (codes.isEmpty()) {
-        // This ZXing reads dark modules only; a code drawn light on dark is read inverted.
-        grey.invertPixels();
-        codes = decode(grey);
-    }
+    QList<RecognizedCode> codes = readAll(grey);
+    // This ZXing reads dark modules only; codes drawn light on dark are read inverted.
+    grey.invertPixels();
+    whiteOut(grey, codes, 0);
+    addNew(codes, readAll(grey));
     // Rows first: a code whose top lies above the middle of the row's first code joins
     // that row; within a row, left to right.
     std::sort(codes.begin(), codes.end(),

@@ -34,18 +34,27 @@ std::vector<InkPiece> inkPieces(const InkMask &mask, std::vector<int> *labels = 
 // pieces, leaving out specks, tone marks and long rules. 0 when there is no ink.
 int typicalLetterHeight(const InkMask &mask);
 
+// No kind of background: see TextBand::group.
+inline constexpr unsigned char kNoGroup = 255;
+
 // A part of the image that can be read on its own. paragraphBefore says the gap in front
 // of it is a paragraph break (a wide empty band, or it stands beside the previous block).
 struct TextBand {
     QRect rect;
     bool paragraphBefore = false;
+    // The kind of background its text stands on (RecognitionImage.h); the ink of other kinds
+    // inside rect belongs to other blocks. kNoGroup: all the ink in rect.
+    unsigned char group = kNoGroup;
     bool operator==(const TextBand &) const = default;
 };
 
-// Cuts the ink into blocks of text by recursive cuts (an "XY cut"): along empty columns
-// wider than three letters (columns, a sidebar, a panel beside a page) and along empty rows
-// taller than one and a half letters (paragraphs, items of a list), until no such gap is
-// left. Blocks come in reading order: left column before right, top before bottom. Each
-// keeps a margin of white around its ink, never reaching into a neighbour. An image
-// without ink gives no block.
-QList<TextBand> layoutBlocks(const InkMask &mask, int letterHeight);
+// Cuts the ink into blocks of text. The ink on each kind of background (`groups`, one byte
+// per pixel of the mask, as PreparedImage::groups; none: all ink together) is cut apart
+// from the rest, so a panel's text is never read with the page's, whatever the panel's
+// outline. Each part is cut recursively (an "XY cut"): along empty columns wider than three
+// letters (columns, a sidebar) unless the lines on both sides stand row by row as in a table
+// or a form, and along empty rows taller than one and a half letters (paragraphs, items of a
+// list), until no such gap is left. Blocks come in reading order: left column before right,
+// top before bottom. Each keeps a margin of white around its ink, never reaching into a
+// neighbour of its kind. An image without ink gives no block.
+QList<TextBand> layoutBlocks(const InkMask &mask, int letterHeight, const QImage &groups = {});

@@ -1,5 +1,6 @@
 #include "ocr/ReadTextCommand.h"
 
+#include "base/Log.h"
 #include "base/SafeText.h"
 #include "base/Preferences.h"
 #include "ocr/OcrLanguages.h"
@@ -7,38 +8,99 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ReadTextCommand {
 
-QImage decodeImage(const QByteArray &bytes, QString *error)
+namespace {
+
+// Bytes per pixel of what the reader will allocate: four for most (decoders expand grey and
+// palettes to 32 bits), eight for the 64-bit formats and when the header does not say.
+int bytesPerPixel(QImage::Format format)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    if (format == QImage::Format_Invalid)
+        return 8;
+    return std::max(4, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+}
+
+QImage decodeFrom(QIODevice *device, QString *error)
+{
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    // Drawing an SVG's text takes a GUI application, which the command does not start: it is
+    // refused, never half-read.
+    if (format == "svg" || format == "svgz") {
+        *error = QStringLiteral("vector images (SVG) are not read; export it as a PNG first");
+        return {};
+    }
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > TextRecognizer::kMaxSourcePixels) {
+    const qint64 pixels = size.isValid() ? qint64(size.width()) * size.height() : TextRecognizer::kMaxSourcePixels;
+    if (pixels > TextRecognizer::kMaxSourcePixels) {
         *error = QStringLiteral("the image is %1x%2 pixels; at most %3 megapixels can be read")
                      .arg(size.width())
                      .arg(size.height())
                      .arg(TextRecognizer::kMaxSourcePixels / 1'000'000);
         return {};
     }
+    // Qt refuses to allocate more than its own limit (128 MB), which is less than an image at
+    // the recogniser's limit takes: raised to what this image needs, never beyond the limit.
+    const qint64 bytes = pixels * bytesPerPixel(reader.imageFormat());
+    reader.setAllocationLimit(int(std::max<qint64>(1, (bytes + (1 << 20) - 1) >> 20) + 1));
     QImage image = reader.read();
     if (image.isNull())
         *error = QStringLiteral("not a readable image (%1)").arg(reader.errorString());
     return image;
 }
 
+} // namespace
+
+QImage decodeImage(const QByteArray &bytes, QString *error)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decodeFrom(&buffer, error);
+}
+
+QImage readImageFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        *error = QStringLiteral("no such file");
+        return {};
+    }
+    // A device, a pipe or a folder could be read for ever: only what has a size of its own.
+    if (!info.isFile()) {
+        *error = QStringLiteral("not a regular file");
+        return {};
+    }
+    if (info.size() > kMaxFileBytes) {
+        *error = QStringLiteral("the file is %1 MB; at most %2 MB are read").arg(info.size() >> 20).arg(kMaxFileBytes >> 20);
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot open it: %1").arg(file.errorString());
+        return {};
+    }
+    return decodeFrom(&file, error);
+}
+
 Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
 {
-    Outcome outcome;
     QString error;
     const QImage image = decodeImage(bytes, &error);
+    return run(image, error, recognizer);
+}
+
+Outcome run(const QImage &image, const QString &error, TextRecognizer &recognizer)
+{
+    Outcome outcome;
     if (image.isNull()) {
         outcome.exit = badImage;
         outcome.error = error;
@@ -46,13 +108,13 @@ Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
     }
     const Recognition r = recognizer.recognize(image);
     for (const RecognizedCode &code : r.codes)
-        outcome.out += code.text.toUtf8() + '\n';
+        outcome.out += (SafeText::forTerminal(code.format) + QLatin1String(": ") + SafeText::forTerminal(code.text)).toUtf8() + '\n';
     switch (r.status) {
     case Recognition::Status::ok:
         if (!r.codes.isEmpty() && !r.text.isEmpty())
             outcome.out += '\n';
         if (!r.text.isEmpty())
-            outcome.out += r.text.toUtf8() + '\n';
+            outcome.out += SafeText::forTerminal(r.text, true).toUtf8() + '\n';
         if (!r.missingPackages.isEmpty())
             outcome.error = QStringLiteral("some languages are not installed; install %1")
                                 .arg(r.missingPackages.join(QLatin1String(", ")));
@@ -74,33 +136,39 @@ Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
     return outcome;
 }
 
-std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs, const QString &interfaceLanguage)
+TextRecognizer::Options recognizerOptions(const Preferences &prefs, const QString &interfaceLanguage)
 {
     TextRecognizer::Options options;
     options.languages = OcrLanguages::choose(prefs.string(PrefKey::ocrLanguages), interfaceLanguage);
     options.dataDir = OcrLanguages::dataDir();
-    return std::make_unique<TextRecognizer>(options);
+    return options;
+}
+
+std::unique_ptr<TextRecognizer> makeRecognizer(const Preferences &prefs, const QString &interfaceLanguage)
+{
+    return std::make_unique<TextRecognizer>(recognizerOptions(prefs, interfaceLanguage));
 }
 
 int main(const QString &path, const Preferences &prefs, const QString &interfaceLanguage)
 {
-    // The file's name, what the image says (a code can hold any byte) and the library's
-    // errors are not ours: nothing in them may drive the terminal.
-    const QByteArray shownPath = SafeText::forTerminal(path).toLocal8Bit();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "tessel: cannot read %s: %s\n", shownPath.constData(),
-                     SafeText::forTerminal(file.errorString()).toLocal8Bit().constData());
-        return badImage;
+    QString error;
+    const QImage image = readImageFile(path, &error);
+    Outcome outcome;
+    if (image.isNull()) {
+        outcome.exit = badImage;
+        outcome.error = error;
+    } else {
+        const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(prefs, interfaceLanguage);
+        outcome = run(image, {}, *recognizer);
     }
-    const std::unique_ptr<TextRecognizer> recognizer = makeRecognizer(prefs, interfaceLanguage);
-    const Outcome outcome = run(file.readAll(), *recognizer);
-    const QByteArray out = SafeText::forTerminal(QString::fromUtf8(outcome.out), true).toUtf8();
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
     std::fflush(stdout);
-    if (!outcome.error.isEmpty())
-        std::fprintf(stderr, "tessel: %s: %s\n", shownPath.constData(),
-                     SafeText::forTerminal(outcome.error).toLocal8Bit().constData());
+    if (!outcome.error.isEmpty()) {
+        const QString line = SafeText::forTerminal(path) + QLatin1String(": ") + SafeText::forTerminal(outcome.error);
+        std::fprintf(stderr, "tessel: %s\n", line.toLocal8Bit().constData());
+        if (outcome.exit != found)
+            appLog(QLatin1String("read text: ") + line);
+    }
     return outcome.exit;
 }
 

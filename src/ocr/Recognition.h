@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // One barcode or QR code found in an image. box is in the image's pixels (y down).
 struct RecognizedCode {
@@ -13,6 +14,14 @@ struct RecognizedCode {
 
     // A web address the panel may show as a link: http or https only, nothing else.
     bool isWebLink() const;
+    // The address a click opens: the contents without the marks that reorder or hide text
+    // (bidi controls, zero-width ones), when that is an http or https address with a host;
+    // otherwise an invalid QUrl.
+    QUrl webLink() const;
+    // How that address is shown, exactly what is opened: its host in Unicode only when all of
+    // it is one script (a host mixing Latin and Cyrillic is shown in its punycode form, as
+    // "xn--…"), the rest decoded where that shows nothing hidden, else as sent (%XX).
+    QString shownLink() const;
     bool operator==(const RecognizedCode &) const = default;
 };
 

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "ocr/InkLayout.h"
+
 #include <QImage>
 
 // Preparing a screenshot for text recognition. Every value is in image pixels (y down).
 //
-// Screen text is small (11–16 px) and often light on dark. Tesseract reads best when text
-// is dark on light and its letters are about twice the size of small screen text, so the
-// image is turned grey, light-on-dark regions are inverted, and the whole is scaled up by a
-// factor chosen from the measured height of its letters.
+// Screen text is small (11–16 px) and sits on backgrounds of every colour and shape: panels,
+// bars, banners, buttons. Tesseract reads best when text is dark on white and its letters are
+// about twice the size of small screen text, so the image is turned grey, every background is
+// found and whitened with the ink on it made dark, and the blocks are scaled up by a factor
+// chosen from the measured height of its letters.
 struct PrepareOptions {
     // 0 chooses the factor from the letters' height; any other value is used as given.
     double scale = 0;
-    // Invert the regions whose background is dark.
+    // Whiten the backgrounds (see above); otherwise the grey is read as it is.
     bool normalisePolarity = true;
     // Threshold to black and white here (Otsu) instead of leaving it to Tesseract.
     bool binarise = false;
@@ -20,13 +23,21 @@ struct PrepareOptions {
 };
 
 struct PreparedImage {
-    QImage grey;          // Format_Grayscale8, dark text on a light background
-    double scale = 1;     // prepared pixels per source pixel
+    // Format_Grayscale8 at the source's size: dark ink on white, every background whitened.
+    QImage grey;
+    // Format_Grayscale8 at the source's size: each pixel's kind of background (see
+    // TextBand::group); null when the backgrounds were left alone.
+    QImage groups;
+    double scale = 1;     // the factor each block is enlarged by for reading
     int letterHeight = 0; // typical letter height in the source, pixels (0: no ink found)
     bool inverted = false; // some region was light on dark
 };
 
 PreparedImage prepareForRecognition(const QImage &source, const PrepareOptions &options = {});
+
+// One block as Tesseract gets it: its rectangle of the prepared image, the ink of other
+// kinds of background in it whitened, enlarged by the prepared scale.
+QImage blockForReading(const PreparedImage &prepared, const TextBand &block);
 
 // The factor for a letter height measured in source pixels: letters of about
 // kTargetLetterHeight prepared pixels, never smaller than the source, at most 4×, in

@@ -50,13 +50,13 @@ void oneOpenMpThreadHere()
 }
 
 // Reads one block of the prepared image with one engine.
-QString readBand(tesseract::TessBaseAPI &engine, const QImage &grey, const QRect &band, int resolution,
-                  const std::atomic_bool *cancel)
+QString readBand(tesseract::TessBaseAPI &engine, const QImage &block, int resolution, const std::atomic_bool *cancel)
 {
     oneOpenMpThreadHere();
-    engine.SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    if (block.isNull())
+        return {};
+    engine.SetImage(block.constBits(), block.width(), block.height(), 1, int(block.bytesPerLine()));
     engine.SetSourceResolution(resolution);
-    engine.SetRectangle(band.left(), band.top(), band.width(), band.height());
     tesseract::ETEXT_DESC monitor;
     if (cancel) {
         monitor.cancel = &cancelCallback;
@@ -74,7 +74,7 @@ QString readBand(tesseract::TessBaseAPI &engine, const QImage &grey, const QRect
 
 } // namespace
 
-QString tidyRecognizedText(const QString &text)
+QString tidyRecognizedText(const QString &text, bool keepEmptyLines)
 {
     QStringList lines;
     bool blankPending = false;
@@ -84,7 +84,7 @@ QString tidyRecognizedText(const QString &text)
         while (!line.isEmpty() && line.back().isSpace())
             line.chop(1);
         if (line.trimmed().isEmpty()) {
-            blankPending = !lines.isEmpty();
+            blankPending = keepEmptyLines && !lines.isEmpty();
             continue;
         }
         if (blankPending)
@@ -172,7 +172,7 @@ Recognition TextRecognizer::recognize(const QImage &image, const std::atomic_boo
 
     QList<TextBand> blocks;
     if (prepared.letterHeight > 0)
-        blocks = layoutBlocks(InkMask::of(prepared.grey), int(std::lround(prepared.letterHeight * prepared.scale)));
+        blocks = layoutBlocks(InkMask::of(prepared.grey), prepared.letterHeight, prepared.groups);
     if (!blocks.isEmpty()) {
         QString error;
         if (!startEngines(size_t(std::min<qsizetype>(blocks.size(), options_.threads)), &error))
@@ -184,7 +184,7 @@ Recognition TextRecognizer::recognize(const QImage &image, const std::atomic_boo
         const size_t workers = std::min(engines_.size(), size_t(blocks.size()));
         auto work = [&](size_t worker) {
             for (size_t i = next++; i < size_t(blocks.size()) && !isCancelled(cancel); i = next++)
-                texts[i] = readBand(*engines_[worker], prepared.grey, blocks[qsizetype(i)].rect, resolution, cancel);
+                texts[i] = readBand(*engines_[worker], blockForReading(prepared, blocks[qsizetype(i)]), resolution, cancel);
         };
         std::vector<std::thread> threads;
         for (size_t w = 1; w < workers; ++w)
@@ -196,7 +196,8 @@ Recognition TextRecognizer::recognize(const QImage &image, const std::atomic_boo
             return failed(Recognition::Status::cancelled, QStringLiteral("cancelled"));
         QString text;
         for (qsizetype i = 0; i < blocks.size(); ++i) {
-            const QString part = tidyRecognizedText(texts[size_t(i)]);
+            // Our cuts decide the paragraphs; Tesseract's inside a block would be guesses.
+            const QString part = tidyRecognizedText(texts[size_t(i)], false);
             if (part.isEmpty())
                 continue;
             if (!text.isEmpty())

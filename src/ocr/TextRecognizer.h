@@ -53,5 +53,5 @@ private:
 };
 
 // Tidies Tesseract's text: no spaces at line ends, at most one empty line between
-// paragraphs, none at either end.
-QString tidyRecognizedText(const QString &text);
+// paragraphs (none at all without keepEmptyLines), none at either end.
+QString tidyRecognizedText(const QString &text, bool keepEmptyLines = true);

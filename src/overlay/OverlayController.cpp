@@ -17,6 +17,7 @@
 #include "overlay/SaveFailureNote.h"
 #include "overlay/TextResultPanel.h"
 #include "ocr/ReadTextCommand.h"
+#include "ocr/RecognitionService.h"
 #include "ocr/TextRecognizer.h"
 #include "overlay/SelectionGeometry.h"
 #include "overlay/ToolbarPlacement.h"
@@ -72,9 +73,10 @@ Exporter::Services completed(Exporter::Services s, Platform &platform, Preferenc
 } // namespace
 
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform,
-                                     Preferences &prefs, Exporter::Services exportServices)
+                                     Preferences &prefs, Exporter::Services exportServices,
+                                     RecognitionService *recognition)
     : window_(std::make_unique<OverlayWindow>(screen, platform)), grab_(screenshot), shot_(screenshot.image),
-      screen_(screen), platform_(platform), prefs_(prefs),
+      screen_(screen), platform_(platform), prefs_(prefs), recognition_(recognition),
       services_(completed(std::move(exportServices), platform, prefs)), exporter(services_)
 {
     const QSize points =
@@ -510,9 +512,11 @@ void OverlayController::readText()
     if (toolbar_)
         toolbar_->setReadingText(true);
     QPointer<OverlayController> self(this);
-    state->done = QtConcurrent::run([state, pixels, self, &prefs = prefs_] {
+    state->done = QtConcurrent::run([state, pixels, self, &prefs = prefs_, recognition = recognition_] {
         Recognition result;
-        {
+        if (recognition) {
+            result = recognition->recognize(pixels, &state->cancel);
+        } else {
             const std::unique_ptr<TextRecognizer> recognizer = ReadTextCommand::makeRecognizer(prefs);
             result = recognizer->recognize(pixels, &state->cancel);
         }
@@ -550,6 +554,7 @@ void OverlayController::showTextResult(const Recognition &result)
     connect(panel_, &TextResultPanel::copyRequested, this, &OverlayController::copyText);
     connect(panel_, &TextResultPanel::backRequested, this, &OverlayController::closeTextResult);
     const QRectF selection = backdrop_->toView(*session_->selection());
+    panel_->fitWithin(backdrop_->size() - QSize(16, 16));
     panel_->setGeometry(TextResultPanel::placement(selection, panel_->size(), QRectF(backdrop_->rect())).toRect());
     panel_->show();
     panel_->raise();

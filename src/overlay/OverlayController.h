@@ -16,6 +16,8 @@
 class Platform;
 class Preferences;
 
+class RecognitionService;
+
 #include <QColorDialog>
 #include <QImage>
 #include <QObject>
@@ -53,8 +55,10 @@ public:
     // prefs: where the mark size and the custom colour are kept for later captures, the
     // export's store unless the services name another, and what text reading reads its
     // languages from; it outlives the controller.
+    // recognition: the program's recogniser, whose engines stay ready between captures and are
+    // given back after a minute unused; none: each reading starts engines of its own.
     OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform, Preferences &prefs,
-                      Exporter::Services exportServices = {});
+                      Exporter::Services exportServices = {}, RecognitionService *recognition = nullptr);
     ~OverlayController() override;
 
 
@@ -155,6 +159,7 @@ private:
     QPointer<SaveFailureNote> failureNote_; // a child of the backdrop, once a save failed
     Platform &platform_;
     Preferences &prefs_;
+    RecognitionService *recognition_ = nullptr;
     Exporter::Services services_; // the clipboard and sounds of copying text
     Exporter exporter;
     // The reading in progress: shared with its worker, which outlives neither the overlay

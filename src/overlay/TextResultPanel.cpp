@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +18,25 @@ QLabel#code { color: rgb(30, 30, 30); }
 QLabel#message { color: rgb(150, 60, 0); }
 QLabel#heading { color: rgb(90, 90, 90); }
 )";
+
+// The text with a place to break after every run of 24 characters without one, so a long
+// address or a code of kilobytes wraps inside the panel. The marks are zero-width spaces,
+// shown as nothing.
+QString breakable(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 24);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= 24 && !c.isHighSurrogate()) {
+            out += QChar(0x200b);
+            run = 0;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -62,13 +82,15 @@ QString TextResultPanel::initialText(const Recognition &r)
 QRectF TextResultPanel::placement(const QRectF &selection, QSizeF panel, const QRectF &bounds)
 {
     constexpr qreal gap = 8;
+    panel = panel.boundedTo(bounds.size());
     qreal x;
     if (selection.right() + gap + panel.width() <= bounds.right())
         x = selection.right() + gap;
     else if (selection.left() - gap - panel.width() >= bounds.left())
         x = selection.left() - gap - panel.width();
     else
-        x = std::max(bounds.left(), selection.right() - panel.width() - gap);
+        x = selection.right() - panel.width() - gap;
+    x = std::clamp(x, bounds.left(), std::max(bounds.left(), bounds.right() - panel.width()));
     qreal y = std::clamp(selection.top(), bounds.top(), std::max(bounds.top(), bounds.bottom() - panel.height()));
     return QRectF(QPointF(x, y), panel);
 }
@@ -90,29 +112,51 @@ TextResultPanel::TextResultPanel(const Recognition &result, QWidget *parent) : Q
         heading->setObjectName(QStringLiteral("heading"));
         column->addWidget(heading);
     }
+    // The codes scroll when they are many or long; a label never grows wider than the panel.
+    auto *codes = new QWidget;
+    auto *codeColumn = new QVBoxLayout(codes);
+    codeColumn->setContentsMargins(0, 0, 0, 0);
+    codeColumn->setSpacing(4);
     for (const RecognizedCode &code : result.codes) {
-        auto *label = new QLabel(this);
+        auto *label = new QLabel(codes);
         label->setObjectName(QStringLiteral("code"));
         label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         if (code.isWebLink()) {
-            const QString address = code.text.trimmed();
+            const QString shown = code.shownLink();
             label->setTextFormat(Qt::RichText);
             label->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                               .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+                               .arg(code.webLink().toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                    breakable(shown).toHtmlEscaped()));
+            label->setToolTip(shown);
             label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
             label->setOpenExternalLinks(false);
-            // The address opened is the code's own, checked again, never the label's href.
+            // The address opened is the one shown, taken from the code again, never the
+            // label's href.
             connect(label, &QLabel::linkActivated, this, [this, code] {
-                if (code.isWebLink() && openUrl)
-                    openUrl(QUrl(code.text.trimmed(), QUrl::StrictMode));
+                const QUrl url = code.webLink();
+                if (url.isValid() && openUrl)
+                    openUrl(url);
             });
         } else {
             label->setTextFormat(Qt::PlainText);
-            label->setText(code.format + QLatin1String(": ") + code.text);
+            label->setText(breakable(code.format + QLatin1String(": ") + code.text));
             label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         }
-        column->addWidget(label);
+        codeColumn->addWidget(label);
         codeLabels_ << label;
+    }
+    if (!result.codes.isEmpty()) {
+        codeArea_ = new QScrollArea(this);
+        codeArea_->setWidget(codes);
+        codeArea_->setWidgetResizable(true);
+        codeArea_->setFrameShape(QFrame::NoFrame);
+        codeArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        codeArea_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        codeArea_->setMaximumHeight(200);
+        column->addWidget(codeArea_);
+    } else {
+        delete codes;
     }
 
     message_ = new QLabel(message(result), this);
@@ -146,6 +190,18 @@ TextResultPanel::TextResultPanel(const Recognition &result, QWidget *parent) : Q
     connect(copy_, &QPushButton::clicked, this, [this] { emit copyRequested(text()); });
     connect(back_, &QPushButton::clicked, this, &TextResultPanel::backRequested);
     adjustSize();
+}
+
+void TextResultPanel::fitWithin(const QSize &bounds)
+{
+    const QSize room = bounds.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)).expandedTo(QSize(1, 1));
+    setMaximumSize(room);
+    if (editor_->minimumWidth() > room.width() - 20 || editor_->minimumHeight() > room.height() / 2)
+        editor_->setMinimumSize(std::min(editor_->minimumWidth(), std::max(80, room.width() - 20)),
+                                std::min(editor_->minimumHeight(), std::max(40, room.height() / 2)));
+    if (codeArea_)
+        codeArea_->setMaximumHeight(std::max(40, std::min(200, room.height() / 3)));
+    resize(sizeHint().boundedTo(room));
 }
 
 QString TextResultPanel::text() const

@@ -11,9 +11,11 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 // What reading the selection gave, beside the selection: the codes first (web addresses as
-// links, opened only on a click and only for http and https), then the text in an editable
+// links showing exactly the address a click opens, opened only on a click and only for http
+// and https), then the text in an editable
 // field that starts with the codes' contents and the text as the clipboard will get them,
 // and a message when there is nothing or something went wrong. "Sao chép" (Ctrl+Return)
 // emits copyRequested with the field's text; "Quay lại" emits backRequested. Geometry in the
@@ -31,8 +33,12 @@ public:
     // The field's first contents: each code on its line, an empty line, the text.
     static QString initialText(const Recognition &result);
 
+    // Never larger than `bounds` (the screen): the codes scroll and the field shrinks to fit.
+    void fitWithin(const QSize &bounds);
+
     // Beside the selection: right of it when it fits inside `bounds`, else left, else over
-    // its right edge; top aligned with the selection and kept inside `bounds`.
+    // its right edge; top aligned with the selection; always inside `bounds`, the size cut to
+    // them.
     static QRectF placement(const QRectF &selection, QSizeF panel, const QRectF &bounds);
 
     // How a link opens; QDesktopServices by default (tests replace it).
@@ -53,5 +59,6 @@ private:
     QPushButton *copy_ = nullptr;
     QPushButton *back_ = nullptr;
     QLabel *message_ = nullptr;
+    QScrollArea *codeArea_ = nullptr;
     QList<QLabel *> codeLabels_;
 };

@@ -19,6 +19,7 @@ struct Page {
     QString expected; // the text as drawn: lines, paragraphs separated by an empty line
     QImage image;
     bool lightOnDark = false;
+    QString kind;     // the window's class in windows(): "terminal", "editor", …
 };
 
 // Every kind of text (Vietnamese, English, a code sample, light-on-dark interface text,
@@ -31,6 +32,17 @@ Page interfaceScreen();
 
 // A 1440x900 page of two columns of 13 px paragraphs, as full as a screen gets.
 Page denseScreen();
+
+enum class Language { vietnamese, english };
+
+// Windows built from Qt widgets (needs a QApplication) and rendered at each scale, in
+// Vietnamese and English: a terminal with a listing, a text editor with menus, a toolbar and
+// a banner, a settings dialog, a dark L-shaped panel around a page, a page of two columns,
+// a table. Each expected text has one line per visual line, an empty line between blocks.
+QList<Page> windows(const QList<int> &scales);
+
+// A 1440x900 desktop of several of those windows side by side at scale 1.
+Page desktop();
 
 // Lines with their spaces collapsed, empty lines dropped, Unicode composed: the form both
 // sides are compared in.

@@ -1,11 +1,14 @@
 #include "OcrCorpus.h"
+#include "Wait.h"
 
 #include "base/Preferences.h"
 #include "ocr/CodeReader.h"
 #include "ocr/InkLayout.h"
 #include "ocr/OcrLanguages.h"
+#include "base/SafeText.h"
 #include "ocr/ReadTextCommand.h"
 #include "ocr/RecognitionImage.h"
+#include "ocr/RecognitionService.h"
 #include "ocr/TextRecognizer.h"
 #include "windows/Donate.h"
 
@@ -22,6 +25,7 @@
 
 #include <thread>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -153,6 +157,43 @@ TEST(LayoutBlocksTest, WordSpacesDoNotCutAColumnAndBlankGivesNothing)
     EXPECT_TRUE(layoutBlocks(maskWith({300, 60}, {}), 10).isEmpty());
 }
 
+TEST(LayoutBlocksTest, TableCellsAreReadRowByRowAndProseColumnsColumnByColumn)
+{
+    // Three rows of two cells 80 px apart, letters 10 px tall: each row one block, both
+    // cells in it (a column cut would read all labels, then all values).
+    const InkMask table = maskWith({400, 120}, {{10, 10, 60, 10}, {150, 10, 90, 10}, {10, 40, 70, 10},
+                                                {150, 40, 60, 10}, {10, 70, 50, 10}, {150, 70, 100, 10}});
+    const QList<TextBand> rows = layoutBlocks(table, 10);
+    ASSERT_EQ(rows.size(), 3);
+    for (const TextBand &row : rows)
+        EXPECT_GE(row.rect.width(), 200) << "a row was cut into its cells";
+    // Two columns of running text, lines filling 250 px wide columns at the same heights.
+    QList<QRect> prose;
+    for (int line = 0; line < 5; ++line) {
+        prose << QRect(10, 10 + line * 16, 250, 10) << QRect(320, 10 + line * 16, 250, 10);
+    }
+    const QList<TextBand> columns = layoutBlocks(maskWith({600, 110}, prose), 10);
+    ASSERT_EQ(columns.size(), 2);
+    EXPECT_LT(columns[0].rect.right(), 320);
+    EXPECT_GE(columns[1].rect.left(), 260);
+}
+
+TEST(LayoutBlocksTest, InkOnAnotherKindOfBackgroundIsABlockOfItsOwn)
+{
+    // One line whose right half stands on a panel (group 1): two blocks, though no gap
+    // separates them.
+    const InkMask mask = maskWith({300, 40}, {{10, 10, 280, 10}});
+    QImage groups(300, 40, QImage::Format_Grayscale8);
+    groups.fill(0);
+    for (int y = 0; y < 40; ++y)
+        std::fill_n(groups.scanLine(y) + 150, 150, uchar(1));
+    const QList<TextBand> blocks = layoutBlocks(mask, 10, groups);
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_EQ(blocks[0].group, 0);
+    EXPECT_EQ(blocks[1].group, 1);
+    EXPECT_TRUE(blocks[1].paragraphBefore);
+}
+
 // --- preparation ---------------------------------------------------------------------------
 
 TEST(PrepareTest, DarkPanelBecomesDarkOnLightWithoutASeamAtItsEdge)
@@ -186,6 +227,122 @@ TEST(PrepareTest, DarkPanelBecomesDarkOnLightWithoutASeamAtItsEdge)
     EXPECT_GT(darkInSidebar, 50);
 }
 
+// Text on the backgrounds real windows have: a band or a banner right above it, a dark
+// panel of any outline, a coloured bar.
+struct SceneCase {
+    const char *name;
+    void (*draw)(QPainter &, const QFont &);
+    QString expected;
+};
+
+class TextOnBackgroundsTest : public testing::TestWithParam<SceneCase> {};
+
+TEST_P(TextOnBackgroundsTest, IsReadAsShown)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    const SceneCase &c = GetParam();
+    QImage image(560, 330, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QFont font(OcrCorpus::sansFamily());
+    font.setPixelSize(13);
+    QPainter p(&image);
+    p.setFont(font);
+    c.draw(p, font);
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const Recognition r = recognizer.recognize(image);
+    const double cer = OcrCorpus::characterErrorRate(c.expected, r.text);
+    EXPECT_LE(cer, 0.02) << c.name << ":\n" << r.text.toStdString();
+    EXPECT_FALSE(r.text.contains(QLatin1String("\n\n\n")));
+}
+
+const QStringList fourLines = {QStringLiteral("Giá vé tham quan là 45.000 đồng."), QStringLiteral("Trẻ em dưới 6 tuổi được miễn phí."),
+                               QStringLiteral("Please save your work before closing."), QStringLiteral("Version 2.4.1 fixes 37 bugs.")};
+
+void linesAt(QPainter &p, int x, int y, const QStringList &lines, QColor ink = QColor(0x20, 0x20, 0x20), int pitch = 19)
+{
+    p.setPen(ink);
+    for (const QString &line : lines) {
+        p.drawText(x, y, line);
+        y += pitch;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, TextOnBackgroundsTest,
+    testing::Values(
+        SceneCase{"grey_band_touching_the_text",
+                  [](QPainter &p, const QFont &) {
+                      p.fillRect(0, 0, 560, 28, QColor(0xc8, 0xc8, 0xc8));
+                      linesAt(p, 14, 40, fourLines);
+                  },
+                  fourLines.join('\n')},
+        SceneCase{"red_banner_over_the_text",
+                  [](QPainter &p, const QFont &) {
+                      p.fillRect(0, 0, 560, 30, QColor(0xc0, 0x1c, 0x28));
+                      p.setPen(Qt::white);
+                      p.drawText(10, 20, QStringLiteral("Warning: you are using the root account."));
+                      linesAt(p, 14, 44, fourLines);
+                  },
+                  QStringLiteral("Warning: you are using the root account.\n") + fourLines.join('\n')},
+        SceneCase{"dark_l_shaped_panel",
+                  [](QPainter &p, const QFont &) {
+                      // A menu bar joined to a sidebar: the panel fills a fifth of its box.
+                      const QColor dark(0x2b, 0x2d, 0x31);
+                      p.fillRect(0, 0, 560, 28, dark);
+                      p.fillRect(0, 28, 150, 302, dark);
+                      linesAt(p, 12, 19, {QStringLiteral("Tệp   Sửa   Xem   Trợ giúp")}, QColor(0xe0, 0xe0, 0xe0));
+                      linesAt(p, 12, 52,
+                              {QStringLiteral("Hộp thư đến"), QStringLiteral("Đã gửi"), QStringLiteral("Thư nháp"),
+                               QStringLiteral("Lưu trữ"), QStringLiteral("Thùng rác"), QStringLiteral("Cài đặt"),
+                               QStringLiteral("Đăng xuất")},
+                              QColor(0xe0, 0xe0, 0xe0), 30);
+                      linesAt(p, 180, 60, fourLines);
+                  },
+                  QStringLiteral("Tệp Sửa Xem Trợ giúp\nHộp thư đến\nĐã gửi\nThư nháp\nLưu trữ\nThùng rác\nCài "
+                                 "đặt\nĐăng xuất\n") +
+                      fourLines.join('\n')},
+        SceneCase{"coloured_bar_and_light_panel",
+                  [](QPainter &p, const QFont &) {
+                      p.fillRect(0, 0, 560, 330, QColor(0xf0, 0xf0, 0xf0));
+                      p.fillRect(0, 0, 560, 32, QColor(0x2b, 0x3b, 0xff));
+                      p.setPen(Qt::white);
+                      p.drawText(12, 21, QStringLiteral("Cài đặt chung"));
+                      p.fillRect(20, 50, 520, 120, Qt::white);
+                      linesAt(p, 30, 75, fourLines);
+                  },
+                  QStringLiteral("Cài đặt chung\n") + fourLines.join('\n')}),
+    [](const testing::TestParamInfo<SceneCase> &i) { return std::string(i.param.name); });
+
+TEST(TextRecognizerTest, ATerminalListingGivesOneLinePerLineAndNoEmptyOnes)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    const QStringList listing = {
+        QStringLiteral("drwxr-xr-x  2 an an  4096 Mar 14 09:12 build"),
+        QStringLiteral("-rw-r--r--  1 an an  1824 Mar 14 10:03 CMakeLists.txt"),
+        QStringLiteral("-rw-r--r--  1 an an 35149 Mar 14 08:47 COPYING"),
+        QStringLiteral("drwxr-xr-x  5 an an  4096 Mar 14 11:30 docs"),
+        QStringLiteral("-rw-r--r--  1 an an  7260 Mar 14 14:21 README.md"),
+        QStringLiteral("-rwxr-xr-x  1 an an   912 Mar 14 16:05 run.sh"),
+        QStringLiteral("drwxr-xr-x 12 an an  4096 Mar 14 13:44 src"),
+    };
+    QFont font(OcrCorpus::monoFamily());
+    font.setPixelSize(13);
+    const QFontMetrics fm(font);
+    QImage image(480, 20 + int(listing.size()) * fm.lineSpacing(), QImage::Format_RGB32);
+    image.fill(QColor(0x1e, 0x1f, 0x22));
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor(0xd8, 0xd8, 0xd8));
+    for (int i = 0; i < listing.size(); ++i)
+        p.drawText(8, 10 + fm.ascent() + i * fm.lineSpacing(), listing[i]);
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const Recognition r = recognizer.recognize(image);
+    EXPECT_EQ(r.text.split('\n').size(), listing.size()) << r.text.toStdString();
+    EXPECT_LE(OcrCorpus::characterErrorRate(listing.join('\n'), r.text), 0.03) << r.text.toStdString();
+}
+
 TEST(PrepareTest, FramesAroundFieldsAreErasedButTheirTextStays)
 {
     QImage image = textImage(QStringLiteral("Trần Thị Mỹ Hạnh"), 13, Qt::white, Qt::black, {260, 60});
@@ -215,7 +372,9 @@ TEST(PrepareTest, SmallScreenTextIsScaledUpAndHiDpiTextIsNot)
         const PreparedImage prepared = prepareForRecognition(image);
         EXPECT_GE(prepared.scale, row.minScale) << row.px << " px, letters " << prepared.letterHeight;
         EXPECT_LE(prepared.scale, row.maxScale) << row.px << " px, letters " << prepared.letterHeight;
-        EXPECT_EQ(prepared.grey.width(), qRound(image.width() * prepared.scale));
+        EXPECT_EQ(prepared.grey.size(), image.size());
+        const QImage block = blockForReading(prepared, {prepared.grey.rect(), false, kNoGroup});
+        EXPECT_EQ(block.width(), qRound(image.width() * prepared.scale));
     }
 }
 
@@ -258,6 +417,43 @@ TEST(CodeReaderTest, ListsEveryCodeInReadingOrderLightOnDarkToo)
     EXPECT_EQ(light[0].text, "https://example.com/a?b=1");
 }
 
+// A grid of codes as a sheet of labels or a page of tickets shows them: each one read, once,
+// with its place, and none of them read as text.
+TEST(CodeReaderTest, EveryCodeOfAGridIsReadOnce)
+{
+    struct Grid {
+        int side, cell, gap;
+    };
+    for (const Grid &grid : {Grid{2, 150, 30}, Grid{10, 72, 14}}) {
+        QImage page(grid.side * (grid.cell + grid.gap) + grid.gap, grid.side * (grid.cell + grid.gap) + grid.gap,
+                    QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        for (int r = 0; r < grid.side; ++r)
+            for (int c = 0; c < grid.side; ++c)
+                p.drawImage(grid.gap + c * (grid.cell + grid.gap), grid.gap + r * (grid.cell + grid.gap),
+                            Donate::renderQr(Donate::encodeQr(QStringLiteral("ve-%1-%2").arg(r).arg(c).toUtf8()), grid.cell));
+        p.end();
+        const QList<RecognizedCode> codes = readCodes(page);
+        QStringList texts;
+        for (const RecognizedCode &code : codes)
+            texts << code.text;
+        QStringList expected;
+        for (int r = 0; r < grid.side; ++r)
+            for (int c = 0; c < grid.side; ++c)
+                expected << QStringLiteral("ve-%1-%2").arg(r).arg(c);
+        EXPECT_EQ(texts.join(" ").toStdString(), expected.join(" ").toStdString()) << grid.side << "x" << grid.side;
+        for (const RecognizedCode &code : codes)
+            EXPECT_EQ(code.format, "QRCode");
+        if (grid.side == 2) {
+            TextRecognizer recognizer(installedLanguages());
+            const Recognition r = recognizer.recognize(page);
+            EXPECT_EQ(r.codes.size(), 4);
+            EXPECT_TRUE(r.text.isEmpty()) << "the codes came back as text: " << r.text.toStdString();
+        }
+    }
+}
+
 TEST(CodeReaderTest, OnlyHttpAndHttpsAreLinks)
 {
     struct Row {
@@ -285,6 +481,36 @@ TEST(TextRecognizerTest, CodeAndTextTogetherGiveTheCodeFirstAndNoGarbageFromIt)
     ASSERT_EQ(r.codes.size(), 1);
     EXPECT_EQ(r.codes[0].text, "https://example.com/pay");
     EXPECT_EQ(r.text, QStringLiteral("Quét mã để thanh toán"));
+}
+
+// --- the program's recogniser ------------------------------------------------------------------
+
+TEST(RecognitionServiceTest, EnginesStayForTheNextReadingAndGoWhenUnused)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    RecognitionService::Options options;
+    QStringList languages = {"eng"};
+    options.current = [&] {
+        TextRecognizer::Options o = installedLanguages();
+        o.languages = languages;
+        return o;
+    };
+    options.idleRelease = std::chrono::milliseconds(200);
+    RecognitionService service(options);
+    int released = 0;
+    QObject::connect(&service, &RecognitionService::released, [&] { ++released; });
+    const QImage page = textImage("Please save your work", 14, Qt::white, Qt::black);
+    EXPECT_FALSE(service.holdsEngines());
+    EXPECT_EQ(service.recognize(page).text, "Please save your work");
+    EXPECT_TRUE(service.holdsEngines());
+    // A reading from a worker thread restarts the idle time in the service's own thread.
+    std::thread worker([&] { EXPECT_EQ(service.recognize(page).text, "Please save your work"); });
+    worker.join();
+    EXPECT_TRUE(waitFor([&] { return !service.holdsEngines(); }, 5'000, 20)) << "the engines were never given back";
+    EXPECT_EQ(released, 1);
+    // A change of languages takes effect at the next reading, and reading works after a release.
+    languages = {"vie", "eng"};
+    EXPECT_EQ(service.recognize(textImage("Đóng cửa sổ", 14, Qt::white, Qt::black)).text, QStringLiteral("Đóng cửa sổ"));
 }
 
 // --- errors and cancelling -------------------------------------------------------------------
@@ -403,6 +629,69 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"empty_file", QByteArray(), ReadTextCommand::badImage, "not a readable image"}),
     [](const testing::TestParamInfo<CommandCase> &i) { return std::string(i.param.name); });
 
+TEST(ReadTextCommandTest, NothingPrintedCanDriveTheTerminal)
+{
+    struct Row {
+        QString in;
+        bool keepNewlines;
+        QString out;
+    };
+    for (const Row &row : {Row{QStringLiteral("\x1b]0;owned\x07\x1b[31mred"), false, QStringLiteral("\\x1b]0;owned\\x07\\x1b[31mred")},
+                           Row{QStringLiteral("a\nb\tc\r"), false, QStringLiteral("a\\x0ab\\x09c\\x0d")},
+                           Row{QStringLiteral("a\u200Bb\uFEFF"), false, QStringLiteral("a\\u200bb\\ufeff")},
+                           Row{QStringLiteral("a\nb"), true, QStringLiteral("a\nb")},
+                           Row{QString::fromUtf8("x\xc2\x9b" "2J"), false, QStringLiteral("x\\x9b2J")},
+                           Row{QStringLiteral("abc\u202Efdp.exe"), false, QStringLiteral("abc\\u202efdp.exe")},
+                           Row{QStringLiteral("Chuyển khoản 45.000 đ"), false, QStringLiteral("Chuyển khoản 45.000 đ")}}) {
+        EXPECT_EQ(SafeText::forTerminal(row.in, row.keepNewlines).toStdString(), row.out.toStdString());
+    }
+    // A code that carries an escape sequence comes out escaped, on its line, with its kind.
+    QImage page(240, 240, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter p(&page);
+    p.drawImage(20, 20, Donate::renderQr(Donate::encodeQr("\x1b[2Jgone"), 200));
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const ReadTextCommand::Outcome outcome = ReadTextCommand::run(png(page), recognizer);
+    EXPECT_EQ(outcome.out.toStdString(), "QRCode: \\x1b[2Jgone\n");
+}
+
+TEST(ReadTextCommandTest, FilesAreLookedAtBeforeTheyAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    struct Row {
+        QString path;
+        const char *error;
+    };
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString svg = dir.filePath("text.svg");
+    {
+        QFile f(svg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="80"><text x="10" y="40">Hello</text></svg>)");
+    }
+    for (const Row &row : {Row{"/dev/zero", "not a regular file"}, Row{fifo, "not a regular file"},
+                           Row{dir.path(), "not a regular file"}, Row{dir.filePath("none.png"), "no such file"},
+                           Row{svg, "SVG"}}) {
+        error.clear();
+        EXPECT_TRUE(ReadTextCommand::readImageFile(row.path, &error).isNull()) << row.path.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(row.error))) << row.path.toStdString() << ": " << error.toStdString();
+    }
+    // Within the 40 megapixels, an image larger than Qt's own allocation limit is read.
+    const QString big = dir.filePath("big.png");
+    {
+        QImage image(6000, 6000, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        ASSERT_TRUE(image.save(big));
+    }
+    error.clear();
+    const QImage read = ReadTextCommand::readImageFile(big, &error);
+    EXPECT_EQ(read.size(), QSize(6000, 6000)) << error.toStdString();
+}
+
 TEST(ReadTextCommandTest, PrintsCodesThenAnEmptyLineThenTheText)
 {
     ASSERT_TRUE(OcrCorpus::loadFonts());
@@ -413,7 +702,7 @@ TEST(ReadTextCommandTest, PrintsCodesThenAnEmptyLineThenTheText)
     TextRecognizer recognizer(installedLanguages());
     const ReadTextCommand::Outcome outcome = ReadTextCommand::run(png(page), recognizer);
     EXPECT_EQ(outcome.exit, ReadTextCommand::found);
-    EXPECT_EQ(QString::fromUtf8(outcome.out), QStringLiteral("HD-0012\n\nHóa đơn số 12\n"));
+    EXPECT_EQ(QString::fromUtf8(outcome.out), QStringLiteral("QRCode: HD-0012\n\nHóa đơn số 12\n"));
 }
 
 } // namespace

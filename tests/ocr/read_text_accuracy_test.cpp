@@ -1,17 +1,21 @@
 // `tessel --read-text` on pages drawn here: Vietnamese and English text with tone marks,
 // digits and punctuation, a code sample, and light-on-dark interface text, at 11, 13 and
-// 16 px, scale 1 and 2. Prints the character error rate of every page and of each class.
+// 16 px, scale 1 and 2; and on windows built from Qt widgets (a terminal, an editor with a
+// banner, a dialog, a dark L-shaped panel, two columns, a table), against the tesseract
+// command on the same image. Prints the character error rate of every page and of each class.
 #include "OcrCorpus.h"
 #include "windows/Donate.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -85,6 +89,59 @@ TEST(ReadTextCommandTest, TerminalControlsFromTheImageOrTheFileNameArePrintedEsc
     EXPECT_EQ(missing.exit, 3);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("\\x1b[2Jgone.png"))) << missing.err.toStdString();
     EXPECT_FALSE(missing.err.contains(QChar(0x1b)));
+}
+
+// The tesseract command on the same file, as a script would run it.
+QString tesseract(const QString &file)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("tesseract"), {file, QStringLiteral("-"), QStringLiteral("-l"), QStringLiteral("vie+eng")});
+    process.waitForFinished(120'000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+TEST(ReadTextAccuracyTest, WindowsReadAtLeastAsWellAsTheTesseractCommand)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Sum {
+        qint64 characters = 0, ours = 0, theirs = 0;
+    };
+    QMap<QString, Sum> classes;
+    Sum total;
+    for (const OcrCorpus::Page &page : OcrCorpus::windows({1, 2})) {
+        const QString file = dir.filePath(page.name + QLatin1String(".png"));
+        ASSERT_TRUE(page.image.save(file));
+        const Result run = readText(file);
+        EXPECT_EQ(run.exit, 0) << page.name.toStdString() << ": " << run.err.toStdString();
+        const QString expected = OcrCorpus::normalised(page.expected);
+        const int ours = OcrCorpus::editDistance(expected, OcrCorpus::normalised(run.out));
+        const int theirs = OcrCorpus::editDistance(expected, OcrCorpus::normalised(tesseract(file)));
+        std::printf("%-20s %5lld characters  tessel %5.2f %%  tesseract %5.2f %%\n", qPrintable(page.name),
+                    qlonglong(expected.size()), 100.0 * ours / double(expected.size()),
+                    100.0 * theirs / double(expected.size()));
+        for (Sum *sum : {&classes[page.kind], &total}) {
+            sum->characters += expected.size();
+            sum->ours += ours;
+            sum->theirs += theirs;
+        }
+    }
+    std::printf("\n| class | characters | Tessel CER | tesseract CER |\n|---|---|---|---|\n");
+    for (auto it = classes.begin(); it != classes.end(); ++it) {
+        const double ours = double(it->ours) / double(it->characters), theirs = double(it->theirs) / double(it->characters);
+        std::printf("| %s | %lld | %.2f %% | %.2f %% |\n", qPrintable(it.key()), qlonglong(it->characters), 100 * ours,
+                    100 * theirs);
+        EXPECT_LE(ours, std::max(0.02, theirs)) << it.key().toStdString();
+    }
+    const double all = double(total.ours) / double(total.characters);
+    std::printf("| all | %lld | %.2f %% | %.2f %% |\n", qlonglong(total.characters), 100 * all,
+                100.0 * double(total.theirs) / double(total.characters));
+    std::fflush(stdout);
+    EXPECT_LE(all, 0.02);
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,64 @@ TEST(TextResultPanelTest, OnlyWebAddressesAreLinksAndTheyOpenOnlyTheCodesOwnAddr
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.com/a?b=1&c=2")));
     EXPECT_EQ(labels[1]->textInteractionFlags() & Qt::LinksAccessibleByMouse, 0);
+}
+
+TEST(TextResultPanelTest, LinksShowExactlyTheAddressTheyOpen)
+{
+    struct Row {
+        const char *name;
+        QString code;
+        QString shown;  // what the label shows
+        QString opened; // what a click opens
+    };
+    const QString rlo = QString(QChar(0x202E));
+    for (const Row &row : {
+             Row{"plain", "https://example.com/a?b=1", "https://example.com/a?b=1", "https://example.com/a?b=1"},
+             Row{"bidi_override_removed", "https://example.com/" + rlo + "gpj.exe", "https://example.com/gpj.exe",
+                 "https://example.com/gpj.exe"},
+             // "аpple.com" with a Cyrillic а: Latin and Cyrillic in one host.
+             Row{"mixed_scripts_as_punycode", QString::fromUtf8("https://\xd0\xb0pple.com/login"),
+                 "https://xn--pple-43d.com/login", "https://xn--pple-43d.com/login"},
+             Row{"one_script_host_in_unicode", QString::fromUtf8("https://b\xc3\xa1o.vn/tin"),
+                 QString::fromUtf8("https://b\xc3\xa1o.vn/tin"), "https://xn--bo-mia.vn/tin"},
+         }) {
+        TextResultPanel panel(found({{"QRCode", row.code, {}}}, {}));
+        QList<QUrl> opened;
+        panel.openUrl = [&](const QUrl &u) { opened << u; };
+        ASSERT_EQ(panel.codeLabels().size(), 1) << row.name;
+        QLabel *label = panel.codeLabels()[0];
+        ASSERT_EQ(label->textFormat(), Qt::RichText) << row.name;
+        QTextDocument doc;
+        doc.setHtml(label->text());
+        EXPECT_EQ(doc.toPlainText().remove(QChar(0x200B)).toStdString(), row.shown.toStdString()) << row.name;
+        EXPECT_FALSE(label->text().contains(QChar(0x202E))) << row.name;
+        emit label->linkActivated(QStringLiteral("https://elsewhere.example"));
+        ASSERT_EQ(opened.size(), 1) << row.name;
+        EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded).toStdString(), row.opened.toStdString()) << row.name;
+    }
+}
+
+TEST(TextResultPanelTest, StaysInsideTheScreenWhateverItHolds)
+{
+    // A code of 2.4 KB without a space, and many lines of text: Back and Copy stay on screen.
+    const QString longCode = QString(2400, QLatin1Char('A'));
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("Dòng %1 của một văn bản rất dài").arg(i);
+    TextResultPanel panel(found({{"QRCode", longCode, {}}, {"QRCode", "https://example.com/" + longCode, {}}},
+                                lines.join('\n')));
+    const QSize screen(1024, 600);
+    panel.fitWithin(screen);
+    const QRectF at = TextResultPanel::placement(QRectF(900, 500, 100, 80), panel.size(), QRectF(QPointF(0, 0), screen));
+    panel.setGeometry(at.toRect());
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(panel.geometry())) << panel.width() << "x" << panel.height();
+    for (QWidget *button : {static_cast<QWidget *>(panel.copyButton()), static_cast<QWidget *>(panel.backButton())}) {
+        const QRect inPanel(button->mapTo(&panel, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(panel.rect().contains(inPanel)) << "a button is cut off";
+    }
+    EXPECT_EQ(panel.text().left(2400), longCode) << "the field keeps the code whole";
 }
 
 TEST(TextResultPanelTest, SaysWhatIsMissingOrWrong)
