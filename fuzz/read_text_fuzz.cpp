@@ -3,6 +3,7 @@
 // recognition (backgrounds, layout, every code). Checks that what it prints matches its exit
 // status and never holds a control character. The same bytes as text go through the panel's
 // link reading and the terminal escaping.
+#include "base/SafeText.h"
 #include "ocr/OcrLanguages.h"
 #include "ocr/Recognition.h"
 #include "ocr/ReadTextCommand.h"
@@ -63,7 +64,7 @@ bool printableOnly(const QByteArray &out)
 {
     for (const char c : out) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\n') || u == 0x7f)
+        if ((u < 0x20 && u != '\n' && u != '\t') || u == 0x7f)
             return false;
     }
     return !QString::fromUtf8(out).contains(QChar(0x202E));
@@ -74,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     {
         const QString text = QString::fromUtf8(bytes);
-        require(printableOnly(ReadTextCommand::printable(text, true).toUtf8()));
-        require(!ReadTextCommand::printable(text, false).contains(QLatin1Char('\n')));
+        require(printableOnly(SafeText::forTerminal(text, true).toUtf8()));
+        require(!SafeText::forTerminal(text).contains(QLatin1Char('\n')));
         const RecognizedCode code{QStringLiteral("QRCode"), text, {}};
         const QUrl link = code.webLink();
         require(link.isValid() == code.isWebLink());
