@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the program as users run it (build-release/, without the
 # tests and their hooks) and starts Tessel on the current display. With no display it runs
 # the self-check on a virtual 1440x900 screen and says where the PNG went.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and runs every test through CTest: unit tests
 # offscreen, end-to-end tests under Xvfb, the package check; then the same unit and
 # end-to-end tests built with AddressSanitizer and UndefinedBehaviorSanitizer (LeakSanitizer

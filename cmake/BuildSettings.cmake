@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Build settings: addresses, the maker's lines and the donation account. The defaults are
 # placeholders under the reserved .example domain so nothing fake reaches a real host;
 # a packager sets the real values with -D.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where a desktop finds the program, and the Debian package (cpack -G DEB).
 include(GNUInstallDirs)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Client code for the Wayland protocols Tessel speaks, generated with wayland-scanner.
 #   tessel_wayland_protocols(TARGET xml...)  a static C library with each protocol's header
 #   (<name>-client-protocol.h) and its interface tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary text to the donation amount parser, as UTF-8 and as raw UTF-16 (lone
 // surrogates included), and checks it against an independent reading and a round trip
 // through the amount text and the payload.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as the notices cache file. A file that reads must be written back to one
 // that reads as the same list.
 #include "notices/NoticeCache.h"

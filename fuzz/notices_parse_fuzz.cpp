@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a notice feed. A feed that reads must filter, show and go through the
 // cache unchanged, since the center stores what it read.
 #include "notices/NoticeCenter.h"

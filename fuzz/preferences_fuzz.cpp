@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads an arbitrary file as the preferences INI file and asks every typed reader for every
 // key, then the output folder. A hand-edited or damaged file must read as defaults or as
 // values of the promised type, never crash or hand out a folder that is not a local path.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes random values of every type the program keeps under its keys, then reads a copy of
 // the file (so nothing comes from QSettings' cache of the file just written) and requires
 // every value back as it was written: a value the program stores must survive a restart.

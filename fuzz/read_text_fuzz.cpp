@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds any bytes to the `--read-text` path: decoding (formats told by content), the size
 // guard, and for images small enough to be read within the fuzzer's time limit, the whole
 // recognition (backgrounds, layout, every code). Checks that what it prints matches its exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut as built from stored values: two arbitrary texts stored as "hotkey.code" and
 // "hotkey.mods" (the second absent when the input has no line feed), written through the
 // preferences file and read back by a fresh store. The texts must survive the file

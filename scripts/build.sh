@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Tessel with Ninja.
 #   scripts/build.sh            build/: the tests' configuration (tests, benchmarks, test hooks)
 #   scripts/build.sh --release  build-release/: the program as users run it (a Release build,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's screenshots from the real program on a virtual screen:
 #   docs/overlay.png   the capture overlay held by the self-check (TSEL_HOLD) over a sample desktop
 #   docs/settings.png  the settings window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every libFuzzer target of a fuzz build for a bounded time on its seed corpus.
 #   scripts/run-fuzzers.sh BUILD_DIR [SECONDS]     (default 20 s each)
 # A longer run of one target: BUILD_DIR/fuzz/NAME -max_total_time=3600 fuzz/corpus/NAME

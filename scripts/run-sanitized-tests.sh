@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the tests of a sanitizer build and fails on any sanitizer report, also on one from a
 # process whose exit status no test looks at (the program started by an end-to-end test,
 # a helper tool): every process writes its reports into one folder, which must stay empty.

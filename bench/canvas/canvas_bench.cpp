@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redraw and export of the canvas at 1440x900 and 3840x2160 with 0, 10 and 50 marks (two of
 // them 400x300 blur boxes), beside the baselines measured in the same run: a plain drawImage
 // of the same image (for the redraw) and Qt's default PNG writer on the same unannotated

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PNG writer against Qt's default PNG save of the same pixels, on the three kinds of
 // capture (a desktop screenshot, a photo, a screenshot with a photo in it) at 1440x900 and
 // 3840x2160. Each round times both writers back to back, so the ratios hold while the load

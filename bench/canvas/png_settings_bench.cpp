@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Size and speed of the PNG writer's settings on screenshot-like and photo-like pixels,
 // beside Qt's own PNG writer at its defaults. Run: png_settings_bench --benchmark_counters_tabular=true
 #include "SampleImages.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen grab against its floors, in one run on one X server (see bench/README.md):
 // capture = ScreenGrab::capture (reused shared-memory segment, image handed out without a copy),
 // get_image = one plain GetImage of the same rectangle, reused_shm = ShmGetImage into one kept

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the screen-grab benchmark, each size on a virtual X server of that size, and prints
 # each median beside the memcpy of the same bytes.   bench/capture/run.sh [BUILD_DIR]
 set -euo pipefail

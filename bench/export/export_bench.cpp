@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Space to closed: render the PNG, put it on the clipboard, write the quick-save file, ask
 // for "Pop", close the overlay window. Measured beside the PNG render alone, in the same
 // run, at 1440x900 and 3840x2160 pixels. The overhead counter is what everything after the

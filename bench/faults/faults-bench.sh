@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The part of run.sh that runs inside the X session.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

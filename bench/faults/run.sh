@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The times the fault tests (tests/faults) leave out, each against its normal case in the
 # same run, rounds alternating between the two so both meet the same load; medians and the
 # ratio. Target: at most 2x for each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // latency-probe: measures the capture latencies of Tessel and of a peer on the running X
 // server, or summarises the samples of earlier runs. bench/latency/run-latency.sh drives it.
 #include "LatencyRun.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // latency-qt-tools: the Qt side of the latency harness.
 //   scene W H OUT        renders a desktop-like screen (wallpaper, panel, an editor full of
 //                        text, a browser with a photo) as raw BGRX rows for the probe's window

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures Tessel's capture latencies and memory beside Flameshot's, on a virtual X server of
 # its own per configuration, and writes a Markdown summary.
 #   bench/latency/run-latency.sh [--runs N] [--configs "1440x900 3840x2160 3840x2160@2"]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline of the cold-start figure: a Qt Widgets program that opens a window, notes
 // its first paint in the file given as its argument, and quits.
 #include <QApplication>

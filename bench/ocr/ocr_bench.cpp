@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text recognition, measured as a user meets it and against the tesseract command.
 //
 //   ocr_bench [--runs N] [--no-timing] [--corpus [--only NAME]] [--memory] [--study]

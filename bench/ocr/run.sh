@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The recogniser's figures on two cores, as CI has them, paired with the tesseract command
 # in the same run:
 #   bench/ocr/run.sh [BUILD_DIR] [ocr_bench arguments]   e.g. bench/ocr/run.sh build --corpus

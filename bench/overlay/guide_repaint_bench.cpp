@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Median time of one guide repaint at 1440x900 and 3840x2160, beside a plain drawImage of
 // the frozen screen in the same run, and the ratio of each to that baseline.
 //   guide_repaint_bench [--benchmark_filter=...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of naming a key through the X server's keymap, read afresh on every call so a
 // layout switch shows at once, against the fixed US names. Needs DISPLAY (run under Xvfb).
 #include "base/KeyCodes.h"

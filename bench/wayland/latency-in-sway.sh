@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The part of run-latency.sh that runs inside the sway session.
 set -euo pipefail
 build=$TESSEL_BENCH_BUILD

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Trigger → overlay on screen on headless sway (one 1440x900 output), measured from outside:
 # the clock starts when `tessel --capture` is launched and stops when sway's tree (polled
 # over its IPC, a few ms a poll) holds the overlay's window. The same for Flameshot's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application delegate's tray menu, its commands and the windows they open.
 #include "app/AppDelegate.h"
 

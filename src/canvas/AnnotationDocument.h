@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The marks of one capture and how they are edited, without any widget: the finished marks,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The capture's key map, on virtual key codes (KeyCodes), so real and synthesized keys read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The overlay's one command vocabulary: everything a capture can be asked to do once a region

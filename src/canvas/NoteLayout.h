@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // How a note's text is laid out, the same way in the field it is typed in and on the picture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Regions are in the tool's space: top-left origin, y down, in the windowing system's own

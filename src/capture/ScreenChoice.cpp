@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/ScreenChoice.h"
 
 int chooseScreen(QPointF pointer, const QList<QRectF> &frames, int mainIndex)

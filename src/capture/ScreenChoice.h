@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Screen frames and the pointer are in Qt's global desktop space: device-independent

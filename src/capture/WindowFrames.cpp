@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/WindowFrames.h"
 
 QRect WindowFrames::frame(const QRect &client, const Extents &e)

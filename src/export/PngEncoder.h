@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A fast PNG writer for captures. Works on whole pixels of a QImage (device pixels).

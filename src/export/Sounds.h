@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The two system sounds of the program: the confirmation after a save and the alert beep.

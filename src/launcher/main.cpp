@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed `tessel`: a small program that answers `tessel --capture` itself (the
 // request of CaptureClient, over libdbus) and hands every other command line to the Qt
 // program, by exec, so the process, its id and its arguments stay the same. A capture request

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "notices/AppNotice.h"
 
 QString AppNotice::pick(const LanguageMap &map, const QString &lang)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NoticeCenter::download: one ephemeral HTTP GET of the notice feed.
 #include "notices/NoticeCenter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feed and cache formats of NoticeCenter: pure data handling, no network, no clock.
 #include "notices/NoticeCenter.h"
 

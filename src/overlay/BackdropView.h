@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The overlay window's content: the frozen screen at 1:1 and the selection input.

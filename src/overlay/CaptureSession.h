@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One capture without any widget: the frozen screen and its bounds, the selection (held once,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The guide layer's texts and placement rules. Overlay space: points, origin at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the guide layer shows, in overlay space (points, origin bottom-left, y up).

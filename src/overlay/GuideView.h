@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The hint layer over the frozen screen: dimming, handles, crosshair and the read-out plate.

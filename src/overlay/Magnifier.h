@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The magnifier beside the pointer while a region is aimed at. The frozen screen is in

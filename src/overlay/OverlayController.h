@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One capture from the frozen screen to copy, save or dismissal: the window over one

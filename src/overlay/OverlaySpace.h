@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one place where y turns over. Overlay space: points, origin at the bottom-left corner

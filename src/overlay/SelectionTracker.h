@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The selection backdrop's state machine: the first-selection drag, the adjustments of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the annotation toolbar goes. Every value is in overlay space: points, origin at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Screens are Qt's (global device-independent coordinates); grabs are in device pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A value snapshot of one screen, taken on the main thread and safe to hand to the grab

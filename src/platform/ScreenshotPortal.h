@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Screens are in Qt's global space; the portal's image covers the bounding box of every

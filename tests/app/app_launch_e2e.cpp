@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program on the test's virtual X server and session bus.
 #include "Wait.h"
 #include "base/Log.h"

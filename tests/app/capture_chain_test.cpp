@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture chain of the delegate with fake grabbers: primary grab, then the fallback, then
 // the permission alert. The one-capture-at-a-time rules are in tests/app/capture_flow_test.cpp.
 #include "TestPlatform.h"

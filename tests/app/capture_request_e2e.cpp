@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture request over the test's own session bus.
 #include "Wait.h"
 #include "app/CaptureRequest.h"

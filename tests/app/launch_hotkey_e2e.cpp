@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launch sequence with the shortcut held by another client, in process on the test's X
 // server: the menu's note, the shortcut window a second later, and a new shortcut that clears
 // the note and starts captures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Under Xvfb, in the session's language: the tray item's and the settings link's titles
 // follow the unread count, and opening the window badges the unread notices and drops the
 // count.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launch sequence of a Wayland session with the shortcut through the GlobalShortcuts
 // portal, against a stand-in portal on the test's own session bus that answers when the test
 // says so: the program is ready and takes capture requests before the portal has answered,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on the test's X server and session bus, beside a stand-in notification
 // server: a quick save is announced with the file's name, its picture and an action that
 // opens the folder (through a stand-in xdg-open that records its argument); with the

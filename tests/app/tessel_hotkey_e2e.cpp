@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on the test's X server: its hotkey at launch, and the shortcut window
 // that opens when another client holds the combination.
 #include "HotKeyHolder.h"

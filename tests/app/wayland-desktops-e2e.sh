@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on desktops without screencopy, inside tests/support/wayland-session.sh.
 #   wayland-desktops-e2e.sh weston|kwin TESSEL_BINARY
 # weston (no screencopy, no Screenshot portal): a capture fails with the Wayland alert and

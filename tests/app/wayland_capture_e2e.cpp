@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on headless sway (tests/support/sway-session.sh, input from wl_input) and
 // on headless GNOME Shell (tests/support/gnome-session.sh, input from gnome_input through
 // mutter's RemoteDesktop API): `tessel --capture` freezes every output, the user drags a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences file's INI dialect against Qt's own IniFormat: what one writes the other
 // reads back unchanged, and the binary "@Variant(...)" form reads as absent.
 #include "PreferencesFile.h"

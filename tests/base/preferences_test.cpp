@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "base/Preferences.h"
 #include "notices/NoticeCenter.h"
 #include "notices/NoticeDownloadSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On a real X server: another process reads what the quick save put on the clipboard while
 // this process keeps serving it from its event loop.
 #include "export/Exporter.h"

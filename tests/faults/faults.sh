@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fault tests: the real program on an X server, driven by `tessel --capture` and xdotool,
 # while something around it breaks. Each case prints what it saw.
 #   faults.sh CASE TESSEL_BINARY        (inside tests/support/xvfb-session.sh)

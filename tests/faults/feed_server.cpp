@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A notice feed for the fault tests, on 127.0.0.1: prints its address and serves until killed.
 //   tessel_feed_server stall        the request is read and never answered
 //   tessel_feed_server FILE         FILE's bytes as a 200 answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notice center: the due test, refreshes off the main thread, read state, titles, and
 // the cache file the list is kept in.
 #include "NoticeSamples.h"

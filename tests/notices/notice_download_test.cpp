@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // NoticeCenter::download against a scripted server on 127.0.0.1.
 #include "LocalHttpServer.h"
 #include "Wait.h"

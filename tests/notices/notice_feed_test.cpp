@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The feed reader, the filter, text choice, display dates and the cache format.
 #include "NoticeSamples.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The redirect rule NoticeCenter::download ships with, against scripted servers on 127.0.0.1.
 // Every redirect here points at this machine's loopback or at a URL that needs no network.
 #include "LocalHttpServer.h"

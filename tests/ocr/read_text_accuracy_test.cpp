@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // `tessel --read-text` on pages drawn here: Vietnamese and English text with tone marks,
 // digits and punctuation, a code sample, and light-on-dark interface text, at 11, 13 and
 // 16 px, scale 1 and 2; and on windows built from Qt widgets (a terminal, an editor with a

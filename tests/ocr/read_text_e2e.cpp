@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on an X server with real input (xdotool): a page on the root window, a
 // selection, D, the result panel, Ctrl+Return to copy; another program then reads the
 // clipboard. A QR code comes back exactly; Esc while reading cancels and closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Synthesized Qt input for widget tests. Positions are in the receiving widget's Qt space

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backdrop's Qt event path: presses, drags and keys turned over into overlay space
 // and into the backdrop's signals.
 #include "overlay/BackdropView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller with the real canvas and toolbar, offscreen: the first selection opens the
 // canvas in place, adjustments keep the marks where they are on screen, nudges, tool and
 // colour choice, and the ways out. Input goes to whichever widget is under the point, so

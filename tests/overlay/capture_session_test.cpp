@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture's editing rules against the session and its document, with no window: drag
 // thresholds, numbering, undo, note trimming, colour while typing, keys with and without an
 // open note, right clicks, which presses make marks, and reframing with the marks kept in

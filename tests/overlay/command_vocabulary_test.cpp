@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlay's one command vocabulary: what each key asks for; that the same request from a
 // key, a toolbar button and the mouse wheel is the same Command, with the same effects and the
 // same capture afterwards; that the controller keeps what it keeps in the preferences it was

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The editor's additions with the real program and real input (xdotool), each row ending in
 # Space (or, for the pin, in the pin window) and checked on the PNG's pixels:
 #   redo        an arrow, Ctrl+Z, Ctrl+Shift+Z: the same picture as the arrow alone

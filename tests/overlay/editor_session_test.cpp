@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Redo, mark sizes, the window snap and the pin key against the capture session, with no
 // window.
 #include "overlay/CaptureSession.h"

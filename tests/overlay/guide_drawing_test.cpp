@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guide layer's drawing: pixel probes at the places the rules name, and golden images of
 // each phase. Goldens: a pixel differs when one channel is off by more than 8; at most
 // 0.25 % of the pixels may differ. TESSEL_UPDATE_GOLDEN=1 rewrites them.

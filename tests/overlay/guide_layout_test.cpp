@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The guide plate's texts and placement, in overlay space (y up).
 #include "overlay/GuideLayout.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the guides repaint: the whole view on every change of state, only the plate (grown by
 // 2 points) on a caret tick, nothing on a tick without a pointer.
 #include "overlay/BackdropView.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Where the keys go: the real program on an X server, driven by real input (xdotool). Each
 # row does one ordinary thing that could take the keyboard away from the capture (a click on
 # the dimmed area, on a swatch while typing a note, on the toolbar's empty part, a right click

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frozen screen reaches the display before the overlay has painted anything: the window
 // takes the grab's server-side pixmap as its background, which the X server paints on map.
 // Runs under Xvfb at 1440x900, also at QT_SCALE_FACTOR=2.

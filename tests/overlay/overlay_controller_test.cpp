@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controller of one capture, offscreen, with a frozen screen whose pixels name their
 // own position, so crops can be checked pixel by pixel.
 #include "app/SessionPlatform.h"

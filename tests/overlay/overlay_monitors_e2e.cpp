@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two monitors side by side (LEFT 1440x900 at 0,0 and RIGHT 1280x1024 at 1440,0): the overlay
 // for the right one covers exactly that monitor, leaves the left one alone, and a real pointer
 // drag on it opens the canvas at the dragged rectangle of that screen.

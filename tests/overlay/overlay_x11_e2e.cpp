@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The overlay on a real X server, driven by real input from xdotool (XTEST): placement over
 // the screen, the keyboard taken and given back, a pointer drag opening the canvas, a corner
 // drag resizing it with the marks kept on screen. The same tests run at scale 1 and, in a

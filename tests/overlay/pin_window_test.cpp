@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/Clipboard.h"
 #include "export/ImageMimeData.h"
 #include "overlay/PinWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selection rules in overlay space (origin bottom-left, y up).
 #include "overlay/SelectionGeometry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The backdrop's state machine and what it hands the guides, in overlay space (y up).
 #include "overlay/SelectionTracker.h"
 

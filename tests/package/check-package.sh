@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb as the README says (a Release build, scripts/build.sh --release, then
 # cpack -G DEB) in BUILD/package-release and checks it as a distribution would: lintian
 # --pedantic says nothing, the package stays under 1 MB with its binaries stripped, hardened

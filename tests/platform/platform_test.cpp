@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform chosen at start, and the contract every platform keeps: a grab answers once,
 // on the main thread, after it has returned, with one grab per screen. Runs offscreen and
 // under Xvfb (the same file, two sessions).

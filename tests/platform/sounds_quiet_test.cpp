@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine without a working sound device: the sounds of saves fail, and nothing of it
 // reaches stderr (ALSA used to print its "Unknown PCM" lines at every save).
 #include "platform/SystemSounds.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard on headless sway (tests/support/sway-session.sh): Qt's Wayland clipboard
 // does not delete the data it is given; the program's clipboard must, once Qt lets it go.
 #include "platform/SystemClipboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program with one known fault, named by TESSEL_FAULT, for the self-check's failure
 // tests: they show that `--selftest` notices when the overlay misbehaves. The faults are
 // made from outside, through the overlay's own signals, so the shipped program has no

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs `tessel --selftest` on the current X display (inside xvfb-session.sh or
 # xvfb-monitors.sh, so HOME and the XDG folders are fresh) and checks what a user would see:
 # the whole transcript line by line, the exit status, the one PNG in the output folder and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeHotKeyGrabber.h"
 #include "TestSupport.h"
 #include "shortcut/HotKeyCenter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the user binds `tessel --capture` where the desktop allows no global shortcut.
 
 #include "shortcut/ManualBinding.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak: many captures in one run of the program, through `tessel --capture` and real X input.
 #   phase 1: capture -> drag a selection -> ten arrows -> Space (quick save), N times
 #   phase 2: capture -> Esc, M times

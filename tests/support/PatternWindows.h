@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Full-screen windows with a known picture on every screen, for grab tests on a real

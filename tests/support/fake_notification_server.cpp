@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a desktop's notification server: owns org.freedesktop.Notifications on the
 // session bus. Prints "ready" once it owns the name and, for each notification,
 //   notify ID APP|SUMMARY|BODY|ACTION KEYS|image WxH (or "image none")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a desktop's tray host: owns org.kde.StatusNotifierWatcher on the session
 // bus and says a host is registered, so programs show their tray icon. Prints "ready" once
 // it owns the name and "item SERVICE" for each icon that registers.

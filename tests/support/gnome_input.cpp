@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pointer and keyboard for tests on GNOME Shell (tests/support/gnome-session.sh), through
 // mutter's RemoteDesktop API: one remote desktop session with a screen cast stream per
 // monitor (absolute motion is given in a stream's monitor), held for the whole test. It

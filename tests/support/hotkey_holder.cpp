@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second X client for the hotkey tests: grabs one key with given modifiers on the root
 // window, in the lock variants asked for, prints one status per variant (0, or the X error
 // code: 10 when someone else holds it) and keeps the grabs until its standard input closes.

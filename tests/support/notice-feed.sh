@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A notice feed for tests and benchmarks that drive the real program: tessel_feed_server
 # (tests/faults/feed_server.cpp) on this machine, and feeds written to order.
 # Source it after tessel-driver.sh.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command as a client of a fresh headless sway inside its own session bus, with HOME,
 # the XDG folders and XDG_RUNTIME_DIR in a new temporary folder that is removed afterwards.
 #   sway-session.sh [--output WxH[@SCALE]]... [--env K=V]... -- command args...

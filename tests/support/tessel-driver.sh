@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for tests that drive the real program on an X server with real input (xdotool).
 # Source it inside an X session (tests/support/xvfb-session.sh): tessel_start BINARY, then
 # tessel_capture, tessel_select, tessel_marks, tessel_wait_closed, tessel_stop.

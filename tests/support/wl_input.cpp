@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A virtual pointer and keyboard for tests on a wlroots compositor. One process holds both
 // devices for the whole test: a seat whose only pointer comes and goes loses the events sent
 // while it is gone. It takes the commands of InputCommands.h, each answered once the

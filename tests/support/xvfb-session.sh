@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a fresh virtual X server inside its own session bus, with HOME, the
 # XDG folders and XDG_RUNTIME_DIR in a new temporary folder that is removed afterwards.
 #   xvfb-session.sh [--screen WxHxD] [--env K=V]... -- command args...

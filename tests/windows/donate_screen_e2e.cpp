@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The donation code as it is shown on a real X screen: a screenshot of the whole screen,
 // taken by ImageMagick, must read back as exactly the payload of the amount shown.
 #include "windows/AmountChips.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The payment code: payload layout, checksum, amount text, the amount parser and the QR image.
 #include "windows/Donate.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The donation panel's controls and actions, its menu variant and the window, offscreen.
 #include "windows/AmountChips.h"
 #include "windows/Donate.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every text a person reads, in Vietnamese (the sources) and in English (the translation):
 // no macOS key glyphs and no macOS words; and each language shows where it should.
 #include "FakeAutostart.h"

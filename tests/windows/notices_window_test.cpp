@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notices window and its view, offscreen.
 #include "NoticeSamples.h"
 

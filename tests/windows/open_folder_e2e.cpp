@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On a real X server, the settings window's "Mở" button hands the quick-save folder to the
 // desktop's opener (a stand-in that records its argument).
 #include "FakeAutostart.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shortcut window on a real X server: real key presses (xdotool) reach the recording
 // window, and the combinations it registers really fire.
 #include "HotKeyHolder.h"

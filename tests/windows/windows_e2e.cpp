@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on the test's virtual X server and session bus: the settings window of
 // --show settings, the terms notice of a first launch, and the tray menu on a tray host.
 #include "LogLines.h"

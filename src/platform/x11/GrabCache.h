@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Screens are keyed by name; their rectangles are X root-window device pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture shortcut through the GlobalShortcuts portal of KDE under a headless KWin
 // (tests/support/wayland-session.sh --compositor kwin). KWin's shortcut daemon stands in
 // for the key press: it invokes the shortcut the portal registered, as a press would.

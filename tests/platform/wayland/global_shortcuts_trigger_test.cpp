@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The combination as the GlobalShortcutsPortal is asked for it (freedesktop shortcut text).
 
 #include "platform/wayland/GlobalShortcutsPortal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Screenshot portal on a headless GNOME Shell (tests/support/gnome-session.sh): the whole
 // layout in one image, cut per screen, and the portal's file gone afterwards. Run without
 // the pre-grant, the request must end (refused or timed out), not hang.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screencopy grab on headless sway (tests/support/sway-session.sh), checked against grim,
 // an independent reader of the same protocol, pixel for pixel. Each output shows its own
 // full-screen pattern, so an image from the wrong output cannot pass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hotkey on a real X server: keys typed with xdotool, a second client from hotkey_holder.
 #include "HotKeyHolder.h"
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key names through real keymaps compiled from the system's keyboard data (xkb-data).
 #include "base/KeyCodes.h"
 #include "platform/x11/KeyboardLayout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key names read from a running X server's keymap. setxkbmap cannot change the keymap of
 // Debian 12's Xvfb (its XKB loads fail since the 2026 security updates), so each layout gets
 // its own server started with a keyboard-data folder whose rules give "us" another meaning.

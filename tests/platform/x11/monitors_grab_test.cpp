@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grab on two monitors side by side (tests/support/xvfb-monitors.sh: LEFT 1440x900 at
 // 0,0 and RIGHT 1280x1024 at 1440,0), with and without a scale factor.
 #include "Wait.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 grab against a real (virtual) X server: exact pixels, scaling, the segment cache,
 // the plain path and a missing server. Runs under Xvfb at 1440x900, also with QT_SCALE_FACTOR=2.
 #include "Wait.h"

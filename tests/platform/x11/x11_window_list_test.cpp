@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window list as a window manager keeps it: openbox on a fresh virtual X server, test
 // windows of our own asked for at known places.
 #include "Wait.h"
