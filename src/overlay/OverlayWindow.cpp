@@ -40,12 +40,35 @@ void OverlayWindow::showAndTakeKeys()
 
 void OverlayWindow::withdraw()
 {
+    grabLetGo = false;
     releaseKeyboardNow();
     hide();
 }
 
+void OverlayWindow::setTyping(bool on)
+{
+    if (on == typing)
+        return;
+    typing = on;
+    if (on) {
+        if (!keyboardHeld)
+            return;
+        releaseKeyboardNow();
+        grabLetGo = true;
+        // The keys come through the focus now; the window still has it unless something
+        // took it meanwhile.
+        activateWindow();
+        return;
+    }
+    if (grabLetGo && isVisible())
+        grabKeyboardNow();
+    grabLetGo = false;
+}
+
 bool OverlayWindow::hasKeys() const
 {
+    if (grabLetGo)
+        return isVisible() && isActiveWindow();
     return isVisible() && platform.overlayHasKeyboard(*this, keyboardHeld);
 }
 
