@@ -13,10 +13,12 @@
 
 namespace {
 
-// Swallows the first input method event of the application when it is the late commit of
-// `held` (a commit of that text and nothing else); any other input method event, or a few
-// seconds without one (an input method that dropped the composition sends nothing), ends the
-// watch. Parented to the application: the late commit may come after the overlay closed.
+// Swallows the first input method event of the application that carries any text when it is
+// the late commit of `held` (a commit of that text and nothing else). Events that carry no
+// text pass and keep the watch (IBus engines hide their composition before they commit it);
+// any other event with text, or a few seconds without one (an input method that dropped the
+// composition sends nothing), ends it. Parented to the application: the late commit may come
+// after the overlay closed.
 class LateCommitFilter : public QObject {
 public:
     explicit LateCommitFilter(QString held) : QObject(qApp), held_(std::move(held))
@@ -31,6 +33,8 @@ protected:
         if (event->type() != QEvent::InputMethod || done_)
             return false;
         const auto *im = static_cast<const QInputMethodEvent *>(event);
+        if (im->commitString().isEmpty() && im->preeditString().isEmpty())
+            return false;
         const bool echo = im->commitString() == held_ && im->preeditString().isEmpty() &&
                           im->replacementLength() == 0;
         finish();
