@@ -525,6 +525,9 @@ TEST_P(PendingComposition, IsKeptAsShownAndReachesNothingAfterwards)
         next = canvas()->textField();
         EXPECT_TRUE(canvas()->textField()->shownText().isEmpty()) << "the next note starts empty";
     }
+    // IBus's engine hides its composition first (an event with no text), then commits it.
+    QInputMethodEvent hide;
+    QApplication::sendEvent(next, &hide);
     QInputMethodEvent late;
     late.setCommitString(QStringLiteral("Trầ"));
     QApplication::sendEvent(next, &late);

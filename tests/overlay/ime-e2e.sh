@@ -38,7 +38,7 @@ wm_pid=
 input_pid=
 cleanup() {
   # TESSEL_IME_KEEP=DIR keeps the pictures of the run, for a look afterwards.
-  [ -n "${TESSEL_IME_KEEP:-}" ] && mkdir -p "$TESSEL_IME_KEEP" && cp "$work"/*.png "$TESSEL_IME_KEEP/" 2>/dev/null
+  [ -n "${TESSEL_IME_KEEP:-}" ] && mkdir -p "$TESSEL_IME_KEEP" && cp "$work"/*.png "$TESSEL_IME_KEEP/" 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$input_pid" ] && { exec {input_in}>&- 2>/dev/null; wait "$input_pid" 2>/dev/null; }
   ime_stop
@@ -202,12 +202,16 @@ same() {
 }
 
 # --- the session
-xsetroot_if() { [ "$platform" = x11 ] && xsetroot -solid '#8fa3bf'; return 0; }
 if [ "$platform" = x11 ]; then
+  # The window manager is up (it says so on the root window) before anything is captured:
+  # two captures of one row see the same screen.
   openbox --sm-disable >/dev/null 2>&1 &
   wm_pid=$!
+  for ((i = 0; i < 200; i++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.02
+  done
 fi
-xsetroot_if
 tessel_fresh_preferences
 start=on
 [ "$row" = switch ] && start=off
