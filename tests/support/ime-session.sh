@@ -75,8 +75,9 @@ PROFILE
     ibus-daemon --replace --emoji-extension=disable "${panel[@]+"${panel[@]}"}" \
       >"$XDG_RUNTIME_DIR/ibus.log" 2>&1 &
     IME_PID=$!
+    # Up once it lists its engines (without a panel no engine is set yet).
     for ((i = 0; i < 200; i++)); do
-      ibus engine >/dev/null 2>&1 && break
+      ibus list-engine 2>/dev/null | grep -q Unikey && break
       kill -0 "$IME_PID" 2>/dev/null || { cat "$XDG_RUNTIME_DIR/ibus.log" >&2; ime_fail "ibus-daemon exited at start"; }
       sleep 0.05
     done
