@@ -13,6 +13,7 @@
 #             "a" typed in it and Return: the new note holds "a" only
 #   tool      the same, finished by a tool button; then a new note with "a"
 #   copy      the same, finished by the toolbar's Copy: the quick save holds the whole word
+#   escape    the same, dropped by Esc; then a new note with "a": only that note is kept
 #   switch    Vietnamese off at the start; the framework's switch key (fcitx5 Ctrl+Space,
 #             IBus Super+Space) does nothing before a note is open (the keys are the
 #             overlay's), turns Vietnamese on inside an open note, and the note typed then is
@@ -266,6 +267,12 @@ tool)
   capture_to "$work/got.png" "note ${note_at[*]}" vietnamese first_tool "note ${second_at[*]}" "type_keys a" \
     "chord Return"
   same "$work/want.png" "$work/got.png" "a tool button did not keep the note as shown, or the next note got some of it"
+  ;;
+escape)
+  capture_to "$work/want.png" "note ${second_at[*]}" "type_keys a" "chord Return"
+  capture_to "$work/got.png" "note ${note_at[*]}" vietnamese "chord Escape" "sleep 0.3" "click ${second_at[*]}" \
+    "type_keys a" "chord Return"
+  same "$work/want.png" "$work/got.png" "Esc kept some of the note, or the next note got some of it"
   ;;
 copy)
   capture_to "$work/want.png" "note ${note_at[*]}" vietnamese "chord Return"
