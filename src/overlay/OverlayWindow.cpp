@@ -1,5 +1,6 @@
 #include "overlay/OverlayWindow.h"
 
+#include "base/Log.h"
 #include "platform/Platform.h"
 
 #include <QScreen>
@@ -60,8 +61,11 @@ void OverlayWindow::setTyping(bool on)
         activateWindow();
         return;
     }
-    if (grabLetGo && isVisible())
+    if (grabLetGo && isVisible()) {
         grabKeyboardNow();
+        if (!keyboardHeld)
+            appLog(QStringLiteral("overlay key grab not taken again after a note; keys follow the focus"));
+    }
     grabLetGo = false;
 }
 

@@ -41,6 +41,7 @@ cleanup() {
   # TESSEL_IME_KEEP=DIR keeps the pictures of the run, for a look afterwards.
   [ -n "${TESSEL_IME_KEEP:-}" ] && mkdir -p "$TESSEL_IME_KEEP" && cp "$work"/*.png "$TESSEL_IME_KEEP/" 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${FIELD_PID:-}" ] && kill "$FIELD_PID" 2>/dev/null
   [ -n "$input_pid" ] && { exec {input_in}>&- 2>/dev/null; wait "$input_pid" 2>/dev/null; }
   ime_stop
   rm -rf "$work"
@@ -222,10 +223,11 @@ ime_start "$framework" "$start"
 prove_plain_field() {
   local answer
   coproc FIELD { "$im_field" 2>"$work/field.err"; }
-  sleep 0.8
-  [ "$platform" = sway ] && click 300 180
+  read -r -t 10 answer <&"${FIELD[0]}" && [ "$answer" = ready ] ||
+    tessel_fail "$what: the plain Qt field did not come up ($(head -c 300 "$work/field.err"))"
   local was
   was=$(ime_state)
+  step
   if [ "$row" = switch ]; then
     chord "$(ime_switch_key)"
     sleep 0.3

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A plain Qt text field, for the input-method tests to prove an input method works in this
 // session before they blame Tessel: a window titled "im-field" whose multi-line field has the
-// focus. It takes one command a line on stdin and answers each on stdout:
+// focus. It says "ready" on stdout once its window is active, then takes one command a line
+// on stdin and answers each on stdout:
 //   show      "text=[TEXT] composing=[PREEDIT]", the field's text and the input method's
 //             composition at the caret
 //   clear     empties the field (answers as show)
@@ -11,6 +12,7 @@
 #include <QSocketNotifier>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,16 @@ int main(int argc, char **argv)
     field.show();
     field.activateWindow();
     field.setFocus();
+    bool ready = false;
+    const auto sayReady = [&] {
+        if (ready || !field.isActiveWindow())
+            return;
+        ready = true;
+        std::printf("ready\n");
+        std::fflush(stdout);
+    };
+    QObject::connect(&app, &QGuiApplication::focusWindowChanged, &app, sayReady);
+    sayReady();
     QByteArray pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
