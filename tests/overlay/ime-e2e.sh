@@ -303,11 +303,20 @@ saveas)
   chord Return
   # The overlay closes, then the dialog opens (the window manager makes it the active
   # window) with the keyboard focus in its name field.
+  dialog_focused() {
+    if [ "$platform" = x11 ]; then
+      [ "$(xdotool getactivewindow getwindowpid 2>/dev/null)" = "$TESSEL_PID" ]
+    else
+      # The focused window is the program's and is not the full-screen overlay.
+      swaymsg -t get_tree 2>/dev/null | jq -e --argjson pid "$TESSEL_PID" \
+        '[.. | objects | select(.focused? == true and .pid? == $pid and .fullscreen_mode? == 0)] | length > 0' >/dev/null
+    fi
+  }
   for ((i = 0; i < 500; i++)); do
-    [ "$(xdotool getactivewindow getwindowpid 2>/dev/null)" = "$TESSEL_PID" ] && break
+    dialog_focused && break
     sleep 0.02
   done
-  [ "$(xdotool getactivewindow getwindowpid 2>/dev/null)" = "$TESSEL_PID" ] || tessel_fail "$what: no save dialog"
+  dialog_focused || tessel_fail "$what: no save dialog"
   sleep 0.3
   # The file name is selected in the dialog: typing replaces it.
   type_keys 'Ghi chus'
