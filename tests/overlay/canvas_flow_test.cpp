@@ -483,7 +483,9 @@ class PendingComposition : public CanvasFlow, public testing::WithParamInterface
 TEST_P(PendingComposition, IsKeptAsShownAndReachesNothingAfterwards)
 {
     const PendingCase &c = GetParam();
-    answer = QDir::temp().filePath(QStringLiteral("tessel-pending-composition.png"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    answer = folder.filePath(QStringLiteral("note.png"));
     openCanvas();
     key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
     click({40, 40});
@@ -499,7 +501,6 @@ TEST_P(PendingComposition, IsKeptAsShownAndReachesNothingAfterwards)
 
     c.finish(*overlay);
     QCoreApplication::processEvents();
-    QFile::remove(*answer);
     EXPECT_EQ(closes, c.closes ? 1 : 0);
     QStringList texts;
     for (const Annotation &m : marks())
