@@ -7,8 +7,9 @@
 # quick save is compared, pixel for pixel, with the same text finished by Return in the same
 # run, so no text recognition is needed:
 #   return    "Nguyeexn Traaf" (the field shows "Nguyễn " and composes "Trầ"), Return: the
-#             same note as when the input method commits the word itself (a space typed
-#             after it), and not the letters as typed with Vietnamese off
+#             same note as "Nguyeenx Traaf " (the tone typed last, and the word committed by
+#             the input method itself at the space), which only composing turns into the
+#             same text
 #   click     the same, finished by a click elsewhere in the region, which opens a note there;
 #             "a" typed in it and Return: the new note holds "a" only
 #   tool      the same, finished by a tool button; then a new note with "a"
@@ -38,6 +39,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-ime-XXXXXX")
 wm_pid=
 input_pid=
 cleanup() {
+  set +e
   # TESSEL_IME_KEEP=DIR keeps the pictures of the run, for a look afterwards.
   [ -n "${TESSEL_IME_KEEP:-}" ] && mkdir -p "$TESSEL_IME_KEEP" && cp "$work"/*.png "$TESSEL_IME_KEEP/" 2>/dev/null || true
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
@@ -45,6 +47,7 @@ cleanup() {
   [ -n "$input_pid" ] && { exec {input_in}>&- 2>/dev/null; wait "$input_pid" 2>/dev/null; }
   ime_stop
   rm -rf "$work"
+  return 0
 }
 trap cleanup EXIT
 TESSEL_STDERR="$work/stderr"
@@ -192,7 +195,21 @@ copy_button() { toolbar_click -2; exported=1; }
 # 26 wide.
 first_tool() { click $(($(tessel_toolbar_left) + 20)) "$toolbar_y"; }
 
-note() { chord t; click "$@"; }
+# The text tool, a click at X,Y: waits until the note's field shows there (its top-left
+# corner is the click), then for the input method to have the field (see ime_settle).
+note() {
+  local i
+  chord t
+  click "$1" "$2"
+  for ((i = 0; i < 100; i++)); do
+    screenshot "$work/field.png"
+    [ "$("$im" "$work/field.png" -crop "8x4+$1+$2" +repage -colorspace gray -format '%[fx:int(100*mean)]' info:)" -gt 50 ] &&
+      break
+    sleep 0.05
+  done
+  [ "$i" -lt 100 ] || tessel_fail "$what: no note field opened at $1,$2"
+  ime_settle
+}
 vietnamese() { type_keys 'Nguyeexn Traaf'; }
 
 # Pixels that differ between two pictures (by more than a trace).
@@ -250,12 +267,8 @@ tessel_start "$binary"
 case "$row" in
 return)
   capture_to "$work/return.png" "note ${note_at[*]}" vietnamese "chord Return"
-  capture_to "$work/committed.png" "note ${note_at[*]}" "type_keys 'Nguyeexn Traaf '" "chord Return"
-  ime_set off
-  capture_to "$work/plain.png" "note ${note_at[*]}" vietnamese "chord Return"
+  capture_to "$work/committed.png" "note ${note_at[*]}" "type_keys 'Nguyeenx Traaf '" "chord Return"
   same "$work/return.png" "$work/committed.png" "Return did not keep the word being composed"
-  [ "$(differ "$work/return.png" "$work/plain.png")" != 0 ] ||
-    tessel_fail "$what: the note is the letters as typed: nothing was composed"
   ;;
 click)
   capture_to "$work/want.png" "note ${note_at[*]}" vietnamese "chord Return" "click ${second_at[*]}" "type_keys a" \
@@ -317,7 +330,7 @@ saveas)
     sleep 0.02
   done
   dialog_focused || tessel_fail "$what: no save dialog"
-  sleep 0.3
+  ime_settle
   # The file name is selected in the dialog: typing replaces it.
   type_keys 'Ghi chus'
   chord Return

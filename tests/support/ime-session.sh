@@ -9,6 +9,8 @@
 #   ime_set on|off               switches from outside, as the framework's command does
 #   ime_switch_key               the framework's own key to turn Vietnamese on and off, as
 #                                the driver's chord names it (ctrl+space, super+space)
+#   ime_settle                   after a field took the focus: waits for the input method
+#                                to have it
 #   ime_stop                     ends the daemon
 # Every function fails with a line on stderr instead of waiting for ever.
 
@@ -122,6 +124,18 @@ ime_switch_key() {
   case "$IME_FRAMEWORK" in
   fcitx5) echo ctrl+space ;;
   ibus) echo super+space ;;
+  esac
+}
+
+# fcitx5's Qt plugin tells the daemon of the focus before it hands it a key. Qt's IBus plugin
+# says so in a message of its own that the daemon answers in its own time, and keys that
+# reach it first pass uncomposed: seen under heavy load as a word typed as its letters. No
+# state shows when the daemon has taken it, so the wait is a pause, far longer than the
+# message takes on a quiet machine.
+ime_settle() {
+  case "$IME_FRAMEWORK" in
+  ibus) sleep 0.4 ;;
+  *) sleep 0.05 ;;
   esac
 }
 
