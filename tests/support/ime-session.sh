@@ -67,8 +67,11 @@ PROFILE
     export QT_IM_MODULE=fcitx
     ;;
   ibus)
-    gsettings set org.freedesktop.ibus.general preload-engines "['xkb:us::eng', 'Unikey']"
-    gsettings set org.freedesktop.ibus.general engines-order "['xkb:us::eng', 'Unikey']"
+    # The panel, once up, turns on the first engine of the list: the one asked for.
+    local engines="['xkb:us::eng', 'Unikey']"
+    [ "$start" = on ] && engines="['Unikey', 'xkb:us::eng']"
+    gsettings set org.freedesktop.ibus.general preload-engines "$engines"
+    gsettings set org.freedesktop.ibus.general engines-order "$engines"
     gsettings set org.freedesktop.ibus.general.hotkey triggers "['<Super>space']"
     gsettings set org.freedesktop.ibus.engine.unikey input-method 'telex'
     # The panel (ibus-ui-gtk3) binds the switch key on X11; elsewhere nothing would.
@@ -83,6 +86,15 @@ PROFILE
       kill -0 "$IME_PID" 2>/dev/null || { cat "$XDG_RUNTIME_DIR/ibus.log" >&2; ime_fail "ibus-daemon exited at start"; }
       sleep 0.05
     done
+    # On X11 the panel comes up too; it binds the switch key and turns on the first engine.
+    if [ ${#panel[@]} -eq 0 ]; then
+      for ((i = 0; i < 200; i++)); do
+        gdbus call --address "$(ibus address)" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+          --method org.freedesktop.DBus.NameHasOwner org.freedesktop.IBus.Panel 2>/dev/null | grep -q true && break
+        sleep 0.05
+      done
+      [ "$i" -lt 200 ] || ime_fail "the IBus panel did not start"
+    fi
     export QT_IM_MODULE=ibus
     ime_set "$start"
     ;;
