@@ -20,8 +20,8 @@
 #             overlay's), turns Vietnamese on inside an open note, and the note typed then is
 #             the one typed with Vietnamese turned on from outside
 #   saveas    Return with no note opens Save as; "Ghi chus" and Return there save "Ghi chú.png"
-#   recorder  the shortcut window with Vietnamese on: Ctrl+E is refused with its reason, the
-#             window waits, Ctrl+Alt+E is recorded
+#   recorder  the shortcut window with Vietnamese on: Ctrl+E is refused and the window waits
+#             (its reason, shown, is shortcut_window_test's), Ctrl+Alt+E is recorded
 #   ime-e2e.sh x11|sway FRAMEWORK ROW TESSEL IM_FIELD [WL_INPUT]
 #     (inside tests/support/xvfb-session.sh or sway-session.sh)
 set -euo pipefail
@@ -100,10 +100,10 @@ else
   }
   # A chord as xdotool names it: ctrl+alt+e, super+space, Return.
   chord() {
-    local parts mods=() k
-    IFS=+ read -r -a parts <<<"$1"
-    k=${parts[-1]}
-    for m in "${parts[@]:0:${#parts[@]}-1}"; do mods+=("${code[$m]}"); done
+    local keys mods=() k m
+    IFS=+ read -r -a keys <<<"$1"
+    k=${keys[-1]}
+    for m in "${keys[@]:0:${#keys[@]}-1}"; do mods+=("${code[$m]}"); done
     for m in "${mods[@]+"${mods[@]}"}"; do wl press "$m"; done
     wl key "${code[$k]}"
     for m in "${mods[@]+"${mods[@]}"}"; do wl release "$m"; done
