@@ -10,7 +10,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
-"$root/scripts/ensure-deps.sh"
+"$root/scripts/ensure-deps.sh" --tests
 
 echo "== build (gcc)"
 if [ "${CI:-}" = true ]; then

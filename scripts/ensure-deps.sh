@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages listed in scripts/debian-packages.txt that are missing.
-# Does nothing (and needs no network) when all of them are present.
+# Installs the Debian packages listed in scripts/debian-packages.txt (what the program needs)
+# that are missing; with --tests those of scripts/debian-test-packages.txt (what only the
+# tests need) too. Does nothing (and needs no network) when all of them are present.
+#   ensure-deps.sh [--tests]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
+lists=("$here/debian-packages.txt")
+[ "${1:-}" = --tests ] && lists+=("$here/debian-test-packages.txt")
+mapfile -t wanted < <(cat "${lists[@]}" | grep -v -E '^\s*(#|$)')
 missing=()
 for p in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)

@@ -57,7 +57,7 @@ if ! command -v flameshot >/dev/null 2>&1 && [[ " ${probe_args[*]-} " != *" --no
 fi
 
 echo "== build ($build)"
-"$root/scripts/ensure-deps.sh"
+"$root/scripts/ensure-deps.sh" --tests
 # The notice feed points at a closed loopback port, and the test build's guard keeps every
 # download on this machine: the launch still makes its one HTTPS request, as a real start
 # does, but nothing leaves the machine (the placeholder host would be looked up in DNS).

@@ -81,7 +81,7 @@ void CanvasView::sync()
     if (note && !m_textField)
         openField(note->anchor);
     // A new note where the last one was keeps the field but not its text.
-    if (m_textField && m_textField->text() != note->text)
+    if (m_textField && m_textField->shownText() != note->text)
         m_textField->setText(note->text);
     applyTextFieldColors();
     // A size chosen while typing (the wheel) is the note's: the field shows it at once.
@@ -150,11 +150,16 @@ void CanvasView::openField(QPointF anchor)
     field->setPlaceholderText(tr("Ghi chú, Enter để xong"));
     field->installEventFilter(this);
     field->viewport()->installEventFilter(this);
-    // The document holds the text; the field is where it is typed, and shows a cut note.
-    connect(field, &QPlainTextEdit::textChanged, this, [this, field] {
+    // The document holds the text as the field shows it, the input method's composition
+    // included: however the note ends (Return, a press elsewhere, a tool, an export, a move of
+    // the selection), it keeps the word still being composed. The field is where it is
+    // typed, and shows a cut note.
+    const auto keep = [this, field] {
         if (m_textField == field)
             keepWhatFits();
-    });
+    };
+    connect(field, &QPlainTextEdit::textChanged, this, keep);
+    connect(field, &NoteField::shownTextChanged, this, keep);
     m_textField = field;
     if (const std::optional<AnnotationDocument::Note> &note = doc().note(); note && !note->text.isEmpty())
         field->setText(note->text); // a finished note opened again
@@ -162,6 +167,7 @@ void CanvasView::openField(QPointF anchor)
     applyTextFieldColors();
     field->show();
     field->setFocus(Qt::OtherFocusReason);
+    emit noteFieldShown(true);
 }
 
 void CanvasView::keepWhatFits()
@@ -171,7 +177,7 @@ void CanvasView::keepWhatFits()
         return;
     // The note's own limit first, then what the canvas can show whole: the field shows
     // exactly the text the note keeps and the picture draws, cut with the same sign.
-    const QString text = field->text();
+    const QString text = field->shownText();
     QString kept = doc().setNoteText(text);
     const QString fitted =
         NoteLayout::fit(kept, field->placeholderText(), field->font(), QSizeF(size()), AnnotationDocument::cutSign);
@@ -207,10 +213,20 @@ void CanvasView::closeField()
     if (!field)
         return;
     field->removeEventFilter(this);
+    // The document kept what the field showed; the input method lets go of it while the
+    // field still has the focus, so nothing of it reaches the next note.
+    field->releaseComposition();
     // The field may be inside its own key handler: unparent now, delete later.
     field->hide();
     field->setParent(nullptr);
     field->deleteLater();
+    emit noteFieldShown(false);
+}
+
+void CanvasView::releaseComposition()
+{
+    if (m_textField)
+        m_textField->releaseComposition();
 }
 
 void CanvasView::commitText()

@@ -57,6 +57,10 @@ public:
     NoteField *textField() const { return m_textField; }
     qreal viewScale() const;
 
+    // The input method forgets the open note's composition, which the document holds
+    // already (the overlay closes).
+    void releaseComposition();
+
     // Brings the view in line with the session after it changed: the note field opened,
     // closed or recoloured, the cursor, and a repaint of the damaged areas.
     void sync();
@@ -72,6 +76,8 @@ signals:
     // The document changed through the canvas's own input in a way the other views show: a
     // press took a colour with the eyedropper, a double click opened a finished note.
     void documentChanged();
+    // The note field opened (true) or closed (false).
+    void noteFieldShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

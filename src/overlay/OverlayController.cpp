@@ -212,6 +212,9 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     canvas_ = canvas;
     connect(canvas, &CanvasView::documentChanged, this, &OverlayController::syncViews);
     connect(canvas, &CanvasView::commandRequested, this, &OverlayController::perform);
+    // While a note is typed the input method's own switch keys must reach it (see
+    // OverlayWindow::setTyping).
+    connect(canvas, &CanvasView::noteFieldShown, window_.get(), &OverlayWindow::setTyping);
     canvas->show(); // above the guides, which came first
 
     toolbar_ = makeToolbar();
@@ -590,6 +593,9 @@ void OverlayController::close()
         return;
     closed = true;
     stopReading();
+    // A note still open is not kept, and nothing of its composition may reach another window.
+    if (canvas_)
+        canvas_->releaseComposition();
     routeKeys(false);
     window_->withdraw();
     window_->close();

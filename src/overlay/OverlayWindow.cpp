@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overlay/OverlayWindow.h"
 
+#include "base/Log.h"
 #include "platform/Platform.h"
 
 #include <QScreen>
@@ -41,12 +42,38 @@ void OverlayWindow::showAndTakeKeys()
 
 void OverlayWindow::withdraw()
 {
+    grabLetGo = false;
     releaseKeyboardNow();
     hide();
 }
 
+void OverlayWindow::setTyping(bool on)
+{
+    if (on == typing)
+        return;
+    typing = on;
+    if (on) {
+        if (!keyboardHeld)
+            return;
+        releaseKeyboardNow();
+        grabLetGo = true;
+        // The keys come through the focus now; the window still has it unless something
+        // took it meanwhile.
+        activateWindow();
+        return;
+    }
+    if (grabLetGo && isVisible()) {
+        grabKeyboardNow();
+        if (!keyboardHeld)
+            appLog(QStringLiteral("overlay key grab not taken again after a note; keys follow the focus"));
+    }
+    grabLetGo = false;
+}
+
 bool OverlayWindow::hasKeys() const
 {
+    if (grabLetGo)
+        return isVisible() && isActiveWindow();
     return isVisible() && platform.overlayHasKeyboard(*this, keyboardHeld);
 }
 

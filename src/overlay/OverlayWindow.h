@@ -27,6 +27,12 @@ public:
     void setServerBackground(quint32 pixmap) { serverBackground = pixmap; }
     // Hides the window and lets the keyboard go.
     void withdraw();
+    // While a note is typed (true), the keyboard grab is let go and the window keeps the
+    // focus: an input method's switch key, which the input method grabs on the server for
+    // itself (IBus's Super+Space on X11), then reaches it as in any window with the focus.
+    // Every other key still comes to the window. When typing ends (false), the grab is taken
+    // again. Nothing where the platform has no grab.
+    void setTyping(bool typing);
 
     // The window gets the keys: it holds the keyboard grab where the platform has one,
     // else it is active.
@@ -45,5 +51,7 @@ private:
     QScreen *screen_;
     QWidget *content = nullptr;
     bool keyboardHeld = false;
+    bool typing = false;     // setTyping(true) let the grab go
+    bool grabLetGo = false;  // ... and the grab is to come back when typing ends
     quint32 serverBackground = 0;
 };

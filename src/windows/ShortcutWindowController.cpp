@@ -261,15 +261,16 @@ void ShortcutWindowController::recorded(const QKeyEvent &event)
     // A key without a virtual key code cannot be registered: keep waiting for another one.
     if (!candidate)
         return;
+    // A combination the rules refuse is no answer: the window says why and keeps waiting for
+    // another (Esc still ends the recording).
+    if (candidate->code != KeyCodes::escape)
+        if (const std::optional<QString> problem = candidate->problem()) {
+            showMessage(*problem, red());
+            return;
+        }
     stopRecording();
 
     if (candidate->code == KeyCodes::escape) {
-        hotkeys.registerShortcut(Shortcut::saved(prefs));
-        refresh();
-        return;
-    }
-    if (const std::optional<QString> problem = candidate->problem()) {
-        showMessage(*problem, red());
         hotkeys.registerShortcut(Shortcut::saved(prefs));
         refresh();
         return;

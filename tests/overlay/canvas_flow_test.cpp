@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -463,6 +464,133 @@ TEST_F(CanvasFlow, WhileANoteIsOpenItsFieldGetsTheTextAndASwatchColoursIt)
     EXPECT_FALSE(canvas()->textField());
     EXPECT_EQ(marks().size(), 1);
     EXPECT_EQ(closes, 0);
+}
+
+
+// A note finished while the input method still composes its last word ("Nguyễn " typed,
+// "Trầ" composed, as Unikey shows it): every way of finishing keeps what the field showed,
+// Esc and closing keep nothing, a colour keeps composing. Afterwards the input method's late
+// commit of the word (IBus's engines commit it again when reset) reaches nothing, once: the
+// next note, or whatever has the focus, holds only what is typed next.
+struct PendingCase {
+    const char *name;
+    std::function<void(OverlayController &)> finish;
+    std::optional<QString> kept; // the note's mark; none when nothing is kept
+    bool closes;
+};
+
+class PendingComposition : public CanvasFlow, public testing::WithParamInterface<PendingCase> {};
+
+TEST_P(PendingComposition, IsKeptAsShownAndReachesNothingAfterwards)
+{
+    const PendingCase &c = GetParam();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    answer = folder.filePath(QStringLiteral("note.png"));
+    openCanvas();
+    key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    click({40, 40});
+    NoteField *field = canvas()->textField();
+    ASSERT_TRUE(field);
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("Nguyễn "));
+    QApplication::sendEvent(field, &typed);
+    QInputMethodEvent composing(QStringLiteral("Trầ"), {});
+    QApplication::sendEvent(field, &composing);
+    ASSERT_EQ(field->shownText(), QStringLiteral("Nguyễn Trầ"));
+    ASSERT_EQ(doc().note()->text, QStringLiteral("Nguyễn Trầ")) << "the document holds what is shown";
+
+    c.finish(*overlay);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes, c.closes ? 1 : 0);
+    QStringList texts;
+    for (const Annotation &m : marks())
+        if (m.tool == Tool::text)
+            texts << m.text;
+    EXPECT_EQ(texts, c.kept ? QStringList{*c.kept} : QStringList{});
+    if (c.kept && c.closes)
+        EXPECT_TRUE(clipboard.data) << "the picture with the note went to the clipboard";
+
+    // Where the next text goes: a new note, or a stand-in for another window's field.
+    QLineEdit elsewhere;
+    QWidget *next = nullptr;
+    if (c.closes) {
+        elsewhere.show();
+        elsewhere.setFocus();
+        next = &elsewhere;
+    } else {
+        if (!canvas()->textField()) {
+            key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+            click({40, 200});
+        }
+        ASSERT_TRUE(canvas()->textField());
+        next = canvas()->textField();
+        EXPECT_TRUE(canvas()->textField()->shownText().isEmpty()) << "the next note starts empty";
+    }
+    // IBus's engine hides its composition first (an event with no text), then commits it.
+    QInputMethodEvent hide;
+    QApplication::sendEvent(next, &hide);
+    QInputMethodEvent late;
+    late.setCommitString(QStringLiteral("Trầ"));
+    QApplication::sendEvent(next, &late);
+    QInputMethodEvent again;
+    again.setCommitString(QStringLiteral("Trầ"));
+    QApplication::sendEvent(next, &again);
+    const QString got = c.closes ? elsewhere.text() : canvas()->textField()->text();
+    EXPECT_EQ(got, QStringLiteral("Trầ")) << "only the first late commit is swallowed";
+}
+
+void clickTool(OverlayController &o, Tool tool)
+{
+    o.toolbar()->toolGroup()->button(rawValue(tool))->click();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PendingComposition,
+    testing::Values(
+        // Return handed on by an input method that did not commit first.
+        PendingCase{"Return",
+                    [](OverlayController &o) { events::key(o.canvas()->textField(), Qt::Key_Return); },
+                    QStringLiteral("Nguyễn Trầ"), false},
+        // A press elsewhere in the region: the note is kept and a new one opens there.
+        PendingCase{"PressElsewhere",
+                    [](OverlayController &o) {
+                        events::press(o.canvas(), {40, 200});
+                        events::release(o.canvas(), {40, 200});
+                    },
+                    QStringLiteral("Nguyễn Trầ"), false},
+        PendingCase{"ToolButton", [](OverlayController &o) { clickTool(o, Tool::pen); }, QStringLiteral("Nguyễn Trầ"),
+                    false},
+        PendingCase{"Copy", [](OverlayController &o) { o.toolbar()->copyButton()->click(); },
+                    QStringLiteral("Nguyễn Trầ"), true},
+        PendingCase{"SaveAs", [](OverlayController &o) { o.toolbar()->saveButton()->click(); },
+                    QStringLiteral("Nguyễn Trầ"), true},
+        PendingCase{"Escape", [](OverlayController &o) { events::key(o.canvas()->textField(), Qt::Key_Escape); },
+                    std::nullopt, false},
+        PendingCase{"Cancel", [](OverlayController &o) { o.toolbar()->cancelButton()->click(); }, std::nullopt,
+                    true}),
+    [](const testing::TestParamInfo<PendingCase> &i) { return std::string(i.param.name); });
+
+TEST_F(CanvasFlow, AColourChosenWhileComposingKeepsTheWordComposing)
+{
+    openCanvas();
+    key(Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+    click({40, 40});
+    NoteField *field = canvas()->textField();
+    ASSERT_TRUE(field);
+    QInputMethodEvent composing(QStringLiteral("Trầ"), {});
+    QApplication::sendEvent(field, &composing);
+    overlay->toolbar()->colorGroup()->button(3)->click();
+    ASSERT_EQ(canvas()->textField(), field);
+    EXPECT_EQ(field->composition(), QStringLiteral("Trầ"));
+    // The input method finishes the word itself: nothing swallows its commit.
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("Trần"));
+    QApplication::sendEvent(field, &commit);
+    events::key(field, Qt::Key_Return);
+    ASSERT_EQ(marks().size(), 1);
+    EXPECT_EQ(marks()[0].text, QStringLiteral("Trần"));
+    EXPECT_EQ(marks()[0].color, Palette::colors()[3]);
 }
 
 } // namespace

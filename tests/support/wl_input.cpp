@@ -3,7 +3,8 @@
 // devices for the whole test: a seat whose only pointer comes and goes loses the events sent
 // while it is gone. It takes the commands of InputCommands.h, each answered once the
 // compositor has processed it; the layout's extent is 1440x900 until a command says. The keyboard uploads the
-// standard evdev/pc105/us keymap, so evdev codes mean the keys a US keyboard has at those positions.
+// standard evdev/pc105/us keymap, so evdev codes mean the keys a US keyboard has at those positions,
+// and says which modifiers its pressed keys hold.
 
 #include "InputCommands.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -54,8 +55,9 @@ uint32_t now()
     return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The standard US keymap as text, in a sealed memory file the compositor maps.
-bool uploadKeymap(zwp_virtual_keyboard_v1 *keyboard)
+// The standard US keymap as text, in a sealed memory file the compositor maps; the keymap
+// itself is kept in `kept` for the modifier state (the caller unrefs it).
+bool uploadKeymap(zwp_virtual_keyboard_v1 *keyboard, xkb_keymap **kept)
 {
     xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
@@ -73,7 +75,9 @@ bool uploadKeymap(zwp_virtual_keyboard_v1 *keyboard)
             close(fd);
         std::free(text);
     }
-    if (keymap)
+    if (ok)
+        *kept = keymap;
+    else if (keymap)
         xkb_keymap_unref(keymap);
     if (context)
         xkb_context_unref(context);
@@ -99,10 +103,15 @@ int main()
     }
     zwlr_virtual_pointer_v1 *pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.pointers, g.seat);
     zwp_virtual_keyboard_v1 *keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(g.keyboards, g.seat);
-    if (!uploadKeymap(keyboard)) {
+    xkb_keymap *keymap = nullptr;
+    if (!uploadKeymap(keyboard, &keymap)) {
         std::fprintf(stderr, "wl_input: could not build the us keymap\n");
         return 2;
     }
+    // A virtual keyboard's keys change no modifier by themselves: the device says which are
+    // held, as a real keyboard's driver does, from the keys pressed so far (Shift+N types
+    // "N", Ctrl+Space and Super+Space reach whoever binds them).
+    xkb_state *state = xkb_state_new(keymap);
     wl_display_roundtrip(display);
 
     uint32_t extentW = 1440, extentH = 900;
@@ -127,6 +136,14 @@ int main()
     device.key = [&](uint32_t code, bool pressed) {
         zwp_virtual_keyboard_v1_key(keyboard, now(), code,
                                     pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        // evdev codes are the keymap's less 8.
+        const xkb_state_component changed = xkb_state_update_key(state, code + 8, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
+        if (changed & (XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED | XKB_STATE_MODS_LOCKED |
+                       XKB_STATE_LAYOUT_EFFECTIVE))
+            zwp_virtual_keyboard_v1_modifiers(keyboard, xkb_state_serialize_mods(state, XKB_STATE_MODS_DEPRESSED),
+                                              xkb_state_serialize_mods(state, XKB_STATE_MODS_LATCHED),
+                                              xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED),
+                                              xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE));
         return true;
     };
     device.settle = [&] {
@@ -137,6 +154,8 @@ int main()
     };
     if (runInputCommands(std::cin, std::cout, device) != 0)
         return 1;
+    xkb_state_unref(state);
+    xkb_keymap_unref(keymap);
     zwp_virtual_keyboard_v1_destroy(keyboard);
     zwlr_virtual_pointer_v1_destroy(pointer);
     zwp_virtual_keyboard_manager_v1_destroy(g.keyboards);

@@ -131,6 +131,9 @@ struct OutcomeCase {
     Shortcut stored;
     std::optional<Shortcut> registered;
     int changes;
+    // A refused combination: the window says why and goes on recording; the next
+    // acceptable press (Ctrl+Alt+K) is then recorded.
+    bool keepsRecording = false;
 };
 
 class ShortcutWindowOutcomeTest : public ShortcutWindowTest,
@@ -154,7 +157,7 @@ TEST_P(ShortcutWindowOutcomeTest, ShowsStoresAndRegistersAsTheTableSays)
         press(c.key, c.modifiers);
     }
 
-    EXPECT_FALSE(window->isRecording());
+    EXPECT_EQ(window->isRecording(), c.keepsRecording);
     if (c.message) {
         EXPECT_EQ(window->message()->text(), QString::fromUtf8(c.message));
         EXPECT_TRUE(readsAs(messageColour(), c.colour, window->message()->palette().color(QPalette::Window)));
@@ -162,9 +165,17 @@ TEST_P(ShortcutWindowOutcomeTest, ShowsStoresAndRegistersAsTheTableSays)
         EXPECT_EQ(window->message()->text(), before);
     }
     EXPECT_EQ(Shortcut::saved(prefs), c.stored);
-    EXPECT_EQ(hotkeys.registered(), c.registered);
+    EXPECT_EQ(hotkeys.registered(), c.keepsRecording ? std::nullopt : c.registered);
     EXPECT_EQ(changes, c.changes);
-    EXPECT_EQ(window->recordButton()->text(), buttonTitle(c.stored));
+    EXPECT_EQ(window->recordButton()->text(), c.keepsRecording ? recordingTitle : buttonTitle(c.stored));
+    if (!c.keepsRecording)
+        return;
+    press(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(window->isRecording());
+    EXPECT_EQ(window->message()->text(), QStringLiteral("Đã đổi phím tắt thành Ctrl+Alt+K."));
+    EXPECT_EQ(Shortcut::saved(prefs), ctrlOptK);
+    EXPECT_EQ(hotkeys.registered(), ctrlOptK);
+    EXPECT_EQ(changes, 1);
 }
 
 const QColor red(0xFF, 0x3B, 0x30), green(0x34, 0xC7, 0x59);
@@ -185,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                     red,
                     ctrlOptJ,
                     ctrlOptJ,
-                    0},
+                    0,
+                    true},
         OutcomeCase{"TooFewModifiers",
                     false,
                     Qt::Key_K,
@@ -195,7 +207,20 @@ INSTANTIATE_TEST_SUITE_P(
                     red,
                     ctrlOptJ,
                     ctrlOptJ,
-                    0},
+                    0,
+                    true},
+        // The input method's own switch key, refused; Ctrl+Alt+K then records.
+        OutcomeCase{"ControlSpace",
+                    false,
+                    Qt::Key_Space,
+                    Qt::ControlModifier,
+                    {},
+                    "Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super.",
+                    red,
+                    ctrlOptJ,
+                    ctrlOptJ,
+                    0,
+                    true},
         OutcomeCase{"TakenElsewhere", false, Qt::Key_K, ctrlAlt, ctrlOptK,
                     "Ctrl+Alt+K đang được ứng dụng khác dùng. Chọn tổ hợp khác.", red, ctrlOptJ, ctrlOptJ, 0},
         OutcomeCase{"Accepted",
@@ -279,6 +304,11 @@ TEST_F(ShortcutWindowTest, WhileRecordingAKeyPressReachesNothingElse)
     EXPECT_TRUE(elsewhere.text().isEmpty());
     // It was recorded instead: a bare key breaks the modifier rule.
     EXPECT_EQ(window->message()->text(), QStringLiteral("Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super."));
+    // Still recording: the next press is taken too, until Esc ends it.
+    QApplication::sendEvent(&elsewhere, &down);
+    EXPECT_TRUE(elsewhere.text().isEmpty());
+    press(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(window->isRecording());
     // Afterwards keys type again.
     QApplication::sendEvent(&elsewhere, &down);
     EXPECT_EQ(elsewhere.text(), QStringLiteral("x"));

@@ -65,10 +65,16 @@ protected:
 
 TEST_F(ShortcutWindowX11Test, AReservedCombinationIsRefusedAndTheOldShortcutWorksAgain)
 {
-    record(QStringLiteral("shift+super+4"));
-    EXPECT_EQ(window->message()->text(),
-              QStringLiteral("Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột."));
+    window->recordButton()->click();
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("shift+super+4")}));
+    const QString refused =
+        QStringLiteral("Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột.");
+    ASSERT_TRUE(waitFor([&] { return window->message()->text() == refused; }, 3000));
     EXPECT_TRUE(readsAs(messageColour(), ShortcutWindowController::red(), window->message()->palette().color(QPalette::Window)));
+    EXPECT_TRUE(window->isRecording()) << "a refused combination leaves the window waiting for another";
+    // Esc ends the recording: the old shortcut is back.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    ASSERT_TRUE(waitFor([&] { return !window->isRecording(); }, 3000));
     EXPECT_EQ(Shortcut::saved(prefs), Shortcut::defaultShortcut());
     EXPECT_EQ(firesFor(QStringLiteral("ctrl+shift+super+2")), 1);
 }

@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         if (!wm)
-            GTEST_SKIP() << "openbox is not installed (scripts/debian-packages.txt lists it)";
+            GTEST_SKIP() << "openbox is not installed (scripts/debian-test-packages.txt lists it)";
         // One connection for every test: window ids of a closed connection come back with the
         // next one, and the window manager may still be forgetting the old windows.
         if (!c)
