@@ -203,7 +203,7 @@ void GlobalShortcutsPortal::onCreateSessionResponse(uint code, const QVariantMap
         fail(QStringLiteral("the GlobalShortcuts portal refused a session (response %1)").arg(code));
         return;
     }
-    // The handle is a string by the specification; some portals send an object path.
+    // The portal documents the handle as a string; some portals send an object path.
     const QVariant handle = results.value(QStringLiteral("session_handle"));
     session = handle.canConvert<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path() : handle.toString();
     if (session.isEmpty()) {
