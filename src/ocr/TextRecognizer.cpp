@@ -73,6 +73,15 @@ QString readBand(tesseract::TessBaseAPI &engine, const QImage &block, int resolu
     return out;
 }
 
+// Whether b, a block of one line, follows a on the same line: to its right, and their
+// rows mostly shared.
+bool sameLine(const QRect &a, const QRect &b)
+{
+    const int shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+    return b.left() > a.right() && shared * 10 >= std::min(a.height(), b.height()) * 7 &&
+           std::max(a.height(), b.height()) * 2 <= std::min(a.height(), b.height()) * 3;
+}
+
 } // namespace
 
 QString tidyRecognizedText(const QString &text, bool keepEmptyLines)
@@ -196,14 +205,25 @@ Recognition TextRecognizer::recognize(const QImage &image, const std::atomic_boo
         if (isCancelled(cancel))
             return failed(Recognition::Status::cancelled, QStringLiteral("cancelled"));
         QString text;
+        qsizetype previous = -1; // the last block that gave text
+        bool previousOneLine = false;
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             // Our cuts decide the paragraphs; Tesseract's inside a block would be guesses.
             const QString part = tidyRecognizedText(texts[size_t(i)], false);
             if (part.isEmpty())
                 continue;
-            if (!text.isEmpty())
-                text += blocks[i].paragraphBefore ? QLatin1String("\n\n") : QLatin1String("\n");
+            const bool oneLine = !part.contains(QLatin1Char('\n'));
+            if (!text.isEmpty()) {
+                // Words cut apart along one line (buttons side by side, a label and its value
+                // far apart) are read as that line again.
+                if (oneLine && previousOneLine && sameLine(blocks[previous].rect, blocks[i].rect))
+                    text += QLatin1Char(' ');
+                else
+                    text += blocks[i].paragraphBefore ? QLatin1String("\n\n") : QLatin1String("\n");
+            }
             text += part;
+            previous = i;
+            previousOneLine = oneLine;
         }
         result.text = text;
     }

@@ -361,6 +361,48 @@ TEST(PrepareTest, FramesAroundFieldsAreErasedButTheirTextStays)
     EXPECT_EQ(recognizer.recognize(image).text, QStringLiteral("Trần Thị Mỹ Hạnh"));
 }
 
+// At two pixels per point a field's top and bottom are drawn lighter than its sides, which
+// then stand alone beside the text like brackets; a drop-down's arrow stands alone too; and
+// two buttons side by side are one line of text.
+TEST(PrepareTest, FieldSidesArrowsAndButtonsInARowAreReadAsTheLineTheyShow)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    QImage image(620, 190, QImage::Format_RGB32);
+    image.fill(QColor(0xef, 0xef, 0xef));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(OcrCorpus::sansFamily());
+    font.setPixelSize(26);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(20, 20, 160, 44), Qt::AlignVCenter, QStringLiteral("Thành phố:"));
+    const QRectF field(190.5, 20.5, 400, 44);
+    p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(field, 4, 4);
+    p.setPen(QPen(QColor(0x70, 0x70, 0x70), 2));
+    p.drawLine(QPointF(field.left() + 1, field.top() + 2), QPointF(field.left() + 1, field.bottom() - 2));
+    p.drawLine(QPointF(field.right() - 1, field.top() + 2), QPointF(field.right() - 1, field.bottom() - 2));
+    p.setPen(Qt::black);
+    p.drawText(field.toRect().adjusted(8, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("Đà Nẵng"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    const QPointF arrow[3] = {{560, 38}, {576, 38}, {568, 46}};
+    p.drawPolygon(arrow, 3);
+    p.setBrush(Qt::NoBrush);
+    for (const auto &[left, text] : {std::pair{300, QStringLiteral("Hủy")}, std::pair{450, QStringLiteral("Lưu")}}) {
+        const QRect button(left, 120, 140, 46);
+        p.setPen(QColor(0xb0, 0xb0, 0xb0));
+        p.drawRoundedRect(button, 3, 3);
+        p.setPen(Qt::black);
+        p.drawText(button, Qt::AlignCenter, text);
+    }
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const QString text = recognizer.recognize(image).text;
+    EXPECT_EQ(OcrCorpus::normalised(text).toStdString(), "Thành phố: Đà Nẵng\nHủy Lưu");
+}
+
 TEST(PrepareTest, SmallScreenTextIsScaledUpAndHiDpiTextIsNot)
 {
     ASSERT_TRUE(OcrCorpus::loadFonts());
