@@ -523,6 +523,43 @@ void eraseMarks(QImage &grey, int letterHeight, const std::vector<QRect> &smallF
         whiten(grey, labels, erase);
 }
 
+// A letter cell drawn inverted, a terminal's block cursor over a letter: a filled rectangle
+// of one letter's size, its edges whole, with the letter in it as a hole. Turned back to
+// dark on light it reads as the letter it covers, not as a bar and a stray mark.
+void invertLetterCells(QImage &grey, int letterHeight)
+{
+    if (letterHeight <= 0)
+        return;
+    std::vector<int> labels;
+    const std::vector<InkPiece> pieces = inkPieces(InkMask::of(grey), &labels);
+    const int threshold = otsuThreshold(grey);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const QRect box = pieces[i].box;
+        if (box.height() * 10 < letterHeight * 9 || box.height() * 2 > letterHeight * 5 ||
+            box.width() * 5 < letterHeight * 2 || box.width() * 2 > letterHeight * 3)
+            continue;
+        const qint64 area = qint64(box.width()) * box.height();
+        if (pieces[i].pixels * 2 < area || pieces[i].pixels * 100 > area * 97)
+            continue;
+        auto whole = [&](int x0, int y0, int dx, int dy, int length) {
+            int count = 0;
+            for (int k = 0; k < length; ++k)
+                count += labels[size_t(y0 + k * dy) * size_t(grey.width()) + size_t(x0 + k * dx)] == int(i);
+            return count * 10 >= length * 9;
+        };
+        if (!whole(box.left(), box.top(), 1, 0, box.width()) || !whole(box.left(), box.bottom(), 1, 0, box.width()) ||
+            !whole(box.left(), box.top(), 0, 1, box.height()) || !whole(box.right(), box.top(), 0, 1, box.height()))
+            continue;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            uchar *row = grey.scanLine(y);
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const bool edge = y == box.top() || y == box.bottom() || x == box.left() || x == box.right();
+                row[x] = edge && row[x] <= threshold ? 255 : uchar(255 - row[x]);
+            }
+        }
+    }
+}
+
 void binarise(QImage &grey)
 {
     const int threshold = otsuThreshold(grey);
@@ -545,6 +582,7 @@ PreparedImage prepareForRecognition(const QImage &source, const PrepareOptions &
         prepared.inverted = normalisePolarity(grey, prepared.groups);
     {
         const int letters = typicalLetterHeight(InkMask::of(grey));
+        invertLetterCells(grey, letters);
         const std::vector<QRect> smallFrames = eraseFrames(grey, letters);
         eraseMarks(grey, letters, smallFrames);
     }

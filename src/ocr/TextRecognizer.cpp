@@ -50,6 +50,82 @@ void oneOpenMpThreadHere()
         setMaxActiveLevels(0);
 }
 
+// The engine's text, line by line, each gap between two words read again from the picture:
+// - the engine puts spaces inside words of monospaced text where a hyphen, a dot or a slash
+//   has wide room on either side ("ghi-chú. txt", "an@may -tinh"): next to such a mark, a gap
+//   of less than three fifths of the block's typical one is no space;
+// - it drops an underscore between two words ("địa_chỉ" comes out as "địa chỉ"): a gap with
+//   ink only along the bottom of the line, across most of the gap, is an underscore.
+QString linesOfWords(tesseract::TessBaseAPI &engine, const QImage &block)
+{
+    struct Word {
+        QString text;
+        QRect box;
+        bool startsLine = false;
+    };
+    std::vector<Word> words;
+    const std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    if (it && !it->Empty(tesseract::RIL_WORD)) {
+        do {
+            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+                continue;
+            words.push_back({QString::fromUtf8(text.get()), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                             words.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)});
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    auto gapOf = [&](size_t i) { return words[i].box.left() - words[i - 1].box.right() - 1; };
+    std::vector<int> gaps;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (!words[i].startsLine)
+            gaps.push_back(gapOf(i));
+    }
+    int typical = 0;
+    if (gaps.size() >= 3) {
+        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+        typical = gaps[gaps.size() / 2];
+    }
+    static const QString marks = QStringLiteral("-./\\_");
+    auto underscoreBetween = [&](const QRect &a, const QRect &b) {
+        const int left = a.right() + 1, right = b.left() - 1;
+        const int top = std::min(a.top(), b.top()), bottom = std::max(a.bottom(), b.bottom());
+        if (right - left < 2 || bottom - top < 6 || block.format() != QImage::Format_Grayscale8 || top < 0 ||
+            bottom >= block.height() || left < 0 || right >= block.width())
+            return false;
+        const int floor = bottom - (bottom - top + 1) / 4;
+        int inked = 0;
+        for (int x = left; x <= right; ++x) {
+            bool low = false;
+            for (int y = top; y <= bottom; ++y) {
+                if (block.constScanLine(y)[x] >= 128)
+                    continue;
+                if (y < floor)
+                    return false;
+                low = true;
+            }
+            inked += low;
+        }
+        return inked * 5 >= (right - left + 1) * 3;
+    };
+    QString out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0 && words[i].startsLine) {
+            out += QLatin1Char('\n');
+        } else if (i > 0) {
+            const QString &before = words[i - 1].text, &after = words[i].text;
+            const bool besideMark = (!before.isEmpty() && marks.contains(before.back())) ||
+                                    (!after.isEmpty() && marks.contains(after.front()));
+            if (underscoreBetween(words[i - 1].box, words[i].box))
+                out += QLatin1Char('_');
+            else if (!(besideMark && typical > 0 && gapOf(i) * 5 < typical * 3))
+                out += QLatin1Char(' ');
+        }
+        out += words[i].text;
+    }
+    return out;
+}
+
 // Reads one block of the prepared image with one engine.
 QString readBand(tesseract::TessBaseAPI &engine, const QImage &block, int resolution, const std::atomic_bool *cancel)
 {
@@ -64,10 +140,8 @@ QString readBand(tesseract::TessBaseAPI &engine, const QImage &block, int resolu
         monitor.cancel_this = const_cast<std::atomic_bool *>(cancel);
     }
     QString out;
-    if (engine.Recognize(&monitor) == 0) {
-        const std::unique_ptr<char[]> text(engine.GetUTF8Text());
-        out = text ? QString::fromUtf8(text.get()) : QString();
-    }
+    if (engine.Recognize(&monitor) == 0)
+        out = linesOfWords(engine, block);
     // Drops the engine's copy of the image and its results until the next band.
     engine.Clear();
     return out;

@@ -137,17 +137,17 @@ Page terminal(Language language, int scale)
     edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit.setStyleSheet(QStringLiteral("QPlainTextEdit { background: #1e1f22; color: #d8d8d8; }"));
     edit.setPlainText(lines(listing) + QLatin1Char('\n') + prompt);
+    edit.moveCursor(QTextCursor::End);
     Page page;
     page.name = QStringLiteral("terminal");
     page.image = render(edit, {620, 400}, scale);
-    // The cursor block after the last prompt, as a terminal draws it.
+    // The cursor block after the last prompt, as a terminal draws it: where the edit's own
+    // cursor stands, one letter wide.
     {
         QPainter p(&page.image);
-        QFontMetrics fm(mono(13 * scale));
-        const int row = int(listing.size());
-        const int top = 4 * scale + row * fm.lineSpacing();
-        p.fillRect(4 * scale + fm.horizontalAdvance(prompt), top, fm.horizontalAdvance(QLatin1Char('M')),
-                   fm.height(), QColor(0xd8, 0xd8, 0xd8));
+        const QRect at = edit.cursorRect();
+        p.fillRect(at.left() * scale, at.top() * scale, QFontMetrics(mono(13)).horizontalAdvance(QLatin1Char('M')) * scale,
+                   at.height() * scale, QColor(0xd8, 0xd8, 0xd8));
     }
     listing << prompt.trimmed();
     page.expected = lines(listing);

@@ -344,6 +344,49 @@ TEST(TextRecognizerTest, ATerminalListingGivesOneLinePerLineAndNoEmptyOnes)
     EXPECT_LE(OcrCorpus::characterErrorRate(listing.join('\n'), r.text), 0.03) << r.text.toStdString();
 }
 
+// Monospaced text as an editor or a terminal shows it, at two pixels per point: underscores
+// between words, hyphens and dots with wide room around them, and a block cursor standing
+// on a digit (the digit drawn in the background's colour inside it).
+TEST(TextRecognizerTest, MonospacedLinesKeepUnderscoresMarksAndTheLetterUnderTheCursor)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    const QStringList lines = {
+        QStringLiteral("người_dùng = quản_trị"),
+        QStringLiteral("thư_mục = /var/log/ứng-dụng"),
+        QStringLiteral("-rw-r--r-- 1 an an 512 việc-cần-làm.md"),
+        QStringLiteral("-rw-r--r-- 1 an an 63004 dữ-liệu.txt"),
+    };
+    QFont font(OcrCorpus::monoFamily());
+    font.setPixelSize(26);
+    const QFontMetrics fm(font);
+    QImage image(40 + fm.horizontalAdvance(lines[2]), 40 + int(lines.size()) * fm.lineSpacing(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor(0x20, 0x20, 0x20));
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(20, 20 + fm.ascent() + i * fm.lineSpacing(), lines[i]);
+    const QString before = QStringLiteral("-rw-r--r-- 1 an an ");
+    const QRect cell(20 + fm.horizontalAdvance(before), 20 + 3 * fm.lineSpacing(), fm.horizontalAdvance(QLatin1Char('6')),
+                     fm.height());
+    p.fillRect(cell, QColor(0x20, 0x20, 0x20));
+    p.setPen(Qt::white);
+    p.drawText(cell.left(), 20 + fm.ascent() + 3 * fm.lineSpacing(), QStringLiteral("6"));
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const QString text = recognizer.recognize(image).text;
+    const QStringList got = OcrCorpus::normalised(text).split(QLatin1Char('\n'));
+    ASSERT_EQ(got.size(), lines.size()) << text.toStdString();
+    // The engine's own slips (an l for an L) aside, what is checked is what the reading
+    // around the engine decides: the underscores, the spaces, the digit in the cursor.
+    EXPECT_LE(OcrCorpus::characterErrorRate(lines.join('\n'), text), 0.03) << text.toStdString();
+    EXPECT_EQ(got[0].count(QLatin1Char('_')), 2) << got[0].toStdString();
+    EXPECT_EQ(got[1].count(QLatin1Char('_')), 1) << got[1].toStdString();
+    for (int i : {2, 3})
+        EXPECT_EQ(got[i].count(QLatin1Char(' ')), lines[i].count(QLatin1Char(' '))) << got[i].toStdString();
+    EXPECT_TRUE(got[3].contains(QLatin1String(" 63004 "))) << got[3].toStdString();
+}
+
 TEST(PrepareTest, FramesAroundFieldsAreErasedButTheirTextStays)
 {
     QImage image = textImage(QStringLiteral("Trần Thị Mỹ Hạnh"), 13, Qt::white, Qt::black, {260, 60});
