@@ -578,6 +578,18 @@ PreparedImage prepareForRecognition(const QImage &source, const PrepareOptions &
     if (source.isNull())
         return prepared;
     QImage grey = toGrey(source);
+    // Letters far taller than screen text (a title, a slide, a poster) are read at an
+    // ordinary size: their strokes are as thick as a panel's flat middle and would be taken
+    // for backgrounds, hollowing every letter out, and the engine reads them best there.
+    if (options.scale <= 0) {
+        const int letters = typicalLetterHeight(InkMask::of(grey));
+        if (letters > kLargestLetterHeight) {
+            prepared.shrink = double(kShrunkLetterHeight) / letters;
+            grey = grey.scaled(std::max(1, int(std::lround(grey.width() * prepared.shrink))),
+                               std::max(1, int(std::lround(grey.height() * prepared.shrink))), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+        }
+    }
     if (options.normalisePolarity)
         prepared.inverted = normalisePolarity(grey, prepared.groups);
     {

@@ -387,6 +387,31 @@ TEST(TextRecognizerTest, MonospacedLinesKeepUnderscoresMarksAndTheLetterUnderThe
     EXPECT_TRUE(got[3].contains(QLatin1String(" 63004 "))) << got[3].toStdString();
 }
 
+// A title, a slide, a poster: letters many times the size of screen text, whose strokes are
+// as thick as a panel's flat middle, are read as the words they are.
+TEST(TextRecognizerTest, VeryLargeLettersAreRead)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    TextRecognizer recognizer(installedLanguages());
+    for (const int px : {80, 160}) {
+        for (const bool bold : {false, true}) {
+            QFont font(OcrCorpus::sansFamily());
+            font.setPixelSize(px);
+            font.setBold(bold);
+            const QFontMetrics fm(font);
+            const QString text = QStringLiteral("Trần Phạm Lê");
+            QImage image(fm.horizontalAdvance(text) + 80, fm.height() + 80, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(40, 40 + fm.ascent(), text);
+            p.end();
+            EXPECT_EQ(recognizer.recognize(image).text.toStdString(), text.toStdString()) << px << " px, bold " << bold;
+        }
+    }
+}
+
 TEST(PrepareTest, FramesAroundFieldsAreErasedButTheirTextStays)
 {
     QImage image = textImage(QStringLiteral("Trần Thị Mỹ Hạnh"), 13, Qt::white, Qt::black, {260, 60});
