@@ -231,7 +231,8 @@ Recognition TextRecognizer::recognize(const QImage &image, const std::atomic_boo
         if (!installed_.contains(language))
             result.missingPackages << OcrLanguages::packageFor(language);
     }
-    result.codes = readCodes(image);
+    QList<QRect> unreadableCodes;
+    result.codes = readCodes(image, &unreadableCodes);
     if (isCancelled(cancel))
         return failed(Recognition::Status::cancelled, QStringLiteral("cancelled"));
     if (installed_.isEmpty()) {
@@ -243,12 +244,15 @@ Recognition TextRecognizer::recognize(const QImage &image, const std::atomic_boo
     }
 
     // The codes are read already; their modules would only come back as garbage letters.
+    // So would the modules of a code that could not be decoded.
     QImage source = image;
-    if (!result.codes.isEmpty()) {
+    if (!result.codes.isEmpty() || !unreadableCodes.isEmpty()) {
         source = image.convertToFormat(QImage::Format_RGB32);
         QPainter painter(&source);
         for (const RecognizedCode &code : result.codes)
             painter.fillRect(code.box.adjusted(-4, -4, 4, 4), Qt::white);
+        for (const QRect &box : unreadableCodes)
+            painter.fillRect(box.adjusted(-4, -4, 4, 4), Qt::white);
     }
     const PreparedImage prepared = prepareForRecognition(source, options_.prepare);
     if (isCancelled(cancel))

@@ -594,6 +594,32 @@ TEST(TextRecognizerTest, CodeAndTextTogetherGiveTheCodeFirstAndNoGarbageFromIt)
     EXPECT_EQ(r.text, QStringLiteral("Quét mã để thanh toán"));
 }
 
+// A code too damaged to decode (stains across its middle) is still a code: its modules are
+// not read as letters, dark on light or light on dark.
+TEST(TextRecognizerTest, ACodeThatCannotBeDecodedGivesNoGarbageText)
+{
+    TextRecognizer recognizer(installedLanguages());
+    for (const bool lightOnDark : {false, true}) {
+        QImage page = textImage(QStringLiteral("Quét mã để thanh toán"), 14, Qt::white, Qt::black, {420, 200});
+        QImage qr = Donate::renderQr(Donate::encodeQr("https://example.com/pay/2027/01/invoice-0042"), 150)
+                        .convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter stain(&qr);
+            // Bars across the data between the finders: they stay whole, the data does not.
+            for (int y = 55; y < 95; y += 9)
+                stain.fillRect(40, y, 70, 4, Qt::black);
+        }
+        QPainter p(&page);
+        p.drawImage(250, 30, qr);
+        p.end();
+        if (lightOnDark)
+            page.invertPixels();
+        const Recognition r = recognizer.recognize(page);
+        EXPECT_TRUE(r.codes.isEmpty()) << lightOnDark;
+        EXPECT_EQ(r.text.toStdString(), "Quét mã để thanh toán") << lightOnDark;
+    }
+}
+
 // --- the program's recogniser ------------------------------------------------------------------
 
 TEST(RecognitionServiceTest, EnginesStayForTheNextReadingAndGoWhenUnused)
