@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -167,11 +168,16 @@ Page editor(Language language, int scale)
     window.setMenuBar(menuBar(&window, menus));
     auto *tools = window.addToolBar(QStringLiteral("tools"));
     tools->setMovable(false);
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Buttons with an icon beside their word, as editors show them: the style's own pictures
+    // of a page, a folder, a disk and a printer, in colour.
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tools->setIconSize(QSize(16, 16));
     const QStringList actions = vi(language) ? QStringList{"Mới", "Mở", "Lưu", "In"}
                                              : QStringList{"New", "Open", "Save", "Print"};
-    for (const QString &a : actions)
-        tools->addAction(a);
+    const QStyle::StandardPixmap icons[] = {QStyle::SP_FileIcon, QStyle::SP_DirOpenIcon, QStyle::SP_DialogSaveButton,
+                                            QStyle::SP_DriveFDIcon};
+    for (int i = 0; i < actions.size(); ++i)
+        tools->addAction(window.style()->standardIcon(icons[i]), actions[i]);
     auto *central = new QWidget;
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);
