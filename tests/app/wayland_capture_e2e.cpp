@@ -308,6 +308,7 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
     waitFor([] { return logCount(QStringLiteral("overlay on screen after")) >= 1; }, 10000);
     ASSERT_GE(logCount(QStringLiteral("overlay on screen after")), 1) << logText().toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("overlay shown")), 1);
     EXPECT_EQ(logCount(onGnome() ? QStringLiteral("grab: Screenshot portal, ") : QStringLiteral("grab: screencopy, ")), 1);
     // A window is listed before the compositor gave it its full-screen size.
     const auto coverEachOutput = [&] {
@@ -337,11 +338,10 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
         EXPECT_TRUE(logText().contains(QRegularExpression(QStringLiteral("hotkey .* failed \\(-1\\)"))))
             << logText().toStdString();
     }
-    // sway lists a window before its first frame is on screen (up to 0.4 s here, one
-    // output after the other); input sent before then goes to what is below. A sanitizer
-    // build runs several times slower.
+    // The overlay is logged as shown once its frames are on screen: input sent from then on
+    // reaches it, with no wait (a compositor lists a window before it has drawn it). A
+    // sanitizer build runs several times slower.
     const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
-    waitFor([] { return false; }, 800 * slower);
 
     // A region 300x220 from (100, 80) on the target output, an arrow inside, then Space.
     const QPoint origin = target.layout.topLeft();
@@ -381,6 +381,55 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     if (onGnome()) {
         EXPECT_TRUE(portalFiles().isEmpty()) << "the portal's file is left: " << portalFiles().join(' ').toStdString();
     }
+}
+
+// Two outputs: a drag that starts on one and ends on the other makes one selection over
+// both; the picture holds both outputs' pixels side by side (grim's shot of the layout is
+// the oracle), and every overlay closes. The drag starts the moment the log says shown.
+TEST(WaylandCapture, ADragAcrossTwoOutputsGivesOnePictureOfBoth)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() < 2)
+        GTEST_SKIP() << "needs sway with two outputs";
+    const Output left = outputs[0], right = outputs[1];
+    ASSERT_EQ(left.scale, right.scale) << "the oracle is one grim shot at one scale";
+    QRect bounds;
+    for (const Output &o : outputs)
+        bounds |= o.layout;
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.send(QStringLiteral("extent %1 %2").arg(bounds.right() + 1).arg(bounds.bottom() + 1));
+    input.move(left.layout.center());
+    input.send(QStringLiteral("sleep 300"));
+    const QString before = QDir::home().filePath(QStringLiteral("layout.png"));
+    run(QStringLiteral("grim"), {before});
+    const QImage shot = QImage(before).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), bounds.size() * left.scale);
+
+    // The test before may have run in the same session.
+    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+    QDir(saved).removeRecursively();
+    const int shown = logCount(QStringLiteral("overlay shown"));
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    waitFor([&] { return logCount(QStringLiteral("overlay shown")) > shown; }, 10000);
+    ASSERT_EQ(logCount(QStringLiteral("overlay shown")), shown + 1) << logText().toStdString();
+    // 150 points on the left output, 200 on the right one.
+    const QRect region(QPoint(left.layout.right() + 1 - 150, 120), QSize(350, 200));
+    input.drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+    input.send(QStringLiteral("key 57"));
+
+    const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
+    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000 * slower);
+    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << "the first drag was lost:\n" << logText().toStdString();
+    const QImage file = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
+    const QRect pixels(region.topLeft() * left.scale, region.size() * left.scale);
+    ASSERT_EQ(file.size(), pixels.size());
+    EXPECT_TRUE(file == shot.copy(pixels)) << "the picture is not the layout's pixels under the drag";
+    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000 * slower);
+    EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "an overlay stayed open";
 }
 
 void setPortalPermission(const char *answer)
