@@ -432,6 +432,67 @@ TEST(WaylandCapture, ADragAcrossTwoOutputsGivesOnePictureOfBoth)
     EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "an overlay stayed open";
 }
 
+// A tray host that draws no D-Bus menus (swaybar) only reports clicks on the icon: a right
+// click (ContextMenu) and a left one (Activate) each open the menu's window, and its capture
+// item captures.
+TEST(WaylandCapture, ATrayHostWithoutMenusOpensTheMenuWindowAndItsItemsWork)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway at scale 1";
+    QRect bounds;
+    for (const Output &o : outputs)
+        bounds |= o.layout;
+    QProcess host;
+    host.start(QStringLiteral(FAKE_WATCHER), {});
+    ASSERT_TRUE(host.waitForReadyRead(5000));
+    ASSERT_EQ(host.readLine().trimmed(), "ready");
+    skipTermsNotice();
+    Program tessel;
+    waitFor([&] { return host.canReadLine() || (host.waitForReadyRead(100) && host.canReadLine()); }, 10000);
+    ASSERT_TRUE(host.readLine().startsWith("item ")) << "no tray icon registered";
+    const auto click = [&](const char *how) {
+        host.write(QByteArray(how) + " 100 10\n");
+        waitFor([&] { return host.canReadLine() || (host.waitForReadyRead(100) && host.canReadLine()); }, 5000);
+        EXPECT_EQ(host.readLine().trimmed(), "called") << how;
+    };
+    const auto menuWindow = [] {
+        for (const ShownWindow &w : tesselWindows())
+            if (w.title == QLatin1String("Tessel") && !w.fullScreen)
+                return std::optional<ShownWindow>(w);
+        return std::optional<ShownWindow>();
+    };
+    Input input;
+    input.send(QStringLiteral("extent %1 %2").arg(bounds.right() + 1).arg(bounds.bottom() + 1));
+
+    for (const char *how : {"context", "activate"}) {
+        SCOPED_TRACE(how);
+        click(how);
+        waitFor([&] { return menuWindow().has_value(); }, 5000);
+        const std::optional<ShownWindow> shown = menuWindow();
+        ASSERT_TRUE(shown) << "no menu window";
+        EXPECT_TRUE(shown->focused) << "the menu window takes the keys";
+        EXPECT_FALSE(shown->frame.isEmpty());
+        if (QLatin1String(how) == QLatin1String("context")) {
+            input.send(QStringLiteral("key 1")); // Escape closes it
+            waitFor([&] { return !menuWindow(); }, 3000);
+            EXPECT_FALSE(menuWindow()) << "Escape leaves the menu window open";
+            continue;
+        }
+        // The first item, the capture, has the focus: Space chooses it.
+        const int before = logCount(QStringLiteral("overlay on screen after"));
+        input.send(QStringLiteral("key 57"));
+        waitFor([&] { return logCount(QStringLiteral("overlay on screen after")) > before; }, 5000);
+        EXPECT_EQ(logCount(QStringLiteral("overlay on screen after")), before + 1) << logText().toStdString();
+        EXPECT_FALSE(menuWindow()) << "the menu window stays after its item ran";
+        input.send(QStringLiteral("key 1"));
+        waitFor([] { return tesselWindows().empty(); }, 3000);
+    }
+    host.closeWriteChannel();
+    host.terminate();
+    host.waitForFinished(3000);
+}
+
 void setPortalPermission(const char *answer)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
