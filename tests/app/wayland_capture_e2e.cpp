@@ -493,6 +493,47 @@ TEST(WaylandCapture, ATrayHostWithoutMenusOpensTheMenuWindowAndItsItemsWork)
     host.waitForFinished(3000);
 }
 
+// G pins the selection; a drag on the pin moves it through the compositor (a Wayland
+// client's own move() is ignored), as sway's tree then shows.
+TEST(WaylandCapture, APinDraggedWithThePointerMoves)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() != 1 || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway, one output at scale 1";
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.move(QPoint(700, 450));
+    const int shown = logCount(QStringLiteral("overlay shown"));
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    waitFor([&] { return logCount(QStringLiteral("overlay shown")) > shown; }, 10000);
+    ASSERT_GT(logCount(QStringLiteral("overlay shown")), shown) << logText().toStdString();
+    input.drag(QPoint(200, 150), QPoint(440, 310));
+    input.send(QStringLiteral("key 34")); // G
+    const auto pin = [] {
+        const std::vector<ShownWindow> all = tesselWindows();
+        return all.size() == 1 && !all[0].fullScreen ? std::optional<ShownWindow>(all[0]) : std::nullopt;
+    };
+    waitFor([&] { return pin().has_value(); }, 5000);
+    const std::optional<ShownWindow> before = pin();
+    ASSERT_TRUE(before) << "no pin window alone on screen";
+    const QPoint from = before->frame.center();
+    const QPoint by(180, 120);
+    input.drag(from, from + by);
+    waitFor([&] { return pin() && (pin()->frame.topLeft() - before->frame.topLeft() - by).manhattanLength() <= 4; },
+            3000);
+    const std::optional<ShownWindow> after = pin();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->frame.size(), before->frame.size());
+    EXPECT_LE((after->frame.topLeft() - before->frame.topLeft() - by).manhattanLength(), 4)
+        << "from " << before->frame.topLeft().x() << "," << before->frame.topLeft().y() << " to "
+        << after->frame.topLeft().x() << "," << after->frame.topLeft().y();
+    input.send(QStringLiteral("key 1")); // Esc closes the pin
+    waitFor([] { return tesselWindows().empty(); }, 3000);
+    EXPECT_TRUE(tesselWindows().empty());
+}
+
 void setPortalPermission(const char *answer)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
