@@ -14,6 +14,7 @@
 
 #include "platform/ScreenInfo.h"
 #include "platform/ScreenshotPortal.h"
+#include "shortcut/ManualBinding.h"
 #include "windows/Legal.h"
 
 #include <QDBusConnection>
@@ -518,9 +519,17 @@ TEST(WaylandCapture, APinDraggedWithThePointerMoves)
     waitFor([&] { return pin().has_value(); }, 5000);
     const std::optional<ShownWindow> before = pin();
     ASSERT_TRUE(before) << "no pin window alone on screen";
+    // The compositor follows the pointer from the moment the move starts: the first few
+    // points of a drag start it and are not part of it.
     const QPoint from = before->frame.center();
-    const QPoint by(180, 120);
-    input.drag(from, from + by);
+    const QPoint start(4, 0), by(180, 120);
+    input.move(from);
+    input.send(QStringLiteral("down"));
+    input.move(from + start);
+    input.send(QStringLiteral("sleep 200"));
+    for (int k = 1; k <= 4; ++k)
+        input.move(from + start + by * k / 4);
+    input.send(QStringLiteral("up"));
     waitFor([&] { return pin() && (pin()->frame.topLeft() - before->frame.topLeft() - by).manhattanLength() <= 4; },
             3000);
     const std::optional<ShownWindow> after = pin();
@@ -530,6 +539,52 @@ TEST(WaylandCapture, APinDraggedWithThePointerMoves)
         << "from " << before->frame.topLeft().x() << "," << before->frame.topLeft().y() << " to "
         << after->frame.topLeft().x() << "," << after->frame.topLeft().y();
     input.send(QStringLiteral("key 1")); // Esc closes the pin
+    waitFor([] { return tesselWindows().empty(); }, 3000);
+    EXPECT_TRUE(tesselWindows().empty());
+}
+
+// The binding the shortcut window tells sway users to add, added as it says (swaymsg in
+// place of the config file) and pressed for real with the virtual keyboard's modifiers.
+TEST(WaylandCapture, TheSwayBindingTheProgramAdvisesOpensTheOverlay)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() != 1 || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway, one output at scale 1";
+    const QString line = ManualBinding::forDesktop(QStringLiteral("sway"), Shortcut::defaultShortcut()).command;
+    QStringList words = line.split(QLatin1Char(' '));
+    // bindsym KEYS exec tessel --capture: the program's name is this build's.
+    ASSERT_GE(words.size(), 4) << line.toStdString();
+    ASSERT_EQ(words[0], QLatin1String("bindsym"));
+    ASSERT_EQ(words[2], QLatin1String("exec"));
+    ASSERT_EQ(words[3], QLatin1String("tessel"));
+    words[3] = QStringLiteral(TESSEL_BIN);
+    QProcess bind;
+    bind.start(QStringLiteral("swaymsg"), QStringList{QStringLiteral("--")} + words);
+    ASSERT_TRUE(bind.waitForFinished(5000));
+    ASSERT_EQ(bind.exitCode(), 0) << bind.readAllStandardOutput().toStdString();
+
+    // The keys by their evdev codes on a US keyboard.
+    const QHash<QString, int> codes{{QStringLiteral("Ctrl"), 29}, {QStringLiteral("Shift"), 42},
+                                    {QStringLiteral("Mod4"), 125}, {QStringLiteral("Mod1"), 56},
+                                    {QStringLiteral("2"), 3}};
+    QList<int> keys;
+    for (const QString &name : words[1].split(QLatin1Char('+'))) {
+        ASSERT_TRUE(codes.contains(name)) << "a key this test cannot press: " << name.toStdString();
+        keys.append(codes[name]);
+    }
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.move(QPoint(700, 450));
+    const int before = logCount(QStringLiteral("overlay on screen after"));
+    for (int code : keys)
+        input.send(QStringLiteral("press %1").arg(code));
+    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+        input.send(QStringLiteral("release %1").arg(*it));
+    waitFor([&] { return logCount(QStringLiteral("overlay on screen after")) > before; }, 10000);
+    EXPECT_EQ(logCount(QStringLiteral("overlay on screen after")), before + 1)
+        << words.join(' ').toStdString() << "\n" << logText().toStdString();
+    input.send(QStringLiteral("key 1"));
     waitFor([] { return tesselWindows().empty(); }, 3000);
     EXPECT_TRUE(tesselWindows().empty());
 }
