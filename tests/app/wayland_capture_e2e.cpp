@@ -343,6 +343,9 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     // reaches it, with no wait (a compositor lists a window before it has drawn it). A
     // sanitizer build runs several times slower.
     const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
+    // GNOME Shell animates a new window in: input during the animation may still be lost.
+    if (onGnome())
+        waitFor([] { return false; }, 800 * slower);
 
     // A region 300x220 from (100, 80) on the target output, an arrow inside, then Space.
     const QPoint origin = target.layout.topLeft();

@@ -8,7 +8,7 @@
 namespace {
 
 // An output whose every pixel tells where it is: red = its own x pixel, green = y, blue = id.
-OutputPart output(QRectF frame, qreal scale, int id)
+OutputPart layoutOutput(QRectF frame, qreal scale, int id)
 {
     QImage image(QSize(int(frame.width() * scale), int(frame.height() * scale)), QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
@@ -17,21 +17,21 @@ OutputPart output(QRectF frame, qreal scale, int id)
     return {frame, image};
 }
 
-struct CropCase {
+struct LayoutCropCase {
     const char *name;
     qreal leftScale, rightScale;
     QRectF selection;   // layout points
     qreal pictureScale; // what the picture is taken at
 };
 
-class LayoutCrop : public testing::TestWithParam<CropCase> {};
+class LayoutCrop : public testing::TestWithParam<LayoutCropCase> {};
 
 // Left output 100x80 points at the origin, right one 120x60 beside it.
 TEST_P(LayoutCrop, TakesTheHighestScaleItTouchesAndKeepsEachOutputsOwnPixels)
 {
-    const CropCase &c = GetParam();
-    const QList<OutputPart> parts{output(QRectF(0, 0, 100, 80), c.leftScale, 1),
-                                  output(QRectF(100, 0, 120, 60), c.rightScale, 2)};
+    const LayoutCropCase &c = GetParam();
+    const QList<OutputPart> parts{layoutOutput(QRectF(0, 0, 100, 80), c.leftScale, 1),
+                                  layoutOutput(QRectF(100, 0, 120, 60), c.rightScale, 2)};
     const QImage picture = OutputLayout::crop(parts, c.selection);
     ASSERT_EQ(picture.size(), (c.selection.size() * c.pictureScale).toSize());
     EXPECT_DOUBLE_EQ(picture.devicePixelRatio(), c.pictureScale);
@@ -60,11 +60,11 @@ TEST_P(LayoutCrop, TakesTheHighestScaleItTouchesAndKeepsEachOutputsOwnPixels)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutCrop,
-    testing::Values(CropCase{"sameScaleAcross", 1, 1, QRectF(60, 10, 80, 40), 1},
-                    CropCase{"doubleAcross", 2, 2, QRectF(60, 10, 80, 40), 2},
-                    CropCase{"mixedAcrossTakesTheHigher", 1, 2, QRectF(60, 10, 80, 40), 2},
-                    CropCase{"mixedOnTheLowOutputKeepsItsScale", 1, 2, QRectF(10, 10, 50, 40), 1},
-                    CropCase{"belowTheShorterOutputIsBlack", 1.5, 1, QRectF(80, 40, 60, 30), 1.5}),
-    [](const testing::TestParamInfo<CropCase> &info) { return std::string(info.param.name); });
+    testing::Values(LayoutCropCase{"sameScaleAcross", 1, 1, QRectF(60, 10, 80, 40), 1},
+                    LayoutCropCase{"doubleAcross", 2, 2, QRectF(60, 10, 80, 40), 2},
+                    LayoutCropCase{"mixedAcrossTakesTheHigher", 1, 2, QRectF(60, 10, 80, 40), 2},
+                    LayoutCropCase{"mixedOnTheLowOutputKeepsItsScale", 1, 2, QRectF(10, 10, 50, 40), 1},
+                    LayoutCropCase{"belowTheShorterOutputIsBlack", 1.5, 1, QRectF(80, 40, 60, 30), 1.5}),
+    [](const testing::TestParamInfo<LayoutCropCase> &info) { return std::string(info.param.name); });
 
 } // namespace

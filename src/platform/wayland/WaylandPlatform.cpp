@@ -256,7 +256,7 @@ void WaylandPlatform::showOverlay(QWidget &window, QScreen *screen, quint32)
 namespace {
 
 // One wl_surface.frame request, answered once.
-struct FrameWait {
+struct PresentedWait {
     std::function<void()> done;
     wl_callback *callback = nullptr;
     QTimer *limit = nullptr;
@@ -276,12 +276,12 @@ struct FrameWait {
     }
 };
 
-void frameDone(void *data, wl_callback *, uint32_t)
+void presentedDone(void *data, wl_callback *, uint32_t)
 {
-    static_cast<FrameWait *>(data)->finish();
+    static_cast<PresentedWait *>(data)->finish();
 }
 
-const wl_callback_listener frameListener = {frameDone};
+const wl_callback_listener presentedListener = {presentedDone};
 
 } // namespace
 
@@ -299,9 +299,9 @@ void WaylandPlatform::whenPresented(QWidget &window, std::function<void()> done)
     }
     // The callback rides on the surface's next commit, whether Qt's first buffer or this empty
     // one; the compositor answers it when it has drawn the surface with a buffer.
-    auto *wait = new FrameWait{std::move(done)};
+    auto *wait = new PresentedWait{std::move(done)};
     wait->callback = wl_surface_frame(surface);
-    wl_callback_add_listener(wait->callback, &frameListener, wait);
+    wl_callback_add_listener(wait->callback, &presentedListener, wait);
     wl_surface_commit(surface);
     // A compositor that never draws the window (it went meanwhile) must not leave the
     // capture waiting.
