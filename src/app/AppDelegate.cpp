@@ -287,7 +287,8 @@ void AppDelegate::finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QE
         return;
     }
 
-    bool first = true;
+    QList<Grab> kept;
+    QList<QScreen *> screens;
     for (qsizetype i : shown) {
         // The screen may have gone while the grab ran; a lone overlay falls back to the
         // primary screen then, one of several is left out.
@@ -299,9 +300,16 @@ void AppDelegate::finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QE
             screen = QGuiApplication::primaryScreen();
         if (!screen)
             continue;
-        showOverlay(grabs[i], screen, started, first ? then : OverlayCallback());
-        first = false;
+        kept.append(grabs[i]);
+        screens.append(screen);
     }
+    // Several outputs: one overlay across them, so one selection may span them.
+    if (screens.size() > 1 && backend_.makeSpanningOverlay) {
+        presentOverlay(backend_.makeSpanningOverlay(kept, screens), started, then);
+        return;
+    }
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        showOverlay(kept[i], screens[i], started, i == 0 ? then : OverlayCallback());
 }
 
 void AppDelegate::closeOverlays()
@@ -323,9 +331,12 @@ void AppDelegate::closeOverlays()
 
 void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then)
 {
-    if (!backend_.makeOverlay)
-        return;
-    std::unique_ptr<CaptureOverlay> made = backend_.makeOverlay(grab, screen);
+    if (backend_.makeOverlay)
+        presentOverlay(backend_.makeOverlay(grab, screen), started, then);
+}
+
+void AppDelegate::presentOverlay(std::unique_ptr<CaptureOverlay> made, QElapsedTimer started, OverlayCallback then)
+{
     if (!made)
         return;
     CaptureOverlay *raw = made.get();
@@ -355,8 +366,9 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
         companions.push_back(std::move(made));
     else
         overlay = std::move(made);
+    // Timed to the first frame on screen (at once where the platform cannot tell).
+    raw->onPresented = [started] { appLog(QStringLiteral("overlay on screen after %1 ms").arg(started.elapsed())); };
     raw->present();
-    appLog(QStringLiteral("overlay on screen after %1 ms").arg(started.elapsed()));
     if (then)
         then(raw);
 }

@@ -42,6 +42,10 @@ struct CaptureBackend {
     std::function<void()> closeAlert;
     // Builds the overlay for a grab of the target screen.
     std::function<std::unique_ptr<CaptureOverlay>(const Grab &shot, QScreen *screen)> makeOverlay;
+    // Builds one overlay over several screens (grabs[i] is screens[i]'s), where a capture
+    // freezes every output; without it each screen gets an overlay of its own.
+    std::function<std::unique_ptr<CaptureOverlay>(const QList<Grab> &grabs, const QList<QScreen *> &screens)>
+        makeSpanningOverlay;
 };
 
 // Owns everything long-lived of the running program and is the one entry point of a capture.
@@ -107,6 +111,7 @@ private:
     void finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QElapsedTimer started, OverlayCallback then,
                        bool fallbackTried);
     void showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then);
+    void presentOverlay(std::unique_ptr<CaptureOverlay> made, QElapsedTimer started, OverlayCallback then);
     void listenForCaptureRequests();
 
     CommandLine commandLine_;

@@ -256,6 +256,14 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
         return std::make_unique<OverlayController>(grab, screen, platform, Preferences::standard(),
                                                    std::move(services), &recognition);
     };
+    backend.makeSpanningOverlay = [&platform, &appDelegate, &recognition](const QList<Grab> &grabs,
+                                                                          const QList<QScreen *> &screens)
+        -> std::unique_ptr<CaptureOverlay> {
+        Exporter::Services services;
+        services.saved = appDelegate.saveFeedback();
+        return std::make_unique<OverlayController>(grabs, screens, platform, Preferences::standard(),
+                                                   std::move(services), &recognition);
+    };
     appDelegate.setCaptureBackend(std::move(backend));
     if (commandLine.mode == CommandLine::Mode::run)
         appDelegate.setInstanceService(instance);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SessionPlatform.h"
 #include "app/TrayMenu.h"
+#include "app/TrayMenuWindow.h"
 
 #include "base/Log.h"
 #include "platform/Autostart.h"
@@ -108,13 +109,18 @@ bool TrayMenu::makeTrayIcon()
     tray_ = new QSystemTrayIcon(icon(), this);
     tray_->setToolTip(QStringLiteral("Tessel"));
     tray_->setContextMenu(menu_);
-    // A left click opens the same menu as a right click. Over D-Bus the host shows the menu
-    // on a right click and reports a left one; on Wayland a menu of ours without a parent
-    // window would open as a window of its own (a full-screen blank on sway), so there the
-    // host's own menu is the only one.
+    // A left click opens the same menu as a right click. Over D-Bus a host that draws menus
+    // shows ours on a right click and reports a left one (Activate: Trigger). On Wayland a
+    // menu of ours without a parent window would open as a window of its own (a full-screen
+    // blank on sway), so there a click opens the menu window instead; a host that draws no
+    // menus (swaybar) reports the right click as well (ContextMenu: Context), which a host
+    // that draws the menu never sends. Qt passes on neither click's position.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        const bool click = reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context;
         if (reason == QSystemTrayIcon::Trigger && sessionPlatform().parentlessMenusPopUp())
             menu_->popup(QCursor::pos());
+        else if (click && host_ == Host::statusNotifier && !sessionPlatform().parentlessMenusPopUp())
+            openMenuWindow();
     });
     tray_->show();
     return true;
@@ -131,8 +137,23 @@ void TrayMenu::statusNotifierWatcherAppeared()
     }
 }
 
+QWidget *TrayMenu::menuWindow() const
+{
+    return menuWindow_.get();
+}
+
+void TrayMenu::openMenuWindow()
+{
+    if (!menuWindow_)
+        menuWindow_ = std::make_unique<TrayMenuWindow>(menu_);
+    menuWillOpen();
+    menuWindow_->open();
+    appLog(QStringLiteral("tray: menu window opened"));
+}
+
 TrayMenu::~TrayMenu()
 {
+    menuWindow_.reset();
     delete tray_;
     delete menu_;
 }

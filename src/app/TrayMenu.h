@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class Autostart;
 class QAction;
@@ -13,6 +14,7 @@ class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
+class TrayMenuWindow;
 
 // The tray icon and its menu, the program's one permanent UI. The menu is built once and
 // lives for the run; afterwards only the capture and notices titles and the login check
@@ -48,6 +50,11 @@ public:
     QMenu *menu() const { return menu_; }
     // Null while no tray host has been seen.
     QSystemTrayIcon *trayIcon() const { return tray_; }
+    // The menu as a window of its own (TrayMenuWindow), where the tray host only reports
+    // clicks; null until first opened.
+    QWidget *menuWindow() const;
+    // Opens it with the menu's items as they are now.
+    void openMenuWindow();
     Host host() const { return host_; }
 
     QAction *captureItem = nullptr;
@@ -95,6 +102,7 @@ private:
     QDBusServiceWatcher *watcher_ = nullptr;
     // On X11 without any host: looks for a tray manager now and then.
     QTimer xembedPoll_;
+    std::unique_ptr<TrayMenuWindow> menuWindow_;
     std::function<QMenu *()> makeDonatePanel_;
     std::function<void()> openDonateWindow_;
 };

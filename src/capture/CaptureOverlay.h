@@ -14,4 +14,7 @@ public:
 
     // Called exactly once, after the window has closed.
     std::function<void()> onClose;
+    // Called once the overlay's first frame is on screen on every output it covers (where the
+    // platform cannot tell, as soon as it is shown): from then on, input reaches it.
+    std::function<void()> onPresented;
 };

@@ -79,6 +79,12 @@ bool BackdropView::isCommand(Qt::KeyboardModifiers modifiers)
 
 void BackdropView::refreshGuides()
 {
+    showGuides();
+    emit guidesRefreshed();
+}
+
+void BackdropView::showGuides()
+{
     GuideState g = session.tracker().guides();
     if (!session.selection()) {
         // Aiming: the hint until a drag begins, the window W would take, the magnifier.

@@ -37,8 +37,11 @@ public:
     const SelectionTracker &state() const { return session.tracker(); }
     QRectF bounds() const { return session.bounds(); }
 
-    // Pushes the state into the guides and redraws them.
+    // Pushes the state into the guides and redraws them; guidesRefreshed follows, for the
+    // backdrops on the other outputs of the same capture.
     void refreshGuides();
+    // The same without the signal (a backdrop following another one).
+    void showGuides();
     // Recomputes the cursor areas after the selection changed.
     void updateCursorAreas();
     // Shows the read-out at p before the mouse has moved (the controller seeds it).
@@ -70,6 +73,8 @@ signals:
     void adjusted(QRectF rect);
     // A click without a drag, or a right click outside the marks: cancel.
     void commandRequested(const Command &command);
+    // The guides show the session's state anew.
+    void guidesRefreshed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -30,19 +30,23 @@ QString CanvasView::unmodifiedText(const QKeyEvent &e)
     return printable ? text : QString();
 }
 
-CanvasView::CanvasView(CaptureSession &s, QWidget *parent) : QWidget(parent), session(s)
+CanvasView::CanvasView(CaptureSession &s, QWidget *parent) : CanvasView(s, parent, Role::canvas) {}
+
+CanvasView::CanvasView(CaptureSession &s, QWidget *parent, Role role) : QWidget(parent), session(s), m_role(role)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::CrossCursor);
     place();
-    doc().setTextDevice(this);
+    if (m_role == Role::canvas)
+        doc().setTextDevice(this);
     sync();
 }
 
 CanvasView::~CanvasView()
 {
-    doc().setTextDevice(nullptr);
+    if (m_role == Role::canvas)
+        doc().setTextDevice(nullptr);
 }
 
 AnnotationDocument &CanvasView::doc() const
@@ -75,6 +79,18 @@ QPointF CanvasView::toImage(QPointF pos) const
 
 void CanvasView::sync()
 {
+    if (m_role == Role::mirror) {
+        // The note's field is the canvas's: a mirror only follows the cursor and repaints.
+        setCursor(doc().picking() ? Qt::PointingHandCursor : Qt::CrossCursor);
+        const qreal s = viewScale();
+        for (const QRectF &r : doc().takeDamage()) {
+            const QRect area =
+                QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect().adjusted(-1, -1, 1, 1);
+            update(area);
+            emit areaChanged(area);
+        }
+        return;
+    }
     const std::optional<AnnotationDocument::Note> &note = doc().note();
     if (m_textField && (!note || m_textField->property("anchor").toPointF() != note->anchor))
         closeField();
@@ -93,10 +109,12 @@ void CanvasView::sync()
               : doc().tool() == Tool::text ? Qt::IBeamCursor
                                            : Qt::CrossCursor);
     const qreal s = viewScale();
-    for (const QRectF &r : doc().takeDamage())
-        update(QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s)
-                   .toAlignedRect()
-                   .adjusted(-1, -1, 1, 1));
+    for (const QRectF &r : doc().takeDamage()) {
+        const QRect area =
+            QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s).toAlignedRect().adjusted(-1, -1, 1, 1);
+        update(area);
+        emit areaChanged(area);
+    }
 }
 
 void CanvasView::applyTextFieldColors()
@@ -131,7 +149,8 @@ void CanvasView::press(QPointF pos)
     const bool picking = doc().picking();
     doc().press(toImage(pos));
     sync();
-    if (picking)
+    // A press on a mirror may open a note, whose field the canvas shows.
+    if (picking || m_role == Role::mirror)
         emit documentChanged();
 }
 
@@ -361,6 +380,8 @@ void CanvasView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         doc().release();
         sync();
+        if (m_role == Role::mirror)
+            emit documentChanged();
     }
 }
 

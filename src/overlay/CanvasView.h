@@ -41,6 +41,11 @@ public:
     // A canvas showing `session` (its image and document), which outlives it; placed over the
     // session's selection. The image's device pixel ratio is its pixels per point.
     explicit CanvasView(CaptureSession &session, QWidget *parent = nullptr);
+    // A mirror shows the same session on another output's backdrop: it paints and takes the
+    // pointer like the canvas, but never opens the note field (the canvas does) and is not the
+    // document's text device.
+    enum class Role { canvas, mirror };
+    CanvasView(CaptureSession &session, QWidget *parent, Role role);
     ~CanvasView() override;
 
     // Takes the geometry of the session's selection in the parent (the backdrop) and repaints
@@ -78,6 +83,9 @@ signals:
     void documentChanged();
     // The note field opened (true) or closed (false).
     void noteFieldShown(bool shown);
+    // This part of the canvas (its coordinates) was repainted for a change of the document:
+    // the canvas's mirrors repaint the same.
+    void areaChanged(const QRect &area);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -108,6 +116,7 @@ private:
     void applyTextFieldColors();
 
     CaptureSession &session;
+    Role m_role = Role::canvas;
     QPointer<NoteField> m_textField;
     bool m_declinedPress = false; // the press under way went to the backdrop
     std::optional<QPointF> m_previewAt;

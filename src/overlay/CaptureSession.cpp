@@ -50,6 +50,8 @@ CaptureSession::CaptureSession(const QImage &frozen, QSizeF screen)
 
 QImage CaptureSession::crop(const QRectF &r) const
 {
+    if (cropper_)
+        return cropper_(r);
     if (frozen_.isNull())
         return {};
     const QSizeF points = bounds().size();

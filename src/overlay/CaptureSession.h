@@ -22,6 +22,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
 #include <optional>
 
 class CaptureSession {
@@ -62,6 +63,9 @@ public:
 
     // The frozen image's pixels under r, as an image of r's point size; null when nothing.
     QImage crop(const QRectF &r) const;
+    // Where the selection's pixels come from instead of the frozen image (a capture over
+    // several outputs, each with its own pixels); r in overlay space.
+    void setCropper(std::function<QImage(const QRectF &r)> cropper) { cropper_ = std::move(cropper); }
 
     // The frames of the windows on the screen (overlay space, bottom of the stack first),
     // as the window manager listed them when the screen was frozen.
@@ -143,4 +147,5 @@ private:
     AnnotationDocument document_;
     QList<QRectF> windowFrames_;
     std::optional<SaveFailure> saveFailure_;
+    std::function<QImage(const QRectF &)> cropper_;
 };

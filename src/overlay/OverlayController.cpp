@@ -13,6 +13,7 @@
 #include "capture/WindowFrames.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
+#include "overlay/OutputLayout.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/PinWindow.h"
 #include "overlay/SaveFailureNote.h"
@@ -91,12 +92,62 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Pl
     session_ = std::make_unique<CaptureSession>(shot_, QSizeF(points));
     backdrop_ = new BackdropView(*session_);
     window_->setContentView(backdrop_);
+    panes_.append({window_.get(), backdrop_, session_->bounds(), {}});
+    connectBackdrop(backdrop_);
+}
 
+OverlayController::OverlayController(const QList<Grab> &grabs, const QList<QScreen *> &screens, Platform &platform,
+                                     Preferences &prefs, Exporter::Services exportServices,
+                                     RecognitionService *recognition)
+    : window_(std::make_unique<OverlayWindow>(screens.value(0), platform)), grab_(grabs.value(0)),
+      screen_(screens.value(0)), platform_(platform), prefs_(prefs), recognition_(recognition),
+      services_(completed(std::move(exportServices), platform, prefs)), exporter(services_)
+{
+    QList<OutputPart> parts;
+    for (qsizetype i = 0; i < screens.size() && i < grabs.size(); ++i)
+        parts.append({QRectF(screens[i]->geometry()), grabs[i].image});
+    const QRectF box = OutputLayout::box(parts);
+    qreal scale = 0;
+    for (OutputPart &part : parts) {
+        part.frame.translate(-box.topLeft());
+        scale = std::max(scale, OutputLayout::scaleOf(part));
+    }
+    // The backdrops show the layout at the highest scale; the selection's pixels come from
+    // each output's own grab (OutputLayout::crop).
+    shot_ = OutputLayout::render(parts, QRectF(QPointF(0, 0), box.size()), scale);
+    session_ = std::make_unique<CaptureSession>(shot_, box.size());
+    const qreal height = box.height();
+    session_->setCropper([parts, height](const QRectF &r) {
+        return OutputLayout::crop(parts, QRectF(r.x(), height - r.y() - r.height(), r.width(), r.height()));
+    });
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        OverlayWindow *window = window_.get();
+        if (i > 0) {
+            moreWindows_.push_back(std::make_unique<OverlayWindow>(screens[i], platform));
+            window = moreWindows_.back().get();
+        }
+        auto *backdrop = new BackdropView(*session_);
+        window->setContentView(backdrop, parts[i].frame.topLeft().toPoint());
+        const QRectF f = parts[i].frame;
+        panes_.append({window, backdrop, QRectF(f.x(), height - f.y() - f.height(), f.width(), f.height()), {}});
+        connectBackdrop(backdrop);
+    }
+    backdrop_ = panes_.value(0).backdrop;
+}
+
+void OverlayController::connectBackdrop(BackdropView *backdrop)
+{
     // The controller is every connection's context: once it is gone, nothing reaches it.
-    connect(backdrop_, &BackdropView::selected, this, &OverlayController::beginAnnotating);
-    connect(backdrop_, &BackdropView::adjustStarted, this, &OverlayController::hideForAdjusting);
-    connect(backdrop_, &BackdropView::adjusted, this, &OverlayController::resizeSelection);
-    connect(backdrop_, &BackdropView::commandRequested, this, &OverlayController::perform);
+    connect(backdrop, &BackdropView::selected, this, &OverlayController::beginAnnotating);
+    connect(backdrop, &BackdropView::adjustStarted, this, &OverlayController::hideForAdjusting);
+    connect(backdrop, &BackdropView::adjusted, this, &OverlayController::resizeSelection);
+    connect(backdrop, &BackdropView::commandRequested, this, &OverlayController::perform);
+    // The other outputs show the same selection and pointer.
+    connect(backdrop, &BackdropView::guidesRefreshed, this, [this, backdrop] {
+        for (const Pane &pane : std::as_const(panes_))
+            if (pane.backdrop != backdrop)
+                pane.backdrop->showGuides();
+    });
 }
 
 OverlayController::~OverlayController()
@@ -104,7 +155,54 @@ OverlayController::~OverlayController()
     stopReading();
     routeKeys(false);
     // The views go before the session they show.
+    panes_.clear();
+    moreWindows_.clear();
     window_.reset();
+}
+
+QList<OverlayWindow *> OverlayController::windows() const
+{
+    QList<OverlayWindow *> all;
+    for (const Pane &pane : panes_)
+        all.append(pane.window);
+    return all;
+}
+
+QList<BackdropView *> OverlayController::backdrops() const
+{
+    QList<BackdropView *> all;
+    for (const Pane &pane : panes_)
+        all.append(pane.backdrop);
+    return all;
+}
+
+bool OverlayController::ownsWindow(const QWidget *window) const
+{
+    for (const Pane &pane : panes_)
+        if (pane.window == window)
+            return true;
+    return false;
+}
+
+QRectF OverlayController::hostArea() const
+{
+    for (const Pane &pane : panes_)
+        if (pane.backdrop == backdrop_)
+            return pane.area;
+    return session_->bounds();
+}
+
+void OverlayController::chooseHost(const QRectF &selection)
+{
+    qreal best = -1;
+    for (const Pane &pane : std::as_const(panes_)) {
+        const QRectF common = pane.area & selection;
+        const qreal area = common.isEmpty() ? 0 : common.width() * common.height();
+        if (area > best) {
+            best = area;
+            backdrop_ = pane.backdrop;
+        }
+    }
 }
 
 void OverlayController::present()
@@ -119,7 +217,9 @@ void OverlayController::present()
         session_->setWindowFrames(std::move(frames));
     }
     routeKeys(true);
-    window_->showAndTakeKeys();
+    // The first window last: it is the one the compositor gives the keyboard.
+    for (qsizetype i = panes_.size() - 1; i >= 0; --i)
+        panes_[i].window->showAndTakeKeys();
 
     // The read-out shows at once, before the mouse moves, where the pointer is known; else
     // where the pointer first enters.
@@ -128,13 +228,32 @@ void OverlayController::present()
 
     QTimer::singleShot(0, this, &OverlayController::focusRetry);
 
-    appLog(QStringLiteral("overlay shown key=") + flag(window_->hasKeys()) + QStringLiteral(" active=") +
-           flag(QGuiApplication::applicationState() == Qt::ApplicationActive));
+    // Shown means on screen: a compositor may list a window before its first frame is there,
+    // and input sent meanwhile goes to whatever was below.
+    presentedCount = 0;
+    QPointer<OverlayController> self(this);
+    for (const Pane &pane : std::as_const(panes_))
+        platform_.whenPresented(*pane.window, [self] {
+            if (!self || self->closed || ++self->presentedCount != self->panes_.size())
+                return;
+            appLog(QStringLiteral("overlay shown key=") + flag(self->anyWindowHasKeys()) + QStringLiteral(" active=") +
+                   flag(QGuiApplication::applicationState() == Qt::ApplicationActive));
+            if (self->onPresented)
+                self->onPresented();
+        });
+}
+
+bool OverlayController::anyWindowHasKeys() const
+{
+    for (const Pane &pane : panes_)
+        if (pane.window->hasKeys())
+            return true;
+    return false;
 }
 
 void OverlayController::focusRetry()
 {
-    if (closed || window_->hasKeys())
+    if (closed || anyWindowHasKeys())
         return;
     window_->showAndTakeKeys();
     appLog(QStringLiteral("overlay key retry key=") + flag(window_->hasKeys()));
@@ -167,7 +286,7 @@ void OverlayController::placeToolbar(const QRectF &selection)
     if (!toolbar_)
         return;
     const QSizeF size = toolbar_->size();
-    const QRectF frame(toolbarOrigin(selection, size, session_->bounds()), size);
+    const QRectF frame(toolbarOrigin(selection & hostArea(), size, hostArea()), size);
     toolbar_->move(backdrop_->toView(frame).topLeft().toPoint());
     placeSaveFailure();
 }
@@ -179,7 +298,7 @@ void OverlayController::showSaveFailure()
         return;
     if (!failureNote_)
         failureNote_ = new SaveFailureNote(backdrop_);
-    failureNote_->setFailure(*failure, int(session_->bounds().width()) - 8);
+    failureNote_->setFailure(*failure, int(hostArea().width()) - 8);
     placeSaveFailure();
     failureNote_->show();
     failureNote_->raise();
@@ -191,7 +310,7 @@ void OverlayController::placeSaveFailure()
     if (!failureNote_ || !toolbar_ || !selection)
         return;
     const QSizeF size = failureNote_->size();
-    const QRectF frame(toolbarMessageOrigin(toolbarFrame(), size, *selection, session_->bounds()), size);
+    const QRectF frame(toolbarMessageOrigin(toolbarFrame(), size, *selection & hostArea(), hostArea()), size);
     failureNote_->move(backdrop_->toView(frame).topLeft().toPoint());
 }
 
@@ -205,17 +324,32 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     // The mark size is the one chosen last, in this capture or an earlier one.
     if (const std::optional<QString> name = prefs_.string(sizeKey))
         session_->document().setSize(sizeFromName(*name).value_or(MarkSize::medium));
+    chooseHost(r);
     backdrop_->refreshGuides();
-    backdrop_->updateCursorAreas();
+    for (const Pane &pane : std::as_const(panes_))
+        pane.backdrop->updateCursorAreas();
 
-    auto *canvas = new CanvasView(*session_, backdrop_); // placed over the selection
-    canvas_ = canvas;
-    connect(canvas, &CanvasView::documentChanged, this, &OverlayController::syncViews);
-    connect(canvas, &CanvasView::commandRequested, this, &OverlayController::perform);
-    // While a note is typed the input method's own switch keys must reach it (see
-    // OverlayWindow::setTyping).
-    connect(canvas, &CanvasView::noteFieldShown, window_.get(), &OverlayWindow::setTyping);
-    canvas->show(); // above the guides, which came first
+    for (Pane &pane : panes_) {
+        const bool host = pane.backdrop == backdrop_;
+        // Placed over the selection; on the other outputs a mirror shows their part of it.
+        auto *canvas = new CanvasView(*session_, pane.backdrop, host ? CanvasView::Role::canvas
+                                                                     : CanvasView::Role::mirror);
+        pane.canvas = canvas;
+        if (host) {
+            canvas_ = canvas;
+            // While a note is typed the input method's own switch keys must reach it (see
+            // OverlayWindow::setTyping).
+            connect(canvas, &CanvasView::noteFieldShown, pane.window, &OverlayWindow::setTyping);
+        }
+        connect(canvas, &CanvasView::documentChanged, this, &OverlayController::syncViews);
+        connect(canvas, &CanvasView::commandRequested, this, &OverlayController::perform);
+        connect(canvas, &CanvasView::areaChanged, this, [this, canvas](const QRect &area) {
+            for (const Pane &other : std::as_const(panes_))
+                if (other.canvas && other.canvas != canvas)
+                    other.canvas->update(area);
+        });
+        canvas->show(); // above the guides, which came first
+    }
 
     toolbar_ = makeToolbar();
     placeToolbar(r);
@@ -227,6 +361,9 @@ void OverlayController::syncViews()
 {
     if (canvas_)
         canvas_->sync();
+    for (const Pane &pane : std::as_const(panes_))
+        if (pane.canvas && pane.canvas != canvas_)
+            pane.canvas->sync();
     if (toolbar_) {
         const AnnotationDocument &doc = session_->document();
         if (!doc.selecting())
@@ -249,8 +386,9 @@ AnnotationToolbar *OverlayController::makeToolbar()
 
 void OverlayController::hideForAdjusting()
 {
-    if (canvas_)
-        canvas_->hide();
+    for (const Pane &pane : std::as_const(panes_))
+        if (pane.canvas)
+            pane.canvas->hide();
     if (toolbar_)
         toolbar_->hide();
     if (failureNote_)
@@ -267,8 +405,9 @@ void OverlayController::showCanvasAgain()
         failureNote_->show();
         failureNote_->raise();
     }
-    if (canvas_)
-        canvas_->show();
+    for (const Pane &pane : std::as_const(panes_))
+        if (pane.canvas)
+            pane.canvas->show();
 }
 
 void OverlayController::resizeSelection(const QRectF &rect)
@@ -291,11 +430,14 @@ void OverlayController::carryOut(const Effects &e)
         // The marks moved with the document (or nothing changed, when the session refused):
         // the canvas shows the selection's image where the selection is, the toolbar follows.
         const QRectF r = *session_->selection();
-        canvas_->place();
+        for (const Pane &pane : std::as_const(panes_))
+            if (pane.canvas)
+                pane.canvas->place();
         placeToolbar(r);
         syncViews();
         backdrop_->refreshGuides();
-        backdrop_->updateCursorAreas();
+        for (const Pane &pane : std::as_const(panes_))
+            pane.backdrop->updateCursorAreas();
         showCanvasAgain();
     }
     if (e.has(Effect::storeColor))
@@ -367,8 +509,9 @@ void OverlayController::openColorPanel()
     QPoint at(bar.right() - panel->width(), bar.top() - panel->height() - 8);
     if (at.y() < 4)
         at.setY(bar.bottom() + 8);
-    at.setX(std::clamp(at.x(), 4, std::max(4, backdrop_->width() - panel->width() - 4)));
-    at.setY(std::clamp(at.y(), 4, std::max(4, backdrop_->height() - panel->height() - 4)));
+    const QRect area = backdrop_->toView(hostArea()).toRect();
+    at.setX(std::clamp(at.x(), area.left() + 4, std::max(area.left() + 4, area.right() + 1 - panel->width() - 4)));
+    at.setY(std::clamp(at.y(), area.top() + 4, std::max(area.top() + 4, area.bottom() + 1 - panel->height() - 4)));
     panel->move(at);
     panel->show();
     panel->raise();
@@ -421,7 +564,7 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);
-    if (closed || !widget || widget->window() != window_.get())
+    if (closed || !widget || !ownsWindow(widget->window()))
         return false;
     // The colour panel, while open, edits with its own keys (Esc closes it).
     if (colorPanel_ && (widget == colorPanel_ || colorPanel_->isAncestorOf(widget)))
@@ -558,8 +701,9 @@ void OverlayController::showTextResult(const Recognition &result)
     connect(panel_, &TextResultPanel::copyRequested, this, &OverlayController::copyText);
     connect(panel_, &TextResultPanel::backRequested, this, &OverlayController::closeTextResult);
     const QRectF selection = backdrop_->toView(*session_->selection());
-    panel_->fitWithin(backdrop_->size() - QSize(16, 16));
-    panel_->setGeometry(TextResultPanel::placement(selection, panel_->size(), QRectF(backdrop_->rect())).toRect());
+    const QRectF area = backdrop_->toView(hostArea());
+    panel_->fitWithin(area.size().toSize() - QSize(16, 16));
+    panel_->setGeometry(TextResultPanel::placement(selection & area, panel_->size(), area).toRect());
     panel_->show();
     panel_->raise();
     if (!panel_->editor()->isHidden())
@@ -597,8 +741,10 @@ void OverlayController::close()
     if (canvas_)
         canvas_->releaseComposition();
     routeKeys(false);
-    window_->withdraw();
-    window_->close();
+    for (const Pane &pane : std::as_const(panes_)) {
+        pane.window->withdraw();
+        pane.window->close();
+    }
     if (onClose)
         onClose();
 }

@@ -28,6 +28,7 @@ class RecognitionService;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AnnotationToolbar;
 class BackdropView;
@@ -60,11 +61,18 @@ public:
     // given back after a minute unused; none: each reading starts engines of its own.
     OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform, Preferences &prefs,
                       Exporter::Services exportServices = {}, RecognitionService *recognition = nullptr);
+    // One capture over several outputs (Wayland): a window on each screen, one session over
+    // the whole layout (OutputLayout), so one selection may span outputs; every window shows
+    // the same selection, each its part. grabs[i] is screens[i]'s.
+    OverlayController(const QList<Grab> &grabs, const QList<QScreen *> &screens, Platform &platform,
+                      Preferences &prefs, Exporter::Services exportServices = {},
+                      RecognitionService *recognition = nullptr);
     ~OverlayController() override;
 
 
-    // Shows the window, takes the keyboard, seeds the read-out and schedules one retry
-    // for the keyboard focus on the next turn.
+    // Shows the windows, takes the keyboard, seeds the read-out and schedules one retry
+    // for the keyboard focus on the next turn. "overlay shown" is logged, and onPresented
+    // called, once the platform says every window's first frame is on screen.
     void present() override;
     // Hides and closes the window, then calls onClose; later calls do nothing.
     void dismiss() override { close(); }
@@ -114,7 +122,12 @@ public:
 
     CaptureSession &session() const { return *session_; }
     OverlayWindow *window() const { return window_.get(); }
+    // The backdrop that holds the canvas and the toolbar (before a selection, the first
+    // window's).
     BackdropView *backdrop() const { return backdrop_; }
+    // Every window of the capture, the first one first, and the backdrop in each.
+    QList<OverlayWindow *> windows() const;
+    QList<BackdropView *> backdrops() const;
     CanvasView *canvas() const;
     AnnotationToolbar *toolbar() const;
     // The line that says why the last quick save wrote no file; null before one failed.
@@ -146,6 +159,26 @@ private:
     std::optional<Picture> renderCanvas();
     void routeKeys(bool on);
     void syncViews();
+    void connectBackdrop(BackdropView *backdrop);
+    // The output's part of the session that holds the canvas and the toolbar, in overlay
+    // space (the whole session on one output).
+    QRectF hostArea() const;
+    // The backdrop of the output that holds most of `selection`; the canvas and the toolbar go
+    // there, mirrors of the canvas on the others.
+    void chooseHost(const QRectF &selection);
+    bool ownsWindow(const QWidget *window) const;
+    bool anyWindowHasKeys() const;
+
+    // One window per output; the first is window_.
+    struct Pane {
+        OverlayWindow *window = nullptr;
+        BackdropView *backdrop = nullptr; // owned by the window
+        QRectF area;                      // the output, in overlay space
+        QPointer<CanvasView> canvas;      // the canvas or a mirror of it
+    };
+    QList<Pane> panes_;
+    std::vector<std::unique_ptr<OverlayWindow>> moreWindows_;
+    int presentedCount = 0;
 
     std::unique_ptr<CaptureSession> session_; // outlives the views, which show it
     std::unique_ptr<OverlayWindow> window_;

@@ -28,9 +28,19 @@ void OverlayWindow::setContentView(QWidget *view)
     view->setGeometry(rect());
 }
 
+void OverlayWindow::setContentView(QWidget *view, QPoint origin)
+{
+    content = view;
+    contentOrigin = origin;
+    view->setParent(this);
+    view->move(-origin);
+}
+
 void OverlayWindow::resizeEvent(QResizeEvent *)
 {
-    if (content)
+    if (content && contentOrigin)
+        content->move(-*contentOrigin);
+    else if (content)
         content->setGeometry(rect());
 }
 

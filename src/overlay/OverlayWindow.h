@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class Platform;
 class QScreen;
 
@@ -17,6 +19,9 @@ public:
 
     // The one child, kept the size of the window.
     void setContentView(QWidget *view);
+    // The one child, larger than the window (the whole layout of several outputs): it keeps
+    // its size, and the window shows it from `origin` (its own point at the window's corner).
+    void setContentView(QWidget *view, QPoint origin);
 
     // Shows the window over its screen, raises it, asks for the focus and takes the keyboard.
     // Which widget inside has the focus is left as it is.
@@ -50,6 +55,7 @@ private:
     Platform &platform;
     QScreen *screen_;
     QWidget *content = nullptr;
+    std::optional<QPoint> contentOrigin; // set: the child keeps its size
     bool keyboardHeld = false;
     bool typing = false;     // setTyping(true) let the grab go
     bool grabLetGo = false;  // ... and the grab is to come back when typing ends

@@ -5,7 +5,9 @@
 #include "export/ImageMimeData.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -69,8 +71,18 @@ void PinWindow::mousePressEvent(QMouseEvent *event)
 
 void PinWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_grab)
+    if (m_grab && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // A Wayland client cannot place its window: the compositor moves it, following the
+        // pointer until the button goes up (the press that started it is still the latest
+        // input). The release goes to the compositor, not here.
+        if ((event->globalPosition().toPoint() - pos() - *m_grab).manhattanLength() >= 3 && windowHandle() &&
+            windowHandle()->startSystemMove()) {
+            m_grab.reset();
+            setCursor(Qt::OpenHandCursor);
+        }
+    } else if (m_grab) {
         move(event->globalPosition().toPoint() - *m_grab);
+    }
     event->accept();
 }
 

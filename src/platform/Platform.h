@@ -105,6 +105,13 @@ public:
     // active. `serverBackground` is Grab::serverPixmap (0 for none): where the server can
     // use it, the window shows the frozen screen from the moment it maps.
     virtual void showOverlay(QWidget &window, QScreen *screen, quint32 serverBackground) = 0;
+    // Calls done once the shown window's first frame is on screen, from when on input
+    // reaches it; at once where showing puts it there (X11 maps it with its background).
+    virtual void whenPresented(QWidget &window, std::function<void()> done)
+    {
+        Q_UNUSED(window);
+        done();
+    }
     // Takes the keyboard for the shown window. True while a grab is held (X11: every key
     // comes here whoever has the focus); false where the platform has none or it failed.
     virtual bool grabKeyboard(QWidget &window) = 0;

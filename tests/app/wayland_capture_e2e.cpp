@@ -14,6 +14,7 @@
 
 #include "platform/ScreenInfo.h"
 #include "platform/ScreenshotPortal.h"
+#include "shortcut/ManualBinding.h"
 #include "windows/Legal.h"
 
 #include <QDBusConnection>
@@ -308,6 +309,7 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
     waitFor([] { return logCount(QStringLiteral("overlay on screen after")) >= 1; }, 10000);
     ASSERT_GE(logCount(QStringLiteral("overlay on screen after")), 1) << logText().toStdString();
+    EXPECT_EQ(logCount(QStringLiteral("overlay shown")), 1);
     EXPECT_EQ(logCount(onGnome() ? QStringLiteral("grab: Screenshot portal, ") : QStringLiteral("grab: screencopy, ")), 1);
     // A window is listed before the compositor gave it its full-screen size.
     const auto coverEachOutput = [&] {
@@ -337,11 +339,13 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
         EXPECT_TRUE(logText().contains(QRegularExpression(QStringLiteral("hotkey .* failed \\(-1\\)"))))
             << logText().toStdString();
     }
-    // sway lists a window before its first frame is on screen (up to 0.4 s here, one
-    // output after the other); input sent before then goes to what is below. A sanitizer
-    // build runs several times slower.
+    // The overlay is logged as shown once its frames are on screen: input sent from then on
+    // reaches it, with no wait (a compositor lists a window before it has drawn it). A
+    // sanitizer build runs several times slower.
     const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
-    waitFor([] { return false; }, 800 * slower);
+    // GNOME Shell animates a new window in: input during the animation may still be lost.
+    if (onGnome())
+        waitFor([] { return false; }, 800 * slower);
 
     // A region 300x220 from (100, 80) on the target output, an arrow inside, then Space.
     const QPoint origin = target.layout.topLeft();
@@ -381,6 +385,211 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     if (onGnome()) {
         EXPECT_TRUE(portalFiles().isEmpty()) << "the portal's file is left: " << portalFiles().join(' ').toStdString();
     }
+}
+
+// Two outputs: a drag that starts on one and ends on the other makes one selection over
+// both; the picture holds both outputs' pixels side by side (grim's shot of the layout is
+// the oracle), and every overlay closes. The drag starts the moment the log says shown.
+TEST(WaylandCapture, ADragAcrossTwoOutputsGivesOnePictureOfBoth)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() < 2)
+        GTEST_SKIP() << "needs sway with two outputs";
+    const Output left = outputs[0], right = outputs[1];
+    ASSERT_EQ(left.scale, right.scale) << "the oracle is one grim shot at one scale";
+    QRect bounds;
+    for (const Output &o : outputs)
+        bounds |= o.layout;
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.send(QStringLiteral("extent %1 %2").arg(bounds.right() + 1).arg(bounds.bottom() + 1));
+    input.move(left.layout.center());
+    input.send(QStringLiteral("sleep 300"));
+    const QString before = QDir::home().filePath(QStringLiteral("layout.png"));
+    run(QStringLiteral("grim"), {before});
+    const QImage shot = QImage(before).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), bounds.size() * left.scale);
+
+    // The test before may have run in the same session.
+    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+    QDir(saved).removeRecursively();
+    const int shown = logCount(QStringLiteral("overlay shown"));
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    waitFor([&] { return logCount(QStringLiteral("overlay shown")) > shown; }, 10000);
+    ASSERT_EQ(logCount(QStringLiteral("overlay shown")), shown + 1) << logText().toStdString();
+    // 150 points on the left output, 200 on the right one.
+    const QRect region(QPoint(left.layout.right() + 1 - 150, 120), QSize(350, 200));
+    input.drag(region.topLeft(), region.topLeft() + QPoint(region.width(), region.height()));
+    input.send(QStringLiteral("key 57"));
+
+    const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
+    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000 * slower);
+    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << "the first drag was lost:\n" << logText().toStdString();
+    const QImage file = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
+    const QRect pixels(region.topLeft() * left.scale, region.size() * left.scale);
+    ASSERT_EQ(file.size(), pixels.size());
+    EXPECT_TRUE(file == shot.copy(pixels)) << "the picture is not the layout's pixels under the drag";
+    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000 * slower);
+    EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "an overlay stayed open";
+}
+
+// A tray host that draws no D-Bus menus (swaybar) only reports clicks on the icon: a right
+// click (ContextMenu) and a left one (Activate) each open the menu's window, and its capture
+// item captures.
+TEST(WaylandCapture, ATrayHostWithoutMenusOpensTheMenuWindowAndItsItemsWork)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway at scale 1";
+    QRect bounds;
+    for (const Output &o : outputs)
+        bounds |= o.layout;
+    QProcess host;
+    host.start(QStringLiteral(FAKE_WATCHER), {});
+    ASSERT_TRUE(host.waitForReadyRead(5000));
+    ASSERT_EQ(host.readLine().trimmed(), "ready");
+    skipTermsNotice();
+    Program tessel;
+    waitFor([&] { return host.canReadLine() || (host.waitForReadyRead(100) && host.canReadLine()); }, 10000);
+    ASSERT_TRUE(host.readLine().startsWith("item ")) << "no tray icon registered";
+    const auto click = [&](const char *how) {
+        host.write(QByteArray(how) + " 100 10\n");
+        waitFor([&] { return host.canReadLine() || (host.waitForReadyRead(100) && host.canReadLine()); }, 5000);
+        EXPECT_EQ(host.readLine().trimmed(), "called") << how;
+    };
+    const auto menuWindow = [] {
+        for (const ShownWindow &w : tesselWindows())
+            if (w.title == QLatin1String("Tessel") && !w.fullScreen)
+                return std::optional<ShownWindow>(w);
+        return std::optional<ShownWindow>();
+    };
+    Input input;
+    input.send(QStringLiteral("extent %1 %2").arg(bounds.right() + 1).arg(bounds.bottom() + 1));
+
+    for (const char *how : {"context", "activate"}) {
+        SCOPED_TRACE(how);
+        click(how);
+        waitFor([&] { return menuWindow().has_value(); }, 5000);
+        const std::optional<ShownWindow> shown = menuWindow();
+        ASSERT_TRUE(shown) << "no menu window";
+        EXPECT_TRUE(shown->focused) << "the menu window takes the keys";
+        EXPECT_FALSE(shown->frame.isEmpty());
+        if (QLatin1String(how) == QLatin1String("context")) {
+            input.send(QStringLiteral("key 1")); // Escape closes it
+            waitFor([&] { return !menuWindow(); }, 3000);
+            EXPECT_FALSE(menuWindow()) << "Escape leaves the menu window open";
+            continue;
+        }
+        // The first item, the capture, has the focus: Space chooses it.
+        const int before = logCount(QStringLiteral("overlay on screen after"));
+        input.send(QStringLiteral("key 57"));
+        waitFor([&] { return logCount(QStringLiteral("overlay on screen after")) > before; }, 5000);
+        EXPECT_EQ(logCount(QStringLiteral("overlay on screen after")), before + 1) << logText().toStdString();
+        EXPECT_FALSE(menuWindow()) << "the menu window stays after its item ran";
+        input.send(QStringLiteral("key 1"));
+        waitFor([] { return tesselWindows().empty(); }, 3000);
+    }
+    host.closeWriteChannel();
+    host.terminate();
+    host.waitForFinished(3000);
+}
+
+// G pins the selection; a drag on the pin moves it through the compositor (a Wayland
+// client's own move() is ignored), as sway's tree then shows.
+TEST(WaylandCapture, APinDraggedWithThePointerMoves)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() != 1 || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway, one output at scale 1";
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.move(QPoint(700, 450));
+    const int shown = logCount(QStringLiteral("overlay shown"));
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    waitFor([&] { return logCount(QStringLiteral("overlay shown")) > shown; }, 10000);
+    ASSERT_GT(logCount(QStringLiteral("overlay shown")), shown) << logText().toStdString();
+    input.drag(QPoint(200, 150), QPoint(440, 310));
+    input.send(QStringLiteral("key 34")); // G
+    const auto pin = [] {
+        const std::vector<ShownWindow> all = tesselWindows();
+        return all.size() == 1 && !all[0].fullScreen ? std::optional<ShownWindow>(all[0]) : std::nullopt;
+    };
+    waitFor([&] { return pin().has_value(); }, 5000);
+    const std::optional<ShownWindow> before = pin();
+    ASSERT_TRUE(before) << "no pin window alone on screen";
+    // The compositor follows the pointer from the moment the move starts: the first few
+    // points of a drag start it and are not part of it.
+    const QPoint from = before->frame.center();
+    const QPoint start(4, 0), by(180, 120);
+    input.move(from);
+    input.send(QStringLiteral("down"));
+    input.move(from + start);
+    input.send(QStringLiteral("sleep 200"));
+    for (int k = 1; k <= 4; ++k)
+        input.move(from + start + by * k / 4);
+    input.send(QStringLiteral("up"));
+    waitFor([&] { return pin() && (pin()->frame.topLeft() - before->frame.topLeft() - by).manhattanLength() <= 4; },
+            3000);
+    const std::optional<ShownWindow> after = pin();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->frame.size(), before->frame.size());
+    EXPECT_LE((after->frame.topLeft() - before->frame.topLeft() - by).manhattanLength(), 4)
+        << "from " << before->frame.topLeft().x() << "," << before->frame.topLeft().y() << " to "
+        << after->frame.topLeft().x() << "," << after->frame.topLeft().y();
+    input.send(QStringLiteral("key 1")); // Esc closes the pin
+    waitFor([] { return tesselWindows().empty(); }, 3000);
+    EXPECT_TRUE(tesselWindows().empty());
+}
+
+// The binding the shortcut window tells sway users to add, added as it says (swaymsg in
+// place of the config file) and pressed for real with the virtual keyboard's modifiers.
+TEST(WaylandCapture, TheSwayBindingTheProgramAdvisesOpensTheOverlay)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() != 1 || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway, one output at scale 1";
+    const QString line = ManualBinding::forDesktop(QStringLiteral("sway"), Shortcut::defaultShortcut()).command;
+    QStringList words = line.split(QLatin1Char(' '));
+    // bindsym KEYS exec tessel --capture: the program's name is this build's.
+    ASSERT_GE(words.size(), 4) << line.toStdString();
+    ASSERT_EQ(words[0], QLatin1String("bindsym"));
+    ASSERT_EQ(words[2], QLatin1String("exec"));
+    ASSERT_EQ(words[3], QLatin1String("tessel"));
+    words[3] = QStringLiteral(TESSEL_BIN);
+    QProcess bind;
+    bind.start(QStringLiteral("swaymsg"), QStringList{QStringLiteral("--")} + words);
+    ASSERT_TRUE(bind.waitForFinished(5000));
+    ASSERT_EQ(bind.exitCode(), 0) << bind.readAllStandardOutput().toStdString();
+
+    // The keys by their evdev codes on a US keyboard.
+    const QHash<QString, int> codes{{QStringLiteral("Ctrl"), 29}, {QStringLiteral("Shift"), 42},
+                                    {QStringLiteral("Mod4"), 125}, {QStringLiteral("Mod1"), 56},
+                                    {QStringLiteral("2"), 3}};
+    QList<int> keys;
+    for (const QString &name : words[1].split(QLatin1Char('+'))) {
+        ASSERT_TRUE(codes.contains(name)) << "a key this test cannot press: " << name.toStdString();
+        keys.append(codes[name]);
+    }
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.move(QPoint(700, 450));
+    const int before = logCount(QStringLiteral("overlay on screen after"));
+    for (int code : keys)
+        input.send(QStringLiteral("press %1").arg(code));
+    for (auto it = keys.crbegin(); it != keys.crend(); ++it)
+        input.send(QStringLiteral("release %1").arg(*it));
+    waitFor([&] { return logCount(QStringLiteral("overlay on screen after")) > before; }, 10000);
+    EXPECT_EQ(logCount(QStringLiteral("overlay on screen after")), before + 1)
+        << words.join(' ').toStdString() << "\n" << logText().toStdString();
+    input.send(QStringLiteral("key 1"));
+    waitFor([] { return tesselWindows().empty(); }, 3000);
+    EXPECT_TRUE(tesselWindows().empty());
 }
 
 void setPortalPermission(const char *answer)

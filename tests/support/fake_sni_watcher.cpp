@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a desktop's tray host: owns org.kde.StatusNotifierWatcher on the session
 // bus and says a host is registered, so programs show their tray icon. Prints "ready" once
-// it owns the name and "item SERVICE" for each icon that registers.
+// it owns the name and "item SERVICE" for each icon that registers. Clicks as a host that
+// draws no D-Bus menus makes them (swaybar), one command a line on stdin, on the last item
+// registered: "activate X Y" (a left click: Activate) and "context X Y" (a right click:
+// ContextMenu); each answered "called" or "error NAME".
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QTextStream>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -54,6 +61,36 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "fake watcher: cannot own the watcher name\n");
         return 1;
     }
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char line[256];
+        const ssize_t n = read(STDIN_FILENO, line, sizeof line - 1);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        line[n] = 0;
+        for (const QString &command : QString::fromUtf8(line).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList words = command.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString method = words.value(0) == QLatin1String("activate")  ? QStringLiteral("Activate")
+                                   : words.value(0) == QLatin1String("context") ? QStringLiteral("ContextMenu")
+                                                                                 : QString();
+            if (method.isEmpty() || watcher.items().isEmpty()) {
+                std::printf("error %s\n", method.isEmpty() ? "unknown command" : "no item");
+                std::fflush(stdout);
+                continue;
+            }
+            QDBusMessage call = QDBusMessage::createMethodCall(watcher.items().last(), QStringLiteral("/StatusNotifierItem"),
+                                                               QStringLiteral("org.kde.StatusNotifierItem"), method);
+            call << words.value(1).toInt() << words.value(2).toInt();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                std::printf("called\n");
+            else
+                std::printf("error %s\n", qPrintable(reply.errorName()));
+            std::fflush(stdout);
+        }
+    });
     std::printf("ready\n");
     std::fflush(stdout);
     return app.exec();

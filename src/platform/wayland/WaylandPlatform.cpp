@@ -19,7 +19,12 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
 
 namespace {
 
@@ -246,6 +251,69 @@ void WaylandPlatform::showOverlay(QWidget &window, QScreen *screen, quint32)
     window.showFullScreen();
     window.raise();
     window.activateWindow();
+}
+
+namespace {
+
+// One wl_surface.frame request, answered once.
+struct PresentedWait {
+    std::function<void()> done;
+    wl_callback *callback = nullptr;
+    QTimer *limit = nullptr;
+
+    void finish()
+    {
+        if (callback)
+            wl_callback_destroy(callback);
+        callback = nullptr;
+        std::function<void()> call = std::move(done);
+        done = nullptr;
+        if (limit)
+            limit->deleteLater();
+        delete this;
+        if (call)
+            call();
+    }
+};
+
+void presentedDone(void *data, wl_callback *, uint32_t)
+{
+    static_cast<PresentedWait *>(data)->finish();
+}
+
+const wl_callback_listener presentedListener = {presentedDone};
+
+} // namespace
+
+void WaylandPlatform::whenPresented(QWidget &window, std::function<void()> done)
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QWindow *handle = window.windowHandle();
+    auto *surface = native && handle
+                        ? static_cast<wl_surface *>(native->nativeResourceForWindow("surface", handle))
+                        : nullptr;
+    if (!surface) {
+        appLog(QStringLiteral("overlay: no Wayland surface to wait on; shown without its frame"));
+        done();
+        return;
+    }
+    // The callback rides on the surface's next commit, whether Qt's first buffer or this empty
+    // one; the compositor answers it when it has drawn the surface with a buffer.
+    auto *wait = new PresentedWait{std::move(done)};
+    wait->callback = wl_surface_frame(surface);
+    wl_callback_add_listener(wait->callback, &presentedListener, wait);
+    wl_surface_commit(surface);
+    // A compositor that never draws the window (it went meanwhile) must not leave the
+    // capture waiting.
+    wait->limit = new QTimer;
+    wait->limit->setSingleShot(true);
+    QObject::connect(wait->limit, &QTimer::timeout, wait->limit, [wait] {
+        appLog(QStringLiteral("overlay: no frame from the compositor within 2 s"));
+        wait->finish();
+    });
+    wait->limit->start(2000);
+    if (auto *display = static_cast<wl_display *>(native->nativeResourceForIntegration("wl_display")))
+        wl_display_flush(display);
 }
 
 bool WaylandPlatform::overlayHasKeyboard(const QWidget &window, bool) const

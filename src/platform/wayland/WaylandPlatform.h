@@ -40,6 +40,8 @@ public:
     bool knowsPointer() const override { return false; }
     Qt::WindowFlags overlayWindowFlags() const override { return {}; }
     void showOverlay(QWidget &window, QScreen *screen, quint32 serverBackground) override;
+    // The surface's first frame callback after it was shown: the compositor has drawn it.
+    void whenPresented(QWidget &window, std::function<void()> done) override;
     bool grabKeyboard(QWidget &) override { return false; }
     void releaseKeyboard(QWidget &) override {}
     bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
