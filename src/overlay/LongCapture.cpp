@@ -24,13 +24,6 @@ void LongCapture::start(int delayMs)
 {
     clock_.start();
     stillSince_.start();
-    if (scroller_) {
-        const QPoint centre = screen_.nativeGeometry.topLeft() + region_.center();
-        if (!scroller_->aim(centre)) {
-            appLog(QStringLiteral("long capture: no window under the selection; following the user's scrolling"));
-            scroller_.reset();
-        }
-    }
     appLog(QStringLiteral("long capture: started %1x%2 %3, at most %4 rows")
                .arg(region_.width())
                .arg(region_.height())
@@ -52,6 +45,15 @@ void LongCapture::grabNow()
         finish(QStringLiteral("the window went away"),
                tr("Cửa sổ đang chụp đã đóng; ảnh giữ phần đã chụp được."));
         return;
+    }
+    if (scroller_ && !aimed_) {
+        // Now that the overlay's hole has reached the server, the page's window is the one
+        // under the selection's centre.
+        aimed_ = true;
+        if (!scroller_->aim(screen_.nativeGeometry.topLeft() + region_.center())) {
+            appLog(QStringLiteral("long capture: no window under the selection; following the user's scrolling"));
+            scroller_.reset();
+        }
     }
     grabbing_ = true;
     QPointer<LongCapture> self(this);

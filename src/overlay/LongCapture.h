@@ -48,6 +48,7 @@ public:
     void start(int delayMs);
     // Esc or Space: ends with what is stitched.
     void stop();
+    // Whether the wheel is turned here (else the user scrolls); known once the first grab ran.
     bool scrolling() const { return scroller_ != nullptr; }
     bool running() const { return !done_; }
 
@@ -81,6 +82,7 @@ private:
     int refused_ = 0;
     bool moved_ = false;
     bool grabbing_ = false;
+    bool aimed_ = false;
     bool done_ = false;
     qint64 ownNs_ = 0; // time spent grabbing and stitching
     int grabs_ = 0;
