@@ -625,10 +625,11 @@ void OverlayController::startLongCapture()
 
     std::unique_ptr<PageScroller> scroller = platform_.makePageScroller();
     const bool scrolls = scroller != nullptr;
-    if (scrolls) {
+    const QRegion outside = QRegion(window_->rect()) - QRegion(view.toAlignedRect());
+    if (scrolls && !outside.isEmpty()) {
         // The live window shows through the selection and takes the wheel there; the
         // outline and the preview stay outside it, so no grab holds any of our pixels.
-        window_->setMask(QRegion(window_->rect()) - QRegion(view.toAlignedRect()));
+        window_->setMask(outside);
         longPreview_ = new QLabel(backdrop_);
         longPreview_->setObjectName(QStringLiteral("longPreview"));
         longPreview_->setFrameStyle(QFrame::Box);
@@ -646,8 +647,8 @@ void OverlayController::startLongCapture()
         longPreview_->setWordWrap(true);
         longPreview_->show();
     } else {
-        // The desktop draws nothing under a full-screen window: the overlay steps aside
-        // while the user scrolls.
+        // The desktop draws nothing under a full-screen window (and a selection of the
+        // whole screen leaves no overlay to show): the overlay steps aside meanwhile.
         window_->withdraw();
     }
 

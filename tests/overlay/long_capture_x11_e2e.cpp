@@ -48,13 +48,20 @@ protected:
         page.waitForFinished();
     }
 
-    // The page at (100, 80), 600 x 450 points, and its whole rendering.
-    QImage startPage(const QStringList &extra)
+    // The page at (100, 80), 600 x 450 points (bench/long/run.sh asks for another place and
+    // length), and its whole rendering.
+    QRect place = QRect(100, 80, 600, 450);
+    QImage startPage(QStringList extra)
     {
+        if (const QStringList v = qEnvironmentVariable("TESSEL_LONG_PAGE_PLACE").split(u','); v.size() == 4)
+            place = QRect(v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt());
+        if (qEnvironmentVariableIsSet("TESSEL_LONG_PAGE_LENGTH"))
+            extra << QStringLiteral("--length") << qEnvironmentVariable("TESSEL_LONG_PAGE_LENGTH");
         const QString reference = dir.filePath(QStringLiteral("page.png"));
         page.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         page.start(QStringLiteral(LONG_PAGE),
-                   QStringList{QStringLiteral("--place"), QStringLiteral("100,80,600,450"),
+                   QStringList{QStringLiteral("--place"),
+                               QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()),
                                QStringLiteral("--render"), reference} +
                        extra);
         EXPECT_TRUE(waitFor([&] { return page.canReadLine() && page.readLine().startsWith("ready"); }, 10000));
@@ -76,7 +83,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return overlay->window()->windowHandle()->isExposed(); }));
         // The page's window, in overlay space (y up).
         const qreal height = screen->geometry().height();
-        overlay->beginAnnotating(QRectF(100, height - 80 - 450, 600, 450));
+        overlay->beginAnnotating(QRectF(place.x(), height - place.bottom() - 1, place.width(), place.height()));
         ASSERT_TRUE(overlay->session().annotating());
         overlay->perform(Command::of(Command::Kind::longCapture));
         ASSERT_TRUE(overlay->longCapture());
@@ -110,7 +117,7 @@ TEST_F(LongCaptureOnX11, AnimatedPageEndsWithTheSentenceAndThePictureSoFar)
     EXPECT_FALSE(result->note.isEmpty());
     EXPECT_FALSE(result->picture.isNull());
     // Nothing fitted after the first frame: that frame is the picture.
-    EXPECT_EQ(result->picture.size(), QSize(600, 450) * screen->devicePixelRatio());
+    EXPECT_EQ(result->picture.size(), place.size() * screen->devicePixelRatio());
 }
 
 } // namespace
