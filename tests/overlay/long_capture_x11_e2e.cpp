@@ -24,6 +24,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -69,6 +70,9 @@ protected:
         return QImage(reference).convertToFormat(QImage::Format_RGB32);
     }
 
+    // Called while the capture runs, after each of its frames.
+    std::function<void()> duringCapture;
+
     void capture()
     {
         std::optional<QList<Grab>> grabs;
@@ -87,8 +91,11 @@ protected:
         ASSERT_TRUE(overlay->session().annotating());
         overlay->perform(Command::of(Command::Kind::longCapture));
         ASSERT_TRUE(overlay->longCapture());
+        if (duringCapture)
+            QObject::connect(overlay->longCapture(), &LongCapture::progressed, duringCapture);
         ASSERT_TRUE(waitFor([&] { return result.has_value(); }, 20000));
-        EXPECT_TRUE(page.readAll().contains("scrolled")) << "the wheel reached the page";
+        if (!duringCapture)
+            EXPECT_TRUE(page.readAll().contains("scrolled")) << "the wheel reached the page";
     }
 };
 
@@ -118,6 +125,21 @@ TEST_F(LongCaptureOnX11, AnimatedPageEndsWithTheSentenceAndThePictureSoFar)
     EXPECT_FALSE(result->picture.isNull());
     // Nothing fitted after the first frame: that frame is the picture.
     EXPECT_EQ(result->picture.size(), place.size() * screen->devicePixelRatio());
+}
+
+TEST_F(LongCaptureOnX11, WindowClosingMidwayEndsWithTheSentenceAndWhatWasStitched)
+{
+    startPage({});
+    int frames = 0;
+    duringCapture = [&] {
+        if (++frames == 3) {
+            page.kill();
+            page.waitForFinished();
+        }
+    };
+    capture();
+    EXPECT_FALSE(result->note.isEmpty());
+    EXPECT_GT(result->picture.height(), 450 * screen->devicePixelRatio());
 }
 
 } // namespace
