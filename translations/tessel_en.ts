@@ -127,6 +127,14 @@
         <translation>Read the text and QR codes in the selection (D)</translation>
     </message>
     <message>
+        <source>Chụp cuộn</source>
+        <translation>Scrolling capture</translation>
+    </message>
+    <message>
+        <source>Cuộn trang trong vùng chọn và ghép thành một ảnh dài (S)</source>
+        <translation>Scroll the page in the selection and stitch it into one long picture (S)</translation>
+    </message>
+    <message>
         <source>Đang đọc chữ… (Esc để huỷ)</source>
         <translation>Reading the text… (Esc cancels)</translation>
     </message>
@@ -148,6 +156,14 @@
     <message>
         <source>Không có trình quản lý tệp nào nhận mở thư mục này. Cài một trình quản lý tệp, hoặc mở thư mục bằng tay.</source>
         <translation>No file manager took the folder. Install a file manager, or open the folder yourself.</translation>
+    </message>
+    <message>
+        <source>Không chụp được gì.</source>
+        <translation>Nothing could be captured.</translation>
+    </message>
+    <message>
+        <source>Ảnh dài đã ở clipboard nhưng chưa lưu được: %1</source>
+        <translation>The long picture is on the clipboard but could not be saved: %1</translation>
     </message>
 </context>
 <context>
@@ -276,6 +292,40 @@
     <message>
         <source>Đóng</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>LongCapture</name>
+    <message>
+        <source>Cửa sổ đang chụp đã đóng; ảnh giữ phần đã chụp được.</source>
+        <translation>The window being captured closed; the picture keeps what was captured.</translation>
+    </message>
+    <message>
+        <source>Không chụp được màn hình; ảnh giữ phần đã chụp được.</source>
+        <translation>The screen could not be grabbed; the picture keeps what was captured.</translation>
+    </message>
+    <message>
+        <source>Ảnh đã cao %1 điểm ảnh, mức tối đa; ảnh giữ phần đã chụp được.</source>
+        <translation>The picture reached %1 pixels, the most it may be; it keeps what was captured.</translation>
+    </message>
+    <message>
+        <source>Trang trong vùng chọn thay đổi liên tục (video, hình động?) nên không ghép tiếp được; ảnh giữ phần đã chụp được.</source>
+        <translation>The page in the selection keeps changing (a video, an animation?), so nothing more could be stitched; the picture keeps what was captured.</translation>
+    </message>
+    <message>
+        <source>Không cuộn được trang; ảnh giữ phần đã chụp được.</source>
+        <translation>The page could not be scrolled; the picture keeps what was captured.</translation>
+    </message>
+</context>
+<context>
+    <name>OverlayController</name>
+    <message>
+        <source>Đang cuộn… (Esc hoặc Space để dừng)</source>
+        <translation>Scrolling… (Esc or Space stops)</translation>
+    </message>
+    <message>
+        <source>Ảnh chụp cuộn</source>
+        <translation>Scrolling capture</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "app/InstanceService.h"
 #include "platform/FileManager.h"
 #include "platform/SaveNotifier.h"
+#include "platform/SystemSounds.h"
 #include "base/Language.h"
 #include "base/Log.h"
 #include "base/Preferences.h"
@@ -154,6 +155,33 @@ Exporter::Saved AppDelegate::saveFeedback()
         if (self && self->saveNotifier_)
             self->saveNotifier_->saved(path, picture.image);
     };
+}
+
+void AppDelegate::openLongPicture(const QImage &picture, const QString &title, const QString &note)
+{
+    auto tell = [title](const QString &text) {
+        auto *box = new QMessageBox(QMessageBox::Information, title, text);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("longCaptureNote"));
+        box->show();
+        box->raise();
+    };
+    if (picture.isNull()) {
+        appLog(QStringLiteral("long capture: nothing was grabbed"));
+        tell(note.isEmpty() ? tr("Không chụp được gì.") : note);
+        return;
+    }
+    Exporter::Services services;
+    services.clipboard = &platform_.clipboard();
+    services.sounds = &systemSounds();
+    services.prefs = &Preferences::standard();
+    services.saved = saveFeedback();
+    Exporter exporter(services);
+    const Exporter::QuickSave saved = exporter.exportImage(Picture::render(picture, {}), [] {});
+    if (saved.failure)
+        tell(tr("Ảnh dài đã ở clipboard nhưng chưa lưu được: %1").arg(saved.failure->detail));
+    else if (!note.isEmpty())
+        tell(note);
 }
 
 DonateWindowController *AppDelegate::donateWindow()

@@ -72,6 +72,9 @@ public:
     // desktop notification with the picture's thumbnail, once the launch sequence has set
     // it up; before that, and in the self-check, nothing.
     Exporter::Saved saveFeedback();
+    // Where a long capture's stitched picture goes: for now copied and quick-saved like a
+    // capture (with the notification), the reason an early end had said in a message.
+    void openLongPicture(const QImage &picture, const QString &title, const QString &note);
     // The instance's bus service; its requests run once the launch sequence reaches them.
     void setInstanceService(InstanceService *service) { instance_ = service; }
     // Opens one of the windows of --show and of the bus's Show (CommandLine::windowWords).

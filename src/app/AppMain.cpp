@@ -253,8 +253,13 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
         // save is the program's.
         Exporter::Services services;
         services.saved = appDelegate.saveFeedback();
-        return std::make_unique<OverlayController>(grab, screen, platform, Preferences::standard(),
-                                                   std::move(services), &recognition);
+        auto controller = std::make_unique<OverlayController>(grab, screen, platform, Preferences::standard(),
+                                                              std::move(services), &recognition);
+        controller->onLongPicture = [&appDelegate](const QImage &picture, const QString &title,
+                                                   const QString &note) {
+            appDelegate.openLongPicture(picture, title, note);
+        };
+        return controller;
     };
     backend.makeSpanningOverlay = [&platform, &appDelegate, &recognition](const QList<Grab> &grabs,
                                                                           const QList<QScreen *> &screens)

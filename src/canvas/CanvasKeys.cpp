@@ -76,6 +76,9 @@ std::optional<Command> interpret(uint32_t code, Qt::KeyboardModifiers modifiers,
     // D: "đọc", read the text and codes of the selection.
     if (c == QLatin1Char('d'))
         return Command::of(Kind::readText);
+    // S: the scrolling page under the selection, stitched.
+    if (c == QLatin1Char('s'))
+        return Command::of(Kind::longCapture);
     if (c >= QLatin1Char('1') && c <= QLatin1Char('9')) {
         const int d = c.unicode() - u'0';
         if (d <= int(Palette::colors().size()))

@@ -93,6 +93,8 @@ QString describe(const Command &c)
         return QStringLiteral("readText");
     case Kind::pin:
         return QStringLiteral("pin");
+    case Kind::longCapture:
+        return QStringLiteral("longCapture");
     case Kind::exportImage:
         return QStringLiteral("export");
     case Kind::saveAs:
@@ -112,7 +114,7 @@ QString describe(const Effects &e)
         {Effect::exportImage, "export"},    {Effect::saveAs, "saveAs"},
         {Effect::close, "close"},           {Effect::pin, "pin"},
         {Effect::readText, "readText"},     {Effect::openColorPanel, "openColorPanel"},
-        {Effect::saveFailed, "saveFailed"},
+        {Effect::saveFailed, "saveFailed"}, {Effect::longCapture, "longCapture"},
     };
     QStringList out;
     for (const auto &[effect, name] : names)

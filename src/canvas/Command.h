@@ -33,6 +33,7 @@ struct Command {
                      // `resize` move the bottom-right corner instead
         readText,    // read the text and codes of the selection
         pin,         // the picture in a pin window where it was taken; the overlay closes
+        longCapture, // scroll the page under the selection and stitch it into one tall picture
         exportImage, // copy and quick-save
         saveAs,      // copy and ask where to save
         cancel,      // close without saving
@@ -78,7 +79,8 @@ enum class Effect : unsigned {
     pin = 1u << 9,            // pin the picture and close
     readText = 1u << 10,       // read the selection's text and codes
     openColorPanel = 1u << 11, // show the colour panel
-    saveFailed = 1u << 12      // a quick save wrote no file: say why beside the toolbar, stay open
+    saveFailed = 1u << 12,     // a quick save wrote no file: say why beside the toolbar, stay open
+    longCapture = 1u << 13     // capture the scrolling page under the selection (the marks are dropped)
 };
 
 class Effects {

@@ -45,11 +45,11 @@ QToolButton { color: rgba(255, 255, 255, 235); background: transparent; border: 
 QToolButton:hover { background: rgba(255, 255, 255, 30); }
 QToolButton:checked { background: rgba(255, 255, 255, 64); }
 QToolButton:pressed { background: rgba(255, 255, 255, 80); }
-QToolButton#undo, QToolButton#redo, QToolButton#pin, QToolButton#readText, QToolButton#cancel,
+QToolButton#undo, QToolButton#redo, QToolButton#pin, QToolButton#readText, QToolButton#longCapture, QToolButton#cancel,
 QToolButton#copy, QToolButton#save { background: rgba(255, 255, 255, 32); }
-QToolButton#undo:hover, QToolButton#redo:hover, QToolButton#pin:hover, QToolButton#readText:hover,
+QToolButton#undo:hover, QToolButton#redo:hover, QToolButton#pin:hover, QToolButton#readText:hover, QToolButton#longCapture:hover,
 QToolButton#cancel:hover, QToolButton#copy:hover, QToolButton#save:hover { background: rgba(255, 255, 255, 52); }
-QToolButton#undo:pressed, QToolButton#redo:pressed, QToolButton#pin:pressed, QToolButton#readText:pressed,
+QToolButton#undo:pressed, QToolButton#redo:pressed, QToolButton#pin:pressed, QToolButton#readText:pressed, QToolButton#longCapture:pressed,
 QToolButton#cancel:pressed, QToolButton#copy:pressed, QToolButton#save:pressed { background: rgba(255, 255, 255, 84); }
 QToolButton#redo:disabled { color: rgba(255, 255, 255, 90); background: rgba(255, 255, 255, 14); }
 QToolButton#readText[busy="true"] { background: rgba(255, 255, 255, 84); }
@@ -203,6 +203,13 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     readText_->setAccessibleName(tr("Đọc chữ"));
     readText_->setToolTip(tr("Đọc chữ và mã QR trong vùng chọn (D)"));
 
+    longCapture_ = makeButton(this, "longCapture");
+    longCapture_->setIcon(ToolbarIcons::longCapture());
+    longCapture_->setIconSize(glyphSize);
+    longCapture_->setFixedSize(buttonSize);
+    longCapture_->setAccessibleName(tr("Chụp cuộn"));
+    longCapture_->setToolTip(tr("Cuộn trang trong vùng chọn và ghép thành một ảnh dài (S)"));
+
     cancel_ = makeButton(this, "cancel");
     cancel_->setIcon(ToolbarIcons::cancel());
     cancel_->setIconSize(glyphSize);
@@ -229,7 +236,8 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
     row->setSpacing(6);
     for (QWidget *w :
          {toolWell, sizeWell, colorWell, static_cast<QWidget *>(undo_), static_cast<QWidget *>(redo_),
-          static_cast<QWidget *>(pin_), static_cast<QWidget *>(readText_), static_cast<QWidget *>(cancel_),
+          static_cast<QWidget *>(pin_), static_cast<QWidget *>(readText_), static_cast<QWidget *>(longCapture_),
+          static_cast<QWidget *>(cancel_),
           static_cast<QWidget *>(copy_), static_cast<QWidget *>(save_)})
         row->addWidget(w);
 
@@ -259,6 +267,7 @@ AnnotationToolbar::AnnotationToolbar(QWidget *parent) : QWidget(parent)
         {custom_, Kind::colorPanel},
         {eyedropper_, Kind::eyedropper},
         {pin_, Kind::pin},
+        {longCapture_, Kind::longCapture},
         {cancel_, Kind::cancel},
         {copy_, Kind::exportImage},
         {save_, Kind::saveAs},

@@ -66,6 +66,7 @@ public:
     QToolButton *selectButton() const { return select_; }
     QToolButton *eyedropperButton() const { return eyedropper_; }
     QToolButton *readTextButton() const { return readText_; }
+    QToolButton *longCaptureButton() const { return longCapture_; }
     QToolButton *cancelButton() const { return cancel_; }
     QToolButton *copyButton() const { return copy_; }
     QToolButton *saveButton() const { return save_; }
@@ -76,7 +77,7 @@ public:
 signals:
     // A click: a segment picks a tool, a colour or a size; the custom chip asks for the colour
     // panel; the others for what their keys ask for (undo, redo, selectMode, eyedropper, pin,
-    // readText, cancel, exportImage, saveAs). The credit link opens the maker's home page
+    // readText, longCapture, cancel, exportImage, saveAs). The credit link opens the maker's home page
     // first (openUrl), then asks to cancel: the overlay closes.
     void commandRequested(const Command &command);
 
@@ -102,6 +103,7 @@ private:
     QToolButton *select_ = nullptr;
     QToolButton *eyedropper_ = nullptr;
     QToolButton *readText_ = nullptr;
+    QToolButton *longCapture_ = nullptr;
     QTimer *busyTimer_ = nullptr;
     int busyStep_ = 0;
     QToolButton *cancel_ = nullptr;

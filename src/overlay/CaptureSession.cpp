@@ -271,6 +271,8 @@ Effects CaptureSession::apply(const Command &c)
         return Effect::readText;
     case Kind::pin:
         return Effect::pin;
+    case Kind::longCapture:
+        return Effect::longCapture;
     case Kind::exportImage:
         return Effect::exportImage;
     case Kind::saveAs:

@@ -128,7 +128,7 @@ public:
     //   sizeStep: repaint, storeSize when the size changed, else nothing
     //   nudge: adjustSelection() of the selection nudged within the screen
     //   colorPanel, readText, pin, exportImage, saveAs, cancel: openColorPanel, readText, pin,
-    //   exportImage, saveAs, close (the overlay's to do)
+    //   exportImage, saveAs, close (the overlay's to do); longCapture: longCapture
     Effects apply(const Command &command);
 
     // The picture with its marks at full pixel size, and its PNG; an open note is kept first.

@@ -13,6 +13,8 @@
 #include "capture/WindowFrames.h"
 #include "overlay/AnnotationToolbar.h"
 #include "overlay/BackdropView.h"
+#include "overlay/LongCapture.h"
+#include "capture/PageScroller.h"
 #include "overlay/OutputLayout.h"
 #include "overlay/OverlayWindow.h"
 #include "overlay/PinWindow.h"
@@ -30,6 +32,7 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QFuture>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -51,6 +54,8 @@ namespace {
 constexpr const char *sizeKey = "canvas.size";
 // The last colour chosen in the colour panel, as #RRGGBB.
 constexpr const char *customColorKey = "canvas.customColor";
+// The tallest long capture, in pixels (wide ones stop earlier: LongCapture::Options).
+constexpr const char *longMaxHeightKey = "long.maxHeight";
 
 QString flag(bool b)
 {
@@ -452,6 +457,8 @@ void OverlayController::carryOut(const Effects &e)
         readText();
     if (e.has(Effect::saveFailed))
         showSaveFailure();
+    if (e.has(Effect::longCapture))
+        startLongCapture();
     if (e.has(Effect::pin))
         pin();
     else if (e.has(Effect::exportImage))
@@ -570,6 +577,15 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
     if (colorPanel_ && (widget == colorPanel_ || colorPanel_->isAncestorOf(widget)))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    if (long_) {
+        // While the page scrolls only the keys that end it mean something.
+        const int k = key->key();
+        if (type == QEvent::KeyPress && (k == Qt::Key_Escape || k == Qt::Key_Space || k == Qt::Key_Return ||
+                                         k == Qt::Key_Enter))
+            long_->stop();
+        key->accept();
+        return true;
+    }
     // No application shortcut takes a key from the overlay; the press follows.
     if (type == QEvent::ShortcutOverride && !(panel_ && panel_->isVisible())) {
         key->accept();
@@ -729,6 +745,105 @@ void OverlayController::closeTextResult()
     panel_ = nullptr;
     if (canvas_)
         canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void OverlayController::startLongCapture()
+{
+    if (long_ || closed || !session_->annotating() || !screen_)
+        return;
+    const QRectF view = backdrop_->toView(*session_->selection());
+    const qreal dpr = shot_.devicePixelRatio();
+    const QRect pixels =
+        QRectF(view.topLeft() * dpr, view.size() * dpr).toAlignedRect() & QRect(QPoint(), shot_.size());
+    if (pixels.height() <= PageStitcher::minOverlap * 2) {
+        QApplication::beep();
+        return;
+    }
+    stopReading();
+    if (panel_)
+        panel_->deleteLater();
+    if (colorPanel_)
+        colorPanel_->close();
+    hideForAdjusting();
+    backdrop_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    std::unique_ptr<PageScroller> scroller = platform_.makePageScroller();
+    const bool scrolls = scroller != nullptr;
+    const QRegion outside = QRegion(window_->rect()) - QRegion(view.toAlignedRect());
+    if (scrolls && !outside.isEmpty()) {
+        // The live window shows through the selection and takes the wheel there; the
+        // outline and the preview stay outside it, so no grab holds any of our pixels.
+        window_->setMask(outside);
+        longPreview_ = new QLabel(backdrop_);
+        longPreview_->setObjectName(QStringLiteral("longPreview"));
+        longPreview_->setFrameStyle(QFrame::Box);
+        longPreview_->setAlignment(Qt::AlignBottom | Qt::AlignHCenter);
+        longPreview_->setStyleSheet(QStringLiteral("QLabel { background: rgba(30, 30, 30, 200); color: #ddd; }"));
+        const QRect r = view.toAlignedRect();
+        const int gap = 12, width = 180;
+        const int height = std::clamp(r.height(), 120, std::max(120, backdrop_->height() - 2 * gap));
+        const int x = r.right() + gap + width < backdrop_->width() ? r.right() + gap
+                      : r.left() - gap - width >= 0                 ? r.left() - gap - width
+                                                                    : backdrop_->width() - width - gap;
+        const int y = std::clamp(r.top(), gap, std::max(gap, backdrop_->height() - height - gap));
+        longPreview_->setGeometry(x, y, width, height);
+        longPreview_->setText(tr("Đang cuộn… (Esc hoặc Space để dừng)"));
+        longPreview_->setWordWrap(true);
+        longPreview_->show();
+    } else {
+        // The desktop draws nothing under a full-screen window (and a selection of the
+        // whole screen leaves no overlay to show): the overlay steps aside meanwhile.
+        window_->withdraw();
+    }
+
+    LongCapture::Options options;
+    if (const std::optional<qint64> rows = prefs_.integer(longMaxHeightKey))
+        options.maxHeight = int(std::clamp<qint64>(*rows, 1000, 100000));
+    long_ = std::make_unique<LongCapture>(platform_, ScreenInfo::from(screen_), pixels, std::move(scroller), options);
+    connect(long_.get(), &LongCapture::progressed, this, &OverlayController::showLongPreview);
+    // Queued: the capture that says it finished is gone by the time the overlay closes.
+    connect(long_.get(), &LongCapture::finished, this, &OverlayController::finishLongCapture, Qt::QueuedConnection);
+    long_->start(scrolls ? 120 : 400);
+}
+
+void OverlayController::showLongPreview()
+{
+    if (!long_ || !longPreview_)
+        return;
+    const QImage picture = long_->preview();
+    if (picture.isNull())
+        return;
+    // The newest rows, as wide as the preview.
+    const QSize box = longPreview_->contentsRect().size() * longPreview_->devicePixelRatioF();
+    const qreal scale = std::min(1.0, qreal(box.width()) / picture.width());
+    const int rows = std::min(picture.height(), int(box.height() / scale));
+    const QImage part = picture.copy(0, picture.height() - rows, picture.width(), rows);
+    QPixmap pixmap = QPixmap::fromImage(
+        part.scaled(QSize(int(picture.width() * scale), int(rows * scale)), Qt::IgnoreAspectRatio,
+                    Qt::SmoothTransformation));
+    pixmap.setDevicePixelRatio(longPreview_->devicePixelRatioF());
+    longPreview_->setPixmap(pixmap);
+}
+
+void OverlayController::finishLongCapture(const QImage &picture, const QString &note)
+{
+    if (closed)
+        return;
+    const LongPictureDone done = onLongPicture;
+    QPointer<OverlayController> self(this);
+    if (!done) {
+        // Copied and quick-saved as the capture's picture would be.
+        std::optional<Picture> rendered = picture.isNull() ? std::nullopt : Picture::render(picture, {});
+        exporter.exportImage(std::move(rendered), [self] {
+            if (self)
+                self->close();
+        });
+        if (self)
+            close();
+        return;
+    }
+    close(); // may free this controller
+    done(picture, tr("Ảnh chụp cuộn"), note);
 }
 
 void OverlayController::close()

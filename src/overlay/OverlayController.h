@@ -32,6 +32,8 @@ class RecognitionService;
 
 class AnnotationToolbar;
 class BackdropView;
+class LongCapture;
+class QLabel;
 class CanvasView;
 class OverlayWindow;
 
@@ -115,6 +117,22 @@ public:
     bool readingText() const { return reading_ != nullptr; }
 
     void close();
+
+    // S or the toolbar's segment: the page under the selection scrolled (X11: by Tessel,
+    // through XTest; elsewhere by the user) and stitched into one tall picture, the marks
+    // dropped. Meanwhile the selection shows the live window, which takes the wheel, a
+    // preview of the picture grows beside it, and Esc, Space or Return end it; the overlay
+    // then closes and the picture goes to onLongPicture (without one: copied and
+    // quick-saved). Where the platform cannot scroll, the overlay steps aside while the
+    // user scrolls, and the capture ends once the page stands still.
+    void startLongCapture();
+    LongCapture *longCapture() const { return long_.get(); }
+    QLabel *longPreview() const { return longPreview_; }
+    // The stitched picture, a title for its window and, when the capture ended early (a
+    // page that kept changing, a window that closed, the height limit), a sentence saying
+    // why. The picture is null when nothing could be grabbed.
+    using LongPictureDone = std::function<void(const QImage &picture, const QString &title, const QString &note)>;
+    LongPictureDone onLongPicture;
 
     // When set, Return hands the request here instead of asking where to save (the
     // self-check probes the key this way).
@@ -202,6 +220,10 @@ private:
     std::shared_ptr<TextReading> reading_;
     QPointer<TextResultPanel> panel_; // a child of the backdrop
     void showTextResult(const Recognition &result);
+    void showLongPreview();
+    void finishLongCapture(const QImage &picture, const QString &note);
+    std::unique_ptr<LongCapture> long_;
+    QPointer<QLabel> longPreview_; // a child of the backdrop, beside the selection
     void stopReading();
     bool closed = false;
     bool routing = false;

@@ -234,6 +234,19 @@ void drawPin(QPainter &p, QIcon::Mode m)
     p.drawLine(QPointF(8, 9), QPointF(8, 14));
 }
 
+void drawLongPage(QPainter &p, QIcon::Mode m)
+{
+    // A page taller than its frame, the frame drawn over its top, and an arrow down.
+    p.setPen(stroke(m, 1.2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(3.5, 1.5, 7, 13));
+    p.setPen(stroke(m, 1.6));
+    p.drawRect(QRectF(2, 3, 10, 5));
+    p.setPen(stroke(m, 1.3));
+    p.drawLine(QPointF(13.5, 6), QPointF(13.5, 14));
+    p.drawPolyline(QList<QPointF>{{11.5, 12}, {13.5, 14}, {15.5, 12}});
+}
+
 void drawCross(QPainter &p, QIcon::Mode m)
 {
     p.setPen(stroke(m, 1.6));
@@ -312,6 +325,11 @@ QIcon pin()
 {
     const QIcon fromTheme = themed({QStringLiteral("window-pin"), QStringLiteral("pin")});
     return fromTheme.isNull() ? drawn(drawPin) : fromTheme;
+}
+
+QIcon longCapture()
+{
+    return drawn(drawLongPage);
 }
 
 QIcon size(qreal strokeScale)

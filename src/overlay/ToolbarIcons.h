@@ -21,6 +21,8 @@ QIcon size(qreal strokeScale);
 QIcon cancel();
 // Reading the text of the selection: a scan frame around lines.
 QIcon readText();
+// A tall page under a short frame, an arrow running down: the scrolling capture.
+QIcon longCapture();
 // One of eight frames of the busy ring shown while text is being read.
 QIcon busy(int step);
 // The face for a missing symbol: a dashed square.

@@ -4,6 +4,7 @@
 // Screens are Qt's (global device-independent coordinates); grabs are in device pixels.
 
 #include "capture/Grab.h"
+#include "capture/PageScroller.h"
 #include "platform/ScreenInfo.h"
 
 #include <QList>
@@ -73,6 +74,15 @@ public:
         Q_UNUSED(skip);
         return {};
     }
+
+    // --- The long capture
+
+    // What scrolls the window under the selection where the session lets a program send
+    // wheel input to other windows (X11); none elsewhere, where the user scrolls and the
+    // capture follows. Where there is one, the overlay window also lets the real window
+    // show and take the pointer inside the selection (QWidget::setMask); where there is
+    // none the overlay steps aside while the user scrolls.
+    virtual std::unique_ptr<PageScroller> makePageScroller() { return nullptr; }
 
     // --- The tray
 

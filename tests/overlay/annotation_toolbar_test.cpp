@@ -141,6 +141,7 @@ TEST(AnnotationToolbar, RowOrderInsetsAndCreditAtTheRightEnd)
                                   toolbar.redoButton(),
                                   toolbar.pinButton(),
                                   toolbar.readTextButton(),
+                                  toolbar.longCaptureButton(),
                                   toolbar.cancelButton(),
                                   toolbar.copyButton(),
                                   toolbar.saveButton()};

@@ -556,7 +556,8 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, NoSelection,
                                          Command::of(Kind::selectMode), Command::of(Kind::eyedropper),
                                          Command::of(Kind::colorPanel), Command::nudgeBy(10, 0, false),
                                          Command::nudgeBy(0, 1, true), Command::of(Kind::readText),
-                                         Command::of(Kind::pin), Command::of(Kind::exportImage),
+                                         Command::of(Kind::pin), Command::of(Kind::longCapture),
+                                         Command::of(Kind::exportImage),
                                          Command::of(Kind::saveAs), Command::of(Kind::cancel)),
                          [](const testing::TestParamInfo<Command> &info) {
                              std::string name;

@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyMapCase{"G", KeyCodes::g, none, "g", "pin"}, KeyMapCase{"I", KeyCodes::i, none, "i", "eyedropper"},
         KeyMapCase{"V", KeyCodes::v, none, "v", "selectMode"},
         KeyMapCase{"D", KeyCodes::d, none, "d", "readText"}, KeyMapCase{"CtrlD", KeyCodes::d, ctrl, "d", ""},
+        KeyMapCase{"S", KeyCodes::s, none, "s", "longCapture"}, KeyMapCase{"CtrlS", KeyCodes::s, ctrl, "s", ""},
         KeyMapCase{"CtrlP", KeyCodes::p, ctrl, "p", ""}, KeyMapCase{"X", KeyCodes::x, none, "x", ""},
         KeyMapCase{"Tab", KeyCodes::tab, none, "\t", ""}, KeyMapCase{"NoCharacters", 200, none, "", ""}),
     [](const testing::TestParamInfo<KeyMapCase> &info) { return std::string(info.param.name); });
@@ -281,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](AnnotationToolbar &t) { return t.pinButton(); }, 0, "pin", "pin"},
         RequestCase{"readText", KeyPress{KeyCodes::d, none, "d"},
                     [](AnnotationToolbar &t) { return t.readTextButton(); }, 0, "readText", "readText"},
+        RequestCase{"longCapture", KeyPress{KeyCodes::s, none, "s"},
+                    [](AnnotationToolbar &t) { return t.longCaptureButton(); }, 0, "longCapture", "longCapture"},
         RequestCase{"exportSpace", KeyPress{KeyCodes::space, none, " "},
                     [](AnnotationToolbar &t) { return t.copyButton(); }, 0, "export", "export"},
         RequestCase{"exportCtrlC", KeyPress{KeyCodes::c, ctrl, "c"},

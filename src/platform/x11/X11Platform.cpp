@@ -12,6 +12,7 @@
 #include "shortcut/Shortcut.h"
 #include "platform/x11/X11HotKeyGrabber.h"
 #include "platform/x11/X11Session.h"
+#include "platform/x11/X11PageScroller.h"
 
 #include <QCoreApplication>
 #include <QScreen>
@@ -197,6 +198,13 @@ bool X11Platform::xembedTrayPresent() const
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;
+}
+
+std::unique_ptr<PageScroller> X11Platform::makePageScroller()
+{
+    if (session == Session::xwayland)
+        return nullptr;
+    return makeX11PageScroller();
 }
 
 std::unique_ptr<HotKeyGrabber> X11Platform::makeHotKeyGrabber()

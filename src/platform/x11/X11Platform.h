@@ -41,6 +41,9 @@ public:
     bool xembedTrayPresent() const override;
     bool parentlessMenusPopUp() const override { return true; }
 
+    // XTest wheel input; none under Xwayland, where it reaches X clients only.
+    std::unique_ptr<PageScroller> makePageScroller() override;
+
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
 
