@@ -792,8 +792,11 @@ void OverlayController::startLongCapture()
         longPreview_->show();
     } else {
         // The desktop draws nothing under a full-screen window (and a selection of the
-        // whole screen leaves no overlay to show): the overlay steps aside meanwhile.
+        // whole screen leaves no overlay to show): the overlay steps aside meanwhile, on
+        // every output.
         window_->withdraw();
+        for (const std::unique_ptr<OverlayWindow> &more : moreWindows_)
+            more->withdraw();
     }
 
     LongCapture::Options options;
