@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -105,7 +106,7 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     auto *commandRow = new QHBoxLayout;
     manualCommand_ = new QLineEdit;
     manualCommand_->setReadOnly(true);
-    copyButton_ = new QPushButton(QStringLiteral("Sao chép lệnh"));
+    copyButton_ = new QPushButton(tr("Sao chép lệnh"));
     copyButton_->setAutoDefault(false);
     connect(copyButton_, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(manualCommand_->text()); });
@@ -114,13 +115,16 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     manual->addLayout(commandRow);
     manualPanel_->hide();
     stack->addWidget(manualPanel_);
-    stack->addStretch();
+    // 400 wide where the fonts allow.
+    stack->addSpacerItem(new QSpacerItem(400 - 40, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
-    // 400 wide, unless the row does not fit while it asks for a key: no text gets cut off.
+    // The window takes the size its texts need, in the desktop's font and the person's
+    // language, and follows them as they change (the binding panel, a message): a set height
+    // cut the first and last lines off where the desktop's font is larger. Not resizable.
+    // The record button keeps the width of its recording title, so the row does not jump.
     recordButton_->setText(recordingTitle());
-    const int rowWidth =
-        recordButton_->sizeHint().width() + std::max(0, row->spacing()) + resetButton_->sizeHint().width();
-    windowWidget->setFixedSize(std::max(400, rowWidth + 40), 210);
+    recordButton_->setMinimumWidth(recordButton_->sizeHint().width());
+    stack->setSizeConstraint(QLayout::SetFixedSize);
 
     refresh();
 }
@@ -156,10 +160,7 @@ void ShortcutWindowController::refresh()
         manualCommand_->setText(binding.command);
         manualCommand_->setCursorPosition(0);
     }
-    if (manualPanel_->isVisible() != unavailable) {
-        manualPanel_->setVisible(unavailable);
-        windowWidget->setFixedHeight(unavailable ? 330 : 210);
-    }
+    manualPanel_->setVisible(unavailable);
 }
 
 void ShortcutWindowController::showMessage(const QString &text, const QColor &colour)
