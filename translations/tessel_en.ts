@@ -264,6 +264,25 @@
     </message>
 </context>
 <context>
+    <name>ManualBinding</name>
+    <message>
+        <source>Thêm dòng này vào ~/.config/sway/config, rồi nạp lại sway (swaymsg reload):</source>
+        <translation>Add this line to ~/.config/sway/config, then reload sway (swaymsg reload):</translation>
+    </message>
+    <message>
+        <source>Mở Cài đặt → Bàn phím → Xem và tuỳ chỉnh phím tắt → Phím tắt tự tạo, bấm +, đặt lệnh là lệnh dưới đây và phím tắt là %1:</source>
+        <translation>Open Settings → Keyboard → View and Customize Shortcuts → Custom Shortcuts, press +, set the command below as the command and %1 as the shortcut:</translation>
+    </message>
+    <message>
+        <source>Trong Cài đặt hệ thống của KDE Plasma, mở Phím tắt → Thêm mới → Lệnh hoặc tập lệnh, đặt lệnh là lệnh dưới đây và phím tắt là %1:</source>
+        <translation>In KDE Plasma's System Settings, open Shortcuts → Add New → Command or Script, set the command below as the command and %1 as the shortcut:</translation>
+    </message>
+    <message>
+        <source>Trong phần phím tắt của desktop, gán lệnh dưới đây cho %1:</source>
+        <translation>In the desktop's shortcut settings, bind the command below to %1:</translation>
+    </message>
+</context>
+<context>
     <name>PermissionAlert</name>
     <message>
         <source>Tessel không chụp được màn hình</source>
@@ -333,6 +352,13 @@
     <message>
         <source>Ảnh ghim</source>
         <translation>Pinned picture</translation>
+    </message>
+</context>
+<context>
+    <name>PortalHotKeyGrabber</name>
+    <message>
+        <source>Chụp một vùng màn hình</source>
+        <translation>Capture a region</translation>
     </message>
 </context>
 <context>
@@ -565,6 +591,14 @@
         <source>Đã về mặc định %1.</source>
         <translation>Back to the default, %1.</translation>
     </message>
+    <message>
+        <source>Phím tắt toàn hệ thống không thể dùng trên desktop này. </source>
+        <translation>Global shortcuts are not possible on this desktop. </translation>
+    </message>
+    <message>
+        <source>Sao chép lệnh</source>
+        <translation>Copy the command</translation>
+    </message>
 </context>
 <context>
     <name>TrayMenu</name>
@@ -607,6 +641,10 @@
     <message>
         <source>Chụp và ghi chú  (%1)</source>
         <translation>Capture and annotate  (%1)</translation>
+    </message>
+    <message>
+        <source>Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)</source>
+        <translation>Capture and annotate  (this desktop allows no shortcut, see Shortcut…)</translation>
     </message>
 </context>
 <context>
@@ -658,6 +696,53 @@
     <message>
         <source>Chép chữ vào clipboard và đóng (Ctrl+Enter)</source>
         <translation>Copy the text to the clipboard and close (Ctrl+Enter)</translation>
+    </message>
+</context>
+<context>
+    <name>WaylandAdvice</name>
+    <message>
+        <source>Cổng chụp màn hình của KDE (xdg-desktop-portal-kde) không cho Tessel chụp. KDE Plasma 5.27 hỏi mỗi lần bằng hộp thoại Chụp màn hình của nó và không giữ quyền này trong Cài đặt hệ thống: hãy chụp lại và đồng ý trong hộp thoại đó. Nếu hộp thoại không hiện ra, hãy cài lại xdg-desktop-portal-kde.</source>
+        <translation>KDE's screenshot portal (xdg-desktop-portal-kde) did not let Tessel take the picture. KDE Plasma 5.27 asks every time in its own Screenshot dialog and keeps no such permission in System Settings: capture again and accept in that dialog. If no dialog appears, reinstall xdg-desktop-portal-kde.</translation>
+    </message>
+    <message>
+        <source>Cổng chụp màn hình (xdg-desktop-portal-wlr) không cho Tessel chụp. Hãy cài grim để Tessel chụp thẳng, hoặc kiểm tra cấu hình chooser_type của xdg-desktop-portal-wlr, rồi chụp lại.</source>
+        <translation>The screenshot portal (xdg-desktop-portal-wlr) did not let Tessel take the picture. Install grim so that Tessel takes it directly, or check xdg-desktop-portal-wlr's chooser_type setting, then capture again.</translation>
+    </message>
+    <message>
+        <source>Cổng chụp màn hình không cho Tessel chụp, và desktop này không có cách nào khác cho chương trình khác. Hãy dùng phím chụp màn hình của chính desktop (Print).</source>
+        <translation>The screenshot portal did not let Tessel take the picture, and this desktop offers other programs no other way. Use the desktop's own screenshot key (Print).</translation>
+    </message>
+    <message>
+        <source>Cổng chụp màn hình của desktop (xdg-desktop-portal) chưa cho Tessel chụp. Hãy cho phép khi desktop hỏi, hoặc cho phép một lần trong kho quyền của cổng (quyền &quot;screenshot&quot;) bằng lệnh dưới đây, rồi chụp lại.</source>
+        <translation>The desktop's screenshot portal (xdg-desktop-portal) has not allowed Tessel to take pictures. Allow it when the desktop asks, or allow it once in the portal's permission store (the &quot;screenshot&quot; permission) with the command below, then capture again.</translation>
+    </message>
+    <message>
+        <source>Cổng chụp màn hình của GNOME không đưa ra ảnh (%1). Hãy kiểm tra rằng xdg-desktop-portal và xdg-desktop-portal-gnome đã được cài, rồi chụp lại.</source>
+        <translation>GNOME's screenshot portal gave no picture (%1). Check that xdg-desktop-portal and xdg-desktop-portal-gnome are installed, then capture again.</translation>
+    </message>
+    <message>
+        <source>Cổng chụp màn hình của KDE không đưa ra ảnh (%1). Hãy kiểm tra rằng xdg-desktop-portal và xdg-desktop-portal-kde đã được cài, rồi chụp lại.</source>
+        <translation>KDE's screenshot portal gave no picture (%1). Check that xdg-desktop-portal and xdg-desktop-portal-kde are installed, then capture again.</translation>
+    </message>
+    <message>
+        <source>Cổng chụp màn hình không đưa ra ảnh (%1). Hãy cài grim để Tessel chụp thẳng, hoặc cài xdg-desktop-portal-wlr, rồi chụp lại.</source>
+        <translation>The screenshot portal gave no picture (%1). Install grim so that Tessel takes it directly, or install xdg-desktop-portal-wlr, then capture again.</translation>
+    </message>
+    <message>
+        <source>Cổng chụp màn hình của desktop (xdg-desktop-portal) không đưa ra ảnh (%1). Hãy kiểm tra rằng xdg-desktop-portal và phần của desktop (xdg-desktop-portal-gnome hoặc xdg-desktop-portal-kde) đã được cài, rồi chụp lại.</source>
+        <translation>The desktop's screenshot portal (xdg-desktop-portal) gave no picture (%1). Check that xdg-desktop-portal and the desktop's part of it (xdg-desktop-portal-gnome or xdg-desktop-portal-kde) are installed, then capture again.</translation>
+    </message>
+    <message>
+        <source>Desktop này không đưa ra ảnh màn hình (%1), và grim chưa được cài. Hãy cài grim rồi chụp lại.</source>
+        <translation>This desktop gave no screen picture (%1), and grim is not installed. Install grim, then capture again.</translation>
+    </message>
+    <message>
+        <source>Desktop này không đưa ra ảnh màn hình (%1). Hãy chụp lại; nếu vẫn lỗi, xem nhật ký của Tessel.</source>
+        <translation>This desktop gave no screen picture (%1). Capture again; if it fails again, see Tessel's log.</translation>
+    </message>
+    <message>
+        <source>Desktop này không cho chương trình khác chụp màn hình: nó không có giao thức wlr-screencopy, cũng không có cổng Screenshot của xdg-desktop-portal (%1). Hãy dùng phím chụp màn hình của chính desktop (Print), hoặc dùng Tessel trên sway, GNOME hay KDE Plasma.</source>
+        <translation>This desktop lets no other program take screenshots: it has neither the wlr-screencopy protocol nor xdg-desktop-portal's Screenshot portal (%1). Use the desktop's own screenshot key (Print), or use Tessel on sway, GNOME or KDE Plasma.</translation>
     </message>
 </context>
 <context>

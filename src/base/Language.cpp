@@ -59,6 +59,21 @@ QString Language::install()
     return install(QLocale::system());
 }
 
+QString Language::english(const char *context, const char *source)
+{
+    // Loaded on first use, kept for the process: each alert's log line needs it.
+    static QTranslator *const translator = [] {
+        auto *t = new QTranslator;
+        if (!t->load(QStringLiteral(":/i18n/tessel_en.qm"))) {
+            delete t;
+            return static_cast<QTranslator *>(nullptr);
+        }
+        return t;
+    }();
+    const QString text = translator ? translator->translate(context, source) : QString();
+    return text.isEmpty() ? QString::fromUtf8(source) : text;
+}
+
 QString Language::current()
 {
     switch (installed.load()) {

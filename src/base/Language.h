@@ -21,6 +21,11 @@ QString install(const QLocale &locale);
 // The same for the system locale (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
 QString install();
 
+// The English text of a translatable `source` (QCoreApplication::translate's context and
+// source), whatever language is installed: the log is English while the interface speaks
+// the person's language. The source itself where the translation lacks it. Main thread.
+QString english(const char *context, const char *source);
+
 // The language the last install() chose; before any, the one of the system locale. Safe to
 // call from any thread.
 QString current();

@@ -62,6 +62,8 @@ public:
         QString command;
         // Whether the log says more than the text can (the alert then opens its folder).
         bool offerLog = false;
+        // The text in English, for the log's "alert:" line; empty where `text` is English.
+        QString logText;
     };
     virtual GrabAdvice grabFailureAdvice() const { return {}; }
 

@@ -3,6 +3,8 @@
 
 #include "base/KeyCodes.h"
 
+#include <QCoreApplication>
+
 #include <QStringList>
 
 namespace {
@@ -50,18 +52,23 @@ ManualBinding ManualBinding::forDesktop(const QString &currentDesktop, const Sho
         // sway's own names: Mod4 is Super, Mod1 Alt.
         QString line = keys;
         line.replace(QLatin1String("Super"), QLatin1String("Mod4")).replace(QLatin1String("Alt"), QLatin1String("Mod1"));
-        return {QStringLiteral("Thêm dòng này vào ~/.config/sway/config, rồi nạp lại sway (swaymsg reload):"),
+        return {QCoreApplication::translate(
+                    "ManualBinding", "Thêm dòng này vào ~/.config/sway/config, rồi nạp lại sway (swaymsg reload):"),
                 QStringLiteral("bindsym %1 exec %2").arg(line, captureCommand)};
     }
     if (names(currentDesktop, "GNOME"))
-        return {QStringLiteral("Mở Cài đặt → Bàn phím → Xem và tuỳ chỉnh phím tắt → Phím tắt tự tạo, bấm +, "
-                               "đặt lệnh là lệnh dưới đây và phím tắt là %1:")
+        return {QCoreApplication::translate("ManualBinding",
+                                            "Mở Cài đặt → Bàn phím → Xem và tuỳ chỉnh phím tắt → Phím tắt tự tạo, "
+                                            "bấm +, đặt lệnh là lệnh dưới đây và phím tắt là %1:")
                     .arg(keys),
                 captureCommand};
     if (names(currentDesktop, "KDE"))
-        return {QStringLiteral("Mở Cài đặt hệ thống → Phím tắt → Thêm mới → Lệnh hoặc tập lệnh, đặt lệnh là lệnh "
-                               "dưới đây và phím tắt là %1:")
+        return {QCoreApplication::translate("ManualBinding",
+                                            "Trong Cài đặt hệ thống của KDE Plasma, mở Phím tắt → Thêm mới → Lệnh hoặc "
+                                            "tập lệnh, đặt lệnh là lệnh dưới đây và phím tắt là %1:")
                     .arg(keys),
                 captureCommand};
-    return {QStringLiteral("Trong phần phím tắt của desktop, gán lệnh dưới đây cho %1:").arg(keys), captureCommand};
+    return {QCoreApplication::translate("ManualBinding", "Trong phần phím tắt của desktop, gán lệnh dưới đây cho %1:")
+                .arg(keys),
+            captureCommand};
 }

@@ -109,7 +109,7 @@ void closeOpen()
 void explainPermission(const Platform::GrabAdvice &advice)
 {
     if (!advice.text.isEmpty()) {
-        appLog(QStringLiteral("alert: ") + advice.text);
+        appLog(QStringLiteral("alert: ") + (advice.logText.isEmpty() ? advice.text : advice.logText));
         QMessageBox box;
         std::function<void()> openLog;
         if (advice.offerLog)

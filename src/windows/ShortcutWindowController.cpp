@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -81,8 +82,9 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     auto *hint = new QLabel(
         tr("Khuyến nghị: không dùng phím chụp có sẵn của màn hình nền (Print, Shift+Print, Alt+Print). "
            "Giữ chúng cho màn hình nền để không bị chụp hai lần hay lỗi phím."));
+    // Wrapped labels fill the window's width: the layout measures their height at that width
+    // (a narrower maximum width makes them need more lines than it gave them room for).
     hint->setWordWrap(true);
-    hint->setMaximumWidth(360);
     hint->setFont(pixelFont(11, false));
     QPalette hintPalette = hint->palette();
     hintPalette.setColor(QPalette::WindowText, Brand::secondaryLabel(hintPalette));
@@ -91,7 +93,6 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
 
     message_ = new QLabel;
     message_->setWordWrap(true);
-    message_->setMaximumWidth(360);
     stack->addWidget(message_);
 
     // Where the desktop allows no global shortcut: how to bind the command there instead.
@@ -100,12 +101,11 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     manual->setContentsMargins(0, 0, 0, 0);
     manualText_ = new QLabel;
     manualText_->setWordWrap(true);
-    manualText_->setMaximumWidth(360);
     manual->addWidget(manualText_);
     auto *commandRow = new QHBoxLayout;
     manualCommand_ = new QLineEdit;
     manualCommand_->setReadOnly(true);
-    copyButton_ = new QPushButton(QStringLiteral("Sao chép lệnh"));
+    copyButton_ = new QPushButton(tr("Sao chép lệnh"));
     copyButton_->setAutoDefault(false);
     connect(copyButton_, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(manualCommand_->text()); });
@@ -114,13 +114,12 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
     manual->addLayout(commandRow);
     manualPanel_->hide();
     stack->addWidget(manualPanel_);
-    stack->addStretch();
+    // 400 wide where the fonts allow.
+    stack->addSpacerItem(new QSpacerItem(400 - 40, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
 
-    // 400 wide, unless the row does not fit while it asks for a key: no text gets cut off.
+    // The record button keeps the width of its recording title, so the row does not jump.
     recordButton_->setText(recordingTitle());
-    const int rowWidth =
-        recordButton_->sizeHint().width() + std::max(0, row->spacing()) + resetButton_->sizeHint().width();
-    windowWidget->setFixedSize(std::max(400, rowWidth + 40), 210);
+    recordButton_->setMinimumWidth(recordButton_->sizeHint().width());
 
     refresh();
 }
@@ -156,10 +155,25 @@ void ShortcutWindowController::refresh()
         manualCommand_->setText(binding.command);
         manualCommand_->setCursorPosition(0);
     }
-    if (manualPanel_->isVisible() != unavailable) {
-        manualPanel_->setVisible(unavailable);
-        windowWidget->setFixedHeight(unavailable ? 330 : 210);
-    }
+    manualPanel_->setVisible(unavailable);
+    fitToTexts();
+}
+
+void ShortcutWindowController::fitToTexts()
+{
+    // The window takes the size its texts need, in the desktop's font and the person's
+    // language, and follows them as they change (the binding panel, a message): a set height
+    // cut the first and last lines off where the desktop's font is larger. The wrapped
+    // labels need more height the narrower they are, which a top-level window's minimum
+    // size does not follow: the height is the layout's for the width it asks for. Not
+    // resizable.
+    QLayout *layout = windowWidget->layout();
+    layout->invalidate();
+    layout->activate();
+    const QSize hint = layout->totalSizeHint().expandedTo(layout->totalMinimumSize());
+    const int height = layout->hasHeightForWidth() ? std::max(hint.height(), layout->totalHeightForWidth(hint.width()))
+                                                   : hint.height();
+    windowWidget->setFixedSize(hint.width(), height);
 }
 
 void ShortcutWindowController::showMessage(const QString &text, const QColor &colour)
@@ -170,12 +184,14 @@ void ShortcutWindowController::showMessage(const QString &text, const QColor &co
     palette.setColor(QPalette::WindowText, Brand::readableOn(colour, palette.color(QPalette::Window)));
     message_->setPalette(palette);
     message_->setText(text);
+    fitToTexts();
 }
 
 void ShortcutWindowController::show()
 {
     refresh();
     message_->clear();
+    fitToTexts();
     QScreen *screen = QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame = windowWidget->frameGeometry();

@@ -62,6 +62,8 @@ protected:
 
 private:
     void refresh();
+    // Sizes the window to its texts as they are now.
+    void fitToTexts();
     void stopRecording();
     void recorded(const QKeyEvent &event);
     void showMessage(const QString &text, const QColor &colour);

@@ -139,7 +139,7 @@ TEST_F(CaptureOverWindows, TheGrabFailureAlertClosesForTheNextCapture)
         PermissionAlert::closeOpen(); // whatever the capture left open, so a failure ends the test
     });
     explainPermission(Platform::GrabAdvice{QStringLiteral("Không đọc được ảnh màn hình từ máy chủ X (test)."),
-                                           QString(), true});
+                                           QString(), true, {}});
     waitFor([&] { return closed; }, 15000);
     EXPECT_TRUE(captured);
     EXPECT_TRUE(closed);

@@ -15,6 +15,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -24,6 +25,29 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+// One entry of the portal's a(sa{sv}) list of shortcuts, as BindShortcuts answers it.
+struct BoundShortcut {
+    QString id;
+    QVariantMap properties;
+};
+Q_DECLARE_METATYPE(BoundShortcut)
+
+QDBusArgument &operator<<(QDBusArgument &arg, const BoundShortcut &s)
+{
+    arg.beginStructure();
+    arg << s.id << s.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &arg, BoundShortcut &s)
+{
+    arg.beginStructure();
+    arg >> s.id >> s.properties;
+    arg.endStructure();
+    return arg;
+}
 
 namespace {
 
@@ -106,6 +130,13 @@ private:
             session = QStringLiteral("%1/session/%2/%3")
                           .arg(portalPath, sender, options.value(QStringLiteral("session_handle_token")).toString());
             results.insert(QStringLiteral("session_handle"), session);
+        } else if (message.member() == QLatin1String("BindShortcuts")) {
+            // As GNOME's portal answers: the shortcuts bound, each with the key it has.
+            qDBusRegisterMetaType<BoundShortcut>();
+            qDBusRegisterMetaType<QList<BoundShortcut>>();
+            const QList<BoundShortcut> bound{
+                {QStringLiteral("capture"), {{QStringLiteral("trigger_description"), QStringLiteral("Ctrl+Shift+Super+2")}}}};
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(bound));
         }
         QDBusMessage response = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
                                                            QStringLiteral("Response"));

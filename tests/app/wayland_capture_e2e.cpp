@@ -614,7 +614,8 @@ void captureEndsInTheAlert(int alertsBefore, const QString &why, Input &input, b
     EXPECT_EQ(logCount(QStringLiteral("grab: ") + why), 1) << logText().toStdString();
     const QString log = logText();
     const QString alert = log.mid(log.lastIndexOf(QStringLiteral("alert: "))).section('\n', 0, 0);
-    EXPECT_TRUE(alert.contains(QStringLiteral("(quyền \"screenshot\")"))) << alert.toStdString();
+    // The log is English in any language.
+    EXPECT_TRUE(alert.contains(QStringLiteral("(the \"screenshot\" permission)"))) << alert.toStdString();
     EXPECT_EQ(logCount(QStringLiteral("overlay on screen after")), 0);
 
     // The desktop's own question, when it asked one, stays up after the program gave up on

@@ -17,6 +17,7 @@
 #include "notices/NoticeCenter.h"
 #include "ocr/ReadTextCommand.h"
 #include "ocr/TextRecognizer.h"
+#include "platform/wayland/WaylandAdvice.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -115,8 +116,16 @@ struct Interface {
     }
 };
 
-// The macOS glyphs of the modifier keys, and the word.
-const QRegularExpression macOS(QStringLiteral("[⌃⌥⇧⌘]|macOS|System Settings"));
+// The macOS glyphs of the modifier keys, and the words. KDE Plasma's settings program has
+// the same name as macOS's: a text that names it names KDE too.
+const QRegularExpression kde(QStringLiteral("\\bKDE\\b"));
+
+bool namesMac(const QString &text)
+{
+    if (text.contains(QRegularExpression(QStringLiteral("[⌃⌥⇧⌘]|macOS"))))
+        return true;
+    return text.contains(QLatin1String("System Settings")) && !text.contains(kde);
+}
 
 class InterfaceTextsTest : public testing::TestWithParam<const char *> {
 protected:
@@ -130,7 +139,65 @@ TEST_P(InterfaceTextsTest, NoTextNamesMacKeysOrMacOS)
     const QStringList texts = ui.all();
     ASSERT_GT(texts.size(), 60) << "the windows were built";
     for (const QString &t : texts)
-        EXPECT_FALSE(t.contains(macOS)) << t.toStdString();
+        EXPECT_FALSE(namesMac(t)) << t.toStdString();
+}
+
+// Letters only Vietnamese writes: an English text holds none of them.
+const QRegularExpression vietnamese(QStringLiteral("[àáảãạăằắẳẵặâầấẩẫậèéẻẽẹêềếểễệìíỉĩịòóỏõọôồốổỗộơờớởỡợ"
+                                                   "ùúủũụưừứửữựỳýỷỹỵđ]"),
+                                    QRegularExpression::CaseInsensitiveOption);
+
+// What only a Wayland session shows: the alert after a failed capture with each desktop's
+// advice, its log line, the shortcut window's binding panel where no global shortcut is
+// possible, and the tray's title for that. All in the installed language; the log in English.
+TEST_P(InterfaceTextsTest, WaylandPathsSpeakTheLanguageAndTheLogEnglish)
+{
+    const bool vi = QLatin1String(GetParam()) == QLatin1String("vi_VN");
+    using WaylandAdvice::Desktop;
+    using WaylandAdvice::Failure;
+    QStringList shown;
+    for (Failure f : {Failure::portalRefused, Failure::portalFailed, Failure::screencopyFailed, Failure::grimMissing,
+                      Failure::noWay})
+        for (Desktop d : {Desktop::gnome, Desktop::kde, Desktop::wlroots, Desktop::weston, Desktop::other}) {
+            WaylandAdvice::Facts facts;
+            facts.failure = f;
+            facts.desktop = d;
+            facts.tried = QStringLiteral("screencopy: none");
+            facts.permissionCommand = QStringLiteral("gdbus call …");
+            facts.grimInstall = QStringLiteral("sudo apt install grim");
+            const Platform::GrabAdvice advice = WaylandAdvice::advise(facts);
+            EXPECT_FALSE(advice.logText.contains(vietnamese)) << "the log line: " << advice.logText.toStdString();
+            QMessageBox box;
+            PermissionAlert::setUpForDesktop(box, advice.text, advice.command, [] {});
+            shown += textsOf(&box);
+        }
+
+    struct NoGrab : HotKeyGrabber {
+        int grab(const Shortcut &) override { return unavailableStatus; }
+        void release() override {}
+    };
+    for (const char *desktop : {"sway", "GNOME", "KDE", "weston"}) {
+        QTemporaryDir dir;
+        Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+        HotKeyCenter hotkeys{std::make_unique<NoGrab>()};
+        hotkeys.registerShortcut(Shortcut::defaultShortcut());
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+        ShortcutWindowController window(hotkeys, {}, prefs);
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        ASSERT_FALSE(window.manualPanel()->isHidden()) << desktop;
+        shown += textsOf(window.manualPanel());
+    }
+    FakeAutostart login;
+    TrayMenu menu{{}, login};
+    menu.updateCaptureTitle(Shortcut::defaultShortcut().label(), false, true);
+    shown << menu.menu()->actions().value(0)->text();
+
+    ASSERT_GT(shown.size(), 25);
+    for (const QString &t : shown) {
+        EXPECT_FALSE(namesMac(t)) << t.toStdString();
+        // Vietnamese texts hold its letters ("Đóng", "Sao chép lệnh"); English ones none.
+        EXPECT_EQ(t.contains(vietnamese), vi) << GetParam() << ": " << t.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, InterfaceTextsTest, testing::Values("vi_VN", "en_US"));
@@ -151,7 +218,7 @@ TEST(InterfaceTextsFileTest, NoSourceOrTranslationNamesMacKeysOrMacOS)
             continue;
         const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
         const QString text = xml.readElementText();
-        EXPECT_FALSE(text.contains(macOS)) << text.toStdString();
+        EXPECT_FALSE(namesMac(text)) << text.toStdString();
         if (source)
             ++sources;
         else if (!unfinished && !text.isEmpty())

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include "base/Brand.h"
+#include "base/Language.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +93,83 @@ TEST(ShortcutWindowUnavailable, SaysWhyAndHowToBindTheCommandWithoutRecording)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), window.manualCommand()->text());
 }
 
+// The window grows with its texts: in each language, with the desktop's font (GNOME's is
+// larger than Qt's default), with the binding panel of each desktop and with a message,
+// every label gets the height its text needs at its width, inside the window, and every
+// button its width.
+struct LayoutCase {
+    const char *locale;
+    const char *desktop; // with no global shortcut possible: the binding panel; else none
+    int fontPixels;
+    bool message;
+};
+
+TEST(ShortcutWindowLayout, EveryTextGetsTheRoomItNeeds)
+{
+    struct NoGrab : HotKeyGrabber {
+        int grab(const Shortcut &) override { return unavailableStatus; }
+        void release() override {}
+    };
+    const LayoutCase cases[] = {
+        {"vi_VN", nullptr, 0, false}, {"en_US", nullptr, 0, true},  {"vi_VN", "sway", 0, false},
+        {"en_US", "sway", 16, false}, {"vi_VN", "GNOME", 16, true}, {"en_US", "GNOME", 16, false},
+        {"en_US", "KDE", 0, false},
+    };
+    const QFont standard = QApplication::font();
+    for (const LayoutCase &c : cases) {
+        const std::string row = std::string(c.locale) + " " + (c.desktop ? c.desktop : "-") + " " +
+                                std::to_string(c.fontPixels);
+        Language::install(QLocale(QLatin1String(c.locale)));
+        if (c.fontPixels) {
+            QFont large = standard;
+            large.setPixelSize(c.fontPixels);
+            QApplication::setFont(large);
+        }
+        QTemporaryDir dir;
+        Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+        std::unique_ptr<HotKeyGrabber> grabber;
+        if (c.desktop)
+            grabber = std::make_unique<NoGrab>();
+        else
+            grabber = std::make_unique<FakeHotKeyGrabber>();
+        HotKeyCenter hotkeys{std::move(grabber)};
+        hotkeys.registerShortcut(Shortcut::defaultShortcut());
+        if (c.desktop)
+            qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        ShortcutWindowController controller(hotkeys, {}, prefs);
+        controller.show();
+        if (c.message)
+            controller.resetDefault();
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        QWidget *w = controller.window();
+        w->layout()->activate();
+        EXPECT_EQ(controller.manualPanel()->isVisible(), c.desktop != nullptr) << row;
+        EXPECT_EQ(w->minimumSize(), w->maximumSize()) << row << ": not resizable";
+        for (const QLabel *l : w->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->text().isEmpty())
+                continue;
+            const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+            EXPECT_GE(l->height(), needed) << row << ": " << l->text().toStdString();
+            EXPECT_GE(l->width(), l->wordWrap() ? 0 : l->sizeHint().width()) << row << ": " << l->text().toStdString();
+            const QRect inWindow(l->mapTo(w, QPoint(0, 0)), l->size());
+            EXPECT_TRUE(w->rect().contains(inWindow)) << row << ": " << l->text().toStdString();
+        }
+        for (const QPushButton *b : w->findChildren<QPushButton *>()) {
+            if (!b->isVisible())
+                continue;
+            EXPECT_GE(b->width(), b->sizeHint().width()) << row << ": " << b->text().toStdString();
+            EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size())))
+                << row << ": " << b->text().toStdString();
+        }
+        QApplication::setFont(standard);
+    }
+    Language::install(QLocale::c());
+}
+
 TEST_F(ShortcutWindowTest, BuildsTheWindowWithItsTexts)
 {
     QWidget *w = window->window();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Tessel · Phím tắt"));
-    EXPECT_EQ(w->height(), 210);
     // 400 wide where the fonts allow; wider fonts widen it so the recording title fits.
     EXPECT_GE(w->width(), 400);
     window->record();

@@ -6,11 +6,11 @@
 #include "base/KeyCodes.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QRandomGenerator>
 #include <QTimer>
 
 namespace {
@@ -42,17 +42,12 @@ const QDBusArgument &operator>>(const QDBusArgument &arg, PortalShortcut &s)
     return arg;
 }
 
-QString token()
-{
-    return QStringLiteral("tessel%1").arg(QRandomGenerator::global()->generate());
-}
-
-
 } // namespace
 
 Q_DECLARE_METATYPE(PortalShortcut)
 
-GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, QObject *parent) : QObject(parent), bus(bus)
+GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, const QString &appId, QObject *parent)
+    : QObject(parent), bus(bus), sessionToken_(sessionToken(appId))
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
@@ -87,6 +82,38 @@ void GlobalShortcutsPortal::probe(QDBusConnection bus, QObject *context,
                          else
                              answer(true, QString());
                      });
+}
+
+QString GlobalShortcutsPortal::sessionToken(const QString &appId)
+{
+    QString token = appId.isEmpty() ? QStringLiteral("tessel") : appId;
+    for (QChar &c : token)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('_'))
+            c = QLatin1Char('_');
+    return token;
+}
+
+QString GlobalShortcutsPortal::nextRequestToken()
+{
+    return QStringLiteral("%1_%2").arg(sessionToken_).arg(++requests);
+}
+
+QString GlobalShortcutsPortal::boundKey(const QVariantMap &results, const QString &id)
+{
+    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    QList<PortalShortcut> shortcuts;
+    if (listed.canConvert<QDBusArgument>()) {
+        const QDBusArgument arg = listed.value<QDBusArgument>();
+        if (arg.currentSignature() != QLatin1String("a(sa{sv})"))
+            return {};
+        arg >> shortcuts;
+    } else if (listed.canConvert<QList<PortalShortcut>>()) {
+        shortcuts = listed.value<QList<PortalShortcut>>();
+    }
+    for (const PortalShortcut &s : shortcuts)
+        if (s.id == id)
+            return s.properties.value(QStringLiteral("trigger_description")).toString().trimmed();
+    return {};
 }
 
 QString GlobalShortcutsPortal::trigger(const Shortcut &shortcut)
@@ -127,10 +154,10 @@ void GlobalShortcutsPortal::bind(const Shortcut &shortcut, const QString &text)
     const QList<PortalShortcut> shortcuts{
         {shortcutId,
          {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger(shortcut)}}}};
-    const QString handleToken = token();
+    const QString handleToken = nextRequestToken();
     // KDE's portal takes the shortcuts from the session's options; others from BindShortcuts.
     const QVariantMap options{{QStringLiteral("handle_token"), handleToken},
-                              {QStringLiteral("session_handle_token"), token()},
+                              {QStringLiteral("session_handle_token"), sessionToken_},
                               {QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts)}};
     callWithRequest(QStringLiteral("CreateSession"), {options}, handleToken,
                     SLOT(onCreateSessionResponse(uint, QVariantMap)));
@@ -140,6 +167,7 @@ void GlobalShortcutsPortal::unbind()
 {
     stopWatching();
     boundOk = false;
+    boundTrigger_.clear();
     if (session.isEmpty())
         return;
     bus.asyncCall(QDBusMessage::createMethodCall(Portal::service, session, QStringLiteral("org.freedesktop.portal.Session"),
@@ -210,25 +238,95 @@ void GlobalShortcutsPortal::onCreateSessionResponse(uint code, const QVariantMap
         fail(QStringLiteral("the GlobalShortcuts portal named no session"));
         return;
     }
+    // KDE's portal (5.27) binds the shortcuts of the session's options and lists them here;
+    // its BindShortcuts would also open System Settings' shortcut page, at every start.
+    if (const QString key = boundKey(results, shortcutId); !key.isEmpty()) {
+        confirmKey(key);
+        return;
+    }
     const QList<PortalShortcut> shortcuts{
         {shortcutId,
          {{QStringLiteral("description"), description}, {QStringLiteral("preferred_trigger"), trigger(wanted)}}}};
-    const QString handleToken = token();
+    const QString handleToken = nextRequestToken();
     callWithRequest(QStringLiteral("BindShortcuts"),
                     {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts), QString(),
                      QVariantMap{{QStringLiteral("handle_token"), handleToken}}},
                     handleToken, SLOT(onBindResponse(uint, QVariantMap)));
 }
 
-void GlobalShortcutsPortal::onBindResponse(uint code, const QVariantMap &)
+void GlobalShortcutsPortal::onBindResponse(uint code, const QVariantMap &results)
 {
     stopWatching();
     if (code != 0) {
         fail(QStringLiteral("the GlobalShortcuts portal did not bind the shortcut (response %1)").arg(code));
         return;
     }
-    boundOk = true;
-    emit bound(true, QString());
+    // A success without a key is no binding: KDE answers so when another component holds the
+    // combination, and the press would never come.
+    const QString key = boundKey(results, shortcutId);
+    if (key.isEmpty()) {
+        fail(QStringLiteral("the GlobalShortcuts portal bound the shortcut to no key (the desktop lists none for "
+                            "\"%1\"; another program may hold %2)")
+                 .arg(shortcutId, trigger(wanted)));
+        return;
+    }
+    confirmKey(key);
+}
+
+void GlobalShortcutsPortal::confirmKey(const QString &key)
+{
+    // KDE's portal (5.27) reports the key it asked kglobalaccel for, also when kglobalaccel
+    // gave it none because another component holds the combination: where kglobalaccel
+    // keeps a component of this session's name, its answer decides.
+    const QString kglobalaccel = QStringLiteral("org.kde.kglobalaccel");
+    QDBusMessage ask = QDBusMessage::createMethodCall(kglobalaccel, QStringLiteral("/kglobalaccel"),
+                                                      QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("shortcut"));
+    // kglobalaccel's action id: component and action, each unique name then friendly name.
+    ask << QStringList{sessionToken_, shortcutId, sessionToken_, shortcutId};
+    QDBusMessage component = QDBusMessage::createMethodCall(
+        kglobalaccel, QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("getComponent"));
+    component << sessionToken_;
+    const quint64 generation = ++watchGeneration;
+    auto accept = [this, key] {
+        boundTrigger_ = key;
+        boundOk = true;
+        emit bound(true, QString());
+    };
+    // No kglobalaccel (not KDE), or no component of that name (a portal that names it
+    // otherwise): the portal's report stands.
+    if (!bus.interface() || !bus.interface()->isServiceRegistered(kglobalaccel).value()) {
+        accept();
+        return;
+    }
+    auto *found = new QDBusPendingCallWatcher(bus.asyncCall(component, callTimeoutMs), this);
+    connect(found, &QDBusPendingCallWatcher::finished, this, [this, found, ask, accept, key, generation] {
+        found->deleteLater();
+        if (generation != watchGeneration)
+            return;
+        if (found->isError()) {
+            accept();
+            return;
+        }
+        auto *keys = new QDBusPendingCallWatcher(bus.asyncCall(ask, callTimeoutMs), this);
+        connect(keys, &QDBusPendingCallWatcher::finished, this, [this, keys, accept, key, generation] {
+            keys->deleteLater();
+            if (generation != watchGeneration)
+                return;
+            const QDBusPendingReply<QList<int>> reply = *keys;
+            if (reply.isError()) {
+                accept();
+                return;
+            }
+            for (int k : reply.value())
+                if (k != 0) {
+                    accept();
+                    return;
+                }
+            fail(QStringLiteral("the GlobalShortcuts portal bound the shortcut to no key (the portal reported %1, "
+                                "kglobalaccel holds none for it: another program has the combination)")
+                     .arg(key));
+        });
+    });
 }
 
 void GlobalShortcutsPortal::onActivated(const QDBusMessage &message)

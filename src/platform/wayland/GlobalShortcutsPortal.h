@@ -19,7 +19,10 @@
 class GlobalShortcutsPortal : public QObject {
     Q_OBJECT
 public:
-    explicit GlobalShortcutsPortal(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
+    // `appId` names the session the same way at every start (see sessionToken()).
+    explicit GlobalShortcutsPortal(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                   const QString &appId = QStringLiteral("org.merrow.tessel"),
+                                   QObject *parent = nullptr);
     ~GlobalShortcutsPortal() override;
 
     // How long the portal may take to say whether it offers global shortcuts: the first call
@@ -44,6 +47,24 @@ public:
     // backend has it (KDE's on a GNOME 43 session, which then refuses every session).
     bool hasSession() const { return !session.isEmpty(); }
 
+    // The key the desktop reported for the shortcut after bind() ("Meta+Ctrl+Shift+2"), in
+    // its own words; empty until bound.
+    QString boundTrigger() const { return boundTrigger_; }
+
+    // The session's token for `appId`: the same at every start, so that a desktop that keys
+    // the stored binding by it gives the shortcut back after a restart. xdg-desktop-portal
+    // 1.16 hands an unsandboxed program's sessions to the backend with an empty app id, and
+    // KDE's backend (5.27) then names the kglobalaccel component after this token alone; a
+    // new token at each start made a new component each time, holding no key. The request
+    // and session paths carry the sender's unique bus name, so a fixed token never clashes
+    // with another process's. Characters an object path element cannot hold become '_'.
+    static QString sessionToken(const QString &appId);
+
+    // Whether BindShortcuts' results (`results`, the Response's vardict) list the shortcut
+    // `id` with a key: the key's description, else empty (the desktop holds the shortcut
+    // without a key, e.g. another program has the combination).
+    static QString boundKey(const QVariantMap &results, const QString &id);
+
     // The portal's text of a combination: "CTRL+SHIFT+LOGO+2" (the freedesktop shortcut
     // format: modifiers in this order, then the key's XKB name).
     static QString trigger(const Shortcut &shortcut);
@@ -65,9 +86,17 @@ private:
     void callWithRequest(const QString &method, const QList<QVariant> &arguments, const QString &token,
                          const char *slot);
     void stopWatching();
+    // The portal reported `key` for the shortcut: bound, once the desktop confirms it.
+    void confirmKey(const QString &key);
     void fail(const QString &error);
 
+    // A request token of its own for each call: the portal makes its Request object from it.
+    QString nextRequestToken();
+
     QDBusConnection bus;
+    QString sessionToken_;
+    quint64 requests = 0;
+    QString boundTrigger_;
     Shortcut wanted;
     QString description;
     QString session;

@@ -4,9 +4,16 @@
 #include "base/Log.h"
 #include "platform/wayland/GlobalShortcutsPortal.h"
 
+#include <QCoreApplication>
+
 namespace {
-const QString description = QStringLiteral("Chụp một vùng màn hình");
+// What the desktop lists the shortcut as (KDE: System Settings → Shortcuts), in the language
+// installed when it is bound.
+QString description()
+{
+    return QCoreApplication::translate("PortalHotKeyGrabber", "Chụp một vùng màn hình");
 }
+} // namespace
 
 PortalHotKeyGrabber::PortalHotKeyGrabber(QDBusConnection bus_, int probeTimeoutMs) : bus(std::move(bus_))
 {
@@ -24,7 +31,7 @@ int PortalHotKeyGrabber::grab(const Shortcut &shortcut)
         wanted = shortcut;
         return 0;
     case State::portal:
-        portal->bind(shortcut, description);
+        portal->bind(shortcut, description());
         return 0;
     case State::none:
         break;
@@ -57,7 +64,8 @@ void PortalHotKeyGrabber::answered(bool available, const QString &why)
     });
     QObject::connect(portal.get(), &GlobalShortcutsPortal::bound, &context, [this](bool ok, const QString &error) {
         if (ok) {
-            appLog(QStringLiteral("hotkey registered through the GlobalShortcuts portal"));
+            appLog(QStringLiteral("hotkey registered through the GlobalShortcuts portal (the desktop reports %1)")
+                       .arg(portal->boundTrigger()));
             return;
         }
         appLog(QStringLiteral("hotkey: ") + error);
@@ -69,6 +77,6 @@ void PortalHotKeyGrabber::answered(bool available, const QString &why)
     if (wanted) {
         const Shortcut shortcut = *wanted;
         wanted.reset();
-        portal->bind(shortcut, description);
+        portal->bind(shortcut, description());
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/SystemClipboard.h"
 #include "platform/NullPlatform.h"
 #include "platform/wayland/PortalHotKeyGrabber.h"
+#include "platform/wayland/WaylandAdvice.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -197,34 +198,22 @@ QString WaylandPlatform::permissionCommand(const QString &appId)
 Platform::GrabAdvice WaylandPlatform::grabFailureAdvice() const
 {
     // What the user can do on this desktop, by what failed.
+    WaylandAdvice::Facts facts;
     if (portalRefused)
-        return {QStringLiteral("Cổng chụp màn hình của desktop (xdg-desktop-portal) chưa cho Tessel chụp. Hãy cho "
-                               "phép khi desktop hỏi, hoặc cho phép một lần trong kho quyền của cổng (quyền "
-                               "\"screenshot\") bằng lệnh dưới đây, rồi chụp lại."),
-                permissionCommand(Sandbox::current().appId)};
-    const QString tried = failures.join(QStringLiteral("; "));
-    if (path == GrabPath::screencopy && grimMissing)
-        return {QStringLiteral("Desktop này không đưa ra ảnh màn hình (%1), và grim chưa được cài. Hãy cài grim "
-                               "rồi chụp lại.")
-                    .arg(tried),
-                SystemPackages::installCommand(SystemPackages::family(),
-                                               {SystemPackages::grim(SystemPackages::family())})};
-    if (path == GrabPath::screencopy)
-        return {QStringLiteral("Desktop này không đưa ra ảnh màn hình (%1). Hãy chụp lại; nếu vẫn lỗi, xem nhật ký "
-                               "của Tessel.")
-                    .arg(tried),
-                {}};
-    if (path == GrabPath::portal)
-        return {QStringLiteral("Cổng chụp màn hình của desktop (xdg-desktop-portal) không đưa ra ảnh (%1). Hãy kiểm "
-                               "tra rằng xdg-desktop-portal và phần của desktop (xdg-desktop-portal-gnome hoặc "
-                               "xdg-desktop-portal-kde) đã được cài, rồi chụp lại.")
-                    .arg(tried),
-                {}};
-    return {QStringLiteral("Desktop này không cho chương trình khác chụp màn hình: nó không có giao thức "
-                           "wlr-screencopy, cũng không có cổng Screenshot của xdg-desktop-portal (%1). Hãy dùng phím "
-                           "chụp màn hình của chính desktop (Print), hoặc dùng Tessel trên sway, GNOME hay KDE Plasma.")
-                .arg(tried),
-            {}};
+        facts.failure = WaylandAdvice::Failure::portalRefused;
+    else if (path == GrabPath::screencopy)
+        facts.failure = grimMissing ? WaylandAdvice::Failure::grimMissing : WaylandAdvice::Failure::screencopyFailed;
+    else if (path == GrabPath::portal)
+        facts.failure = WaylandAdvice::Failure::portalFailed;
+    else
+        facts.failure = WaylandAdvice::Failure::noWay;
+    facts.desktop = WaylandAdvice::desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), path == GrabPath::screencopy,
+                                           path == GrabPath::portal);
+    facts.tried = failures.join(QStringLiteral("; "));
+    facts.permissionCommand = permissionCommand(Sandbox::current().appId);
+    facts.grimInstall =
+        SystemPackages::installCommand(SystemPackages::family(), {SystemPackages::grim(SystemPackages::family())});
+    return WaylandAdvice::advise(facts);
 }
 
 std::unique_ptr<HotKeyGrabber> WaylandPlatform::makeHotKeyGrabber()
