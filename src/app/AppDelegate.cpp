@@ -3,7 +3,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/CaptureRequest.h"
+#include "capture/CapturePlan.h"
 #include "app/InstanceService.h"
+#include "app/ModeCapture.h"
 #include "platform/FileManager.h"
 #include "platform/SaveNotifier.h"
 #include "base/Language.h"
@@ -194,6 +196,20 @@ void AppDelegate::listenForCaptureRequests()
             [self](const QString &word) {
                 if (self)
                     self->showWindow(word);
+            },
+            [self](const CaptureOptions &options, InstanceService::CaptureReply reply) {
+                if (!self) {
+                    reply(QLatin1String(CaptureError::notPossible), QStringLiteral("Tessel is quitting"), {});
+                    return;
+                }
+                self->startCaptureWith(options, [reply](const CaptureOutcome &outcome) {
+                    QVariantMap result;
+                    if (!outcome.path.isEmpty())
+                        result.insert(QStringLiteral("path"), outcome.path);
+                    if (!outcome.png.isEmpty())
+                        result.insert(QStringLiteral("png"), outcome.png);
+                    reply(outcome.error, outcome.message, result);
+                });
             });
 }
 
@@ -208,7 +224,7 @@ void AppDelegate::captureFromMenu()
 
 void AppDelegate::startCapture(OverlayCallback then)
 {
-    if (capturing)
+    if (capturing || isCountingDown())
         return;
     if (overlay) {
         // A trigger while an overlay is open: dismiss it, then capture afresh a moment later.
@@ -330,6 +346,14 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
         return;
     CaptureOverlay *raw = made.get();
     QPointer<AppDelegate> self(this);
+    // The selection of each picture that leaves the overlay is what `--mode last` takes again.
+    if (auto *controller = dynamic_cast<OverlayController *>(raw)) {
+        const QRect layout = screen->geometry();
+        controller->onExport = [self, layout](const QRectF &selection) {
+            if (self)
+                self->rememberRegion(CapturePlan::overlayToLayout(selection, layout));
+        };
+    }
     raw->onClose = [self, raw] {
         if (!self)
             return;

@@ -27,6 +27,17 @@ TrayMenu::TrayMenu(Actions actions, Autostart &login, QObject *parent)
     menu_->setTitle(QStringLiteral("Tessel"));
 
     captureItem = addItem(tr("Chụp và ghi chú"), actions_.capture);
+    // Delayed capture: the seconds to choose, and the cancel while one counts down.
+    delayMenu = menu_->addMenu(tr("Chụp sau…"));
+    for (const int seconds : {3, 5, 10}) {
+        QAction *item = delayMenu->addAction(tr("%n giây", nullptr, seconds));
+        connect(item, &QAction::triggered, this, [this, seconds] {
+            if (actions_.captureAfter)
+                actions_.captureAfter(seconds);
+        });
+    }
+    cancelDelayItem = addItem(tr("Hủy chụp hẹn giờ"), actions_.cancelDelayed);
+    cancelDelayItem->setVisible(false);
     addItem(tr("Mở thư mục ảnh đã lưu"), actions_.openFolder);
     menu_->addSeparator();
 
@@ -108,6 +119,7 @@ bool TrayMenu::makeTrayIcon()
     tray_ = new QSystemTrayIcon(icon(), this);
     tray_->setToolTip(QStringLiteral("Tessel"));
     tray_->setContextMenu(menu_);
+    setCountdown(countdown_);
     // A left click opens the same menu as a right click. Over D-Bus the host shows the menu
     // on a right click and reports a left one; on Wayland a menu of ours without a parent
     // window would open as a window of its own (a full-screen blank on sway), so there the
@@ -145,6 +157,17 @@ QAction *TrayMenu::addItem(const QString &title, const std::function<void()> &ac
             action();
     });
     return item;
+}
+
+void TrayMenu::setCountdown(int secondsLeft)
+{
+    countdown_ = secondsLeft;
+    cancelDelayItem->setVisible(secondsLeft > 0);
+    cancelDelayItem->setText(secondsLeft > 0 ? tr("Hủy chụp hẹn giờ (còn %n giây)", nullptr, secondsLeft)
+                                             : tr("Hủy chụp hẹn giờ"));
+    if (tray_)
+        tray_->setToolTip(secondsLeft > 0 ? tr("Tessel — chụp sau %n giây", nullptr, secondsLeft)
+                                          : QStringLiteral("Tessel"));
 }
 
 QString TrayMenu::captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
