@@ -403,6 +403,10 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
         printTo(stdout, QStringLiteral("Tessel %1\n").arg(QString::fromUtf8(build::version)));
         return 0;
     case CommandLine::Mode::usageError:
+        if (commandLine.captureOptionsGiven) {
+            printTo(stderr, QStringLiteral("tessel: %1 (see tessel --help)\n").arg(SafeText::forTerminal(commandLine.error)));
+            return 2;
+        }
         printTo(stderr, QStringLiteral("tessel: %1\n%2").arg(SafeText::forTerminal(commandLine.error), CommandLine::usage()));
         return 2;
     case CommandLine::Mode::capture: {

@@ -110,6 +110,8 @@ QString CaptureOptions::problem() const
         return QStringLiteral("a region goes with the mode region, not %1").arg(modeName(mode));
     if (region && (region->width() <= 0 || region->height() <= 0))
         return QStringLiteral("the region is empty");
+    if (mode == Mode::region && noEdit && !region)
+        return QStringLiteral("without the overlay a region capture needs its region (WxH+X+Y), or another mode");
     if (copyOnly && !output.isEmpty())
         return QStringLiteral("copy-only and an output contradict each other (the clipboard only, or a file)");
     if (output.isEmpty() || output == QLatin1String("-"))

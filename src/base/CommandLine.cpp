@@ -12,6 +12,14 @@ CommandLine withMode(CommandLine::Mode mode, const QString &error = {})
     return cl;
 }
 
+// A refused capture option: said in one line, without the whole usage after it.
+CommandLine refusedOption(const QString &error)
+{
+    CommandLine cl = withMode(CommandLine::Mode::usageError, error);
+    cl.captureOptionsGiven = true;
+    return cl;
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList &args)
@@ -46,7 +54,7 @@ CommandLine CommandLine::parse(const QStringList &args)
             const std::optional<CaptureOptions::Mode> mode =
                 word ? CaptureOptions::modeNamed(*word) : std::nullopt;
             if (!mode)
-                return withMode(Mode::usageError, QStringLiteral("--mode needs one of %1%2")
+                return refusedOption(QStringLiteral("--mode needs one of %1%2")
                                                       .arg(CaptureOptions::modeNames(),
                                                            word ? QStringLiteral(", not '%1'").arg(*word) : QString()));
             cl.capture.mode = *mode;
@@ -55,14 +63,14 @@ CommandLine CommandLine::parse(const QStringList &args)
             const std::optional<QString> text = captureValue(i, a);
             cl.capture.region = text ? CaptureOptions::parseRegion(*text) : std::nullopt;
             if (!cl.capture.region)
-                return withMode(Mode::usageError,
+                return refusedOption(
                                 QStringLiteral("--region needs WxH+X+Y (layout pixels)%1")
                                     .arg(text ? QStringLiteral(", not '%1'").arg(*text) : QString()));
         } else if (a == QLatin1String("--delay")) {
             const std::optional<QString> text = captureValue(i, a);
             const std::optional<int> seconds = text ? CaptureOptions::parseDelay(*text) : std::nullopt;
             if (!seconds)
-                return withMode(Mode::usageError,
+                return refusedOption(
                                 QStringLiteral("--delay needs a number of seconds from 1 to %1%2")
                                     .arg(CaptureOptions::maxDelaySeconds)
                                     .arg(text ? QStringLiteral(", not '%1'").arg(*text) : QString()));
@@ -70,7 +78,7 @@ CommandLine CommandLine::parse(const QStringList &args)
         } else if (a == QLatin1String("--output")) {
             const std::optional<QString> path = captureValue(i, a);
             if (!path || path->isEmpty())
-                return withMode(Mode::usageError, QStringLiteral("--output needs a file, a folder or - (standard output)"));
+                return refusedOption(QStringLiteral("--output needs a file, a folder or - (standard output)"));
             cl.capture.output = *path;
         } else if (a == QLatin1String("--no-edit") || a == QLatin1String("--copy-only")) {
             if (firstCaptureOption.isEmpty())
@@ -104,14 +112,14 @@ CommandLine CommandLine::parse(const QStringList &args)
     }
     if (cl.captureOptionsGiven) {
         if (cl.mode != Mode::capture)
-            return withMode(Mode::usageError, firstCaptureOption + QStringLiteral(" goes with --capture"));
+            return refusedOption(firstCaptureOption + QStringLiteral(" goes with --capture"));
         if (cl.capture.region && modeGiven && cl.capture.mode != CaptureOptions::Mode::region)
-            return withMode(Mode::usageError, QStringLiteral("--region goes with --mode region (or no --mode), not %1")
+            return refusedOption(QStringLiteral("--region goes with --mode region (or no --mode), not %1")
                                                   .arg(CaptureOptions::modeName(cl.capture.mode)));
         if (cl.capture.copyOnly && !cl.capture.output.isEmpty())
-            return withMode(Mode::usageError, QStringLiteral("--copy-only and --output contradict each other"));
+            return refusedOption(QStringLiteral("--copy-only and --output contradict each other"));
         if (cl.show)
-            return withMode(Mode::usageError, QStringLiteral("--show does not go with capture options"));
+            return refusedOption(QStringLiteral("--show does not go with capture options"));
     }
     // The self-check and reading a file run alone: they ignore every other switch.
     if (cl.mode == Mode::selftest || cl.mode == Mode::readText)
