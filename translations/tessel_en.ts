@@ -149,6 +149,10 @@
         <source>Không có trình quản lý tệp nào nhận mở thư mục này. Cài một trình quản lý tệp, hoặc mở thư mục bằng tay.</source>
         <translation>No file manager took the folder. Install a file manager, or open the folder yourself.</translation>
     </message>
+    <message>
+        <source>Tessel chưa chụp được ảnh.</source>
+        <translation>Tessel could not take the picture.</translation>
+    </message>
 </context>
 <context>
     <name>Brand</name>
@@ -166,6 +170,24 @@
     <message>
         <source>Ghi chú, Enter để xong</source>
         <translation>Note, Enter when done</translation>
+    </message>
+</context>
+<context>
+    <name>CountdownWindow</name>
+    <message>
+        <source>Tessel — chụp sau</source>
+        <translation>Tessel — capture in</translation>
+    </message>
+    <message>
+        <source>Bấm vào đây hoặc Esc để hủy</source>
+        <translation>Click here or press Esc to cancel</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n giây</source>
+        <translation>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -515,48 +537,9 @@
         <source>Đã về mặc định %1.</source>
         <translation>Back to the default, %1.</translation>
     </message>
-</context>
-<context>
-    <name>TrayMenu</name>
     <message>
-        <source>Chụp và ghi chú</source>
-        <translation>Capture and annotate</translation>
-    </message>
-    <message>
-        <source>Mở thư mục ảnh đã lưu</source>
-        <translation>Open the saved pictures folder</translation>
-    </message>
-    <message>
-        <source>Ủng hộ Darvik</source>
-        <translation>Support Darvik</translation>
-    </message>
-    <message>
-        <source>Giới thiệu Tessel</source>
-        <translation>About Tessel</translation>
-    </message>
-    <message>
-        <source>Phím tắt…</source>
-        <translation>Shortcut…</translation>
-    </message>
-    <message>
-        <source>Cài đặt nâng cao…</source>
-        <translation>Advanced settings…</translation>
-    </message>
-    <message>
-        <source>Mở khi đăng nhập</source>
-        <translation>Open at login</translation>
-    </message>
-    <message>
-        <source>Thoát</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
-        <source>Chụp và ghi chú  (%1 bị app khác dùng, vào Phím tắt…)</source>
-        <translation>Capture and annotate  (%1 is taken by another program, see Shortcut…)</translation>
-    </message>
-    <message>
-        <source>Chụp và ghi chú  (%1)</source>
-        <translation>Capture and annotate  (%1)</translation>
+        <source>Phím tắt toàn hệ thống không thể dùng trên desktop này. </source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -608,6 +591,82 @@
     <message>
         <source>Chép chữ vào clipboard và đóng (Ctrl+Enter)</source>
         <translation>Copy the text to the clipboard and close (Ctrl+Enter)</translation>
+    </message>
+</context>
+<context>
+    <name>TrayMenu</name>
+    <message>
+        <source>Chụp và ghi chú</source>
+        <translation>Capture and annotate</translation>
+    </message>
+    <message>
+        <source>Mở thư mục ảnh đã lưu</source>
+        <translation>Open the saved pictures folder</translation>
+    </message>
+    <message>
+        <source>Ủng hộ Darvik</source>
+        <translation>Support Darvik</translation>
+    </message>
+    <message>
+        <source>Giới thiệu Tessel</source>
+        <translation>About Tessel</translation>
+    </message>
+    <message>
+        <source>Phím tắt…</source>
+        <translation>Shortcut…</translation>
+    </message>
+    <message>
+        <source>Cài đặt nâng cao…</source>
+        <translation>Advanced settings…</translation>
+    </message>
+    <message>
+        <source>Mở khi đăng nhập</source>
+        <translation>Open at login</translation>
+    </message>
+    <message>
+        <source>Thoát</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Chụp và ghi chú  (%1 bị app khác dùng, vào Phím tắt…)</source>
+        <translation>Capture and annotate  (%1 is taken by another program, see Shortcut…)</translation>
+    </message>
+    <message>
+        <source>Chụp và ghi chú  (%1)</source>
+        <translation>Capture and annotate  (%1)</translation>
+    </message>
+    <message>
+        <source>Chụp sau…</source>
+        <translation>Capture in…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n giây</source>
+        <translation>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Hủy chụp hẹn giờ</source>
+        <translation>Cancel delayed capture</translation>
+    </message>
+    <message numerus="yes">
+        <source>Hủy chụp hẹn giờ (còn %n giây)</source>
+        <translation>
+            <numerusform>Cancel delayed capture (%n second left)</numerusform>
+            <numerusform>Cancel delayed capture (%n seconds left)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Tessel — chụp sau %n giây</source>
+        <translation>
+            <numerusform>Tessel — capture in %n second</numerusform>
+            <numerusform>Tessel — capture in %n seconds</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
