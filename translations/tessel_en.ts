@@ -182,12 +182,9 @@
         <source>Bấm vào đây hoặc Esc để hủy</source>
         <translation>Click here or press Esc to cancel</translation>
     </message>
-    <message numerus="yes">
-        <source>%n giây</source>
-        <translation>
-            <numerusform>%n second</numerusform>
-            <numerusform>%n seconds</numerusform>
-        </translation>
+    <message>
+        <source>%1 giây</source>
+        <translation>%1 s</translation>
     </message>
 </context>
 <context>
@@ -537,10 +534,6 @@
         <source>Đã về mặc định %1.</source>
         <translation>Back to the default, %1.</translation>
     </message>
-    <message>
-        <source>Phím tắt toàn hệ thống không thể dùng trên desktop này. </source>
-        <translation type="unfinished"></translation>
-    </message>
 </context>
 <context>
     <name>TextResultPanel</name>
@@ -639,34 +632,21 @@
         <source>Chụp sau…</source>
         <translation>Capture in…</translation>
     </message>
-    <message numerus="yes">
-        <source>%n giây</source>
-        <translation>
-            <numerusform>%n second</numerusform>
-            <numerusform>%n seconds</numerusform>
-        </translation>
+    <message>
+        <source>%1 giây</source>
+        <translation>%1 s</translation>
     </message>
     <message>
         <source>Hủy chụp hẹn giờ</source>
         <translation>Cancel delayed capture</translation>
     </message>
-    <message numerus="yes">
-        <source>Hủy chụp hẹn giờ (còn %n giây)</source>
-        <translation>
-            <numerusform>Cancel delayed capture (%n second left)</numerusform>
-            <numerusform>Cancel delayed capture (%n seconds left)</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>Tessel — chụp sau %n giây</source>
-        <translation>
-            <numerusform>Tessel — capture in %n second</numerusform>
-            <numerusform>Tessel — capture in %n seconds</numerusform>
-        </translation>
+    <message>
+        <source>Hủy chụp hẹn giờ (còn %1 giây)</source>
+        <translation>Cancel delayed capture (%1 s left)</translation>
     </message>
     <message>
-        <source>Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)</source>
-        <translation type="unfinished"></translation>
+        <source>Tessel — chụp sau %1 giây</source>
+        <translation>Tessel — capture in %1 s</translation>
     </message>
 </context>
 <context>

@@ -27,17 +27,6 @@ TrayMenu::TrayMenu(Actions actions, Autostart &login, QObject *parent)
     menu_->setTitle(QStringLiteral("Tessel"));
 
     captureItem = addItem(tr("Chụp và ghi chú"), actions_.capture);
-    // Delayed capture: the seconds to choose, and the cancel while one counts down.
-    delayMenu = menu_->addMenu(tr("Chụp sau…"));
-    for (const int seconds : {3, 5, 10}) {
-        QAction *item = delayMenu->addAction(tr("%n giây", nullptr, seconds));
-        connect(item, &QAction::triggered, this, [this, seconds] {
-            if (actions_.captureAfter)
-                actions_.captureAfter(seconds);
-        });
-    }
-    cancelDelayItem = addItem(tr("Hủy chụp hẹn giờ"), actions_.cancelDelayed);
-    cancelDelayItem->setVisible(false);
     addItem(tr("Mở thư mục ảnh đã lưu"), actions_.openFolder);
     menu_->addSeparator();
 
@@ -47,6 +36,19 @@ TrayMenu::TrayMenu(Actions actions, Autostart &login, QObject *parent)
     noticesItem = addItem(QString(), actions_.openNotices);
     noticesItem->setVisible(false);
     addItem(tr("Giới thiệu Tessel"), actions_.openAbout);
+    menu_->addSeparator();
+    // Delayed capture, after the donation entry so that it stays item 4: the seconds to
+    // choose, and the cancel while one counts down.
+    delayMenu = menu_->addMenu(tr("Chụp sau…"));
+    for (const int seconds : {3, 5, 10}) {
+        QAction *item = delayMenu->addAction(tr("%1 giây").arg(seconds));
+        connect(item, &QAction::triggered, this, [this, seconds] {
+            if (actions_.captureAfter)
+                actions_.captureAfter(seconds);
+        });
+    }
+    cancelDelayItem = addItem(tr("Hủy chụp hẹn giờ"), actions_.cancelDelayed);
+    cancelDelayItem->setVisible(false);
     menu_->addSeparator();
 
     addItem(tr("Phím tắt…"), actions_.openShortcut);
@@ -163,10 +165,10 @@ void TrayMenu::setCountdown(int secondsLeft)
 {
     countdown_ = secondsLeft;
     cancelDelayItem->setVisible(secondsLeft > 0);
-    cancelDelayItem->setText(secondsLeft > 0 ? tr("Hủy chụp hẹn giờ (còn %n giây)", nullptr, secondsLeft)
+    cancelDelayItem->setText(secondsLeft > 0 ? tr("Hủy chụp hẹn giờ (còn %1 giây)").arg(secondsLeft)
                                              : tr("Hủy chụp hẹn giờ"));
     if (tray_)
-        tray_->setToolTip(secondsLeft > 0 ? tr("Tessel — chụp sau %n giây", nullptr, secondsLeft)
+        tray_->setToolTip(secondsLeft > 0 ? tr("Tessel — chụp sau %1 giây").arg(secondsLeft)
                                           : QStringLiteral("Tessel"));
 }
 

@@ -36,7 +36,7 @@ CountdownWindow::CountdownWindow(std::function<void()> cancel)
 void CountdownWindow::setSecondsLeft(int seconds)
 {
     seconds_ = seconds;
-    number_->setText(tr("%n giây", nullptr, seconds));
+    number_->setText(tr("%1 giây").arg(seconds));
 }
 
 void CountdownWindow::showNearPointer()

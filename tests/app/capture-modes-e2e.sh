@@ -38,7 +38,8 @@ expect_status() {
   "$binary" --capture "$@" >"$work/out" 2>"$work/err" </dev/null || got=$?
   [ "$got" = "$want" ] || tessel_fail "$row: tessel --capture $* exited $got, not $want ($(cat "$work/err"))"
   if [ "$want" != 0 ]; then
-    [ "$(wc -l <"$work/err")" = 1 ] || tessel_fail "$row: not one line on stderr for $*: $(cat "$work/err")"
+    # One line of ours (a bus daemon's or a library's own warnings may come beside it).
+    [ "$(grep -c '^tessel: ' "$work/err")" = 1 ] || tessel_fail "$row: not one line on stderr for $*: $(cat -A "$work/err")"
   fi
 }
 
