@@ -17,6 +17,9 @@ install(CODE "
     \"[D-BUS Service]\\nName=org.merrow.tessel\\nExec=\${_bindir}/tessel\\n\")
 ")
 install(FILES ${CMAKE_BINARY_DIR}/install/org.merrow.tessel.service DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+# The interface scripts capture through, for introspection tools and bindings.
+install(FILES ${PROJECT_SOURCE_DIR}/data/dbus/org.merrow.tessel.Capture1.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/interfaces)
 
 # Desktop files are named after the application id, so desktops match the windows (Wayland
 # app_id, X11 WM_CLASS) to the entry.

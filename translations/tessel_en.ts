@@ -165,6 +165,10 @@
         <source>Ảnh dài đã ở clipboard nhưng chưa lưu được: %1</source>
         <translation>The long picture is on the clipboard but could not be saved: %1</translation>
     </message>
+    <message>
+        <source>Tessel chưa chụp được ảnh.</source>
+        <translation>Tessel could not take the picture.</translation>
+    </message>
 </context>
 <context>
     <name>Brand</name>
@@ -290,7 +294,7 @@
     </message>
     <message>
         <source>Cho phép Tessel chụp màn hình trong phần quyền riêng tư (chia sẻ màn hình) của cài đặt màn hình nền, rồi mở lại Tessel.</source>
-        <translation>Allow Tessel to capture the screen in the privacy (screen sharing) part of your desktop&apos;s settings, then start Tessel again.</translation>
+        <translation>Allow Tessel to capture the screen in the privacy (screen sharing) part of your desktop's settings, then start Tessel again.</translation>
     </message>
     <message>
         <source>Mở cài đặt quyền riêng tư</source>
@@ -493,7 +497,7 @@
     </message>
     <message>
         <source>Trang Tessel</source>
-        <translation>Tessel&apos;s page</translation>
+        <translation>Tessel's page</translation>
     </message>
     <message>
         <source>Ủng hộ Darvik</source>
@@ -546,7 +550,7 @@
     <name>Shortcut</name>
     <message>
         <source>Đây là phím chụp màn hình của hệ thống. Nên giữ nó cho hệ thống để tránh xung đột.</source>
-        <translation>This is the system&apos;s screenshot key. Keep it for the system to avoid conflicts.</translation>
+        <translation>This is the system's screenshot key. Keep it for the system to avoid conflicts.</translation>
     </message>
     <message>
         <source>Cần ít nhất 2 phím bổ trợ, trong đó có Ctrl hoặc Super.</source>
@@ -577,7 +581,7 @@
     </message>
     <message>
         <source>Khuyến nghị: không dùng phím chụp có sẵn của màn hình nền (Print, Shift+Print, Alt+Print). Giữ chúng cho màn hình nền để không bị chụp hai lần hay lỗi phím.</source>
-        <translation>Recommended: do not use your desktop&apos;s own screenshot keys (Print, Shift+Print, Alt+Print). Keep them for the desktop, so nothing is captured twice and no key misfires.</translation>
+        <translation>Recommended: do not use your desktop's own screenshot keys (Print, Shift+Print, Alt+Print). Keep them for the desktop, so nothing is captured twice and no key misfires.</translation>
     </message>
     <message>
         <source>  %1  ·  Đổi…</source>
@@ -646,6 +650,26 @@
         <source>Chụp và ghi chú  (desktop này không cho đặt phím tắt, vào Phím tắt…)</source>
         <translation>Capture and annotate  (this desktop allows no shortcut, see Shortcut…)</translation>
     </message>
+    <message>
+        <source>Chụp sau…</source>
+        <translation>Capture in…</translation>
+    </message>
+    <message>
+        <source>%1 giây</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Hủy chụp hẹn giờ</source>
+        <translation>Cancel delayed capture</translation>
+    </message>
+    <message>
+        <source>Hủy chụp hẹn giờ (còn %1 giây)</source>
+        <translation>Cancel delayed capture (%1 s left)</translation>
+    </message>
+    <message>
+        <source>Tessel — chụp sau %1 giây</source>
+        <translation>Tessel — capture in %1 s</translation>
+    </message>
 </context>
 <context>
     <name>TextResultPanel</name>
@@ -713,8 +737,8 @@
         <translation>The screenshot portal did not let Tessel take the picture, and this desktop offers other programs no other way. Use the desktop's own screenshot key (Print).</translation>
     </message>
     <message>
-        <source>Cổng chụp màn hình của desktop (xdg-desktop-portal) chưa cho Tessel chụp. Hãy cho phép khi desktop hỏi, hoặc cho phép một lần trong kho quyền của cổng (quyền &quot;screenshot&quot;) bằng lệnh dưới đây, rồi chụp lại.</source>
-        <translation>The desktop's screenshot portal (xdg-desktop-portal) has not allowed Tessel to take pictures. Allow it when the desktop asks, or allow it once in the portal's permission store (the &quot;screenshot&quot; permission) with the command below, then capture again.</translation>
+        <source>Cổng chụp màn hình của desktop (xdg-desktop-portal) chưa cho Tessel chụp. Hãy cho phép khi desktop hỏi, hoặc cho phép một lần trong kho quyền của cổng (quyền "screenshot") bằng lệnh dưới đây, rồi chụp lại.</source>
+        <translation>The desktop's screenshot portal (xdg-desktop-portal) has not allowed Tessel to take pictures. Allow it when the desktop asks, or allow it once in the portal's permission store (the "screenshot" permission) with the command below, then capture again.</translation>
     </message>
     <message>
         <source>Cổng chụp màn hình của GNOME không đưa ra ảnh (%1). Hãy kiểm tra rằng xdg-desktop-portal và xdg-desktop-portal-gnome đã được cài, rồi chụp lại.</source>
@@ -765,7 +789,22 @@
     </message>
     <message>
         <source>Nhật ký của Tessel ghi từng bước đã thử.</source>
-        <translation>Tessel&apos;s log lists each step it tried.</translation>
+        <translation>Tessel's log lists each step it tried.</translation>
+    </message>
+</context>
+<context>
+    <name>CountdownWindow</name>
+    <message>
+        <source>Tessel — chụp sau</source>
+        <translation>Tessel — capture in</translation>
+    </message>
+    <message>
+        <source>Bấm vào đây hoặc Esc để hủy</source>
+        <translation>Click here or press Esc to cancel</translation>
+    </message>
+    <message>
+        <source>%1 giây</source>
+        <translation>%1 s</translation>
     </message>
 </context>
 </TS>

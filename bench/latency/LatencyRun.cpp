@@ -107,13 +107,15 @@ bool LatencyRun::run(std::string *error)
 
     if (o.coldStart)
         measureColdStart();
-    if (o.overlay || o.space) {
+    if (o.overlay || o.space || o.full) {
         if (!startResident(error))
             return false;
         if (o.overlay)
             measureOverlays();
         if (o.space)
             measureSpace();
+        if (o.full)
+            measureFullGrab();
     }
     results->add(o.config, "runs.redone", 0, ambiguousRuns);
     stopAll();
@@ -430,6 +432,42 @@ void LatencyRun::measureSpace()
             Process::stop(saver);
         }
         sleepMs(250);
+    }
+}
+
+void LatencyRun::measureFullGrab()
+{
+    note(o.config, "the whole desktop as a PNG on standard output, ours and the peer's by turns");
+    struct Side {
+        const char *metric;
+        std::vector<std::string> argv;
+    };
+    std::vector<Side> sides{{"full.tessel", {o.tessel, "--capture", "--mode", "desktop", "--no-edit", "--output", "-"}}};
+    if (o.peer)
+        sides.push_back({"full.flameshot", {"flameshot", "full", "--raw"}});
+    for (int i = 0; i < o.runs; ++i) {
+        for (const Side &side : sides) {
+            const std::string png = o.work + "/full.png";
+            std::remove(png.c_str());
+            const TimePoint t0 = Clock::now();
+            const pid_t pid = Process::spawn(side.argv, {}, png, o.work + "/full.err");
+            int status = 0;
+            if (pid < 0 || !Process::waitExit(pid, deadlineIn(20000), &status)) {
+                if (pid > 0)
+                    Process::stop(pid);
+                note(o.config, "%s gave no picture within 20 s", side.argv[0].c_str());
+                continue;
+            }
+            const double ms = msSince(t0);
+            int pw = 0, ph = 0;
+            if (status != 0 || !pngSize(readFile(png), &pw, &ph) || pw != x->width() || ph != x->height()) {
+                note(o.config, "%s: no PNG of the screen's size on standard output (status %d, %dx%d)", side.metric,
+                     status, pw, ph);
+                continue;
+            }
+            results->add(o.config, side.metric, i, ms);
+            sleepMs(100);
+        }
     }
 }
 

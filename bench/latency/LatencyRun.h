@@ -27,6 +27,7 @@ public:
         bool coldStart = true;
         bool overlay = true;
         bool space = true;
+        bool full = true;
     };
 
     explicit LatencyRun(Options options);
@@ -48,6 +49,7 @@ private:
     bool startResident(std::string *error);
     void measureOverlays();
     void measureSpace();
+    void measureFullGrab();
     void stopAll();
 
     // Triggers a capture and waits until its overlay shows the frozen marker; redoes the

@@ -14,7 +14,7 @@
 extern char **environ;
 
 pid_t Process::spawn(const std::vector<std::string> &argv, const std::map<std::string, std::string> &extraEnv,
-                     const std::string &logFile)
+                     const std::string &logFile, const std::string &errorFile)
 {
     std::vector<std::string> env;
     for (char **e = environ; *e; ++e) {
@@ -40,7 +40,11 @@ pid_t Process::spawn(const std::vector<std::string> &argv, const std::map<std::s
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (errorFile.empty())
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
     pid_t pid = -1;
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -11,10 +11,12 @@
 // Starts and ends the programs under test and reads their memory figures from /proc.
 class Process {
 public:
-    // Starts `argv` with our environment plus `extraEnv`, its output appended to `logFile`.
-    // Returns the pid, or -1 when it could not start.
+    // Starts `argv` with our environment plus `extraEnv`, its output appended to `logFile`
+    // (its standard error to `errorFile` instead, when given). Returns the pid, or -1 when it
+    // could not start.
     static pid_t spawn(const std::vector<std::string> &argv,
-                       const std::map<std::string, std::string> &extraEnv, const std::string &logFile);
+                       const std::map<std::string, std::string> &extraEnv, const std::string &logFile,
+                       const std::string &errorFile = {});
     // Waits for the exit of a child; false on timeout.
     static bool waitExit(pid_t pid, TimePoint deadline, int *status = nullptr);
     // SIGTERM, then SIGKILL when it has not gone within the grace period.

@@ -62,6 +62,8 @@ const RatioRow ratioRows[] = {
     {"Space → clipboard readable vs QImage::save(…, \"PNG\") of the same selection", "space.clipboard",
      "png.qtsave", 0.3, "3840x2160"},
     {"cold start → ready vs trivial Qt Widgets program", "start.tessel", "start.trivial", 2.0, nullptr},
+    {"desktop PNG on stdout, `tessel --capture --mode desktop --no-edit --output -` vs `flameshot full --raw`",
+     "full.tessel", "full.flameshot", 0.3, "3840x2160"},
 };
 
 struct MetricDoc {
@@ -94,6 +96,8 @@ const MetricDoc metricDocs[] = {
     {"start.tessel", "process start → \"ready, screen recording granted=\"", "ms"},
     {"start.trivial", "trivial Qt Widgets program: start → first paint", "ms"},
     {"start.trivial.exit", "trivial Qt Widgets program: start → exit", "ms"},
+    {"full.tessel", "`tessel --capture --mode desktop --no-edit --output -` → exit, PNG read", "ms"},
+    {"full.flameshot", "`flameshot full --raw` → exit, PNG read", "ms"},
     {"runs.redone", "runs redone: the marker had not moved on between grab and map", "runs"},
 };
 

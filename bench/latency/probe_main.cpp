@@ -15,7 +15,7 @@ int usage()
 {
     std::fputs("usage: latency-probe measure --config NAME --out FILE.tsv --work DIR --tessel PATH\n"
                "                             --trivial PATH --qt-tools PATH [--scene FILE.bgrx] [--runs N]\n"
-               "                             [--no-peer] [--only start,overlay,space]\n"
+               "                             [--no-peer] [--only start,overlay,space,full]\n"
                "       latency-probe report FILE.tsv...\n",
                stderr);
     return 2;
@@ -50,6 +50,7 @@ int measure(int argc, char **argv)
             o.coldStart = only.find("start") != std::string::npos;
             o.overlay = only.find("overlay") != std::string::npos;
             o.space = only.find("space") != std::string::npos;
+            o.full = only.find("full") != std::string::npos;
         } else
             return usage();
     }

@@ -4,7 +4,7 @@
 # its own per configuration, and writes a Markdown summary.
 #   bench/latency/run-latency.sh [--runs N] [--configs "1440x900 3840x2160 3840x2160@2"]
 #                                [--build DIR] [--out DIR] [--tessel PATH] [--no-peer]
-#                                [--only start,overlay,space]
+#                                [--only start,overlay,space,full]
 # A configuration is WIDTHxHEIGHT, with @2 for QT_SCALE_FACTOR=2. The results land in
 # OUT/results.tsv (every sample) and OUT/summary.md (medians, spreads, ratios).
 set -euo pipefail

@@ -39,6 +39,18 @@ void AppDelegate::setupStatusItem()
         if (self)
             self->shortcutWindow().show();
     };
+    actions.captureAfter = [self](int seconds) {
+        if (!self)
+            return;
+        CaptureOptions options;
+        options.delaySeconds = seconds;
+        options.wait = false;
+        self->startCaptureWith(options, [](const CaptureOutcome &) {});
+    };
+    actions.cancelDelayed = [self] {
+        if (self)
+            self->cancelDelayedCapture();
+    };
     // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     trayMenu_ = std::make_unique<TrayMenu>(std::move(actions), Autostart::system());

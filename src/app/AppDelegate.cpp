@@ -3,7 +3,9 @@
 #include "app/AppDelegate.h"
 
 #include "app/CaptureRequest.h"
+#include "capture/CapturePlan.h"
 #include "app/InstanceService.h"
+#include "app/ModeCapture.h"
 #include "platform/FileManager.h"
 #include "platform/SaveNotifier.h"
 #include "platform/SystemSounds.h"
@@ -222,6 +224,20 @@ void AppDelegate::listenForCaptureRequests()
             [self](const QString &word) {
                 if (self)
                     self->showWindow(word);
+            },
+            [self](const CaptureOptions &options, InstanceService::CaptureReply reply) {
+                if (!self) {
+                    reply(QLatin1String(CaptureError::notPossible), QStringLiteral("Tessel is quitting"), {});
+                    return;
+                }
+                self->startCaptureWith(options, [reply](const CaptureOutcome &outcome) {
+                    QVariantMap result;
+                    if (!outcome.path.isEmpty())
+                        result.insert(QStringLiteral("path"), outcome.path);
+                    if (!outcome.png.isEmpty())
+                        result.insert(QStringLiteral("png"), outcome.png);
+                    reply(outcome.error, outcome.message, result);
+                });
             });
 }
 
@@ -236,7 +252,7 @@ void AppDelegate::captureFromMenu()
 
 void AppDelegate::startCapture(OverlayCallback then)
 {
-    if (capturing)
+    if (capturing || isCountingDown())
         return;
     if (overlay) {
         // A trigger while an overlay is open: dismiss it, then capture afresh a moment later.
@@ -333,7 +349,11 @@ void AppDelegate::finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QE
     }
     // Several outputs: one overlay across them, so one selection may span them.
     if (screens.size() > 1 && backend_.makeSpanningOverlay) {
-        presentOverlay(backend_.makeSpanningOverlay(kept, screens), started, then);
+        // Its coordinates start at the corner of the box around every output.
+        QRect box;
+        for (QScreen *screen : screens)
+            box |= screen->geometry();
+        presentOverlay(backend_.makeSpanningOverlay(kept, screens), box, started, then);
         return;
     }
     for (qsizetype i = 0; i < screens.size(); ++i)
@@ -360,15 +380,23 @@ void AppDelegate::closeOverlays()
 void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then)
 {
     if (backend_.makeOverlay)
-        presentOverlay(backend_.makeOverlay(grab, screen), started, then);
+        presentOverlay(backend_.makeOverlay(grab, screen), screen->geometry(), started, then);
 }
 
-void AppDelegate::presentOverlay(std::unique_ptr<CaptureOverlay> made, QElapsedTimer started, OverlayCallback then)
+void AppDelegate::presentOverlay(std::unique_ptr<CaptureOverlay> made, QRect layout, QElapsedTimer started,
+                                 OverlayCallback then)
 {
     if (!made)
         return;
     CaptureOverlay *raw = made.get();
     QPointer<AppDelegate> self(this);
+    // The selection of each picture that leaves the overlay is what `--mode last` takes again.
+    if (auto *controller = dynamic_cast<OverlayController *>(raw)) {
+        controller->onExport = [self, layout](const QRectF &selection) {
+            if (self)
+                self->rememberRegion(CapturePlan::overlayToLayout(selection, layout));
+        };
+    }
     raw->onClose = [self, raw] {
         if (!self)
             return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "capture/CaptureOverlay.h"
+#include "base/CaptureOptions.h"
 #include "base/CommandLine.h"
 #include "capture/Grab.h"
 #include "export/Exporter.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class CountdownWindow;
 class DonateWindowController;
 class InstanceService;
 class SaveNotifier;
@@ -67,6 +69,23 @@ public:
     // The capture menu command: a capture 0.2 s later, so the menu has closed first.
     void captureFromMenu();
 
+    // What became of a capture asked for with options: an error name of CaptureError and
+    // its one-line reason, or the file written and/or the PNG (output "-").
+    struct CaptureOutcome {
+        QString error, message;
+        QString path;
+        QByteArray png;
+    };
+    using OutcomeCallback = std::function<void(const CaptureOutcome &)>;
+    // A capture in one of the modes, after its delay, into the overlay with the selection set
+    // or, with noEdit, straight to its output (src/app/CaptureModes.cpp). `done` is called
+    // exactly once: at once for refused options (or, with wait off, as soon as the capture
+    // is taken), else when it has ended. One at a time: another meanwhile is Busy.
+    void startCaptureWith(const CaptureOptions &options, OutcomeCallback done);
+    // The tray's cancel of a delayed capture; whether one was counting down.
+    bool cancelDelayedCapture();
+    bool isCountingDown() const;
+
     void setCaptureBackend(CaptureBackend backend) { backend_ = std::move(backend); }
     // What an overlay's exporter is to do after each save (Exporter::Services::saved): the
     // desktop notification with the picture's thumbnail, once the launch sequence has set
@@ -114,8 +133,19 @@ private:
     void finishCapture(QList<Grab> grabs, QList<ScreenInfo> targets, QElapsedTimer started, OverlayCallback then,
                        bool fallbackTried);
     void showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then);
-    void presentOverlay(std::unique_ptr<CaptureOverlay> made, QElapsedTimer started, OverlayCallback then);
+    // `layout`: where the overlay's own coordinates lie in the screens' layout.
+    void presentOverlay(std::unique_ptr<CaptureOverlay> made, QRect layout, QElapsedTimer started, OverlayCallback then);
     void listenForCaptureRequests();
+
+    // The capture with options under way (CaptureModes.cpp).
+    struct ModeCapture;
+    std::unique_ptr<ModeCapture> modeCapture_;
+    void countDown();
+    void grabForMode();
+    void finishModeCapture(QList<Grab> grabs, QList<ScreenInfo> targets);
+    void deliverPicture(const QImage &image);
+    void endModeCapture(const CaptureOutcome &outcome);
+    void rememberRegion(const QRect &layoutRect);
 
     CommandLine commandLine_;
     Platform &platform_;

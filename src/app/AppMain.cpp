@@ -21,6 +21,10 @@
 #include "BuildSettings.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDir>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QSocketNotifier>
@@ -34,7 +38,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -185,6 +191,104 @@ void logExitFromTheEventLoop()
 // WM_CLASS, which Qt's xcb plugin takes from -name (it takes that argument out again).
 constexpr char appId[] = "org.merrow.tessel";
 
+// Writes all of `data` to standard output; false with errno set when it could not.
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// `tessel --capture` with options: checked here, then asked of the running instance over
+// its Capture1 interface (started first when none runs); waits for the picture with
+// --no-edit or --output. The PNG of "--output -" comes back in the reply (a byte array:
+// every D-Bus library can read it, and a 4K screen's PNG of 10–30 MB is well within the
+// bus's message limit) and goes to standard output, with nothing else there.
+int captureWithOptions(CommandLine commandLine, int argc, char **argv)
+{
+    CaptureOptions options = commandLine.capture;
+    options.makePathsAbsolute(QDir::currentPath());
+    auto usage = [](const QString &why) {
+        printTo(stderr, QStringLiteral("tessel: %1\n").arg(SafeText::forTerminal(why)));
+        return 2;
+    };
+    if (options.output == QLatin1String("-") && ::isatty(STDOUT_FILENO))
+        return usage(QStringLiteral("--output - writes a PNG to standard output, which is a terminal here; "
+                                    "redirect it to a file or a pipe"));
+    if (const QString problem = options.problem(); !problem.isEmpty())
+        return usage(problem);
+    options.wait = options.noEdit || !options.output.isEmpty();
+
+    QCoreApplication app(argc, argv);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        printTo(stderr, QStringLiteral("tessel: no D-Bus session bus, so no running Tessel can be asked for a capture\n"));
+        return 1;
+    }
+    auto ask = [&](bool autoStart) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QLatin1String(CaptureRequest::serviceName), QLatin1String(CaptureRequest::path),
+            QStringLiteral("org.merrow.tessel.Capture1"), QStringLiteral("Capture"));
+        call.setArguments({options.toMap()});
+        call.setAutoStartService(autoStart);
+        // Without waiting, the reply comes as soon as the capture is taken; waiting, after
+        // the delay and whatever the user does in the overlay: no time limit of ours then.
+        const int timeout = options.wait ? std::numeric_limits<int>::max()
+                                         : int(CaptureClient::requestTimeout().count());
+        return bus.call(call, QDBus::Block, timeout);
+    };
+    QDBusMessage reply = ask(true);
+    const QString error = reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        error.startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."))) {
+        // No instance, and the bus started none: start one directly, then ask it.
+        char self[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        self[n > 0 ? n : 0] = '\0';
+        if (CaptureClient::startInstance(self) != 0)
+            return 1;
+        reply = ask(false);
+    }
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        const QString name = reply.errorName();
+        QString why = reply.errorMessage();
+        if (name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+            name == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface"))
+            why = QStringLiteral("the running Tessel is too old for capture options (restart it)");
+        else if (CaptureError::exitStatus(name) == 1)
+            why = QStringLiteral("the running Tessel did not take the capture request: ") + (why.isEmpty() ? name : why);
+        printTo(stderr, QStringLiteral("tessel: %1\n").arg(SafeText::forTerminal(why)));
+        return CaptureError::exitStatus(name);
+    }
+    const QVariantMap result =
+        reply.arguments().isEmpty() ? QVariantMap() : qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    if (options.output == QLatin1String("-")) {
+        const QByteArray png = result.value(QStringLiteral("png")).toByteArray();
+        if (png.isEmpty()) {
+            printTo(stderr, QStringLiteral("tessel: the running Tessel sent no picture back\n"));
+            return 4;
+        }
+        if (!writeAll(STDOUT_FILENO, png)) {
+            printTo(stderr, QStringLiteral("tessel: cannot write the PNG to standard output: %1\n")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            return 4;
+        }
+        return 0;
+    }
+    // The file written, for scripts that gave a folder.
+    if (const QString path = result.value(QStringLiteral("path")).toString(); !path.isEmpty())
+        printTo(stdout, SafeText::forTerminal(path) + QLatin1Char('\n'));
+    return 0;
+}
+
 int runApplication(int argc, char **argv, const CommandLine &commandLine, const AppSetup &setup,
                    QuitWatchdog &watchdog)
 {
@@ -312,9 +416,17 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
         printTo(stdout, QStringLiteral("Tessel %1\n").arg(QString::fromUtf8(build::version)));
         return 0;
     case CommandLine::Mode::usageError:
+        if (commandLine.captureOptionsGiven) {
+            printTo(stderr, QStringLiteral("tessel: %1 (see tessel --help)\n").arg(SafeText::forTerminal(commandLine.error)));
+            return 2;
+        }
         printTo(stderr, QStringLiteral("tessel: %1\n%2").arg(SafeText::forTerminal(commandLine.error), CommandLine::usage()));
         return 2;
     case CommandLine::Mode::capture: {
+        if (commandLine.captureOptionsGiven) {
+            ::signal(SIGPIPE, SIG_IGN);
+            return captureWithOptions(commandLine, argc, argv);
+        }
         // The launcher answers a plain `tessel --capture` itself; this is the full client for
         // what it cannot settle and for the command lines it passes on.
         char self[4096];

@@ -8,7 +8,18 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
-InstanceService::InstanceService(QObject *parent) : QObject(parent) {}
+InstanceService::InstanceService(QObject *parent) : QObject(parent)
+{
+    new CaptureInterface(this);
+}
+
+CaptureInterface::CaptureInterface(InstanceService *service) : QDBusAbstractAdaptor(service), service_(service) {}
+
+QVariantMap CaptureInterface::Capture(const QVariantMap &options, const QDBusMessage &call)
+{
+    service_->captureWithOptions(options, call);
+    return {};
+}
 
 bool InstanceService::claim()
 {
@@ -17,7 +28,8 @@ bool InstanceService::claim()
         return true;
     // The object first: a call queued for the name (a bus-started instance) is delivered the
     // moment the name is ours.
-    bus.registerObject(QLatin1String(CaptureRequest::path), this, QDBusConnection::ExportAllSlots);
+    bus.registerObject(QLatin1String(CaptureRequest::path), this,
+                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAdaptors);
     const auto reply = bus.interface()->registerService(QLatin1String(CaptureRequest::serviceName),
                                                         QDBusConnectionInterface::DontQueueService,
                                                         QDBusConnectionInterface::DontAllowReplacement);
@@ -42,10 +54,12 @@ bool InstanceService::askToShow(const QString &word, QString *error)
     return false;
 }
 
-void InstanceService::start(std::function<void()> capture, std::function<void(const QString &)> show)
+void InstanceService::start(std::function<void()> capture, std::function<void(const QString &)> show,
+                            CaptureWith captureWith)
 {
     capture_ = std::move(capture);
     show_ = std::move(show);
+    captureWith_ = std::move(captureWith);
     started_ = true;
     std::vector<std::function<void()>> queued;
     queued.swap(waiting_);
@@ -79,5 +93,27 @@ void InstanceService::Show(const QString &window)
     run([this, window] {
         if (show_)
             show_(window);
+    });
+}
+
+void InstanceService::captureWithOptions(const QVariantMap &map, const QDBusMessage &call)
+{
+    // The answer may come much later (a delay, the user marking the picture up).
+    call.setDelayedReply(true);
+    auto reply = [call](const QString &error, const QString &message, const QVariantMap &result) {
+        QDBusConnection::sessionBus().send(error.isEmpty() ? call.createReply(QVariant(result))
+                                                           : call.createErrorReply(error, message));
+    };
+    QString why;
+    const std::optional<CaptureOptions> options = CaptureOptions::fromMap(map, &why);
+    if (!options) {
+        reply(QLatin1String(CaptureError::invalidArgs), why, {});
+        return;
+    }
+    run([this, options = *options, reply] {
+        if (captureWith_)
+            captureWith_(options, reply);
+        else
+            reply(QLatin1String(CaptureError::notPossible), QStringLiteral("this Tessel takes no capture options"), {});
     });
 }

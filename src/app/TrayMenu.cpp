@@ -38,6 +38,19 @@ TrayMenu::TrayMenu(Actions actions, Autostart &login, QObject *parent)
     noticesItem->setVisible(false);
     addItem(tr("Giới thiệu Tessel"), actions_.openAbout);
     menu_->addSeparator();
+    // Delayed capture, after the donation entry so that it stays item 4: the seconds to
+    // choose, and the cancel while one counts down.
+    delayMenu = menu_->addMenu(tr("Chụp sau…"));
+    for (const int seconds : {3, 5, 10}) {
+        QAction *item = delayMenu->addAction(tr("%1 giây").arg(seconds));
+        connect(item, &QAction::triggered, this, [this, seconds] {
+            if (actions_.captureAfter)
+                actions_.captureAfter(seconds);
+        });
+    }
+    cancelDelayItem = addItem(tr("Hủy chụp hẹn giờ"), actions_.cancelDelayed);
+    cancelDelayItem->setVisible(false);
+    menu_->addSeparator();
 
     addItem(tr("Phím tắt…"), actions_.openShortcut);
     QAction *settings = addItem(tr("Cài đặt nâng cao…"), actions_.openSettings);
@@ -109,6 +122,7 @@ bool TrayMenu::makeTrayIcon()
     tray_ = new QSystemTrayIcon(icon(), this);
     tray_->setToolTip(QStringLiteral("Tessel"));
     tray_->setContextMenu(menu_);
+    setCountdown(countdown_);
     // A left click opens the same menu as a right click. Over D-Bus a host that draws menus
     // shows ours on a right click and reports a left one (Activate: Trigger). On Wayland a
     // menu of ours without a parent window would open as a window of its own (a full-screen
@@ -166,6 +180,17 @@ QAction *TrayMenu::addItem(const QString &title, const std::function<void()> &ac
             action();
     });
     return item;
+}
+
+void TrayMenu::setCountdown(int secondsLeft)
+{
+    countdown_ = secondsLeft;
+    cancelDelayItem->setVisible(secondsLeft > 0);
+    cancelDelayItem->setText(secondsLeft > 0 ? tr("Hủy chụp hẹn giờ (còn %1 giây)").arg(secondsLeft)
+                                             : tr("Hủy chụp hẹn giờ"));
+    if (tray_)
+        tray_->setToolTip(secondsLeft > 0 ? tr("Tessel — chụp sau %1 giây").arg(secondsLeft)
+                                          : QStringLiteral("Tessel"));
 }
 
 QString TrayMenu::captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)

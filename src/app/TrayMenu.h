@@ -38,6 +38,9 @@ public:
         std::function<void()> openShortcut;
         std::function<void()> openSettings;
         std::function<void()> quit;
+        // A capture after this many seconds; the cancel of the one counting down.
+        std::function<void(int seconds)> captureAfter;
+        std::function<void()> cancelDelayed;
     };
 
     // Who shows the menu: a StatusNotifier host reads it over D-Bus and draws it itself; an
@@ -61,6 +64,12 @@ public:
     QAction *noticesItem = nullptr;
     QAction *loginItem = nullptr;
     QAction *donateItem = nullptr;
+    QMenu *delayMenu = nullptr;
+    QAction *cancelDelayItem = nullptr;
+
+    // The seconds left of a delayed capture, in the icon's tooltip and by the cancel item
+    // (shown only then); 0 when none counts down.
+    void setCountdown(int secondsLeft);
 
     // "Chụp và ghi chú  (" + display + ")", or with the note that another program holds it.
     // hotkeyUnavailable: the desktop allows no global shortcut at all (its own text, not
@@ -105,4 +114,5 @@ private:
     std::unique_ptr<TrayMenuWindow> menuWindow_;
     std::function<QMenu *()> makeDonatePanel_;
     std::function<void()> openDonateWindow_;
+    int countdown_ = 0;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/CaptureOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,11 @@ struct CommandLine {
     std::optional<QString> show;
     // The image file after "--read-text".
     QString readTextFile;
+    // What follows "--capture": the mode, region, delay, output and the rest. Relative
+    // output paths are left as typed (CaptureOptions::makePathsAbsolute).
+    CaptureOptions capture;
+    // Whether any of those options was given: a plain "--capture" keeps its fast path.
+    bool captureOptionsGiven = false;
     QString error;
 
     // args is the whole argument list, program path first.

@@ -31,6 +31,9 @@ inline constexpr const char *legalSeenVersion = "legal.seenVersion";
 inline constexpr const char *notifyAfterSave = "notify.afterSave";
 // Tesseract languages for reading text, in its own form ("vie+eng"); absent: by the UI language.
 inline constexpr const char *ocrLanguages = "ocr.languages";
+// The region of the last capture that left the overlay or was taken without it, in layout
+// pixels as "WxH+X+Y" (CaptureOptions::regionText): what `--mode last` takes again.
+inline constexpr const char *lastRegion = "capture.lastRegion";
 } // namespace PrefKey
 
 // Something the preferences file did to the user's settings: they could not be read, could not

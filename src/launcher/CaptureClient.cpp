@@ -533,17 +533,19 @@ int nameHasOwner(Bus &bus, const Deadline &deadline)
     return -1;
 }
 
-// Waits until the name is on the bus and asks its owner for the capture; pid, when given,
-// is the process started for it, whose early end is reported. A started program needs its
-// start-up (about 50 ms) before it owns its name; a loaded machine takes longer, up to a
-// request's budget.
-int askOnceUp(Bus &bus, pid_t pid)
+// Waits until the name is on the bus and asks its owner for the capture (with `capture`
+// off, only waits); pid, when given, is the process started for it, whose early end is
+// reported. A started program needs its start-up (about 50 ms) before it owns its name; a
+// loaded machine takes longer, up to a request's budget.
+int askOnceUp(Bus &bus, pid_t pid, bool capture = true)
 {
     const Deadline deadline(CaptureClient::requestTimeout());
     while (!deadline.passed()) {
         const int owned = nameHasOwner(bus, deadline);
         if (owned < 0)
             return 1;
+        if (owned > 0 && !capture)
+            return 0;
         if (owned > 0) {
             Message call = captureCall(false);
             if (!call) {
@@ -574,11 +576,12 @@ int askOnceUp(Bus &bus, pid_t pid)
 }
 
 // Starts program in a session of its own, then waits until its name is on the bus and asks
-// it for the capture. An instance already on its way up is waited for instead.
-int startDirectly(Bus &bus, const std::string &program)
+// it for the capture (with `capture` off, only waits). An instance already on its way up is
+// waited for instead.
+int startDirectly(Bus &bus, const std::string &program, bool capture = true)
 {
     if (instanceStarting())
-        return askOnceUp(bus, 0);
+        return askOnceUp(bus, 0, capture);
     if (::access(program.c_str(), X_OK) != 0) {
         say("Tessel is not running and cannot be started: " + program + ": " + std::strerror(errno));
         return 1;
@@ -598,7 +601,7 @@ int startDirectly(Bus &bus, const std::string &program)
         std::fprintf(stderr, "tessel: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
         ::_exit(127);
     }
-    return askOnceUp(bus, pid);
+    return askOnceUp(bus, pid, capture);
 }
 
 } // namespace
@@ -640,4 +643,16 @@ int CaptureClient::requestCapture(const std::string &program)
         break;
     }
     return startDirectly(bus, program);
+}
+
+int CaptureClient::startInstance(const std::string &program)
+{
+    const Deadline deadline(requestTimeout());
+    Bus bus;
+    if (!bus.open(deadline))
+        return 1;
+    const int owned = nameHasOwner(bus, deadline);
+    if (owned != 0)
+        return owned > 0 ? 0 : 1;
+    return startDirectly(bus, program, false);
 }

@@ -36,4 +36,9 @@ Outcome ask(std::chrono::milliseconds timeout = requestTimeout());
 // instance has taken the request; otherwise 1, with the reason on stderr in one line.
 int requestCapture(const std::string &program);
 
+// Makes sure an instance runs, without asking it for anything: 0 once one owns the name
+// (`program` started directly when none did, as requestCapture does); 1 with the reason on
+// stderr. For the capture with options, which the Qt program asks for itself.
+int startInstance(const std::string &program);
+
 } // namespace CaptureClient

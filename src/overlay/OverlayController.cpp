@@ -635,8 +635,22 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+bool OverlayController::handPicture()
+{
+    if (onExport && session_->selection())
+        onExport(*session_->selection());
+    if (!onPicture)
+        return false;
+    const auto hand = onPicture;
+    hand(renderCanvas());
+    close();
+    return true;
+}
+
 void OverlayController::exportImage()
 {
+    if (handPicture())
+        return;
     QPointer<OverlayController> self(this);
     const Exporter::QuickSave saved = exporter.exportImage(renderCanvas(), [self] {
         if (self)
@@ -652,6 +666,8 @@ void OverlayController::saveAs()
     // The save dialog runs its own event loop, in which the closed overlay is freed. It
     // must not run inside the canvas's key handler, whose widget would be gone on return:
     // the picture is rendered now and the rest follows on the next turn.
+    if (handPicture())
+        return;
     std::optional<Picture> picture = renderCanvas();
     QPointer<OverlayController> self(this);
     QTimer::singleShot(0, [self, picture = std::move(picture)] {

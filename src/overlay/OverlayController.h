@@ -137,6 +137,11 @@ public:
     // When set, Return hands the request here instead of asking where to save (the
     // self-check probes the key this way).
     std::function<void()> onSaveAsRequest;
+    // When set, Space and Return hand the finished picture here instead of to the clipboard
+    // and the files (a capture whose caller said where the picture goes); the overlay closes.
+    std::function<void(std::optional<Picture> picture)> onPicture;
+    // Told the selection (overlay space) whenever a picture leaves the overlay.
+    std::function<void(const QRectF &selection)> onExport;
 
     CaptureSession &session() const { return *session_; }
     OverlayWindow *window() const { return window_.get(); }
@@ -167,6 +172,8 @@ private:
     // The last colour chosen in the colour panel, from the preferences; invalid when none.
     QColor customColor() const;
     void focusRetry();
+    // Space and Return with onPicture set: the picture goes there and the overlay closes.
+    bool handPicture();
     AnnotationToolbar *makeToolbar();
     void placeToolbar(const QRectF &selection);
     // The failed save's line, beside the toolbar where it is now.

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThreadPool>
+#include <QTimer>
 
 bool Platform::displayAvailable()
 {
@@ -46,4 +47,10 @@ void Platform::answerLater(qsizetype count, GrabDone done)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [count, done = std::move(done)] { done(QList<Grab>(count)); },
         Qt::QueuedConnection);
+}
+
+void Platform::whenOffScreen(const QList<quintptr> &hidden, std::function<void()> then)
+{
+    // No way to ask: the compositor draws its next frame within this time.
+    QTimer::singleShot(hidden.isEmpty() ? 0 : 120, QCoreApplication::instance(), std::move(then));
 }

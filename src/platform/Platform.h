@@ -86,6 +86,12 @@ public:
     // none the overlay steps aside while the user scrolls.
     virtual std::unique_ptr<PageScroller> makePageScroller() { return nullptr; }
 
+    // Calls `then` on the main thread once the windows `hidden` (native ids of the program's
+    // own top-level windows, just hidden) are off the screen, so a grab that follows does not
+    // show them: X11 waits until the server has unmapped them and the window manager their
+    // frames (at most a second); elsewhere a short pause for the compositor's next frame.
+    virtual void whenOffScreen(const QList<quintptr> &hidden, std::function<void()> then);
+
     // --- The tray
 
     // Whether trays of the XEmbed kind (an X11 tray manager) exist in this session, so one may

@@ -69,6 +69,8 @@ protected:
         a.openShortcut = note("openShortcut");
         a.openSettings = note("openSettings");
         a.quit = note("quit");
+        a.captureAfter = [this](int seconds) { ran << QStringLiteral("captureAfter %1").arg(seconds); };
+        a.cancelDelayed = note("cancelDelayed");
         menu = std::make_unique<TrayMenu>(a, login);
     }
 
@@ -105,6 +107,9 @@ TEST_F(TrayMenuTest, HasTheItemsInOrderWithTheirKeys)
                                QStringLiteral("Thông báo (2)"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
+                               QStringLiteral("Chụp sau… >"),
+                               QStringLiteral("Hủy chụp hẹn giờ"), // shown only while one counts down
+                               QStringLiteral("---"),
                                QStringLiteral("Phím tắt…"),
                                QStringLiteral("Cài đặt nâng cao… [Ctrl+,]"),
                                QStringLiteral("Mở khi đăng nhập (check)"),
@@ -128,6 +133,26 @@ TEST_F(TrayMenuTest, EachItemRunsItsCommand)
     }
     EXPECT_EQ(ran, (QStringList{"capture", "openFolder", "openNotices", "openAbout", "openShortcut",
                                 "openSettings", "quit"}));
+}
+
+TEST_F(TrayMenuTest, TheDelayedCaptureCountsDownAndCancels)
+{
+    QStringList seconds;
+    for (QAction *a : menu->delayMenu->actions()) {
+        seconds << a->text();
+        a->trigger();
+    }
+    EXPECT_EQ(seconds, (QStringList{"3 giây", "5 giây", "10 giây"}));
+    EXPECT_EQ(ran, (QStringList{"captureAfter 3", "captureAfter 5", "captureAfter 10"}));
+    ran.clear();
+
+    menu->setCountdown(4);
+    EXPECT_TRUE(menu->cancelDelayItem->isVisible());
+    EXPECT_EQ(menu->cancelDelayItem->text(), QStringLiteral("Hủy chụp hẹn giờ (còn 4 giây)"));
+    menu->cancelDelayItem->trigger();
+    EXPECT_EQ(ran, QStringList{"cancelDelayed"});
+    menu->setCountdown(0);
+    EXPECT_FALSE(menu->cancelDelayItem->isVisible()) << "no cancel item when nothing counts down";
 }
 
 TEST_F(TrayMenuTest, KeysAnswerWhileTheMenuIsOpen)
@@ -187,7 +212,7 @@ TEST_F(TrayMenuTest, HooksRevealTheNoticesAndDonationItems)
     EXPECT_EQ(menu->donateItem->menu(), nullptr) << "no widget panel unless our own menu is shown";
     menu->donateItem->trigger();
     EXPECT_EQ(opened, 1) << "the plain item opens the donation window";
-    EXPECT_EQ(menu->menu()->actions().size(), 12);
+    EXPECT_EQ(menu->menu()->actions().size(), 15);
     EXPECT_EQ(menu->menu()->actions().indexOf(menu->donateItem), 3) << "in the place of item 4";
 }
 
@@ -199,7 +224,7 @@ TEST_F(TrayMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
     const int before = logLinesStartingWith(QStringLiteral("tray: "));
     TrayMenu another({}, login);
     EXPECT_EQ(another.trayIcon(), nullptr);
-    EXPECT_EQ(another.menu()->actions().size(), 12);
+    EXPECT_EQ(another.menu()->actions().size(), 15);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), before + 1);
 }
 

@@ -70,3 +70,77 @@ TEST(CommandLineUsageTest, ReadTextTakesTheWordAfterItAsTheFile)
 }
 
 } // namespace
+
+// The capture options: what each command line becomes, or that it is refused (exit 2).
+struct CaptureCase {
+    const char *name;
+    QStringList args;
+    bool refused;
+    CaptureOptions want = {};
+};
+
+class CaptureOptionsLineTest : public testing::TestWithParam<CaptureCase> {};
+
+TEST_P(CaptureOptionsLineTest, ParsesOrRefuses)
+{
+    const CaptureCase &c = GetParam();
+    const CommandLine cl = CommandLine::parse(QStringList{"tessel"} + c.args);
+    if (c.refused) {
+        EXPECT_EQ(cl.mode, CommandLine::Mode::usageError);
+        EXPECT_FALSE(cl.error.isEmpty());
+        EXPECT_FALSE(cl.error.contains('\n')) << "one line: " << cl.error.toStdString();
+        return;
+    }
+    ASSERT_EQ(cl.mode, CommandLine::Mode::capture) << cl.error.toStdString();
+    EXPECT_TRUE(cl.captureOptionsGiven);
+    EXPECT_EQ(cl.capture, c.want);
+}
+
+CaptureOptions made(auto change)
+{
+    CaptureOptions o;
+    change(o);
+    return o;
+}
+
+using CM = CaptureOptions::Mode;
+INSTANTIATE_TEST_SUITE_P(
+    Capture, CaptureOptionsLineTest,
+    testing::Values(
+        CaptureCase{"desktop_no_edit_stdout", {"--capture", "--mode", "desktop", "--no-edit", "--output", "-"}, false,
+                    made([](auto &o) { o.mode = CM::desktop; o.noEdit = true; o.output = "-"; })},
+        CaptureCase{"options_before_capture", {"--delay", "5", "--capture", "--mode", "window"}, false,
+                    made([](auto &o) { o.mode = CM::window; o.delaySeconds = 5; })},
+        CaptureCase{"region_alone_is_region_mode", {"--capture", "--region", "300x200+10+20"}, false,
+                    made([](auto &o) { o.region = QRect(10, 20, 300, 200); })},
+        CaptureCase{"region_left_of_the_primary", {"--capture", "--region", "300x200-1440+0"}, false,
+                    made([](auto &o) { o.region = QRect(-1440, 0, 300, 200); })},
+        CaptureCase{"relative_output_kept_as_typed", {"--capture", "--output", "shots/a.png"}, false,
+                    made([](auto &o) { o.output = "shots/a.png"; })},
+        CaptureCase{"copy_only", {"--capture", "--copy-only", "--mode", "last"}, false,
+                    made([](auto &o) { o.mode = CM::last; o.copyOnly = true; })},
+        CaptureCase{"delay_60", {"--capture", "--delay", "60"}, false, made([](auto &o) { o.delaySeconds = 60; })},
+        CaptureCase{"bad_mode", {"--capture", "--mode", "fullscreen"}, true},
+        CaptureCase{"mode_without_word", {"--capture", "--mode"}, true},
+        CaptureCase{"delay_zero", {"--capture", "--delay", "0"}, true},
+        CaptureCase{"delay_61", {"--capture", "--delay", "61"}, true},
+        CaptureCase{"delay_not_a_number", {"--capture", "--delay", "3s"}, true},
+        CaptureCase{"delay_negative", {"--capture", "--delay", "-1"}, true},
+        CaptureCase{"delay_fraction", {"--capture", "--delay", "1.5"}, true},
+        CaptureCase{"region_malformed", {"--capture", "--region", "300x200"}, true},
+        CaptureCase{"region_empty", {"--capture", "--region", "0x200+0+0"}, true},
+        CaptureCase{"region_with_screen_mode", {"--capture", "--mode", "screen", "--region", "10x10+0+0"}, true},
+        CaptureCase{"copy_only_and_output", {"--capture", "--copy-only", "--output", "/tmp/x.png"}, true},
+        CaptureCase{"output_without_path", {"--capture", "--output"}, true},
+        CaptureCase{"options_without_capture", {"--no-edit"}, true},
+        CaptureCase{"options_with_selftest", {"--selftest", "--mode", "screen"}, true},
+        CaptureCase{"options_with_show", {"--capture", "--no-edit", "--show", "about"}, true}),
+    [](const testing::TestParamInfo<CaptureCase> &i) { return std::string(i.param.name); });
+
+TEST(CaptureOptionsLineTest, PlainCaptureGivesNoOptions)
+{
+    const CommandLine cl = CommandLine::parse({"tessel", "--capture"});
+    EXPECT_EQ(cl.mode, CommandLine::Mode::capture);
+    EXPECT_FALSE(cl.captureOptionsGiven);
+    EXPECT_TRUE(CommandLine::usage().contains("--no-edit"));
+}

@@ -107,6 +107,7 @@ done
 # --- Contents
 for f in usr/bin/tessel usr/libexec/tessel/tessel-app usr/share/applications/org.merrow.tessel.desktop \
          usr/share/dbus-1/services/org.merrow.tessel.service \
+         usr/share/dbus-1/interfaces/org.merrow.tessel.Capture1.xml \
          usr/share/icons/hicolor/scalable/apps/org.merrow.tessel.svg \
          usr/share/icons/hicolor/symbolic/apps/org.merrow.tessel-symbolic.svg \
          usr/share/metainfo/org.merrow.tessel.metainfo.xml usr/share/man/man1/tessel.1.gz \

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -176,6 +177,68 @@ QList<QRect> X11Platform::windowFrames(const QList<quintptr> &skip) const
     for (quintptr id : skip)
         own.append(xcb_window_t(id));
     return X11WindowList::frames(own);
+}
+
+namespace {
+
+// Whether the window, or the frame a window manager put around it (its ancestor just below
+// the root), is still viewable.
+bool stillShown(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_window_t top = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t parent = tree->parent, root = tree->root;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            break;
+        top = parent;
+    }
+    bool shown = false;
+    for (const xcb_window_t w : {window, top}) {
+        xcb_get_window_attributes_reply_t *a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        shown = shown || (a && a->map_state == XCB_MAP_STATE_VIEWABLE);
+        std::free(a);
+    }
+    return shown;
+}
+
+} // namespace
+
+void X11Platform::whenOffScreen(const QList<quintptr> &hidden, std::function<void()> then)
+{
+    xcb_connection_t *c = X11Session::connection();
+    if (!c || session == Session::xwayland) {
+        Platform::whenOffScreen(hidden, std::move(then));
+        return;
+    }
+    // Qt's unmap requests go out on this connection; each question below is answered only
+    // after the server has carried them out. The window manager unmaps its frames a moment
+    // later, so those are asked again until they are gone.
+    xcb_flush(c);
+    auto pending = std::make_shared<QList<quintptr>>(hidden);
+    auto tries = std::make_shared<int>(0);
+    auto check = std::make_shared<std::function<void()>>();
+    *check = [c, pending, tries, check, then = std::move(then)] {
+        pending->removeIf([c](quintptr id) { return !stillShown(c, xcb_window_t(id)); });
+        if (pending->isEmpty() || ++*tries > 100) {
+            if (!pending->isEmpty())
+                appLog(QStringLiteral("capture: %1 window(s) of ours still shown after a second; grabbing anyway")
+                           .arg(pending->size()));
+            // The function holds itself: let it go once this call is over.
+            QTimer::singleShot(0, QCoreApplication::instance(), [check] { *check = nullptr; });
+            then();
+            return;
+        }
+        QTimer::singleShot(10, QCoreApplication::instance(), [check] {
+            if (*check)
+                (*check)();
+        });
+    };
+    (*check)();
 }
 
 bool X11Platform::xembedTrayPresent() const

@@ -36,6 +36,7 @@ public:
     // that installs it. No permission is involved on X11.
     GrabAdvice grabFailureAdvice() const override;
     QList<QRect> windowFrames(const QList<quintptr> &skip) const override;
+    void whenOffScreen(const QList<quintptr> &hidden, std::function<void()> then) override;
 
     bool hasXEmbedTrays() const override { return true; }
     bool xembedTrayPresent() const override;

@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# `tessel --capture` with options, with the real program and real input (xdotool), each row
+# checked against the X server's own root image (ImageMagick's import):
+#   monitors  (two monitors) --mode desktop --no-edit --output - is the root window;
+#             --mode screen is the pointer's monitor; --region is exactly that rectangle,
+#             --mode last takes it again; exit 2 for a region outside every monitor, a bad
+#             mode, --output - to a terminal; the bus method names its errors
+#   delay     --delay 2: the screen as it is after 2 s, not at 1 s when it changed; the
+#             countdown is not in the picture; a click on the countdown cancels (exit 5);
+#             a folder removed during the delay fails the write (exit 4)
+#   window    under openbox, --mode window is the window's frame; with no window manager
+#             exit 3 (this desktop lists no windows)
+#   capture-modes-e2e.sh ROW TESSEL_BINARY PAINT_ROOT    (inside xvfb-session.sh or xvfb-monitors.sh)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/tessel-driver.sh"
+
+row=$1
+binary=$2
+PAINT_ROOT=${3:-}
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-modes-XXXXXX")
+wm_pid=
+trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
+TESSEL_STDERR="$work/stderr"
+export TESSEL_STDERR
+
+same_picture() {
+  local diff
+  diff=$(compare -metric AE "$1" "$2" null: 2>&1 || true)
+  [ "$diff" = 0 ] || tessel_fail "$row: $diff pixels differ ($3)"
+}
+
+# Runs the command with the options; fails unless it exits with STATUS.
+expect_status() {
+  local want=$1 got=0
+  shift
+  "$binary" --capture "$@" >"$work/out" 2>"$work/err" </dev/null || got=$?
+  [ "$got" = "$want" ] || tessel_fail "$row: tessel --capture $* exited $got, not $want ($(cat "$work/err"))"
+  if [ "$want" != 0 ]; then
+    # One line of ours (a bus daemon's or a library's own warnings may come beside it).
+    [ "$(grep -c '^tessel: ' "$work/err")" = 1 ] || tessel_fail "$row: not one line on stderr for $*: $(cat -A "$work/err")"
+  fi
+}
+
+# A root background of random pixels, so an offset or a mix-up of monitors shows.
+noise_root() {
+  local size
+  size=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
+  "$PAINT_ROOT" "${size%x*}" "${size#*x}" 7
+  import -window root "$work/root.png"
+}
+
+tessel_fresh_preferences
+case "$row" in
+monitors)
+  noise_root
+  tessel_start "$binary"
+  expect_status 0 --mode desktop --no-edit --output -
+  # Under the shorter LEFT monitor no monitor shows anything: black there.
+  convert "$work/root.png" -fill black -draw "rectangle 0,900 1439,1023" "$work/desktop.png"
+  same_picture "$work/desktop.png" "$work/out" "the desktop is not the root window"
+  xdotool mousemove 2000 500
+  expect_status 0 --mode screen --no-edit --output -
+  convert "$work/root.png" -crop 1280x1024+1440+0 +repage "$work/right.png"
+  same_picture "$work/right.png" "$work/out" "the screen is not the monitor under the pointer"
+  expect_status 0 --region 300x200+1400+40 --no-edit --output "$work/region.png"
+  # On the monitor holding most of it, cut at its edge.
+  convert "$work/root.png" -crop 260x200+1440+40 +repage "$work/want.png"
+  same_picture "$work/want.png" "$work/region.png" "the region is not that rectangle"
+  expect_status 0 --region 120x80+10+20 --no-edit --output "$work/"
+  [ "$(cat "$work/out")" != "" ] && [ -f "$(cat "$work/out")" ] || tessel_fail "$row: no file named for the folder"
+  convert "$work/root.png" -crop 120x80+10+20 +repage "$work/want.png"
+  same_picture "$work/want.png" "$(cat "$work/out")" "the quick-save name in the folder does not hold the region"
+  expect_status 0 --mode last --no-edit --output -
+  same_picture "$work/want.png" "$work/out" "--mode last is not the last region"
+  expect_status 2 --region 100x100+5000+0 --no-edit --output -
+  expect_status 2 --mode everything
+  expect_status 2 --delay 61
+  expect_status 2 --copy-only --output "$work/x.png"
+  expect_status 2 --no-edit --output "$work/none/x.png"
+  # A terminal as standard output: refused before anything is asked.
+  got=0
+  script -qec "$binary --capture --mode screen --no-edit --output -" /dev/null >"$work/tty" 2>&1 || got=$?
+  [ "$got" = 2 ] || tessel_fail "$row: --output - to a terminal exited $got, not 2"
+  # The bus method: a bad option is a named error, and the program lives on.
+  for bad in "{'mode': <'nope'>}" "{'delay': <'3'>}" "{'region': <'1x1+9000+9000'>}" "{'colour': <1>}"; do
+    msg=$(gdbus call --session --dest org.merrow.tessel --object-path /org/merrow/tessel \
+      --method org.merrow.tessel.Capture1.Capture "$bad" 2>&1 || true)
+    grep -q 'org.merrow.tessel.Error.InvalidArgs' <<<"$msg" || tessel_fail "$row: $bad gave: $msg"
+  done
+  gdbus introspect --session --dest org.merrow.tessel --object-path /org/merrow/tessel | grep -q 'org.merrow.tessel.Capture1' ||
+    tessel_fail "$row: the object does not list Capture1"
+  tessel_alive || tessel_fail "$row: the program died"
+  ;;
+delay)
+  xsetroot -solid '#204080'
+  tessel_start "$binary"
+  xdotool mousemove 700 450
+  "$binary" --capture --mode screen --delay 2 --no-edit --output "$work/late.png" 2>"$work/err" &
+  client=$!
+  sleep 1
+  xsetroot -solid '#c03020'
+  wait "$client" || tessel_fail "$row: the delayed capture failed: $(cat "$work/err")"
+  # Every pixel the colour set at 1 s: neither the screen before nor the countdown.
+  convert -size 1440x900 xc:'#c03020' "$work/want.png"
+  same_picture "$work/want.png" "$work/late.png" "the delayed capture is not the screen after the delay"
+  # A click on the countdown cancels.
+  "$binary" --capture --mode screen --delay 5 --no-edit --output - >/dev/null 2>"$work/err" &
+  client=$!
+  counter=
+  for ((i = 0; i < 300; i++)); do
+    counter=$(xdotool search --onlyvisible --name '^Tessel — ' 2>/dev/null | head -n 1 || true)
+    [ -n "$counter" ] && break
+    sleep 0.01
+  done
+  [ -n "$counter" ] || tessel_fail "$row: no countdown window"
+  eval "$(xdotool getwindowgeometry --shell "$counter")"
+  xdotool mousemove $((X + 10)) $((Y + 10)) click 1
+  got=0
+  wait "$client" || got=$?
+  [ "$got" = 5 ] || tessel_fail "$row: a click on the countdown exited $got, not 5 ($(cat "$work/err"))"
+  # The folder goes during the delay: the write fails, exit 4.
+  mkdir "$work/gone"
+  "$binary" --capture --mode screen --delay 1 --no-edit --output "$work/gone/a.png" 2>"$work/err" &
+  client=$!
+  sleep 0.3
+  rmdir "$work/gone"
+  got=0
+  wait "$client" || got=$?
+  [ "$got" = 4 ] || tessel_fail "$row: a write into a removed folder exited $got, not 4 ($(cat "$work/err"))"
+  ;;
+window)
+  xsetroot -solid '#8fa3bf'
+  tessel_start "$binary"
+  expect_status 3 --mode window --no-edit --output -
+  tessel_stop 2>/dev/null || kill "$TESSEL_PID"
+  openbox --sm-disable --startup "touch $work/wm-up" &
+  wm_pid=$!
+  for ((i = 0; i < 500; i++)); do [ -e "$work/wm-up" ] && break; sleep 0.01; done
+  [ -e "$work/wm-up" ] || tessel_fail "openbox did not come up"
+  tessel_start "$binary"
+  xmessage -geometry 300x120+410+260 -title picked "Tessel window" &
+  wid=
+  for ((i = 0; i < 500; i++)); do
+    wid=$(xdotool search --name '^picked$' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep -q = && break
+    sleep 0.01
+  done
+  [ -n "$wid" ] || tessel_fail "$row: the test window did not appear"
+  sleep 0.3
+  read -r l r t b < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  X=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { print $4 }')
+  Y=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ { print $4 }')
+  W=$(xwininfo -id "$wid" | awk '/Width:/ { print $2 }')
+  H=$(xwininfo -id "$wid" | awk '/Height:/ { print $2 }')
+  xdotool mousemove $((X + 20)) $((Y + 20))
+  sleep 0.2
+  import -window root -crop "$((W + l + r))x$((H + t + b))+$((X - l))+$((Y - t))" +repage "$work/frame.png"
+  expect_status 0 --mode window --no-edit --output -
+  same_picture "$work/frame.png" "$work/out" "the picture is not the window's frame"
+  ;;
+*)
+  tessel_fail "unknown row $row"
+  ;;
+esac
+tessel_alive && kill "$TESSEL_PID" 2>/dev/null || true
+echo "PASS: $row"
