@@ -31,6 +31,14 @@ inline constexpr const char *legalSeenVersion = "legal.seenVersion";
 inline constexpr const char *notifyAfterSave = "notify.afterSave";
 // Tesseract languages for reading text, in its own form ("vie+eng"); absent: by the UI language.
 inline constexpr const char *ocrLanguages = "ocr.languages";
+// Saving (export/SaveSettings.h): the quick save's file name pattern, the format ("png",
+// "jpeg", "webp") and its quality (1-100), what Space does ("copyAndSave", "copyOnly",
+// "saveOnly"), and the last number a quick save gave %n. Absent: as before they existed.
+inline constexpr const char *saveNamePattern = "save.namePattern";
+inline constexpr const char *saveFormat = "save.format";
+inline constexpr const char *saveQuality = "save.quality";
+inline constexpr const char *saveSpaceAction = "save.spaceAction";
+inline constexpr const char *saveCounter = "save.counter";
 } // namespace PrefKey
 
 // Something the preferences file did to the user's settings: they could not be read, could not
