@@ -25,7 +25,7 @@ QString Exporter::defaultName() const
     // read() keeps only patterns that expand.
     const QString name = SaveSettings::expand(settings.pattern, s_.now(), counter)
                              .value_or(ImageFile::defaultName(s_.now()).chopped(4));
-    return name + QLatin1Char('.') + SaveSettings::extension(settings.format);
+    return name + QLatin1Char('.') + SaveSettings::extension(SaveSettings::writable(settings.format));
 }
 
 std::optional<Picture> Exporter::renderToClipboard(std::optional<Picture> picture)
@@ -66,13 +66,16 @@ Exporter::QuickSave Exporter::exportImage(std::optional<Picture> picture, Close 
         stored && !stored->isEmpty() && !s_.prefs->folderUrl(PrefKey::outputDir))
         s_.log(QStringLiteral("output folder %1 is not a folder on this machine; saving to %2").arg(*stored, dir));
     const QString name = defaultName();
-    const std::optional<QByteArray> bytes = SaveSettings::encode(data->image, data->png, settings.format, settings.quality);
+    const SaveSettings::Format format = SaveSettings::writable(settings.format);
+    if (format != settings.format)
+        s_.log(QStringLiteral("no %1 writer in this Qt; saving PNG").arg(SaveSettings::formatName(settings.format)));
+    const std::optional<QByteArray> bytes = SaveSettings::encode(data->image, data->png, format, settings.quality);
     std::optional<SaveFailure> failure;
     if (!bytes) {
         failure = SaveFailure{};
         failure->folder = failure->where = QDir::cleanPath(dir);
-        failure->reason = QStringLiteral("cannot encode %1").arg(SaveSettings::formatName(settings.format));
-        failure->detail = QStringLiteral("cannot encode %1 for %2").arg(SaveSettings::formatName(settings.format), name);
+        failure->reason = QStringLiteral("cannot encode %1").arg(SaveSettings::formatName(format));
+        failure->detail = QStringLiteral("cannot encode %1 for %2").arg(SaveSettings::formatName(format), name);
     }
     if (!failure)
         failure = ImageFile::makeFolder(dir, *s_.files);

@@ -155,6 +155,11 @@ bool canWrite(Format format)
     return QImageWriter::supportedImageFormats().contains(QByteArray(info(format).writer));
 }
 
+Format writable(Format format)
+{
+    return canWrite(format) ? format : Format::png;
+}
+
 std::optional<QByteArray> encode(const QImage &image, const QByteArray &png, Format format, int quality)
 {
     if (format == Format::png)

@@ -56,6 +56,8 @@ QString withExtension(const QString &typed, Format fallback);
 
 // Whether this system's Qt can write the format (WebP needs qt6-image-formats-plugins).
 bool canWrite(Format format);
+// The format itself when it can be written, else PNG (what the settings window says).
+Format writable(Format format);
 
 // The picture's bytes in the format: `png` as it is for PNG, else the image encoded with the
 // quality. Nothing when it cannot be encoded (no writer for the format, a failed write).

@@ -90,6 +90,7 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Pl
         window_->setServerBackground(grab_.serverPixmap);
     session_ = std::make_unique<CaptureSession>(shot_, QSizeF(points));
     backdrop_ = new BackdropView(*session_);
+    backdrop_->setSpaceAction(SaveSettings::read(*services_.prefs).space);
     window_->setContentView(backdrop_);
 
     // The controller is every connection's context: once it is gone, nothing reaches it.
@@ -242,6 +243,7 @@ void OverlayController::syncViews()
 AnnotationToolbar *OverlayController::makeToolbar()
 {
     auto *bar = new AnnotationToolbar(backdrop_);
+    bar->setSpaceAction(SaveSettings::read(*services_.prefs).space);
     connect(bar, &AnnotationToolbar::commandRequested, this, &OverlayController::perform);
     bar->adjustSize();
     return bar;
