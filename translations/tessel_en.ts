@@ -381,6 +381,10 @@
         <source>Chưa lưu được ảnh: %1. Ảnh đã ở clipboard; Enter để lưu chỗ khác.</source>
         <translation>Not saved: %1. The picture is on the clipboard; Enter saves it elsewhere.</translation>
     </message>
+    <message>
+        <source>Chưa lưu được ảnh: %1. Enter để lưu chỗ khác.</source>
+        <translation>Not saved: %1. Enter saves it elsewhere.</translation>
+    </message>
 </context>
 <context>
     <name>SaveNotifier</name>

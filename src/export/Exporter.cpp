@@ -96,6 +96,7 @@ Exporter::QuickSave Exporter::exportImage(std::optional<Picture> picture, Close 
     }
     // No file: the capture stays, its picture on the clipboard, and the overlay says why.
     // No sound: the confirmation would say the opposite.
+    failure->onClipboard = settings.space != SaveSettings::SpaceAction::saveOnly;
     s_.log(QStringLiteral("save failed: ") + failure->detail);
     return {std::nullopt, std::move(failure)};
 }

@@ -507,6 +507,15 @@ TEST_F(ExporterTest, SpaceActionLeavesOutTheFileOrTheClipboard)
     EXPECT_EQ(readAll(*saved.file), png);
     EXPECT_EQ(clipboard.replaced, 0);
     EXPECT_EQ(journal, (Journal{"pop", "close"}));
+    // A failed save only: the overlay must not say the picture is on the clipboard.
+    QFile blocker(home.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    setOutputDir(blocker.fileName() + QStringLiteral("/shots"));
+    const Exporter::QuickSave failed = exporter().exportImage(picture, close());
+    EXPECT_FALSE(failed.file);
+    ASSERT_TRUE(failed.failure);
+    EXPECT_FALSE(failed.failure->onClipboard);
+    EXPECT_EQ(clipboard.replaced, 0);
 }
 
 // The typed extension picks the format; another one writes the settings' format.
