@@ -370,7 +370,7 @@ int leastBits(const uint8_t *raw, const uint8_t *prior, const Layout &l, std::ve
 // `chosen` first looks at the row in segments. A segment where at least a quarter of the
 // bytes start a whole pixel's repeat of the pixel to the left or the one above (panels, text
 // on a plain background, icons) is flat; one where fewer do (a photo, a soft gradient,
-// noise) is busy. Counting single bytes instead took the smooth parts of a photograph in a
+// noise) is busy. Counting single bytes instead took the smooth areas of a photograph in a
 // viewer for flat and left them unfiltered, 17 % larger than Qt's file. A row without busy
 // segments, or with only a few, stays unfiltered: deflate finds those repeats and whole
 // repeated glyphs best in unfiltered bytes. A row with busy segments is what filters are
