@@ -142,6 +142,18 @@
         <source>Enter: xong · Shift+Enter: xuống dòng · Esc: bỏ ghi chú</source>
         <translation>Enter: done · Shift+Enter: new line · Esc: drop the note</translation>
     </message>
+    <message>
+        <source>Lưu ␣</source>
+        <translation>Save ␣</translation>
+    </message>
+    <message>
+        <source>Copy vào clipboard (Space hoặc Ctrl+C)</source>
+        <translation>Copy to the clipboard (Space or Ctrl+C)</translation>
+    </message>
+    <message>
+        <source>Lưu nhanh vào thư mục, clipboard giữ nguyên (Space hoặc Ctrl+C)</source>
+        <translation>Quick save to the folder, the clipboard left as it is (Space or Ctrl+C)</translation>
+    </message>
 </context>
 <context>
     <name>AppDelegate</name>
@@ -231,6 +243,22 @@
     <message>
         <source>Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy + lưu nhanh · Enter: lưu…</source>
         <translation>Drag to choose a region · W: choose a window · Esc: leave · Space: copy + quick save · Enter: save…</translation>
+    </message>
+    <message>
+        <source>Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy · Enter: lưu…</source>
+        <translation>Drag to choose a region · W: choose a window · Esc: leave · Space: copy · Enter: save…</translation>
+    </message>
+    <message>
+        <source>Kéo để chọn vùng · Esc: thoát · Space: copy · Enter: lưu…</source>
+        <translation>Drag to choose a region · Esc: leave · Space: copy · Enter: save…</translation>
+    </message>
+    <message>
+        <source>Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: lưu nhanh · Enter: lưu…</source>
+        <translation>Drag to choose a region · W: choose a window · Esc: leave · Space: quick save · Enter: save…</translation>
+    </message>
+    <message>
+        <source>Kéo để chọn vùng · Esc: thoát · Space: lưu nhanh · Enter: lưu…</source>
+        <translation>Drag to choose a region · Esc: leave · Space: quick save · Enter: save…</translation>
     </message>
 </context>
 <context>
@@ -379,16 +407,16 @@
 <context>
     <name>SaveDialog</name>
     <message>
-        <source>Tessel lưu ảnh dạng PNG: tệp sẽ có tên “%1”.</source>
-        <translation>Tessel saves pictures as PNG: the file will be named “%1”.</translation>
+        <source>Tessel lưu ảnh dạng %1: tệp sẽ có tên “%2”.</source>
+        <translation>Tessel saves the picture as %1: the file will be named “%2”.</translation>
     </message>
     <message>
         <source>Đã có tệp “%1” trong thư mục này; lưu sẽ thay tệp đó.</source>
         <translation>There is already a file “%1” in this folder; saving replaces it.</translation>
     </message>
     <message>
-        <source>Tên đã gõ không phải tên của ảnh PNG, nên “.png” được thêm vào.</source>
-        <translation>The name typed is not the name of a PNG picture, so “.png” is added.</translation>
+        <source>Tên đã gõ không có đuôi của ảnh (.png, .jpg, .jpeg, .webp), nên “.%1” được thêm vào.</source>
+        <translation>The name typed has no picture extension (.png, .jpg, .jpeg, .webp), so “.%1” is added.</translation>
     </message>
     <message>
         <source>Lưu thành %1</source>
@@ -432,6 +460,10 @@
     <message>
         <source>Chưa lưu được ảnh: %1. Ảnh đã ở clipboard; Enter để lưu chỗ khác.</source>
         <translation>Not saved: %1. The picture is on the clipboard; Enter saves it elsewhere.</translation>
+    </message>
+    <message>
+        <source>Chưa lưu được ảnh: %1. Enter để lưu chỗ khác.</source>
+        <translation>Not saved: %1. Enter saves it elsewhere.</translation>
     </message>
 </context>
 <context>
@@ -544,6 +576,82 @@
     <message>
         <source>Chọn thư mục</source>
         <translation>Choose folder</translation>
+    </message>
+    <message>
+        <source>Tên tệp</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>Định dạng</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Chất lượng </source>
+        <translation>Quality </translation>
+    </message>
+    <message>
+        <source>Phím Space</source>
+        <translation>Space key</translation>
+    </message>
+    <message>
+        <source>Copy và lưu nhanh</source>
+        <translation>Copy and quick save</translation>
+    </message>
+    <message>
+        <source>Chỉ copy vào clipboard</source>
+        <translation>Copy to the clipboard only</translation>
+    </message>
+    <message>
+        <source>Chỉ lưu nhanh vào thư mục</source>
+        <translation>Quick save to the folder only</translation>
+    </message>
+    <message>
+        <source>Tên tệp không được để trống.</source>
+        <translation>The file name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>Tên tệp không được chứa dấu “/”: thư mục lưu chọn ở trên.</source>
+        <translation>The file name cannot contain “/”: choose the folder above.</translation>
+    </message>
+    <message>
+        <source>Tên tệp không được là “.” hay bắt đầu bằng “..”.</source>
+        <translation>The file name cannot be “.” or begin with “..”.</translation>
+    </message>
+    <message>
+        <source>Tên tệp không được chứa ký tự điều khiển (tab, xuống dòng…).</source>
+        <translation>The file name cannot contain control characters (tab, line break…).</translation>
+    </message>
+    <message>
+        <source>Sau “%” chỉ được là Y, y, m, d, H, M, S, n hoặc % (xem hướng dẫn bên dưới ô).</source>
+        <translation>After “%” only Y, y, m, d, H, M, S, n or % may follow (see the help below the field).</translation>
+    </message>
+    <message>
+        <source>%Y năm (2025), %y năm (25), %m tháng, %d ngày, %H giờ, %M phút, %S giây, %n số đếm tăng dần, %% dấu %. Đuôi tệp theo định dạng; trùng tên thì thêm -2, -3…</source>
+        <translation>%Y year (2025), %y year (25), %m month, %d day, %H hour, %M minute, %S second, %n a counter that goes up, %% a percent sign. The extension follows the format; a name already taken gets -2, -3…</translation>
+    </message>
+    <message>
+        <source>1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.
+2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.
+3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác.
+4. Space hoặc Ctrl+C: copy vào clipboard. Enter: lưu với tên và thư mục tự chọn. Sau đó Ctrl+V để dán.</source>
+        <translation>1. Press the capture key and drag out a region. A click without dragging, or Esc, cancels.
+2. Adjust the region: drag its 4 corners or 4 edges; hold Ctrl and drag inside to move the whole region. Arrow keys move it 1px (Shift: 10px), Alt + arrow keys resize it.
+3. Mark up: A arrow · R box · O ellipse · P pen · H highlighter · T text · N numbered marker · B pixelate. Keys 1–6 change the colour, Ctrl+Z undoes.
+4. Space or Ctrl+C: copy to the clipboard. Enter: save under a name and folder of your choice. Then Ctrl+V to paste.</translation>
+    </message>
+    <message>
+        <source>1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.
+2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.
+3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác.
+4. Space hoặc Ctrl+C: lưu nhanh vào thư mục, clipboard giữ nguyên. Enter: copy và lưu với tên và thư mục tự chọn.</source>
+        <translation>1. Press the capture key and drag out a region. A click without dragging, or Esc, cancels.
+2. Adjust the region: drag its 4 corners or 4 edges; hold Ctrl and drag inside to move the whole region. Arrow keys move it 1px (Shift: 10px), Alt + arrow keys resize it.
+3. Mark up: A arrow · R box · O ellipse · P pen · H highlighter · T text · N numbered marker · B pixelate. Keys 1–6 change the colour, Ctrl+Z undoes.
+4. Space or Ctrl+C: quick save to the folder, the clipboard left as it is. Enter: copy and save under a name and folder of your choice.</translation>
+    </message>
+    <message>
+        <source>WebP không ghi được trên máy này (thiếu gói qt6-image-formats-plugins); chọn WebP thì ảnh được lưu dạng PNG.</source>
+        <translation>WebP cannot be written on this machine (the qt6-image-formats-plugins package is missing); with WebP chosen, pictures are saved as PNG.</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SampleImages.h"
 
+#include <QColorSpace>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -164,4 +165,20 @@ QImage SampleImages::mixed(QSize size)
     p.fillRect(frame.adjusted(-6, -30, 6, 6), QColor(45, 48, 56));
     p.drawImage(frame.topLeft(), photo(frame.size()));
     return img;
+}
+
+QStringList SampleImages::capturedNames()
+{
+    return {QStringLiteral("terminal"), QStringLiteral("editor"), QStringLiteral("settings"),
+            QStringLiteral("photo")};
+}
+
+QImage SampleImages::captured(const QString &name)
+{
+    QImage image(QStringLiteral(TESSEL_BENCH_SAMPLES "/%1.png").arg(name));
+    if (image.isNull())
+        return image;
+    // The pixels alone: the file's colour space chunk would make equal pixels compare unequal.
+    image.setColorSpace(QColorSpace());
+    return image.convertToFormat(QImage::Format_RGB32);
 }

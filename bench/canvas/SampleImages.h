@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QStringList>
 
 namespace SampleImages {
 
@@ -16,5 +17,12 @@ QImage photo(QSize size);
 // A screenshot with a photo in it (an image viewer over part of the desktop): rows that are
 // half flat panels and text, half photo.
 QImage mixed(QSize size);
+
+// Captures of real programs on a virtual X server (bench/canvas/capture-samples.sh), in
+// bench/canvas/samples: a terminal with text, a text editor, Tessel's settings window and a
+// photograph in an image viewer. Their names, and one of them as Format_RGB32 (a null image
+// when the file is missing).
+QStringList capturedNames();
+QImage captured(const QString &name);
 
 } // namespace SampleImages

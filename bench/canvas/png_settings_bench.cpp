@@ -12,11 +12,17 @@
 
 namespace {
 
+// 0: screenshot, 1: photo (both drawn, 3840x2160), then the captured programs in the order
+// of SampleImages::capturedNames(): 2 terminal, 3 editor, 4 settings window, 5 photo viewer.
+constexpr int sampleCount = 6;
+
 const QImage &sample(int kind)
 {
-    static const QImage shot = SampleImages::screenshot(QSize(3840, 2160));
-    static const QImage photo = SampleImages::photo(QSize(3840, 2160));
-    return kind == 0 ? shot : photo;
+    static const QImage images[sampleCount] = {
+        SampleImages::screenshot(QSize(3840, 2160)), SampleImages::photo(QSize(3840, 2160)),
+        SampleImages::captured(SampleImages::capturedNames()[0]), SampleImages::captured(SampleImages::capturedNames()[1]),
+        SampleImages::captured(SampleImages::capturedNames()[2]), SampleImages::captured(SampleImages::capturedNames()[3])};
+    return images[kind];
 }
 
 QByteArray qtPng(const QImage &img)
@@ -48,19 +54,18 @@ void BM_Ours(benchmark::State &state)
     QByteArray out;
     for (auto _ : state)
         benchmark::DoNotOptimize(out = *PngEncoder::encode(img, o));
-    static const QByteArray qt[2] = {qtPng(sample(0)), qtPng(sample(1))};
     state.counters["bytes"] = double(out.size());
-    state.counters["vsQt"] = double(out.size()) / double(qt[state.range(0)].size());
+    state.counters["vsQt"] = double(out.size()) / double(qtPng(img).size());
 }
 
 // The candidates behind the writer's defaults (filter chosen, level 3, automatic strategy,
 // bands by size): fixed filters against the per-row choice, levels 1, 3 and 6, one band
-// against eight. Args: image (0 screenshot, 1 photo), filter, level, strategy (-1 automatic),
+// against eight. Args: image (see sample()), filter, level, strategy (-1 automatic),
 // bands.
 void settings(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"img", "filter", "level", "strategy", "bands"});
-    for (int img : {0, 1}) {
+    for (int img = 0; img < sampleCount; ++img) {
         for (int filter : {int(PngEncoder::Filter::none), int(PngEncoder::Filter::up),
                            int(PngEncoder::Filter::paeth), int(PngEncoder::Filter::adaptive)})
             for (int level : {1, 3, 6})
@@ -70,12 +75,16 @@ void settings(benchmark::internal::Benchmark *b)
             b->Args({img, int(PngEncoder::Filter::chosen), level, PngEncoder::automaticStrategy, 8});
         }
         b->Args({img, int(PngEncoder::Filter::up), 1, Z_RLE, 1});
+        // Photographs: the per-row filter with each strategy of zlib's.
+        for (int strategy : {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE})
+            for (int level : {1, 3, 6})
+                b->Args({img, int(PngEncoder::Filter::adaptive), level, strategy, 1});
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_QtDefault)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_QtDefault)->DenseRange(0, sampleCount - 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Ours)->Apply(settings)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 int main(int argc, char **argv)

@@ -34,6 +34,14 @@ inline constexpr const char *ocrLanguages = "ocr.languages";
 // The region of the last capture that left the overlay or was taken without it, in layout
 // pixels as "WxH+X+Y" (CaptureOptions::regionText): what `--mode last` takes again.
 inline constexpr const char *lastRegion = "capture.lastRegion";
+// Saving (export/SaveSettings.h): the quick save's file name pattern, the format ("png",
+// "jpeg", "webp") and its quality (1-100), what Space does ("copyAndSave", "copyOnly",
+// "saveOnly"), and the last number a quick save gave %n. Absent: as before they existed.
+inline constexpr const char *saveNamePattern = "save.namePattern";
+inline constexpr const char *saveFormat = "save.format";
+inline constexpr const char *saveQuality = "save.quality";
+inline constexpr const char *saveSpaceAction = "save.spaceAction";
+inline constexpr const char *saveCounter = "save.counter";
 } // namespace PrefKey
 
 // Something the preferences file did to the user's settings: they could not be read, could not

@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "export/ImageFile.h"
 #include "export/ImageMimeData.h"
+#include "export/SaveSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +20,12 @@ void Exporter::defaultLog(const QString &message)
 
 QString Exporter::defaultName() const
 {
-    return ImageFile::defaultName(s_.now());
+    const SaveSettings::Settings settings = SaveSettings::read(*s_.prefs);
+    const int counter = int(s_.prefs->integer(PrefKey::saveCounter).value_or(0)) + 1;
+    // read() keeps only patterns that expand.
+    const QString name = SaveSettings::expand(settings.pattern, s_.now(), counter)
+                             .value_or(ImageFile::defaultName(s_.now()).chopped(4));
+    return name + QLatin1Char('.') + SaveSettings::extension(SaveSettings::writable(settings.format));
 }
 
 std::optional<Picture> Exporter::renderToClipboard(std::optional<Picture> picture)
@@ -35,18 +41,49 @@ std::optional<Picture> Exporter::renderToClipboard(std::optional<Picture> pictur
 
 Exporter::QuickSave Exporter::exportImage(std::optional<Picture> picture, Close close)
 {
-    const std::optional<Picture> data = renderToClipboard(std::move(picture));
+    const SaveSettings::Settings settings = SaveSettings::read(*s_.prefs);
+    std::optional<Picture> data;
+    if (settings.space == SaveSettings::SpaceAction::saveOnly) {
+        // The clipboard keeps what it held.
+        if (picture && !picture->png.isEmpty())
+            data = std::move(picture);
+        else
+            s_.sounds->play(Sound::beep);
+    } else {
+        data = renderToClipboard(std::move(picture));
+    }
     if (!data)
         return {};
+    if (settings.space == SaveSettings::SpaceAction::copyOnly) {
+        s_.sounds->play(Sound::pop);
+        if (close)
+            close();
+        return {};
+    }
 
     const QString dir = outputDir(*s_.prefs);
     if (const std::optional<QString> stored = s_.prefs->string(PrefKey::outputDir);
         stored && !stored->isEmpty() && !s_.prefs->folderUrl(PrefKey::outputDir))
         s_.log(QStringLiteral("output folder %1 is not a folder on this machine; saving to %2").arg(*stored, dir));
-    std::optional<SaveFailure> failure = ImageFile::makeFolder(dir, *s_.files);
+    const QString name = defaultName();
+    const SaveSettings::Format format = SaveSettings::writable(settings.format);
+    if (format != settings.format)
+        s_.log(QStringLiteral("no %1 writer in this Qt; saving PNG").arg(SaveSettings::formatName(settings.format)));
+    const std::optional<QByteArray> bytes = SaveSettings::encode(data->image, data->png, format, settings.quality);
+    std::optional<SaveFailure> failure;
+    if (!bytes) {
+        failure = SaveFailure{};
+        failure->folder = failure->where = QDir::cleanPath(dir);
+        failure->reason = QStringLiteral("cannot encode %1").arg(SaveSettings::formatName(format));
+        failure->detail = QStringLiteral("cannot encode %1 for %2").arg(SaveSettings::formatName(format), name);
+    }
+    if (!failure)
+        failure = ImageFile::makeFolder(dir, *s_.files);
     if (!failure) {
-        const ImageFile::Outcome outcome = ImageFile::createNew(dir, defaultName(), data->png, *s_.files);
+        const ImageFile::Outcome outcome = ImageFile::createNew(dir, name, *bytes, *s_.files);
         if (outcome.ok()) {
+            if (settings.pattern.contains(QLatin1String("%n")))
+                s_.prefs->setInteger(PrefKey::saveCounter, s_.prefs->integer(PrefKey::saveCounter).value_or(0) + 1);
             if (s_.saved)
                 s_.saved(outcome.path, *data);
             s_.sounds->play(Sound::pop);
@@ -59,6 +96,7 @@ Exporter::QuickSave Exporter::exportImage(std::optional<Picture> picture, Close 
     }
     // No file: the capture stays, its picture on the clipboard, and the overlay says why.
     // No sound: the confirmation would say the opposite.
+    failure->onClipboard = settings.space != SaveSettings::SpaceAction::saveOnly;
     s_.log(QStringLiteral("save failed: ") + failure->detail);
     return {std::nullopt, std::move(failure)};
 }
@@ -86,8 +124,14 @@ std::optional<QString> Exporter::saveAs(std::optional<Picture> picture, Close cl
     if (!chosen || chosen->isEmpty())
         return std::nullopt;
 
-    // The dialog returned the name the user confirmed, replacing a file under it included.
-    const ImageFile::Outcome outcome = ImageFile::replace(*chosen, data->png, *s.files);
+    // The dialog returned the name the user confirmed, replacing a file under it included;
+    // its extension says the format (another one: the quick save's format).
+    const SaveSettings::Settings settings = SaveSettings::read(*s.prefs);
+    const SaveSettings::Format format = SaveSettings::formatOf(*chosen).value_or(settings.format);
+    const std::optional<QByteArray> bytes = SaveSettings::encode(data->image, data->png, format, settings.quality);
+    const ImageFile::Outcome outcome =
+        bytes ? ImageFile::replace(*chosen, *bytes, *s.files)
+              : ImageFile::Outcome{{}, QStringLiteral("cannot encode %1 for %2").arg(SaveSettings::formatName(format), *chosen), 0};
     if (!outcome.ok()) {
         s.log(QStringLiteral("save as failed: ") + outcome.error);
         s.sounds->play(Sound::beep);

@@ -66,8 +66,11 @@ public:
     std::optional<Picture> renderToClipboard(std::optional<Picture> picture);
 
     // The quick save (the overlay's `export`, Space or Ctrl+C): clipboard, then a new file in
-    // the output folder under defaultName() (numbered when the name is taken, never
-    // replacing a file), then "Pop" and close(). When the folder or the file cannot be made:
+    // the output folder under defaultName() in the saving settings' format (numbered when the
+    // name is taken, never replacing a file), then "Pop" and close(). The settings' Space
+    // action may leave out the file (copy only: nothing returned) or the clipboard (save
+    // only: the clipboard keeps what it held). A picture that cannot be encoded in the format
+    // is a failure as below. When the folder or the file cannot be made:
     // the log line "save failed: …", no sound and no close(); the picture stays on the
     // clipboard and the failure is returned, for the overlay to show while it stays open.
     // Without a picture only the beep: the overlay stays open. Services::saved is told of
@@ -76,15 +79,17 @@ public:
 
     // Save as (Return): clipboard, close() at once, then the save dialog in the folder of
     // "saveAs.dir" (else the output folder) with defaultName(). The file written is the one
-    // the dialog returns, exactly: the dialog is where the user confirms the name (a PNG
-    // name, see runSaveDialog) and replacing a file under it. A successful write remembers
+    // the dialog returns, exactly: the dialog is where the user confirms the name (one with a
+    // picture's extension, see runSaveDialog) and replacing a file under it. The extension
+    // picks the format (.png, .jpg, .jpeg, .webp; another: the settings' format). A successful write remembers
     // the chosen folder under "saveAs.dir" and plays "Pop"; a failed one logs
     // "save as failed: …" and beeps; a cancelled dialog changes nothing. Without a picture
     // only the beep, and close() is not called. Returns the file written, which
     // Services::saved is told of.
     std::optional<QString> saveAs(std::optional<Picture> picture, Close close);
 
-    // The suggested file name for now: merrow-yyMMdd-HHmmss.png.
+    // The suggested file name for now: the settings' pattern expanded, with the next %n, and
+    // the format's extension; by default merrow-yyMMdd-HHmmss.png.
     QString defaultName() const;
 
 private:

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -243,28 +244,42 @@ void addCosts(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, si
     cost[4] += c4;
 }
 
-// Bytes of [s0, s1) that repeat the byte one pixel to the left or the one above.
-size_t repeats(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, size_t b)
+// Bytes of [s0, s1) that start three bytes in a row repeating the three one pixel to the left,
+// or the three above: a whole pixel's worth, so that the near misses of a smooth photograph
+// (one channel equal, the others off by one) do not count, while a plain panel, the ground
+// around text and a repeated glyph do.
+size_t repeats(const uint8_t *raw, const uint8_t *prior, size_t s0, size_t s1, size_t b, size_t n)
 {
+    const auto same = [&](size_t i) {
+        const bool left = i >= b && raw[i] == raw[i - b] && raw[i + 1] == raw[i + 1 - b] &&
+                          raw[i + 2] == raw[i + 2 - b];
+        const bool up = raw[i] == prior[i] && raw[i + 1] == prior[i + 1] && raw[i + 2] == prior[i + 2];
+        return size_t(left || up);
+    };
+    // The last two bytes of the row have no three-byte window of their own.
+    s1 = std::min(s1, n - 2);
     size_t count = 0;
-    for (size_t i = s0; i < std::min(s1, b); ++i)
-        count += raw[i] == prior[i];
-    size_t i = std::max(s0, b);
+    size_t i = s0;
+    for (; i < std::min(s1, b); ++i)
+        count += same(i);
 #if defined(__SSE2__)
     if (i + 16 <= s1) {
         const __m128i one = _mm_set1_epi8(1);
         __m128i sum = _mm_setzero_si128();
         for (; i + 16 <= s1; i += 16) {
-            const __m128i x = load16(raw + i);
-            const __m128i same =
-                _mm_or_si128(_mm_cmpeq_epi8(x, load16(raw + i - b)), _mm_cmpeq_epi8(x, load16(prior + i)));
-            sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(same, one), _mm_setzero_si128()));
+            __m128i left = _mm_set1_epi8(-1), up = left;
+            for (size_t k = 0; k < 3; ++k) {
+                const __m128i x = load16(raw + i + k);
+                left = _mm_and_si128(left, _mm_cmpeq_epi8(x, load16(raw + i + k - b)));
+                up = _mm_and_si128(up, _mm_cmpeq_epi8(x, load16(prior + i + k)));
+            }
+            sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(_mm_or_si128(left, up), one), _mm_setzero_si128()));
         }
         count += size_t(sumHalves(sum));
     }
 #endif
     for (; i < s1; ++i)
-        count += uint8_t((raw[i] == raw[i - b]) | (raw[i] == prior[i]));
+        count += same(i);
     return count;
 }
 
@@ -308,21 +323,65 @@ uLong adler32Of(uLong adler, const uint8_t *p, size_t n)
 #endif
 }
 
+// The bits an ideal entropy coder spends on bytes with these counts: sum of c * log2(N / c).
+double entropyBits(const uint32_t hist[256], uint32_t total)
+{
+    // n * log2(n) up to the longest row's sampled byte count (a row of 8K RGBA pixels).
+    static const std::vector<double> nlog = [] {
+        std::vector<double> t(size_t(1) << 15);
+        for (size_t i = 1; i < t.size(); ++i)
+            t[i] = double(i) * std::log2(double(i));
+        return t;
+    }();
+    const auto at = [&](uint32_t c) { return c < nlog.size() ? nlog[c] : double(c) * std::log2(double(c)); };
+    double sum = 0;
+    for (int i = 0; i < 256; ++i)
+        sum += at(hist[i]);
+    return at(total) - sum;
+}
+
+// The filter (0-4) whose residues of this row an entropy coder codes in the fewest bits,
+// estimated from every other byte. On photographic rows deflate finds few matches, so the
+// size is the Huffman coding of the residues: their spread, not their sum of magnitudes (what
+// `adaptive` goes by), decides it, and this choice gives files a few percent smaller there.
+int leastBits(const uint8_t *raw, const uint8_t *prior, const Layout &l, std::vector<uint8_t> &scratch)
+{
+    const size_t n = l.rowBytes;
+    scratch.resize(n);
+    double bestBits = 0;
+    int best = 0;
+    for (int k = 0; k < 5; ++k) {
+        applyFilter(PngEncoder::Filter(k), raw, prior, n, l.bpp, scratch.data());
+        uint32_t hist[256] = {};
+        uint32_t total = 0;
+        for (size_t i = 0; i < n; i += 2, ++total)
+            ++hist[scratch[i]];
+        const double bits = entropyBits(hist, total);
+        if (k == 0 || bits < bestBits) {
+            bestBits = bits;
+            best = k;
+        }
+    }
+    return best;
+}
+
 // Filters one row into out: the filter type byte, then the filtered bytes.
 //
-// `chosen` first looks at the row in segments. A segment where most bytes repeat the pixel
-// to the left or the one above (panels, text on a plain background, icons) is flat; one
-// where few do (a photo, a soft gradient, noise) is busy. A row without busy segments, or
-// with only a few, stays unfiltered: deflate finds those repeats and whole repeated glyphs
-// best in unfiltered bytes. A row with busy segments is what filters are for; it gets the
-// filter with the smallest sum of absolute residues over the whole row, as libpng chooses,
-// since deflate runs over the flat part of that row in the same block and the same
-// filter's residues there (zeros on a panel, noise around text) count as much.
+// `chosen` first looks at the row in segments. A segment where at least a quarter of the
+// bytes start a whole pixel's repeat of the pixel to the left or the one above (panels, text
+// on a plain background, icons) is flat; one where fewer do (a photo, a soft gradient,
+// noise) is busy. Counting single bytes instead took the smooth areas of a photograph in a
+// viewer for flat and left them unfiltered, 17 % larger than Qt's file. A row without busy
+// segments, or with only a few, stays unfiltered: deflate finds those repeats and whole
+// repeated glyphs best in unfiltered bytes. A row with busy segments is what filters are
+// for; it gets the filter whose residues over the whole row code in the fewest bits
+// (leastBits), since deflate runs over the flat part of that row in the same block and the
+// same filter's residues there (zeros on a panel, noise around text) count as much.
 //
 // Returns how many bytes of the row lie in busy segments, when `measure` is set or the
 // filter is `chosen` (else 0): what the deflate strategy is chosen by.
 size_t filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior, const Layout &l,
-                 uint8_t *out, bool measure)
+                 uint8_t *out, bool measure, std::vector<uint8_t> &scratch)
 {
     using PngEncoder::Filter;
     const size_t n = l.rowBytes;
@@ -332,13 +391,13 @@ size_t filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
         const size_t segment = segmentPixels * b;
         for (size_t s0 = 0; s0 < n; s0 += segment) {
             const size_t s1 = std::min(n, s0 + segment);
-            if (repeats(raw, prior, s0, s1, b) * 2 < s1 - s0)
+            if (repeats(raw, prior, s0, s1, b, n) * 4 < s1 - s0)
                 busy += s1 - s0;
         }
-        if (f == Filter::chosen)
-            f = busy * 8 < n ? Filter::none : Filter::adaptive;
     }
-    if (f == Filter::adaptive) {
+    if (f == Filter::chosen) {
+        f = busy * 8 < n ? Filter::none : Filter(leastBits(raw, prior, l, scratch));
+    } else if (f == Filter::adaptive) {
         uint64_t cost[5] = {};
         addCosts(raw, prior, 0, n, b, cost);
         size_t best = 0;
@@ -371,7 +430,7 @@ public:
             std::fill(m_prior.begin(), m_prior.end(), uint8_t(0));
         for (int y = y0; y < y1; ++y, out += m_layout.rowBytes + 1) {
             rawRow(m_image, m_layout, y, m_raw.data());
-            busy += filterRow(m_filter, m_raw.data(), m_prior.data(), m_layout, out, m_measure);
+            busy += filterRow(m_filter, m_raw.data(), m_prior.data(), m_layout, out, m_measure, m_scratch);
             std::swap(m_raw, m_prior);
         }
         m_next = y1;
@@ -384,6 +443,7 @@ private:
     PngEncoder::Filter m_filter;
     bool m_measure;
     std::vector<uint8_t> m_raw, m_prior;
+    std::vector<uint8_t> m_scratch; // a trial filter's residues (leastBits)
     int m_next = -1; // the row after the last one filtered; its prior is in m_prior
 };
 
@@ -549,10 +609,11 @@ int chooseBands(const Layout &l, const PngEncoder::Options &o)
     const size_t raw = size_t(l.height) * (l.rowBytes + 1);
     int bands = o.bands;
     if (bands <= 0) {
-        // About 1 MB of pixels per band at least: below that a thread costs more than it saves.
+        // About 256 KB of pixels per band at least: below that a thread costs more than it
+        // saves (a window of 500x500 pixels already takes a millisecond on one core).
         // The CPUs this process may run on: affinity (taskset, cgroups) included.
         const int cores = std::max(1, QThread::idealThreadCount());
-        bands = int(std::clamp<size_t>(raw >> 20, 1, size_t(std::min(cores, 8))));
+        bands = int(std::clamp<size_t>(raw >> 18, 1, size_t(std::min(cores, 8))));
     }
     bands = std::max<int>(bands, int((raw + maxBandBytes - 1) / maxBandBytes));
     return std::clamp(bands, 1, std::max(1, l.height));

@@ -13,8 +13,8 @@ namespace PngEncoder {
 // The row filter applied before deflate, as defined by PNG. `adaptive` picks, per row, the
 // filter whose output has the smallest sum of absolute byte values (as libpng does).
 // `chosen` leaves rows unfiltered where they are mostly flat runs (panels, background, text
-// on a plain ground), where deflate finds long repeats, and chooses as `adaptive` does for
-// rows with photographic or noisy segments in them.
+// on a plain ground), where deflate finds long repeats, and gives rows with photographic or
+// noisy segments in them the filter whose residues have the least entropy.
 enum class Filter { none = 0, sub = 1, up = 2, average = 3, paeth = 4, adaptive = 5, chosen = 6 };
 
 // Deflate strategy: `automatic` uses run-length matching for bands whose rows are mostly

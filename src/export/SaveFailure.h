@@ -23,6 +23,7 @@ struct SaveFailure {
     QString linkTarget; // where a dangling link points
     QString reason;     // the system's English text of the error
     QString detail;     // the whole log text: "cannot create folder /x: Not a directory"
+    bool onClipboard = true; // the picture went to the clipboard (not so when Space only saves)
 
     bool operator==(const SaveFailure &) const = default;
 };

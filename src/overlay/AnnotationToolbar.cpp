@@ -412,3 +412,13 @@ void AnnotationToolbar::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
 }
+
+void AnnotationToolbar::setSpaceAction(SaveSettings::SpaceAction action)
+{
+    using SaveSettings::SpaceAction;
+    copy_->setText(action == SpaceAction::saveOnly ? tr("Lưu ␣") : tr("Copy ␣"));
+    copy_->setAccessibleName(copy_->text());
+    copy_->setToolTip(action == SpaceAction::copyOnly   ? tr("Copy vào clipboard (Space hoặc Ctrl+C)")
+                      : action == SpaceAction::saveOnly ? tr("Lưu nhanh vào thư mục, clipboard giữ nguyên (Space hoặc Ctrl+C)")
+                                                        : tr("Copy vào clipboard + lưu nhanh (Space hoặc Ctrl+C)"));
+}

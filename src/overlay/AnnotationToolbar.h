@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/SaveSettings.h"
+
 #include "canvas/Command.h"
 
 #include <QUrl>
@@ -69,6 +71,8 @@ public:
     QToolButton *longCaptureButton() const { return longCapture_; }
     QToolButton *cancelButton() const { return cancel_; }
     QToolButton *copyButton() const { return copy_; }
+    // The copy button's text and tip say what Space does (the saving settings).
+    void setSpaceAction(SaveSettings::SpaceAction action);
     QToolButton *saveButton() const { return save_; }
     CreditLink *creditLink() const { return credit_; }
 

@@ -91,6 +91,7 @@ void BackdropView::showGuides()
         g.hint = !session.tracker().dragStart;
         // W is only offered where the desktop lists its windows (not on Wayland).
         g.hintWindows = !session.windowFrames().isEmpty();
+        g.hintSpace = spaceAction_;
         g.snap = session.snapCandidate();
         g.magnifier = g.pointer.has_value();
     }
@@ -233,4 +234,10 @@ void BackdropView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         releaseAt(toOverlay(event->position()));
     event->accept();
+}
+
+void BackdropView::setSpaceAction(SaveSettings::SpaceAction action)
+{
+    spaceAction_ = action;
+    refreshGuides();
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/SaveSettings.h"
+
 // The overlay window's content: the frozen screen at 1:1 and the selection input.
 // Handlers and signals speak overlay space (points, origin at the bottom-left corner of
 // the screen, y up); Qt's events are turned over once, in the event overrides.
@@ -25,6 +27,8 @@ public:
     // The backdrop of `session`, which outlives it: the frozen screen's pixels drawn 1:1,
     // the pointer fed to the session's selection tracker.
     explicit BackdropView(CaptureSession &session, QWidget *parent = nullptr);
+    // What the hint says Space does (the saving settings); copy and save until set.
+    void setSpaceAction(SaveSettings::SpaceAction action);
     // A backdrop with a session of its own over `image`; size is the screen in points.
     BackdropView(QSize size, const QImage &image, QWidget *parent = nullptr);
     ~BackdropView() override;
@@ -94,4 +98,5 @@ private:
     QImage image;
     GuideView *guides_;
     QList<SelectionGeometry::CursorArea> cursorAreas;
+    SaveSettings::SpaceAction spaceAction_ = SaveSettings::SpaceAction::copyAndSave;
 };

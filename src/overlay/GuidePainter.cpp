@@ -90,8 +90,18 @@ QSizeF textPlateSize(const QString &text, const QFont &font)
 
 } // namespace
 
-QString hintText(bool windows)
+QString hintText(bool windows, SaveSettings::SpaceAction space)
 {
+    using SaveSettings::SpaceAction;
+    if (space == SpaceAction::copyOnly)
+        return windows ? QCoreApplication::translate(
+                             "GuidePainter", "Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: copy · Enter: lưu…")
+                       : QCoreApplication::translate("GuidePainter", "Kéo để chọn vùng · Esc: thoát · Space: copy · Enter: lưu…");
+    if (space == SpaceAction::saveOnly)
+        return windows ? QCoreApplication::translate(
+                             "GuidePainter", "Kéo để chọn vùng · W: chọn cửa sổ · Esc: thoát · Space: lưu nhanh · Enter: lưu…")
+                       : QCoreApplication::translate("GuidePainter",
+                                                     "Kéo để chọn vùng · Esc: thoát · Space: lưu nhanh · Enter: lưu…");
     if (!windows)
         return QCoreApplication::translate("GuidePainter",
                                            "Kéo để chọn vùng · Esc: thoát · Space: copy + lưu nhanh · Enter: lưu…");
@@ -181,7 +191,7 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
     }
 
     if (s.hint) {
-        const QString text = hintText(s.hintWindows);
+        const QString text = hintText(s.hintWindows, s.hintSpace);
         const QSizeF size = textPlateSize(text, st.mono);
         textPlate(p, text, st.mono, QPointF((viewSize.width() - size.width()) / 2, 12));
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/SaveSettings.h"
+
 // Draws the guide layer. The state is in overlay space (points, origin bottom-left, y up);
 // the painter is in Qt's view space (origin top-left, y down, the same points). This is the
 // one place where the guides' geometry is turned over.
@@ -27,7 +29,8 @@ struct Styles {
 const Styles &styles();
 
 // The one-line hint shown before the first drag; `windows`: W can pick a window here.
-QString hintText(bool windows);
+// `space`: what Space does (the saving settings).
+QString hintText(bool windows, SaveSettings::SpaceAction space = SaveSettings::SpaceAction::copyAndSave);
 // Handles on the corners and edge midpoints of r (overlay space), each this many points wide.
 inline constexpr qreal handleSide = 10;
 QList<QRectF> handleRects(const QRectF &r);

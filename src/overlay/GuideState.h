@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/SaveSettings.h"
+
 // What the guide layer shows, in overlay space (points, origin bottom-left, y up).
 
 #include <QPointF>
@@ -18,6 +20,7 @@ struct GuideState {
     std::optional<QRectF> snap = std::nullopt;      // the window W would select, outlined
     bool hint = false;                              // the one-line hint before the first drag
     bool hintWindows = false;                       // the hint names W: windows are known to pick from
+    SaveSettings::SpaceAction hintSpace = SaveSettings::SpaceAction::copyAndSave; // what the hint says Space does
     bool magnifier = false;                         // the magnifier beside the pointer
 
     bool operator==(const GuideState &) const = default;

@@ -96,6 +96,7 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Pl
         window_->setServerBackground(grab_.serverPixmap);
     session_ = std::make_unique<CaptureSession>(shot_, QSizeF(points));
     backdrop_ = new BackdropView(*session_);
+    backdrop_->setSpaceAction(SaveSettings::read(*services_.prefs).space);
     window_->setContentView(backdrop_);
     panes_.append({window_.get(), backdrop_, session_->bounds(), {}});
     connectBackdrop(backdrop_);
@@ -384,6 +385,7 @@ void OverlayController::syncViews()
 AnnotationToolbar *OverlayController::makeToolbar()
 {
     auto *bar = new AnnotationToolbar(backdrop_);
+    bar->setSpaceAction(SaveSettings::read(*services_.prefs).space);
     connect(bar, &AnnotationToolbar::commandRequested, this, &OverlayController::perform);
     bar->adjustSize();
     return bar;

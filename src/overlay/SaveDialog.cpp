@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overlay/SaveDialog.h"
 
-#include "export/ImageFile.h"
+#include "export/SaveSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,10 +30,11 @@ QString existingFolder(const QString &startDir)
 bool takesPngName(QWidget *parent, const QString &png, QMessageBox *&open)
 {
     const QString name = QFileInfo(png).fileName();
+    const QString format = SaveSettings::formatName(SaveSettings::formatOf(png).value_or(SaveSettings::Format::png));
     QMessageBox box(parent);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(QStringLiteral("Tessel"));
-    box.setText(SaveDialog::pngQuestionText(name));
+    box.setText(SaveDialog::pngQuestionText(name, format));
     box.setInformativeText(SaveDialog::pngQuestionDetail(name, QFileInfo::exists(png)));
     QPushButton *take = box.addButton(SaveDialog::pngSaveButton(name), QMessageBox::AcceptRole);
     box.addButton(SaveDialog::otherNameButton(), QMessageBox::RejectRole);
@@ -51,21 +52,29 @@ SaveDialog::SaveDialog(const QString &startDir, const QString &name, QWidget *pa
     setObjectName(QStringLiteral("saveDialog"));
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    setNameFilter(QStringLiteral("PNG (*.png)"));
-    setDefaultSuffix(QStringLiteral("png"));
+    // The suggested name's extension is the settings' format: the one a name without a
+    // picture's extension gets.
+    fallback_ = SaveSettings::formatOf(name).value_or(SaveSettings::Format::png);
+    QStringList filters = {QStringLiteral("PNG (*.png)"), QStringLiteral("JPEG (*.jpg *.jpeg)")};
+    if (SaveSettings::canWrite(SaveSettings::Format::webp))
+        filters.append(QStringLiteral("WebP (*.webp)"));
+    setNameFilters(filters);
+    selectNameFilter(filters.value(int(fallback_), filters.first()));
+    setDefaultSuffix(SaveSettings::extension(fallback_));
     setDirectory(existingFolder(startDir));
     selectFile(name);
 }
 
-QString SaveDialog::pngQuestionText(const QString &pngName)
+QString SaveDialog::pngQuestionText(const QString &pngName, const QString &format)
 {
-    return tr("Tessel lưu ảnh dạng PNG: tệp sẽ có tên “%1”.").arg(pngName);
+    return tr("Tessel lưu ảnh dạng %1: tệp sẽ có tên “%2”.").arg(format, pngName);
 }
 
 QString SaveDialog::pngQuestionDetail(const QString &pngName, bool exists)
 {
     return exists ? tr("Đã có tệp “%1” trong thư mục này; lưu sẽ thay tệp đó.").arg(pngName)
-                  : tr("Tên đã gõ không phải tên của ảnh PNG, nên “.png” được thêm vào.");
+                  : tr("Tên đã gõ không có đuôi của ảnh (.png, .jpg, .jpeg, .webp), nên “.%1” được thêm vào.")
+                        .arg(QFileInfo(pngName).suffix());
 }
 
 QString SaveDialog::pngSaveButton(const QString &pngName)
@@ -98,7 +107,7 @@ void SaveDialog::accept()
         QFileDialog::accept();
         return;
     }
-    const QString png = ImageFile::pngPath(typed.first());
+    const QString png = SaveSettings::withExtension(typed.first(), fallback_);
     if (png == typed.first()) {
         QFileDialog::accept(); // which asks before it replaces a file
         return;
@@ -126,7 +135,8 @@ std::optional<QString> runSaveDialog(const QString &startDir, const QString &nam
         const std::optional<QString> chosen = dialog.confirmed();
         if (!chosen)
             return std::nullopt;
-        const QString png = ImageFile::pngPath(*chosen);
+        const QString png =
+            SaveSettings::withExtension(*chosen, SaveSettings::formatOf(name).value_or(SaveSettings::Format::png));
         if (png == *chosen)
             return chosen;
         QMessageBox *open = nullptr;

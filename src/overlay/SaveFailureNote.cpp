@@ -61,6 +61,8 @@ QString SaveFailureNote::cause(const SaveFailure &f)
 
 QString SaveFailureNote::message(const SaveFailure &failure)
 {
+    if (!failure.onClipboard)
+        return tr("Chưa lưu được ảnh: %1. Enter để lưu chỗ khác.").arg(cause(failure));
     return tr("Chưa lưu được ảnh: %1. Ảnh đã ở clipboard; Enter để lưu chỗ khác.").arg(cause(failure));
 }
 

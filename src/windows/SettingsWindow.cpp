@@ -16,6 +16,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -138,11 +141,62 @@ SettingsWindow::SettingsWindow(Actions actions, Autostart &login, Preferences &p
         prefs_.setBoolean(PrefKey::notifyAfterSave, on);
     });
     grid->addWidget(notifyBox, 3, 1, Qt::AlignLeft);
+
+    auto *patternTitle = new QLabel(tr("Tên tệp"), this);
+    patternEdit = new QLineEdit(this);
+    patternEdit->setObjectName(QStringLiteral("patternEdit"));
+    patternEdit->setToolTip(patternHelp());
+    connect(patternEdit, &QLineEdit::editingFinished, this, &SettingsWindow::patternEdited);
+    grid->addWidget(patternTitle, 4, 0, Qt::AlignRight);
+    grid->addWidget(patternEdit, 4, 1);
+    auto *help = new QLabel(patternHelp(), this);
+    help->setObjectName(QStringLiteral("patternHelp"));
+    help->setWordWrap(true);
+    help->setFont(uiFont(10));
+    dim(help);
+    grid->addWidget(help, 5, 1);
+    patternProblem = new QLabel(this);
+    patternProblem->setObjectName(QStringLiteral("patternProblem"));
+    patternProblem->setWordWrap(true);
+    patternProblem->setStyleSheet(QStringLiteral("color: #c62828"));
+    patternProblem->hide();
+    grid->addWidget(patternProblem, 6, 1);
+
+    auto *formatTitle = new QLabel(tr("Định dạng"), this);
+    formatBox = new QComboBox(this);
+    formatBox->setObjectName(QStringLiteral("formatBox"));
+    for (SaveSettings::Format f : {SaveSettings::Format::png, SaveSettings::Format::jpeg, SaveSettings::Format::webp})
+        formatBox->addItem(SaveSettings::formatName(f), int(f));
+    qualityBox = new QSpinBox(this);
+    qualityBox->setObjectName(QStringLiteral("qualityBox"));
+    qualityBox->setRange(1, 100);
+    qualityBox->setPrefix(tr("Chất lượng "));
+    auto *formatRow = row(8);
+    formatRow->addWidget(formatBox);
+    formatRow->addWidget(qualityBox);
+    formatRow->addStretch(1);
+    grid->addWidget(formatTitle, 7, 0, Qt::AlignRight);
+    grid->addLayout(formatRow, 7, 1);
+    formatNote = new QLabel(this);
+    formatNote->setObjectName(QStringLiteral("formatNote"));
+    formatNote->setWordWrap(true);
+    formatNote->setFont(uiFont(10));
+    dim(formatNote);
+    grid->addWidget(formatNote, 8, 1);
+
+    auto *spaceTitle = new QLabel(tr("Phím Space"), this);
+    spaceBox = new QComboBox(this);
+    spaceBox->setObjectName(QStringLiteral("spaceBox"));
+    spaceBox->addItem(tr("Copy và lưu nhanh"), int(SaveSettings::SpaceAction::copyAndSave));
+    spaceBox->addItem(tr("Chỉ copy vào clipboard"), int(SaveSettings::SpaceAction::copyOnly));
+    spaceBox->addItem(tr("Chỉ lưu nhanh vào thư mục"), int(SaveSettings::SpaceAction::saveOnly));
+    grid->addWidget(spaceTitle, 9, 0, Qt::AlignRight);
+    grid->addWidget(spaceBox, 9, 1, Qt::AlignLeft);
     stack->addLayout(grid);
 
     // 5-6. Every key of a capture.
     stack->addWidget(section(tr("Hướng dẫn nhanh")));
-    QLabel *guide = wrapping(guideText(),
+    QLabel *guide = wrapping(guideText(SaveSettings::read(prefs_).space),
         uiFont(12), this);
     guide->setObjectName(QStringLiteral("guide"));
     stack->addWidget(guide);
@@ -182,6 +236,10 @@ SettingsWindow::SettingsWindow(Actions actions, Autostart &login, Preferences &p
     // As tall as its content, and not resizable.
     stack->setSizeConstraint(QLayout::SetFixedSize);
     refresh();
+    // After refresh filled them: from here on a change is the user's.
+    connect(formatBox, &QComboBox::currentIndexChanged, this, &SettingsWindow::saveChoicesChanged);
+    connect(qualityBox, &QSpinBox::valueChanged, this, &SettingsWindow::saveChoicesChanged);
+    connect(spaceBox, &QComboBox::currentIndexChanged, this, &SettingsWindow::saveChoicesChanged);
 }
 
 QLabel *SettingsWindow::section(const QString &title)
@@ -221,8 +279,51 @@ QString SettingsWindow::versionLine(const QString &version)
     return tr("Phiên bản %1").arg(version.isEmpty() ? QStringLiteral("dev") : version);
 }
 
-QString SettingsWindow::guideText()
+QString SettingsWindow::patternMessage(SaveSettings::PatternProblem problem)
 {
+    using P = SaveSettings::PatternProblem;
+    switch (problem) {
+    case P::none:
+        return {};
+    case P::empty:
+        return tr("Tên tệp không được để trống.");
+    case P::slash:
+        return tr("Tên tệp không được chứa dấu “/”: thư mục lưu chọn ở trên.");
+    case P::dots:
+        return tr("Tên tệp không được là “.” hay bắt đầu bằng “..”.");
+    case P::control:
+        return tr("Tên tệp không được chứa ký tự điều khiển (tab, xuống dòng…).");
+    case P::unknownField:
+        return tr("Sau “%” chỉ được là Y, y, m, d, H, M, S, n hoặc % (xem hướng dẫn bên dưới ô).");
+    }
+    return {};
+}
+
+QString SettingsWindow::patternHelp()
+{
+    return tr("%Y năm (2025), %y năm (25), %m tháng, %d ngày, %H giờ, %M phút, %S giây, "
+              "%n số đếm tăng dần, %% dấu %. Đuôi tệp theo định dạng; trùng tên thì thêm -2, -3…");
+}
+
+QString SettingsWindow::guideText(SaveSettings::SpaceAction space)
+{
+    using SaveSettings::SpaceAction;
+    if (space == SpaceAction::copyOnly)
+        return tr("1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
+                  "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. "
+                  "Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.\n"
+                  "3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
+                  "B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác.\n"
+                  "4. Space hoặc Ctrl+C: copy vào clipboard. Enter: lưu với tên và thư mục tự chọn. "
+                  "Sau đó Ctrl+V để dán.");
+    if (space == SpaceAction::saveOnly)
+        return tr("1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
+                  "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. "
+                  "Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.\n"
+                  "3. Ghi chú: A mũi tên · R khung · O khoanh tròn · P bút · H dạ quang · T chữ · N đánh số · "
+                  "B làm mờ. Phím 1–6 đổi màu, Ctrl+Z hoàn tác.\n"
+                  "4. Space hoặc Ctrl+C: lưu nhanh vào thư mục, clipboard giữ nguyên. "
+                  "Enter: copy và lưu với tên và thư mục tự chọn.");
     return tr("1. Bấm phím chụp, kéo chọn vùng. Click không kéo hoặc Esc để huỷ.\n"
               "2. Chỉnh vùng: kéo 4 góc hoặc 4 cạnh, giữ Ctrl rồi kéo bên trong để dời cả vùng. "
               "Mũi tên dời 1px (Shift 10px), Alt + mũi tên đổi kích thước.\n"
@@ -258,6 +359,25 @@ void SettingsWindow::refresh()
     folderLabel->setFullText(abbreviateHome(outputDir(prefs_), QDir::homePath()));
     loginBox->setChecked(login_.isEnabled());
     notifyBox->setChecked(prefs_.boolean(PrefKey::notifyAfterSave).value_or(true));
+    const SaveSettings::Settings save = SaveSettings::read(prefs_);
+    {
+        const QSignalBlocker b1(formatBox), b2(qualityBox), b3(spaceBox);
+        if (!patternEdit->hasFocus())
+            patternEdit->setText(save.pattern);
+        formatBox->setCurrentIndex(formatBox->findData(int(save.format)));
+        qualityBox->setValue(save.quality);
+        spaceBox->setCurrentIndex(spaceBox->findData(int(save.space)));
+    }
+    qualityBox->setEnabled(save.format != SaveSettings::Format::png);
+    const bool webp = SaveSettings::canWrite(SaveSettings::Format::webp);
+    formatNote->setText(webp ? QString()
+                             : tr("WebP không ghi được trên máy này (thiếu gói qt6-image-formats-plugins); "
+                                  "chọn WebP thì ảnh được lưu dạng PNG."));
+    formatNote->setVisible(!webp);
+    if (auto *guide = findChild<QLabel *>(QStringLiteral("guide"))) {
+        guide->setText(guideText(save.space));
+        guide->setFixedSize(470, guide->heightForWidth(470));
+    }
     refreshNotices();
 }
 
@@ -314,6 +434,29 @@ void SettingsWindow::openDonate()
 {
     if (actions_.donate)
         actions_.donate();
+}
+
+void SettingsWindow::patternEdited()
+{
+    const QString pattern = patternEdit->text();
+    const SaveSettings::PatternProblem problem = SaveSettings::check(pattern);
+    patternProblem->setText(patternMessage(problem));
+    patternProblem->setVisible(problem != SaveSettings::PatternProblem::none);
+    if (problem != SaveSettings::PatternProblem::none)
+        return;
+    SaveSettings::Settings s = SaveSettings::read(prefs_);
+    s.pattern = pattern;
+    SaveSettings::write(prefs_, s);
+}
+
+void SettingsWindow::saveChoicesChanged()
+{
+    SaveSettings::Settings s = SaveSettings::read(prefs_);
+    s.format = SaveSettings::Format(formatBox->currentData().toInt());
+    s.quality = qualityBox->value();
+    s.space = SaveSettings::SpaceAction(spaceBox->currentData().toInt());
+    SaveSettings::write(prefs_, s);
+    refresh();
 }
 
 void SettingsWindow::openNotices()

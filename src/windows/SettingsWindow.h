@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "export/SaveSettings.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -9,6 +11,9 @@ class ElidedLabel;
 class Autostart;
 class Preferences;
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
 class QLabel;
 class QPushButton;
 
@@ -45,8 +50,13 @@ public:
 
     // "Phiên bản " + the version, "dev" when the build has none.
     static QString versionLine(const QString &version);
-    // The quick guide to every key of a capture, four numbered lines.
-    static QString guideText();
+    // The quick guide to every key of a capture, four numbered lines; the fourth says what
+    // Space does.
+    static QString guideText(SaveSettings::SpaceAction space = SaveSettings::SpaceAction::copyAndSave);
+    // Why the settings window refuses a file name pattern; empty for a good one.
+    static QString patternMessage(SaveSettings::PatternProblem problem);
+    // The help text under the pattern: the fields it takes.
+    static QString patternHelp();
     // path with the home folder written as "~".
     static QString abbreviateHome(const QString &path, const QString &home);
 
@@ -57,6 +67,14 @@ public:
     // A notification after each save ("notify.afterSave", on unless switched off).
     QCheckBox *notifyBox = nullptr;
     QLabel *status = nullptr;
+    // Saving: the file name pattern (stored once it is valid, else the message says why
+    // not), the format and its quality, the note when WebP cannot be written, what Space does.
+    QLineEdit *patternEdit = nullptr;
+    QLabel *patternProblem = nullptr;
+    QComboBox *formatBox = nullptr;
+    QSpinBox *qualityBox = nullptr;
+    QLabel *formatNote = nullptr;
+    QComboBox *spaceBox = nullptr;
     QPushButton *noticesButton = nullptr;
 
 public slots:
@@ -66,6 +84,9 @@ public slots:
     void toggleLogin();
     void openDonate();
     void openNotices();
+    // The pattern as typed: stored when valid, else refused with the reason shown.
+    void patternEdited();
+    void saveChoicesChanged();
 
 private:
     QLabel *section(const QString &title);

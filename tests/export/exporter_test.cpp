@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/Exporter.h"
 #include "export/ImageMimeData.h"
+#include "export/SaveSettings.h"
 
 #include "TestMounts.h"
 
@@ -435,3 +436,115 @@ TEST_F(ExporterTest, FailedSaveAsLogsBeepsAndForgetsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// The file's format by its first bytes.
+SaveSettings::Format magic(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xff\xd8\xff"))
+        return SaveSettings::Format::jpeg;
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return SaveSettings::Format::webp;
+    EXPECT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+    return SaveSettings::Format::png;
+}
+
+} // namespace
+
+// The quick save in each format, named by the pattern; the clipboard always gets the PNG.
+TEST_F(ExporterTest, QuickSaveWritesTheSettingsFormatUnderThePattern)
+{
+    struct Case {
+        SaveSettings::Format format;
+        const char *pattern;
+        const char *name;
+    };
+    const Case cases[] = {
+        {SaveSettings::Format::jpeg, "%Y-%m-%d_%H%M%S", "2025-03-14_093005.jpg"},
+        {SaveSettings::Format::webp, "shot-%n", "shot-1.webp"},
+        {SaveSettings::Format::png, "shot-%n", "shot-2.png"},
+    };
+    setOutputDir(output());
+    for (const Case &c : cases) {
+        if (!SaveSettings::canWrite(c.format)) {
+            std::printf("skipped %s: this Qt has no writer for it (qt6-image-formats-plugins)\n",
+                        qPrintable(SaveSettings::formatName(c.format)));
+            continue;
+        }
+        SaveSettings::write(prefs, {QLatin1String(c.pattern), c.format, 80, SaveSettings::SpaceAction::copyAndSave});
+        const Exporter::QuickSave result = exporter().exportImage(picture, close());
+        ASSERT_TRUE(result.file) << c.name;
+        EXPECT_EQ(*result.file, output() + QLatin1Char('/') + QLatin1String(c.name));
+        const QByteArray bytes = readAll(*result.file);
+        EXPECT_EQ(magic(bytes), c.format) << c.name;
+        const QImage back = QImage::fromData(bytes);
+        EXPECT_EQ(back.size(), picture.image.size()) << c.name;
+        EXPECT_EQ(clipboardPng(), png) << c.name;
+    }
+}
+
+TEST_F(ExporterTest, SpaceActionLeavesOutTheFileOrTheClipboard)
+{
+    setOutputDir(output());
+    SaveSettings::Settings settings;
+    settings.space = SaveSettings::SpaceAction::copyOnly;
+    SaveSettings::write(prefs, settings);
+    const Exporter::QuickSave copied = exporter().exportImage(picture, close());
+    EXPECT_FALSE(copied.file);
+    EXPECT_FALSE(copied.failure);
+    EXPECT_TRUE(files(output()).isEmpty());
+    EXPECT_EQ(clipboardPng(), png);
+    EXPECT_EQ(journal, (Journal{"pop", "close"}));
+
+    settings.space = SaveSettings::SpaceAction::saveOnly;
+    SaveSettings::write(prefs, settings);
+    clipboard.contents.reset();
+    clipboard.replaced = 0;
+    journal.clear();
+    const Exporter::QuickSave saved = exporter().exportImage(picture, close());
+    ASSERT_TRUE(saved.file);
+    EXPECT_EQ(readAll(*saved.file), png);
+    EXPECT_EQ(clipboard.replaced, 0);
+    EXPECT_EQ(journal, (Journal{"pop", "close"}));
+    // A failed save only: the overlay must not say the picture is on the clipboard.
+    QFile blocker(home.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    setOutputDir(blocker.fileName() + QStringLiteral("/shots"));
+    const Exporter::QuickSave failed = exporter().exportImage(picture, close());
+    EXPECT_FALSE(failed.file);
+    ASSERT_TRUE(failed.failure);
+    EXPECT_FALSE(failed.failure->onClipboard);
+    EXPECT_EQ(clipboard.replaced, 0);
+}
+
+// The typed extension picks the format; another one writes the settings' format.
+TEST_F(ExporterTest, SaveAsWritesTheFormatOfTheExtension)
+{
+    struct Case {
+        const char *name;
+        SaveSettings::Format format;
+    };
+    const Case cases[] = {
+        {"a.jpeg", SaveSettings::Format::jpeg},
+        {"b.PNG", SaveSettings::Format::png},
+        {"c.webp", SaveSettings::Format::webp},
+        {"d.bin", SaveSettings::Format::jpeg}, // the settings' format below
+    };
+    SaveSettings::Settings settings;
+    settings.format = SaveSettings::Format::jpeg;
+    SaveSettings::write(prefs, settings);
+    for (const Case &c : cases) {
+        if (!SaveSettings::canWrite(c.format)) {
+            std::printf("skipped %s: no writer for it\n", c.name);
+            continue;
+        }
+        dialogAnswer = home.filePath(QLatin1String(c.name));
+        const std::optional<QString> written = exporter().saveAs(picture, close());
+        ASSERT_EQ(written, dialogAnswer) << c.name;
+        const QByteArray bytes = readAll(*written);
+        EXPECT_EQ(magic(bytes), c.format) << c.name;
+        EXPECT_EQ(QImage::fromData(bytes).size(), picture.image.size()) << c.name;
+    }
+    EXPECT_EQ(dialogName, QStringLiteral("merrow-250314-093005.jpg"));
+}

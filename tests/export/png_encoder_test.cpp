@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <random>
 
@@ -249,8 +250,32 @@ std::array<uint64_t, 5> referenceCosts(const std::vector<uint8_t> &raw, const st
     return cost;
 }
 
-// The adaptive choice, and `chosen` on the rows it filters, is the filter of least cost over
-// the whole row, flat part included. Widths that are not a multiple of 16 bytes and both pixel
+// The bits an entropy coder spends on each filter's residues of the row, counted over every
+// other byte (what `chosen` estimates with).
+std::array<double, 5> referenceBits(const std::vector<uint8_t> &raw, const std::vector<uint8_t> &prior, int bpp)
+{
+    std::array<double, 5> bits{};
+    for (int f = 0; f < 5; ++f) {
+        std::array<uint32_t, 256> hist{};
+        uint32_t total = 0;
+        for (size_t i = 0; i < raw.size(); i += 2, ++total) {
+            const int x = raw[i], up = prior[i];
+            const int a = i >= size_t(bpp) ? raw[i - bpp] : 0, c = i >= size_t(bpp) ? prior[i - bpp] : 0;
+            const int p = a + up - c, pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
+            const int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? up : c;
+            const int predicted[5] = {0, a, up, (a + up) / 2, paeth};
+            ++hist[uint8_t(x - predicted[f])];
+        }
+        for (uint32_t count : hist)
+            if (count)
+                bits[size_t(f)] += count * std::log2(double(total) / count);
+    }
+    return bits;
+}
+
+// The adaptive choice is the filter of least cost (sum of absolute residues) over the whole
+// row, flat part included; `chosen`, on the rows it filters, the one whose residues over the
+// whole row have the least entropy. Widths that are not a multiple of 16 bytes and both pixel
 // sizes, so the vector loops and their scalar tails both count.
 TEST(EncodeTest, FilteredRowsGetTheFilterOfLeastCostOverTheWholeRow)
 {
@@ -281,10 +306,15 @@ TEST(EncodeTest, FilteredRowsGetTheFilterOfLeastCostOverTheWholeRow)
             const std::vector<uint8_t> raw = fileRow(img, y);
             const int type = int(uchar(inflated->at(y * stride)));
             ASSERT_LT(type, 5);
-            if (c.filter == Filter::adaptive || type != 0) {
+            if (c.filter == Filter::adaptive) {
                 const std::array<uint64_t, 5> cost = referenceCosts(raw, prior, bpp);
                 EXPECT_EQ(cost[size_t(type)], *std::min_element(cost.begin(), cost.end()))
-                    << "row " << y << " bpp " << bpp << " filter " << int(c.filter);
+                    << "row " << y << " bpp " << bpp;
+                ++filtered;
+            } else if (type != 0) {
+                const std::array<double, 5> bits = referenceBits(raw, prior, bpp);
+                EXPECT_LE(bits[size_t(type)], *std::min_element(bits.begin(), bits.end()) * (1 + 1e-6))
+                    << "row " << y << " bpp " << bpp;
                 ++filtered;
             }
             prior = raw;

@@ -3,7 +3,7 @@
 // and the name it returns, which is the file the exporter writes.
 #include "overlay/SaveDialog.h"
 
-#include "export/ImageFile.h"
+#include "export/SaveSettings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -26,7 +26,7 @@ struct TypedCase {
     const char *name;
     const char *typed;
     const char *existing;  // a file already in the folder
-    Answer answer;         // what the user answers the PNG question, none: it must not come
+    Answer answer;         // what the user answers the format question, none: it must not come
     const char *returned;  // what the dialog returns; empty: it stays open
     bool replaceSaid;      // the question says that a file of that name is replaced
 };
@@ -77,7 +77,8 @@ TEST_P(SaveDialogNames, SaysWhatIsWrittenBeforeItCloses)
     EXPECT_EQ(asked, c.answer != Answer::none);
     EXPECT_FALSE(otherQuestion) << "asked twice about replacing";
     if (asked) {
-        const QString png = QFileInfo(ImageFile::pngPath(QLatin1String(c.typed))).fileName();
+        const QString png =
+            QFileInfo(SaveSettings::withExtension(QLatin1String(c.typed), SaveSettings::Format::png)).fileName();
         EXPECT_TRUE(said.contains(png)) << said.toStdString();
         EXPECT_EQ(detail.contains(png), c.replaceSaid) << detail.toStdString();
     }
@@ -95,11 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
     Names, SaveDialogNames,
     testing::Values(TypedCase{"pngNameIsNotAsked", "bug.png", "", Answer::none, "bug.png", false},
                     TypedCase{"noSuffixGetsPngSilently", "bug", "", Answer::none, "bug.png", false},
-                    TypedCase{"jpgNameSaysPngAndTakesIt", "shot.jpg", "", Answer::take, "shot.jpg.png", false},
-                    TypedCase{"jpgBesideItsJpg", "shot.jpg", "shot.jpg", Answer::take, "shot.jpg.png", false},
-                    TypedCase{"pngFormTakenSaysItReplaces", "shot.jpg", "shot.jpg.png", Answer::take, "shot.jpg.png",
+                    TypedCase{"jpgNameIsNotAsked", "shot.jpg", "", Answer::none, "shot.jpg", false},
+                    TypedCase{"jpegAnyCaseIsNotAsked", "shot.JPEG", "", Answer::none, "shot.JPEG", false},
+                    TypedCase{"webpNameIsNotAsked", "shot.webp", "", Answer::none, "shot.webp", false},
+                    TypedCase{"txtNameSaysPngAndTakesIt", "shot.txt", "", Answer::take, "shot.txt.png", false},
+                    TypedCase{"txtBesideItsTxt", "shot.txt", "shot.txt", Answer::take, "shot.txt.png", false},
+                    TypedCase{"pngFormTakenSaysItReplaces", "shot.txt", "shot.txt.png", Answer::take, "shot.txt.png",
                               true},
-                    TypedCase{"otherNameGoesBack", "shot.jpg", "", Answer::otherName, "", false}),
+                    TypedCase{"otherNameGoesBack", "shot.txt", "", Answer::otherName, "", false}),
     [](const testing::TestParamInfo<TypedCase> &info) { return std::string(info.param.name); });
 
 } // namespace

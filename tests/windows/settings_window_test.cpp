@@ -5,6 +5,7 @@
 #include "FakeAutostart.h"
 #include "LogLines.h"
 #include "UrlRecorder.h"
+#include "base/Language.h"
 #include "base/Preferences.h"
 #include "platform/XdgAutostart.h"
 #include "windows/ElidedLabel.h"
@@ -12,6 +13,9 @@
 #include "windows/Links.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -266,5 +270,73 @@ TEST(SettingsWindowLoginTest, RefusedChangeLeavesTheBoxUncheckedAndLogsOneLine)
     EXPECT_FALSE(window.loginBox->isChecked());
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("login item: ")), before + 1);
 }
+
+} // namespace
+
+namespace {
+
+// The saving settings in both languages: the window shows what is stored, stores what is
+// chosen, and refuses a pattern that gives no valid file name, saying why.
+class SavingSettingsTest : public testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override { Language::install(QLocale(QLatin1String(GetParam()))); }
+    void TearDown() override { Language::install(QLocale::c()); }
+    QTemporaryDir dir;
+    Preferences prefs{dir.filePath(QStringLiteral("Tessel.conf"))};
+    FakeAutostart login;
+};
+
+TEST_P(SavingSettingsTest, ShowsStoresAndRefusesBadPatterns)
+{
+    const bool english = QLatin1String(GetParam()) == QLatin1String("en_US");
+    SaveSettings::write(prefs, {QStringLiteral("shot-%n"), SaveSettings::Format::jpeg, 70,
+                                SaveSettings::SpaceAction::copyOnly});
+    SettingsWindow window({}, login, prefs);
+    EXPECT_EQ(window.patternEdit->text(), QStringLiteral("shot-%n"));
+    EXPECT_EQ(window.formatBox->currentText(), QStringLiteral("JPEG"));
+    EXPECT_EQ(window.qualityBox->value(), 70);
+    EXPECT_TRUE(window.qualityBox->isEnabled());
+    EXPECT_EQ(window.spaceBox->currentText(),
+              english ? QStringLiteral("Copy to the clipboard only") : QStringLiteral("Chỉ copy vào clipboard"));
+    // The guide says what Space does now.
+    const QString guide = window.findChild<QLabel *>(QStringLiteral("guide"))->text();
+    EXPECT_TRUE(guide.contains(english ? QStringLiteral("Space or Ctrl+C: copy to the clipboard. ")
+                                       : QStringLiteral("Space hoặc Ctrl+C: copy vào clipboard. ")))
+        << guide.toStdString();
+    EXPECT_TRUE(window.findChild<QLabel *>(QStringLiteral("patternHelp"))->text().contains(QStringLiteral("%n")));
+
+    window.formatBox->setCurrentIndex(window.formatBox->findText(QStringLiteral("PNG")));
+    window.spaceBox->setCurrentIndex(2);
+    SaveSettings::Settings stored = SaveSettings::read(prefs);
+    EXPECT_EQ(stored.format, SaveSettings::Format::png);
+    EXPECT_EQ(stored.space, SaveSettings::SpaceAction::saveOnly);
+    EXPECT_FALSE(window.qualityBox->isEnabled()) << "PNG has no quality";
+
+    struct Refused {
+        const char *pattern;
+        const char *vi, *en; // a word of the message
+    };
+    const Refused refused[] = {
+        {"a/b", "“/”", "“/”"},
+        {"", "trống", "empty"},
+        {"..x", "“..”", "“..”"},
+        {"a\tb", "điều khiển", "control"},
+        {"%q", "“%”", "“%”"},
+    };
+    for (const Refused &r : refused) {
+        window.patternEdit->setText(QString::fromUtf8(r.pattern));
+        window.patternEdited();
+        EXPECT_FALSE(window.patternProblem->isHidden()) << r.pattern;
+        EXPECT_TRUE(window.patternProblem->text().contains(QString::fromUtf8(english ? r.en : r.vi)))
+            << window.patternProblem->text().toStdString();
+        EXPECT_EQ(SaveSettings::read(prefs).pattern, QStringLiteral("shot-%n")) << "kept: " << r.pattern;
+    }
+    window.patternEdit->setText(QStringLiteral("%Y%m%d-%n"));
+    window.patternEdited();
+    EXPECT_TRUE(window.patternProblem->isHidden());
+    EXPECT_EQ(SaveSettings::read(prefs).pattern, QStringLiteral("%Y%m%d-%n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SavingSettingsTest, testing::Values("vi_VN", "en_US"));
 
 } // namespace
