@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QDBusContext>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,14 @@
 // The running instance on the session bus: it owns the name org.merrow.tessel and answers,
 // at /org/merrow/tessel on the interface org.merrow.tessel,
 //   Capture()       a capture of the screen under the pointer (`tessel --capture`);
-//   Show(s window)  one of its windows (a second `tessel`, `tessel --show WORD`).
+//   Show(s window)  one of its windows (a second `tessel`, `tessel --show WORD`);
+//   Edit(s path)    an editor window on the picture of a file, named by its absolute path
+//                   (`tessel --edit FILE`);
+//   EditData(ay picture)
+//                   an editor window on a picture's bytes (`tessel --edit -`).
+// Edit and EditData read the picture before they answer: one that cannot be read is the
+// error org.merrow.tessel.Error.BadImage ("PATH: why"), a relative path
+// org.merrow.tessel.Error.RelativePath.
 // Requests that arrive before the program has finished starting (a bus-started instance
 // gets its Capture at once) wait until start() and then run in order.
 class InstanceService : public QObject, protected QDBusContext {
@@ -27,6 +36,13 @@ public:
 
     // Asks the instance that holds the name to show a window; false with a one-line reason.
     static bool askToShow(const QString &word, QString *error);
+    // Asks it to open an editor on the file at the absolute `path`, or on `picture`'s bytes
+    // (a null path); false with the instance's one-line answer.
+    static bool askToEdit(const QString &path, const QByteArray &picture, QString *error);
+
+    // Where Edit and EditData send a picture once it is read: its title is the file's name,
+    // or the editor's own title for standard input.
+    std::function<void(const QImage &picture, const QString &title)> edit;
 
     // From here on requests run through these.
     void start(std::function<void()> capture, std::function<void(const QString &word)> show);
@@ -34,9 +50,12 @@ public:
 public slots:
     void Capture();
     void Show(const QString &window);
+    void Edit(const QString &path);
+    void EditData(const QByteArray &picture);
 
 private:
     void run(std::function<void()> request);
+    void openEditor(const QImage &picture, const QString &title, const QString &source, const QString &error);
 
     bool started_ = false;
     std::vector<std::function<void()>> waiting_;

@@ -75,6 +75,23 @@ public:
     // in-menu donation panel), owned by the menu.
     void setDonateEntry(std::function<QMenu *()> makePanelMenu, std::function<void()> openWindow);
 
+    // Pictures: the editor on the clipboard's picture, and the submenu of the files saved
+    // last, each with open, copy again and show in folder, then "clear the list". The
+    // submenu is made again from recentFiles() each time the menu opens (files that are gone
+    // are left out there) and whenever refreshRecent() is called.
+    struct PictureActions {
+        std::function<void()> editClipboard;
+        std::function<QStringList()> recentFiles;
+        std::function<void(const QString &)> open;
+        std::function<void(const QString &)> copyAgain;
+        std::function<void(const QString &)> showInFolder;
+        std::function<void()> clearRecent;
+    };
+    void setPictureActions(PictureActions actions);
+    void refreshRecent();
+    QAction *editClipboardItem = nullptr;
+    QMenu *recentMenu() const { return recent_; }
+
     // The tray's face: the program's own icon, drawn to read on light and dark panels.
     static QIcon icon();
 
@@ -97,4 +114,6 @@ private:
     QTimer xembedPoll_;
     std::function<QMenu *()> makeDonatePanel_;
     std::function<void()> openDonateWindow_;
+    PictureActions pictures_;
+    QMenu *recent_ = nullptr;
 };
