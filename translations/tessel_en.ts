@@ -149,6 +149,26 @@
         <source>Không có trình quản lý tệp nào nhận mở thư mục này. Cài một trình quản lý tệp, hoặc mở thư mục bằng tay.</source>
         <translation>No file manager took the folder. Install a file manager, or open the folder yourself.</translation>
     </message>
+    <message>
+        <source>Không mở được %1.</source>
+        <translation>Could not open %1.</translation>
+    </message>
+    <message>
+        <source>Không có chương trình nào nhận mở loại tệp này.</source>
+        <translation>No program took this kind of file.</translation>
+    </message>
+    <message>
+        <source>Bộ nhớ tạm không có ảnh nào.</source>
+        <translation>The clipboard holds no picture.</translation>
+    </message>
+    <message>
+        <source>Sao chép một ảnh (hoặc chụp màn hình) rồi chọn lại mục này.</source>
+        <translation>Copy a picture (or take a screenshot), then choose this item again.</translation>
+    </message>
+    <message>
+        <source>Không đọc được %1.</source>
+        <translation>Could not read %1.</translation>
+    </message>
 </context>
 <context>
     <name>Brand</name>
@@ -200,6 +220,40 @@
     <message>
         <source>Cảm ơn bạn đã dùng Tessel. Mỗi ly cafe giúp Darvik giữ các công cụ Orvane nhẹ, nhanh và cập nhật đều.</source>
         <translation>Thank you for using Tessel. Every coffee helps Darvik keep the Orvane tools light, fast and up to date.</translation>
+    </message>
+</context>
+<context>
+    <name>EditorWindow</name>
+    <message>
+        <source>%1 — Tessel</source>
+        <translation>%1 — Tessel</translation>
+    </message>
+    <message>
+        <source>Đóng ảnh mà không lưu các ghi chú?</source>
+        <translation>Close the picture without saving the marks?</translation>
+    </message>
+    <message>
+        <source>Các ghi chú trên ảnh sẽ mất. Space để lưu nhanh, Enter để lưu vào chỗ khác.</source>
+        <translation>The marks on the picture will be lost. Space quick-saves it, Return saves it elsewhere.</translation>
+    </message>
+    <message>
+        <source>Đóng, không lưu</source>
+        <translation>Close without saving</translation>
+    </message>
+    <message>
+        <source>Quay lại</source>
+        <translation>Back</translation>
+    </message>
+</context>
+<context>
+    <name>Editors</name>
+    <message>
+        <source>Ảnh từ đầu vào chuẩn</source>
+        <translation>Picture from standard input</translation>
+    </message>
+    <message>
+        <source>Ảnh từ bộ nhớ tạm</source>
+        <translation>Picture from the clipboard</translation>
     </message>
 </context>
 <context>
@@ -557,6 +611,34 @@
     <message>
         <source>Chụp và ghi chú  (%1)</source>
         <translation>Capture and annotate  (%1)</translation>
+    </message>
+    <message>
+        <source>Ghi chú lên ảnh trong bộ nhớ tạm</source>
+        <translation>Edit the picture on the clipboard</translation>
+    </message>
+    <message>
+        <source>Ảnh đã lưu gần đây</source>
+        <translation>Recent captures</translation>
+    </message>
+    <message>
+        <source>Mở</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Sao chép lại</source>
+        <translation>Copy again</translation>
+    </message>
+    <message>
+        <source>Mở thư mục chứa ảnh</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>Chưa có ảnh nào</source>
+        <translation>No pictures yet</translation>
+    </message>
+    <message>
+        <source>Xoá danh sách</source>
+        <translation>Clear list</translation>
     </message>
 </context>
 <context>

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -203,6 +204,24 @@ std::optional<EditRequest> readEditRequest(int argc, char **argv, const CommandL
 {
     // The image readers of the formats Qt loads as plugins (JPEG, WebP) need an application.
     QCoreApplication reading(argc, argv);
+    // A decoder's own complaints ("libpng error: Read Error") go to the log: the terminal
+    // gets the one line below.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        appLog(QStringLiteral("edit: ") + text);
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // libpng prints its errors to stderr itself: while decoding, stderr is the null device.
+    const int savedStderr = ::dup(STDERR_FILENO);
+    if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    const auto restoreStderr = qScopeGuard([savedStderr] {
+        if (savedStderr >= 0) {
+            ::dup2(savedStderr, STDERR_FILENO);
+            ::close(savedStderr);
+        }
+    });
     EditRequest request;
     QString error, source;
     if (commandLine.editFile == QLatin1String("-")) {
@@ -216,6 +235,9 @@ std::optional<EditRequest> readEditRequest(int argc, char **argv, const CommandL
         request.picture = ReadTextCommand::readImageFile(request.path, &error);
         request.title = QFileInfo(request.path).fileName();
     }
+    qInstallMessageHandler(previous);
+    if (savedStderr >= 0)
+        ::dup2(savedStderr, STDERR_FILENO);
     if (request.picture.isNull()) {
         const QString line = ReadTextCommand::failureLine(source, error);
         printTo(stderr, line + QLatin1Char('\n'));
