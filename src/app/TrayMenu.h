@@ -69,7 +69,7 @@ public:
     // The notices item's title and its accessible text (the notice center keeps them
     // current). The item stays hidden until a title is given.
     void setNoticesTitle(const QString &title, const QString &accessibleTitle);
-    // The donation entry, item 4, "Ủng hộ Darvik" (hidden until given). A menu that travels
+    // The donation entry, item 6, "Ủng hộ Darvik" (hidden until given). A menu that travels
     // over D-Bus cannot carry a widget, so there it is a plain item that opens the donation
     // window; where we show our own menu it is the submenu made by makePanelMenu (the
     // in-menu donation panel), owned by the menu.

@@ -296,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, InterfaceLanguageTextsTest,
     testing::Values(
         Expected{"vi_VN",
-                 {"Tessel", "Chụp và ghi chú  (Ctrl+Shift+Super+2)", "Mở thư mục ảnh đã lưu", "Ủng hộ Darvik",
+                 {"Tessel", "Chụp và ghi chú  (Ctrl+Shift+Super+2)", "Mở thư mục ảnh đã lưu",
+                  "Ghi chú lên ảnh trong bộ nhớ tạm", "Ảnh đã lưu gần đây", "Ủng hộ Darvik",
                   "Giới thiệu Tessel", "Phím tắt…", "Cài đặt nâng cao…", "Mở khi đăng nhập", "Thoát"},
                  {"Tessel · Cài đặt nâng cao", "1 phát chụp, khoanh và dán", "CÀI ĐẶT", "Phím chụp",
                   "Lưu nhanh (Space) vào", "Mở Tessel khi đăng nhập", "HƯỚNG DẪN NHANH", "LIÊN KẾT",
@@ -307,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Tessel · Phím tắt", "Phím tắt chụp màn hình", "Về mặc định (Ctrl+Shift+Super+2)"}},
         Expected{"en_US",
                  {"Tessel", "Capture and annotate  (Ctrl+Shift+Super+2)", "Open the saved pictures folder",
-                  "Support Darvik", "About Tessel", "Shortcut…", "Advanced settings…", "Open at login", "Quit"},
+                  "Edit the picture on the clipboard", "Recent captures", "Support Darvik", "About Tessel", "Shortcut…", "Advanced settings…", "Open at login", "Quit"},
                  {"Tessel · Advanced settings", "One shot: capture, mark up, paste", "SETTINGS", "Capture key",
                   "Quick save (Space) to", "Open Tessel at login", "QUICK GUIDE", "LINKS",
                   "  Ctrl+Shift+Super+2  ·  Change…", "Tessel's page", "Feedback, bug reports"},

@@ -276,6 +276,8 @@ TEST_F(TrayE2E, TrayMenuHasItsItemsFollowsAutostartAndRunsItsCommands)
 
     const QStringList expected{QStringLiteral("Chụp và ghi chú  (Ctrl+Shift+Super+2)"),
                                QStringLiteral("Mở thư mục ảnh đã lưu"),
+                               QStringLiteral("Ghi chú lên ảnh trong bộ nhớ tạm"),
+                               QStringLiteral("Ảnh đã lưu gần đây"),
                                QStringLiteral("---"),
                                QStringLiteral("Ủng hộ Darvik"),
                                // No notice yet: the bare title, in the interface language.
@@ -323,6 +325,8 @@ TEST_F(TrayE2E, UnderAnEnglishLocaleTheMenuIsEnglish)
     waitForItem();
     const QStringList expected{QStringLiteral("Capture and annotate  (Ctrl+Shift+Super+2)"),
                                QStringLiteral("Open the saved pictures folder"),
+                               QStringLiteral("Edit the picture on the clipboard"),
+                               QStringLiteral("Recent captures"),
                                QStringLiteral("---"),
                                QStringLiteral("Support Darvik"),
                                QStringLiteral("Notices"),
