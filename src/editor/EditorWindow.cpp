@@ -252,9 +252,13 @@ void EditorWindow::openColorPanel()
         colorPanel_->raise();
         return;
     }
+    // A dialog of its own beside the window (the overlay's sits inside it, above everything):
+    // a small picture's window has no room for it.
     const QColor custom = AnnotationSupport::customColor(prefs_);
-    QColorDialog *panel = AnnotationSupport::openColorPanel(this, custom.isValid() ? custom : session_.document().color(),
-                                                            toolbar_ ? toolbar_->geometry() : rect());
+    auto *panel = new QColorDialog(custom.isValid() ? custom : session_.document().color(), this);
+    panel->setOption(QColorDialog::DontUseNativeDialog);
+    panel->setWindowTitle(windowTitle());
+    panel->show();
     colorPanel_ = panel;
     connect(panel, &QColorDialog::colorSelected, this, [this](const QColor &c) { perform(Command::pickCustomColor(c)); });
     connect(panel, &QDialog::finished, this, [this, panel] {

@@ -12,11 +12,8 @@
 #include "platform/Platform.h"
 #include "platform/SystemSounds.h"
 
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QKeyEvent>
-
-#include <algorithm>
 
 namespace {
 
@@ -73,26 +70,6 @@ void showOnToolbar(AnnotationToolbar &bar, const AnnotationDocument &doc, const 
     bar.setMarkSize(doc.size());
     bar.setRedoEnabled(doc.canRedo());
     bar.setCustomColor(custom);
-}
-
-QColorDialog *openColorPanel(QWidget *parent, const QColor &start, const QRect &anchor)
-{
-    auto *panel = new QColorDialog(parent);
-    panel->setWindowFlags(Qt::Widget);
-    panel->setOption(QColorDialog::DontUseNativeDialog);
-    panel->setAutoFillBackground(true);
-    panel->setCurrentColor(start);
-    panel->adjustSize();
-    QPoint at(anchor.right() - panel->width(), anchor.top() - panel->height() - 8);
-    if (at.y() < 4)
-        at.setY(anchor.bottom() + 8);
-    at.setX(std::clamp(at.x(), 4, std::max(4, parent->width() - panel->width() - 4)));
-    at.setY(std::clamp(at.y(), 4, std::max(4, parent->height() - panel->height() - 4)));
-    panel->move(at);
-    panel->show();
-    panel->raise();
-    panel->setFocus(Qt::OtherFocusReason); // Return takes the colour, Esc closes the panel
-    return panel;
 }
 
 bool routeKey(QObject *watched, QKeyEvent *key, CaptureSession &session, CanvasView *canvas, QWidget *window,

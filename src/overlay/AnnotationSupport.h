@@ -5,13 +5,12 @@
 // overlay over a frozen screen and the editor window of a picture. The session, its canvas
 // and its toolbar are the same; these are the pieces around them that would otherwise be
 // written twice: the mark size and custom colour kept between pictures, the export services
-// filled in, the toolbar brought in line with the document, the colour panel, and the key
-// route into the session.
+// filled in, the toolbar brought in line with the document, and the key route into the
+// session.
 
 #include "export/Exporter.h"
 
 #include <QColor>
-#include <QRect>
 
 #include <functional>
 
@@ -22,7 +21,6 @@ class CaptureSession;
 class Effects;
 class Platform;
 class Preferences;
-class QColorDialog;
 class QKeyEvent;
 class QObject;
 class QWidget;
@@ -47,12 +45,6 @@ Exporter::Services completedServices(Exporter::Services services, Platform &plat
 // The toolbar's segments as the document has them: tool, select mode, colour, size, redo,
 // and the custom colour's face.
 void showOnToolbar(AnnotationToolbar &bar, const AnnotationDocument &doc, const QColor &custom);
-
-// The colour panel as a widget inside `parent` (not a window of its own), starting on
-// `start`, placed above `anchor` (the toolbar) or below it when there is no room, inside
-// `parent`'s rectangle. Shown, raised and focused (Return takes the colour, Esc closes it);
-// the caller connects colorSelected and finished.
-QColorDialog *openColorPanel(QWidget *parent, const QColor &start, const QRect &anchor);
 
 // One key event of the window `window` (a key press or a shortcut override), when neither the
 // colour panel nor the text panel takes it: every key goes to the session, whichever child

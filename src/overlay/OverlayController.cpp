@@ -313,10 +313,12 @@ void OverlayController::openColorPanel()
         return;
     }
     // Inside the overlay, not a window of its own: the overlay stays above every window.
-    // Above the toolbar, inside the screen.
+    auto *panel = new QColorDialog(backdrop_);
+    panel->setWindowFlags(Qt::Widget);
+    panel->setOption(QColorDialog::DontUseNativeDialog);
+    panel->setAutoFillBackground(true);
     const QColor start = customColor().isValid() ? customColor() : session_->document().color();
-    const QRect bar = toolbar_ ? toolbar_->geometry() : QRect(backdrop_->rect().center(), QSize());
-    QColorDialog *panel = AnnotationSupport::openColorPanel(backdrop_, start, bar);
+    panel->setCurrentColor(start);
     colorPanel_ = panel;
     connect(panel, &QColorDialog::colorSelected, this,
             [this](const QColor &c) { perform(Command::pickCustomColor(c)); });
@@ -324,6 +326,18 @@ void OverlayController::openColorPanel()
         panel->deleteLater();
         syncViews();
     });
+    panel->adjustSize();
+    // Above the toolbar, inside the screen.
+    const QRect bar = toolbar_ ? toolbar_->geometry() : QRect(backdrop_->rect().center(), QSize());
+    QPoint at(bar.right() - panel->width(), bar.top() - panel->height() - 8);
+    if (at.y() < 4)
+        at.setY(bar.bottom() + 8);
+    at.setX(std::clamp(at.x(), 4, std::max(4, backdrop_->width() - panel->width() - 4)));
+    at.setY(std::clamp(at.y(), 4, std::max(4, backdrop_->height() - panel->height() - 4)));
+    panel->move(at);
+    panel->show();
+    panel->raise();
+    panel->setFocus(Qt::OtherFocusReason); // Return takes the colour, Esc closes the panel
 }
 
 void OverlayController::pin()
