@@ -233,8 +233,8 @@
         <translation>Close the picture without saving the marks?</translation>
     </message>
     <message>
-        <source>Các ghi chú trên ảnh sẽ mất. Space để lưu nhanh, Enter để lưu vào chỗ khác.</source>
-        <translation>The marks on the picture will be lost. Space quick-saves it, Return saves it elsewhere.</translation>
+        <source>Các ghi chú trên ảnh sẽ mất. Quay lại rồi nhấn Space để lưu nhanh, Enter để lưu vào chỗ khác.</source>
+        <translation>The marks on the picture will be lost. Go back, then press Space to quick-save or Return to save elsewhere.</translation>
     </message>
     <message>
         <source>Đóng, không lưu</source>

@@ -121,27 +121,24 @@ void AppDelegate::editClipboard()
 
 void AppDelegate::copyAgain(const QString &path)
 {
-    QFile file(path);
+    // Checked as any picture file is (a regular file, its size, its dimensions) before it is
+    // decoded.
     QString error;
-    QImage image;
+    QImage image = ReadTextCommand::readImageFile(path, &error);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file(path);
+    if (!image.isNull() && file.open(QIODevice::ReadOnly) && file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8))
         bytes = file.readAll();
-        image = ReadTextCommand::decodeImage(bytes, &error);
-    } else {
-        error = file.errorString();
-    }
+    // The clipboard's other formats are made from 32-bit pixels.
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull()) {
         appLog(QStringLiteral("copy again failed: ") + path + QStringLiteral(": ") + error);
         showPictureProblem(tr("Không đọc được %1.").arg(QDir::toNativeSeparators(path)), error);
         return;
     }
     // A PNG goes to the clipboard as it was saved; another format is encoded afresh.
-    std::optional<QByteArray> png;
-    if (bytes.startsWith("\x89PNG"))
-        png = bytes;
-    else
-        png = PngEncoder::encode(image);
+    const std::optional<QByteArray> png = bytes.isEmpty() ? PngEncoder::encode(image) : std::optional(bytes);
     if (!png) {
         appLog(QStringLiteral("copy again failed: ") + path + QStringLiteral(": the PNG could not be made"));
         showPictureProblem(tr("Không đọc được %1.").arg(QDir::toNativeSeparators(path)), QString());

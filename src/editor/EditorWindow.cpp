@@ -339,21 +339,35 @@ void EditorWindow::requestClose()
 {
     if (closing_)
         return;
-    if (hasMarks()) {
-        const bool discard = confirmDiscard ? confirmDiscard() : [this] {
-            QMessageBox box(QMessageBox::Question, windowTitle(), tr("Đóng ảnh mà không lưu các ghi chú?"),
-                            QMessageBox::NoButton, this);
-            box.setInformativeText(tr("Các ghi chú trên ảnh sẽ mất. Space để lưu nhanh, Enter để lưu vào chỗ khác."));
-            QPushButton *close = box.addButton(tr("Đóng, không lưu"), QMessageBox::DestructiveRole);
-            box.addButton(tr("Quay lại"), QMessageBox::RejectRole);
-            box.setObjectName(QStringLiteral("editorDiscard"));
-            box.exec();
-            return box.clickedButton() == close;
-        }();
-        if (!discard)
-            return;
+    if (!hasMarks()) {
+        closeNow();
+        return;
     }
-    closeNow();
+    if (confirmDiscard) {
+        if (confirmDiscard())
+            closeNow();
+        return;
+    }
+    if (discardQuestion_) {
+        discardQuestion_->raise();
+        return;
+    }
+    // Asked without an event loop of its own: the key or the click that asked returns first.
+    auto *box = new QMessageBox(QMessageBox::Question, windowTitle(), tr("Đóng ảnh mà không lưu các ghi chú?"),
+                                QMessageBox::NoButton, this);
+    box->setInformativeText(tr("Các ghi chú trên ảnh sẽ mất. Quay lại rồi nhấn Space để lưu nhanh, Enter để lưu vào chỗ khác."));
+    QPushButton *discard = box->addButton(tr("Đóng, không lưu"), QMessageBox::DestructiveRole);
+    // Return and Esc both go back: only choosing "close without saving" loses the marks.
+    box->setDefaultButton(box->addButton(tr("Quay lại"), QMessageBox::RejectRole));
+    box->setObjectName(QStringLiteral("editorDiscard"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *clicked) {
+        if (clicked == discard)
+            QTimer::singleShot(0, this, &EditorWindow::closeNow);
+    });
+    discardQuestion_ = box;
+    box->open();
 }
 
 void EditorWindow::closeNow()
@@ -412,9 +426,7 @@ void EditorWindow::wheelZoom(int angleDelta, QPointF at, QWidget *over)
     // The picture's pixel under the pointer stays under it.
     const QPointF inViewport = over->mapTo(scroll_->viewport(), at);
     const QPointF pixel = QPointF(canvas_->mapFrom(scroll_->viewport(), inViewport.toPoint())) / zoom_;
-    setZoom(EditorZoom::step(zoom_, notches));
-    scroll_->widget()->adjustSize(); // no-op for a fixed size; the scroll range follows
-    QCoreApplication::sendPostedEvents(scroll_, QEvent::LayoutRequest);
+    setZoom(EditorZoom::step(zoom_, notches)); // the scroll area's range follows the canvas at once
     const QPointF now = pixel * zoom_;
     scroll_->horizontalScrollBar()->setValue(int(now.x() - inViewport.x()));
     scroll_->verticalScrollBar()->setValue(int(now.y() - inViewport.y()));

@@ -60,7 +60,8 @@ public:
     // Whether the picture holds marks a close would lose.
     bool hasMarks() const;
 
-    // Asked before marks are thrown away; true: close. A question box by default.
+    // Asked before marks are thrown away; true: close. Unset: a question box that closes the
+    // window when its "close without saving" is clicked.
     std::function<bool()> confirmDiscard;
 
     CaptureSession &session() { return session_; }
@@ -106,6 +107,7 @@ private:
     QPointer<QColorDialog> colorPanel_;
     QPointer<TextResultPanel> panel_;
     QPointer<SaveFailureNote> failureNote_;
+    QPointer<QWidget> discardQuestion_;
     std::shared_ptr<TextReadingTask> reading_;
     double zoom_ = 1;
     int wheelRemainder_ = 0;

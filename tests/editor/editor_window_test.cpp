@@ -10,6 +10,9 @@
 
 #include "../overlay/Events.h"
 
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -134,6 +137,37 @@ TEST_F(EditorWindowTest, EscAsksBeforeMarksAreLost)
     events::key(window, Qt::Key_Escape);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(closed, 1);
+}
+
+// The question itself: the window stays while it is open, going back keeps the marks, and
+// "close without saving" closes.
+TEST_F(EditorWindowTest, TheQuestionGoesBackByDefault)
+{
+    window->show();
+    stroke(QPointF(50, 50), QPointF(200, 120));
+    const auto question = [this] { return window->findChild<QMessageBox *>(QStringLiteral("editorDiscard")); };
+    for (const bool discard : {false, true}) {
+        events::key(window, Qt::Key_Escape);
+        QMessageBox *box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        ASSERT_NE(box->defaultButton(), nullptr);
+        EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole) << "Return goes back";
+        for (QAbstractButton *b : box->buttons())
+            if ((box->buttonRole(b) == QMessageBox::DestructiveRole) == discard) {
+                b->click();
+                break;
+            }
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (discard) {
+            EXPECT_TRUE(window.isNull()) << "closed and gone";
+        } else {
+            ASSERT_FALSE(window.isNull());
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->session().document().marks().size(), 1);
+        }
+    }
 }
 
 TEST_F(EditorWindowTest, EscWithoutMarksDoesNotAsk)
