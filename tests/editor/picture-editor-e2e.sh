@@ -3,7 +3,7 @@
 # The editor window with the real program and real input (xdotool):
 #   file   `tessel --edit shot.png` asks the running Tessel; an arrow, Space: the new quick
 #          save is the picture with the arrow where the pointer drew it (nothing changed
-#          outside it), and shot.png is untouched
+#          outside it), shot.png is untouched, and the new file heads the recent captures
 #   zoom   the same at 50 % (Ctrl+0, Ctrl+minus twice): the arrow lands on the picture's
 #          pixels under the pointer, drawn from half as many screen pixels
 #   stdin  `tessel --edit - < shot.png` with no Tessel running starts one; Space without
@@ -86,6 +86,11 @@ file | zoom)
     editor_shown "$before"
   fi
   arrow_check
+  # The new file heads the tray's recent captures.
+  saved=$(ls -t "$out" | head -n 1)
+  python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["files"][0] != sys.argv[2])' \
+    "${XDG_DATA_HOME:-$HOME/.local/share}/Tessel/recent-captures.json" "$out/$saved" ||
+    tessel_fail "$row: $saved is not first in the recent captures"
   tessel_stop
   ;;
 stdin)
