@@ -417,7 +417,7 @@ bool EditorWindow::zoomKey(const QKeyEvent &key)
 
 void EditorWindow::wheelZoom(int angleDelta, QPointF at, QWidget *over)
 {
-    // Notches of 120; a touchpad's parts add up to one.
+    // Notches of 120; a touchpad's smaller turns add up to one.
     wheelRemainder_ += angleDelta;
     const int notches = wheelRemainder_ / 120;
     wheelRemainder_ -= notches * 120;
