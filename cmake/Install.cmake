@@ -24,6 +24,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/dbus/org.merrow.tessel.Capture1.xml
 # Desktop files are named after the application id, so desktops match the windows (Wayland
 # app_id, X11 WM_CLASS) to the entry.
 install(FILES data/org.merrow.tessel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Offered in file managers' "Open with" for pictures (`tessel --edit FILE`), not in the menus.
+install(FILES data/org.merrow.tessel.editor.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/icons/tessel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
   RENAME org.merrow.tessel.svg)
 install(FILES data/icons/tessel-symbolic.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps

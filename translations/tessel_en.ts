@@ -181,6 +181,26 @@
         <source>Tessel chưa chụp được ảnh.</source>
         <translation>Tessel could not take the picture.</translation>
     </message>
+    <message>
+        <source>Không mở được %1.</source>
+        <translation>Could not open %1.</translation>
+    </message>
+    <message>
+        <source>Không có chương trình nào nhận mở loại tệp này.</source>
+        <translation>No program took this kind of file.</translation>
+    </message>
+    <message>
+        <source>Bộ nhớ tạm không có ảnh nào.</source>
+        <translation>The clipboard holds no picture.</translation>
+    </message>
+    <message>
+        <source>Sao chép một ảnh (hoặc chụp màn hình) rồi chọn lại mục này.</source>
+        <translation>Copy a picture (or take a screenshot), then choose this item again.</translation>
+    </message>
+    <message>
+        <source>Không đọc được %1.</source>
+        <translation>Could not read %1.</translation>
+    </message>
 </context>
 <context>
     <name>Brand</name>
@@ -778,6 +798,34 @@
         <source>Tessel — chụp sau %1 giây</source>
         <translation>Tessel — capture in %1 s</translation>
     </message>
+    <message>
+        <source>Ghi chú lên ảnh trong bộ nhớ tạm</source>
+        <translation>Edit the picture on the clipboard</translation>
+    </message>
+    <message>
+        <source>Ảnh đã lưu gần đây</source>
+        <translation>Recent captures</translation>
+    </message>
+    <message>
+        <source>Mở</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Sao chép lại</source>
+        <translation>Copy again</translation>
+    </message>
+    <message>
+        <source>Mở thư mục chứa ảnh</source>
+        <translation>Show in folder</translation>
+    </message>
+    <message>
+        <source>Chưa có ảnh nào</source>
+        <translation>No pictures yet</translation>
+    </message>
+    <message>
+        <source>Xoá danh sách</source>
+        <translation>Clear list</translation>
+    </message>
 </context>
 <context>
     <name>TextResultPanel</name>
@@ -913,6 +961,40 @@
     <message>
         <source>%1 giây</source>
         <translation>%1 s</translation>
+    </message>
+</context>
+<context>
+    <name>EditorWindow</name>
+    <message>
+        <source>%1 — Tessel</source>
+        <translation>%1 — Tessel</translation>
+    </message>
+    <message>
+        <source>Đóng ảnh mà không lưu các ghi chú?</source>
+        <translation>Close the picture without saving the marks?</translation>
+    </message>
+    <message>
+        <source>Các ghi chú trên ảnh sẽ mất. Quay lại rồi nhấn Space để lưu nhanh, Enter để lưu vào chỗ khác.</source>
+        <translation>The marks on the picture will be lost. Go back, then press Space to quick-save or Return to save elsewhere.</translation>
+    </message>
+    <message>
+        <source>Đóng, không lưu</source>
+        <translation>Close without saving</translation>
+    </message>
+    <message>
+        <source>Quay lại</source>
+        <translation>Back</translation>
+    </message>
+</context>
+<context>
+    <name>Editors</name>
+    <message>
+        <source>Ảnh từ đầu vào chuẩn</source>
+        <translation>Picture from standard input</translation>
+    </message>
+    <message>
+        <source>Ảnh từ bộ nhớ tạm</source>
+        <translation>Picture from the clipboard</translation>
     </message>
 </context>
 </TS>

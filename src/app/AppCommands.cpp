@@ -16,7 +16,22 @@
 #include "windows/SettingsWindow.h"
 #include "windows/WindowPlacement.h"
 
+#include "base/Log.h"
+#include "editor/Editors.h"
+#include "export/ImageMimeData.h"
+#include "export/PngEncoder.h"
+#include "export/RecentCaptures.h"
+#include "ocr/ReadTextCommand.h"
+#include "platform/Platform.h"
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 
@@ -66,6 +81,94 @@ void AppDelegate::setupStatusItem()
             Qt::QueuedConnection);
     };
     trayMenu_->setDonateEntry([showDonateWindow] { return makeDonateMenu(showDonateWindow); }, showDonateWindow);
+
+    // Pictures: the clipboard's in an editor, and the files saved last. The commands come
+    // from inside the menu's event: they run on the next turn, once the menus have closed.
+    const auto later = [self](std::function<void(AppDelegate &)> command) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, command] {
+                if (self)
+                    command(*self);
+            },
+            Qt::QueuedConnection);
+    };
+    TrayMenu::PictureActions pictures;
+    pictures.editClipboard = [later] { later([](AppDelegate &d) { d.editClipboard(); }); };
+    pictures.recentFiles = [self] {
+        if (!self)
+            return QStringList();
+        // Files deleted or moved since they were saved leave the list.
+        self->recentCaptures().prune([](const QString &path) { return QFileInfo(path).isFile(); });
+        return self->recentCaptures().files();
+    };
+    pictures.open = [](const QString &path) { openFileInDesktop(path); };
+    pictures.copyAgain = [later](const QString &path) { later([path](AppDelegate &d) { d.copyAgain(path); }); };
+    pictures.showInFolder = [](const QString &path) { openFolderInDesktop(QFileInfo(path).absolutePath()); };
+    pictures.clearRecent = [self] {
+        if (self)
+            self->recentCaptures().clear();
+    };
+    trayMenu_->setPictureActions(std::move(pictures));
+    setFileOpenFailureHandler([self](const QString &path, const QString &) {
+        if (self)
+            self->showPictureProblem(tr("Không mở được %1.").arg(QDir::toNativeSeparators(path)),
+                                     tr("Không có chương trình nào nhận mở loại tệp này."));
+    });
+}
+
+void AppDelegate::editClipboard()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    const QImage picture = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
+    if (picture.isNull()) {
+        appLog(QStringLiteral("edit clipboard: the clipboard holds no picture"));
+        showPictureProblem(tr("Bộ nhớ tạm không có ảnh nào."),
+                           tr("Sao chép một ảnh (hoặc chụp màn hình) rồi chọn lại mục này."));
+        return;
+    }
+    if (editors_)
+        editors_->open(picture, Editors::clipboardTitle());
+}
+
+void AppDelegate::copyAgain(const QString &path)
+{
+    // Checked as any picture file is (a regular file, its size, its dimensions) before it is
+    // decoded.
+    QString error;
+    QImage image = ReadTextCommand::readImageFile(path, &error);
+    QByteArray bytes;
+    QFile file(path);
+    if (!image.isNull() && file.open(QIODevice::ReadOnly) && file.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8))
+        bytes = file.readAll();
+    // The clipboard's other formats are made from 32-bit pixels.
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull()) {
+        appLog(QStringLiteral("copy again failed: ") + path + QStringLiteral(": ") + error);
+        showPictureProblem(tr("Không đọc được %1.").arg(QDir::toNativeSeparators(path)), error);
+        return;
+    }
+    // A PNG goes to the clipboard as it was saved; another format is encoded afresh.
+    const std::optional<QByteArray> png = bytes.isEmpty() ? PngEncoder::encode(image) : std::optional(bytes);
+    if (!png) {
+        appLog(QStringLiteral("copy again failed: ") + path + QStringLiteral(": the PNG could not be made"));
+        showPictureProblem(tr("Không đọc được %1.").arg(QDir::toNativeSeparators(path)), QString());
+        return;
+    }
+    platform_.clipboard().setContents(new ImageMimeData(Picture{image, *png}));
+    appLog(QStringLiteral("copied again: ") + path);
+}
+
+void AppDelegate::showPictureProblem(const QString &text, const QString &detail)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Tessel"), text);
+    box->setInformativeText(detail);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("pictureProblem"));
+    box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void AppDelegate::updateCaptureTitle()

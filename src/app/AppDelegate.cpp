@@ -14,6 +14,8 @@
 #include "base/Preferences.h"
 #include "windows/PreferencesAlert.h"
 #include "app/TrayMenu.h"
+#include "editor/Editors.h"
+#include "export/RecentCaptures.h"
 #include "windows/OwnWindows.h"
 #include "windows/PermissionAlert.h"
 #include "notices/NoticeCenter.h"
@@ -53,6 +55,20 @@ AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::setEditors(std::unique_ptr<Editors> editors)
+{
+    editors_ = std::move(editors);
+}
+
+RecentCaptures &AppDelegate::recentCaptures()
+{
+    if (!recent_) {
+        recent_ = std::make_unique<RecentCaptures>(RecentCaptures::standardPath());
+        recent_->load();
+    }
+    return *recent_;
+}
 
 void AppDelegate::start()
 {
@@ -154,6 +170,11 @@ Exporter::Saved AppDelegate::saveFeedback()
     // Looked up at each save: the overlay may be made before the notifier, and outlive it.
     QPointer<AppDelegate> self(this);
     return [self](const QString &path, const Picture &picture) {
+        if (self && self->commandLine_.mode != CommandLine::Mode::selftest) {
+            self->recentCaptures().add(path);
+            if (self->trayMenu_)
+                self->trayMenu_->refreshRecent();
+        }
         if (self && self->saveNotifier_)
             self->saveNotifier_->saved(path, picture.image);
     };

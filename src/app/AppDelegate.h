@@ -22,6 +22,8 @@
 
 class CountdownWindow;
 class DonateWindowController;
+class Editors;
+class RecentCaptures;
 class InstanceService;
 class SaveNotifier;
 class NoticeCenter;
@@ -102,6 +104,16 @@ public:
 
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
+
+    // The editor windows (the program's own set, given before start) and the tray's list of
+    // the files saved last, which every save joins (not the self-check's).
+    void setEditors(std::unique_ptr<Editors> editors);
+    Editors *editors() const { return editors_.get(); }
+    RecentCaptures &recentCaptures();
+    // The tray command: an editor on the clipboard's picture, or a message that it holds none.
+    void editClipboard();
+    // A recent file's picture on the clipboard again, or a message that it cannot be read.
+    void copyAgain(const QString &path);
 
     // The tray menu and the settings window, created on first use and kept for the run.
     TrayMenu *trayMenu() const { return trayMenu_.get(); }
@@ -193,4 +205,8 @@ private:
     // The notification after each save, and the message when the folder cannot be shown.
     void setupSaveFeedback();
     std::unique_ptr<SaveNotifier> saveNotifier_;
+
+    std::unique_ptr<Editors> editors_;
+    std::unique_ptr<RecentCaptures> recent_;
+    void showPictureProblem(const QString &text, const QString &detail);
 };

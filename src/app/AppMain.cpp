@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "base/Preferences.h"
 #include "base/Sandbox.h"
+#include "editor/Editors.h"
 #include "notices/NoticeCenter.h"
 #include "ocr/ReadTextCommand.h"
 #include "ocr/RecognitionService.h"
@@ -26,7 +27,9 @@
 #include <QDBusMetaType>
 #include <QDir>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
@@ -42,6 +45,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -289,8 +293,67 @@ int captureWithOptions(CommandLine commandLine, int argc, char **argv)
     return 0;
 }
 
+// `tessel --edit`: the picture, read and checked before anything starts, and how to name it
+// to a running instance (its absolute path, or its bytes from standard input).
+struct EditRequest {
+    QImage picture;
+    QString path;      // null for standard input
+    QByteArray bytes;  // standard input's
+    QString title;
+};
+
+// Reads the picture of `tessel --edit FILE` as `tessel --read-text` reads one; a picture that
+// cannot be read is one line on stderr (and in the log) and the status 2.
+std::optional<EditRequest> readEditRequest(int argc, char **argv, const CommandLine &commandLine, int *status)
+{
+    // The image readers of the formats Qt loads as plugins (JPEG, WebP) need an application.
+    QCoreApplication reading(argc, argv);
+    // A decoder's own complaints ("libpng error: Read Error") go to the log: the terminal
+    // gets the one line below.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+        appLog(QStringLiteral("edit: ") + text);
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // libpng prints its errors to stderr itself: while decoding, stderr is the null device.
+    const int savedStderr = ::dup(STDERR_FILENO);
+    if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    const auto restoreStderr = qScopeGuard([savedStderr] {
+        if (savedStderr >= 0) {
+            ::dup2(savedStderr, STDERR_FILENO);
+            ::close(savedStderr);
+        }
+    });
+    EditRequest request;
+    QString error, source;
+    if (commandLine.editFile == QLatin1String("-")) {
+        source = QStringLiteral("standard input");
+        request.picture = ReadTextCommand::readStandardInput(&request.bytes, &error);
+        request.title = Editors::standardInputTitle();
+    } else {
+        // The running instance is somewhere else: it gets the absolute path.
+        request.path = QFileInfo(commandLine.editFile).absoluteFilePath();
+        source = commandLine.editFile;
+        request.picture = ReadTextCommand::readImageFile(request.path, &error);
+        request.title = QFileInfo(request.path).fileName();
+    }
+    qInstallMessageHandler(previous);
+    if (savedStderr >= 0)
+        ::dup2(savedStderr, STDERR_FILENO);
+    if (request.picture.isNull()) {
+        const QString line = ReadTextCommand::failureLine(source, error);
+        printTo(stderr, line + QLatin1Char('\n'));
+        appLog(QStringLiteral("edit refused: ") + line.mid(int(qstrlen("tessel: "))));
+        *status = 2;
+        return std::nullopt;
+    }
+    return request;
+}
+
 int runApplication(int argc, char **argv, const CommandLine &commandLine, const AppSetup &setup,
-                   QuitWatchdog &watchdog)
+                   QuitWatchdog &watchdog, const std::optional<EditRequest> &edit)
 {
     // In a sandbox the file dialogs are the desktop portal's, whose answers are files the
     // document portal lets the program write (Qt picks that theme itself in a real Flatpak).
@@ -334,6 +397,16 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
         }
         return 0;
     }
+    // A picture for the running instance's editor; with none running, this one becomes the
+    // instance and opens it.
+    if (commandLine.mode == CommandLine::Mode::edit && edit && !instance->claim()) {
+        QString error;
+        if (!InstanceService::askToEdit(edit->path, edit->bytes, &error)) {
+            printTo(stderr, QStringLiteral("tessel: %1\n").arg(SafeText::forTerminal(error)));
+            return 2;
+        }
+        return 0;
+    }
 
     // The session's platform, chosen once for the whole run.
     installPlatform(loadPlatform());
@@ -374,11 +447,21 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
                                                    std::move(services), &recognition);
     };
     appDelegate.setCaptureBackend(std::move(backend));
-    if (commandLine.mode == CommandLine::Mode::run)
+    // Editor windows: their saves are told as a capture's are.
+    Exporter::Services editorServices;
+    editorServices.saved = appDelegate.saveFeedback();
+    appDelegate.setEditors(
+        std::make_unique<Editors>(platform, Preferences::standard(), std::move(editorServices), &recognition));
+    instance->edit = [&appDelegate](const QImage &picture, const QString &title) {
+        appDelegate.editors()->open(picture, title);
+    };
+    if (commandLine.mode == CommandLine::Mode::run || commandLine.mode == CommandLine::Mode::edit)
         appDelegate.setInstanceService(instance);
     if (setup)
         setup(appDelegate);
     QTimer::singleShot(0, &appDelegate, &AppDelegate::start);
+    if (edit)
+        QTimer::singleShot(0, &appDelegate, [&appDelegate, &edit] { appDelegate.editors()->open(edit->picture, edit->title); });
 
     eventLoopRunning = true;
     static const bool exitHandler = std::atexit(logExitFromTheEventLoop) == 0;
@@ -442,7 +525,16 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
     }
     case CommandLine::Mode::run:
     case CommandLine::Mode::selftest:
+    case CommandLine::Mode::edit:
         break;
+    }
+
+    std::optional<EditRequest> edit;
+    if (commandLine.mode == CommandLine::Mode::edit) {
+        int status = 0;
+        edit = readEditRequest(argc, argv, commandLine, &status);
+        if (!edit)
+            return status;
     }
 
     if (!Platform::displayAvailable()) {
@@ -451,7 +543,7 @@ int tesselMain(int argc, char **argv, const AppSetup &setup)
     }
 
     QuitWatchdog watchdog;
-    const int status = runApplication(argc, argv, commandLine, setup, watchdog);
+    const int status = runApplication(argc, argv, commandLine, setup, watchdog, edit);
     watchdog.disarm();
     return status;
 }

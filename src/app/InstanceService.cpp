@@ -3,10 +3,15 @@
 
 #include "app/CaptureRequest.h"
 #include "base/CommandLine.h"
+#include "base/Log.h"
+#include "editor/Editors.h"
+#include "ocr/ReadTextCommand.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFileInfo>
 
 InstanceService::InstanceService(QObject *parent) : QObject(parent)
 {
@@ -51,6 +56,25 @@ bool InstanceService::askToShow(const QString &word, QString *error)
         return true;
     if (error)
         *error = QStringLiteral("the running Tessel did not open its window: ") + reply.errorMessage();
+    return false;
+}
+
+bool InstanceService::askToEdit(const QString &path, const QByteArray &picture, QString *error)
+{
+    const bool file = !path.isNull();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QLatin1String(CaptureRequest::serviceName), QLatin1String(CaptureRequest::path),
+        QLatin1String(CaptureRequest::interface), file ? QStringLiteral("Edit") : QStringLiteral("EditData"));
+    call.setArguments({file ? QVariant(path) : QVariant(picture)});
+    call.setAutoStartService(false);
+    // The instance decodes the picture before it answers.
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 60000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return true;
+    if (error)
+        *error = reply.errorName() == QLatin1String("org.merrow.tessel.Error.BadImage")
+                     ? reply.errorMessage()
+                     : QStringLiteral("the running Tessel did not open the picture: ") + reply.errorMessage();
     return false;
 }
 
@@ -116,4 +140,37 @@ void InstanceService::captureWithOptions(const QVariantMap &map, const QDBusMess
         else
             reply(QLatin1String(CaptureError::notPossible), QStringLiteral("this Tessel takes no capture options"), {});
     });
+}
+
+void InstanceService::openEditor(const QImage &picture, const QString &title, const QString &source,
+                                 const QString &error)
+{
+    if (picture.isNull()) {
+        appLog(QStringLiteral("edit refused: ") + source + QStringLiteral(": ") + error);
+        sendErrorReply(QStringLiteral("org.merrow.tessel.Error.BadImage"), source + QStringLiteral(": ") + error);
+        return;
+    }
+    run([this, picture, title] {
+        if (edit)
+            edit(picture, title);
+    });
+}
+
+void InstanceService::Edit(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path)) {
+        sendErrorReply(QStringLiteral("org.merrow.tessel.Error.RelativePath"),
+                       QStringLiteral("'%1' is not an absolute path").arg(path));
+        return;
+    }
+    QString error;
+    const QImage picture = ReadTextCommand::readImageFile(path, &error);
+    openEditor(picture, QFileInfo(path).fileName(), path, error);
+}
+
+void InstanceService::EditData(const QByteArray &bytes)
+{
+    QString error;
+    const QImage picture = ReadTextCommand::decodeImage(bytes, &error);
+    openEditor(picture, Editors::standardInputTitle(), QStringLiteral("standard input"), error);
 }

@@ -3,9 +3,11 @@
 
 #include "base/CaptureOptions.h"
 
+#include <QByteArray>
 #include <QDBusAbstractAdaptor>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QImage>
 #include <QVariantMap>
 #include <QObject>
 #include <QString>
@@ -17,7 +19,14 @@
 // The running instance on the session bus: it owns the name org.merrow.tessel and answers,
 // at /org/merrow/tessel on the interface org.merrow.tessel,
 //   Capture()       a capture of the screen under the pointer (`tessel --capture`);
-//   Show(s window)  one of its windows (a second `tessel`, `tessel --show WORD`).
+//   Show(s window)  one of its windows (a second `tessel`, `tessel --show WORD`);
+//   Edit(s path)    an editor window on the picture of a file, named by its absolute path
+//                   (`tessel --edit FILE`);
+//   EditData(ay picture)
+//                   an editor window on a picture's bytes (`tessel --edit -`).
+// Edit and EditData read the picture before they answer: one that cannot be read is the
+// error org.merrow.tessel.Error.BadImage ("PATH: why"), a relative path
+// org.merrow.tessel.Error.RelativePath.
 // and on the interface org.merrow.tessel.Capture1 (data/dbus/org.merrow.tessel.Capture1.xml)
 //   Capture(a{sv} options) -> a{sv} result   a capture with options, for scripts.
 // Requests that arrive before the program has finished starting (a bus-started instance
@@ -34,6 +43,13 @@ public:
 
     // Asks the instance that holds the name to show a window; false with a one-line reason.
     static bool askToShow(const QString &word, QString *error);
+    // Asks it to open an editor on the file at the absolute `path`, or on `picture`'s bytes
+    // (a null path); false with the instance's one-line answer.
+    static bool askToEdit(const QString &path, const QByteArray &picture, QString *error);
+
+    // Where Edit and EditData send a picture once it is read: its title is the file's name,
+    // or the editor's own title for standard input.
+    std::function<void(const QImage &picture, const QString &title)> edit;
 
     // How a capture with options answers: an error name (CaptureError) with its reason, or
     // the result dictionary ("path" s, "png" ay).
@@ -50,9 +66,12 @@ public:
 public slots:
     void Capture();
     void Show(const QString &window);
+    void Edit(const QString &path);
+    void EditData(const QByteArray &picture);
 
 private:
     void run(std::function<void()> request);
+    void openEditor(const QImage &picture, const QString &title, const QString &source, const QString &error);
 
     bool started_ = false;
     std::vector<std::function<void()>> waiting_;

@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QShortcut>
@@ -38,8 +39,16 @@ TrayMenu::TrayMenu(Actions actions, Autostart &login, QObject *parent)
     noticesItem->setVisible(false);
     addItem(tr("Giới thiệu Tessel"), actions_.openAbout);
     menu_->addSeparator();
-    // Delayed capture, after the donation entry so that it stays item 4: the seconds to
-    // choose, and the cancel while one counts down.
+    // The pictures and the delayed capture, after the donation entry so that it stays item
+    // 4: editing the clipboard's picture, the files saved last, the seconds to wait, and the
+    // cancel while one counts down.
+    editClipboardItem = menu_->addAction(tr("Ghi chú lên ảnh trong bộ nhớ tạm"));
+    connect(editClipboardItem, &QAction::triggered, this, [this] {
+        if (pictures_.editClipboard)
+            pictures_.editClipboard();
+    });
+    recent_ = menu_->addMenu(tr("Ảnh đã lưu gần đây"));
+    connect(menu_, &QMenu::aboutToShow, this, &TrayMenu::refreshRecent);
     delayMenu = menu_->addMenu(tr("Chụp sau…"));
     for (const int seconds : {3, 5, 10}) {
         QAction *item = delayMenu->addAction(tr("%1 giây").arg(seconds));
@@ -259,6 +268,45 @@ void TrayMenu::placeDonateEntry()
         oldMenu->deleteLater();
     delete old;
     donateItem = placed;
+}
+
+void TrayMenu::setPictureActions(PictureActions actions)
+{
+    pictures_ = std::move(actions);
+    refreshRecent();
+}
+
+void TrayMenu::refreshRecent()
+{
+    const QStringList files = pictures_.recentFiles ? pictures_.recentFiles() : QStringList();
+    // The files' submenus are the menu's children, which clearing its actions leaves.
+    for (QMenu *old : recent_->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    recent_->clear();
+    for (const QString &path : files) {
+        // A "&" in a file name is text, not a mnemonic.
+        QMenu *item = recent_->addMenu(QFileInfo(path).fileName().replace(QLatin1Char('&'), QLatin1String("&&")));
+        item->setToolTip(path);
+        const auto add = [this, item, path](const QString &title, const std::function<void(const QString &)> &action) {
+            connect(item->addAction(title), &QAction::triggered, this, [action, path] {
+                if (action)
+                    action(path);
+            });
+        };
+        add(tr("Mở"), pictures_.open);
+        add(tr("Sao chép lại"), pictures_.copyAgain);
+        add(tr("Mở thư mục chứa ảnh"), pictures_.showInFolder);
+    }
+    if (files.isEmpty())
+        recent_->addAction(tr("Chưa có ảnh nào"))->setEnabled(false);
+    recent_->addSeparator();
+    QAction *clear = recent_->addAction(tr("Xoá danh sách"));
+    clear->setEnabled(!files.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        if (pictures_.clearRecent)
+            pictures_.clearRecent();
+        refreshRecent();
+    });
 }
 
 QIcon TrayMenu::icon()

@@ -85,11 +85,28 @@ public:
     // The notices item's title and its accessible text (the notice center keeps them
     // current). The item stays hidden until a title is given.
     void setNoticesTitle(const QString &title, const QString &accessibleTitle);
-    // The donation entry, item 4, "Ủng hộ Darvik" (hidden until given). A menu that travels
+    // The donation entry, item 6, "Ủng hộ Darvik" (hidden until given). A menu that travels
     // over D-Bus cannot carry a widget, so there it is a plain item that opens the donation
     // window; where we show our own menu it is the submenu made by makePanelMenu (the
     // in-menu donation panel), owned by the menu.
     void setDonateEntry(std::function<QMenu *()> makePanelMenu, std::function<void()> openWindow);
+
+    // Pictures: the editor on the clipboard's picture, and the submenu of the files saved
+    // last, each with open, copy again and show in folder, then "clear the list". The
+    // submenu is made again from recentFiles() each time the menu opens (files that are gone
+    // are left out there) and whenever refreshRecent() is called.
+    struct PictureActions {
+        std::function<void()> editClipboard;
+        std::function<QStringList()> recentFiles;
+        std::function<void(const QString &)> open;
+        std::function<void(const QString &)> copyAgain;
+        std::function<void(const QString &)> showInFolder;
+        std::function<void()> clearRecent;
+    };
+    void setPictureActions(PictureActions actions);
+    void refreshRecent();
+    QAction *editClipboardItem = nullptr;
+    QMenu *recentMenu() const { return recent_; }
 
     // The tray's face: the program's own icon, drawn to read on light and dark panels.
     static QIcon icon();
@@ -115,4 +132,6 @@ private:
     std::function<QMenu *()> makeDonatePanel_;
     std::function<void()> openDonateWindow_;
     int countdown_ = 0;
+    PictureActions pictures_;
+    QMenu *recent_ = nullptr;
 };

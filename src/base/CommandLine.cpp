@@ -46,6 +46,11 @@ CommandLine CommandLine::parse(const QStringList &args)
                 return withMode(Mode::usageError, QStringLiteral("--read-text needs an image file"));
             cl.mode = Mode::readText;
             cl.readTextFile = args[++i];
+        } else if (a == QLatin1String("--edit")) {
+            if (i + 1 >= args.size())
+                return withMode(Mode::usageError, QStringLiteral("--edit needs a picture file (or - for standard input)"));
+            cl.mode = Mode::edit;
+            cl.editFile = args[++i];
         } else if (a == QLatin1String("--capture")) {
             if (cl.mode == Mode::run)
                 cl.mode = Mode::capture;
@@ -121,8 +126,9 @@ CommandLine CommandLine::parse(const QStringList &args)
         if (cl.show)
             return refusedOption(QStringLiteral("--show does not go with capture options"));
     }
-    // The self-check and reading a file run alone: they ignore every other switch.
-    if (cl.mode == Mode::selftest || cl.mode == Mode::readText)
+    // The self-check, reading a file and editing a picture run alone: they ignore every
+    // other switch.
+    if (cl.mode == Mode::selftest || cl.mode == Mode::readText || cl.mode == Mode::edit)
         cl.show.reset();
     return cl;
 }
@@ -138,7 +144,7 @@ QString CommandLine::usage()
 {
     return QStringLiteral(
         "Usage: tessel [--capture [CAPTURE OPTIONS] | --selftest | --read-text FILE |\n"
-        "              --show WINDOW | --help | --version]\n"
+        "              --edit FILE | --show WINDOW | --help | --version]\n"
         "\n"
         "Tray-resident screenshot and annotation tool.\n"
         "\n"
@@ -152,6 +158,9 @@ QString CommandLine::usage()
         "  --read-text FILE   print the text and the codes in an image file; exit status 0\n"
         "                     when something was found, 1 when nothing, 3 for an image that\n"
         "                     cannot be read, 4 when no language data is installed\n"
+        "  --edit FILE        mark up a picture (PNG, JPEG, WebP; - reads it from standard\n"
+        "                     input) in a window of the running Tessel, starting it when\n"
+        "                     none runs; exit status 2 when it cannot be read\n"
         "  --help             show this help\n"
         "  --version          show the version\n"
         "\n"

@@ -10,7 +10,7 @@
 
 // The program's switches. Parsing is pure so it can be tested without starting anything.
 struct CommandLine {
-    enum class Mode { run, capture, selftest, readText, help, version, usageError };
+    enum class Mode { run, capture, selftest, readText, edit, help, version, usageError };
     Mode mode = Mode::run;
     // The window named after "--show": one of windowWords().
     std::optional<QString> show;
@@ -21,6 +21,8 @@ struct CommandLine {
     CaptureOptions capture;
     // Whether any of those options was given: a plain "--capture" keeps its fast path.
     bool captureOptionsGiven = false;
+    // The picture after "--edit": a file, or "-" for standard input.
+    QString editFile;
     QString error;
 
     // args is the whole argument list, program path first.

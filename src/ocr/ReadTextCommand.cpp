@@ -13,7 +13,9 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace ReadTextCommand {
 
@@ -92,6 +94,36 @@ QImage readImageFile(const QString &path, QString *error)
     return decodeFrom(&file, error);
 }
 
+QImage readStandardInput(QByteArray *bytes, QString *error)
+{
+    bytes->clear();
+    char chunk[1 << 16];
+    size_t n = 0;
+    // One chunk past the limit tells a picture at the limit from a larger one.
+    while (bytes->size() <= kMaxFileBytes && (n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0)
+        bytes->append(chunk, qsizetype(n));
+    if (std::ferror(stdin)) {
+        *error = QStringLiteral("cannot read it: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        bytes->clear();
+        return {};
+    }
+    if (bytes->size() > kMaxFileBytes) {
+        *error = QStringLiteral("the file is more than %1 MB; at most %1 MB are read").arg(kMaxFileBytes >> 20);
+        bytes->clear();
+        return {};
+    }
+    if (bytes->isEmpty()) {
+        *error = QStringLiteral("nothing was read");
+        return {};
+    }
+    return decodeImage(*bytes, error);
+}
+
+QString failureLine(const QString &source, const QString &error)
+{
+    return QLatin1String("tessel: ") + SafeText::forTerminal(source) + QLatin1String(": ") + SafeText::forTerminal(error);
+}
+
 Outcome run(const QByteArray &bytes, TextRecognizer &recognizer)
 {
     QString error;
@@ -165,10 +197,10 @@ int main(const QString &path, const Preferences &prefs, const QString &interface
     std::fwrite(outcome.out.constData(), 1, size_t(outcome.out.size()), stdout);
     std::fflush(stdout);
     if (!outcome.error.isEmpty()) {
-        const QString line = SafeText::forTerminal(path) + QLatin1String(": ") + SafeText::forTerminal(outcome.error);
-        std::fprintf(stderr, "tessel: %s\n", line.toLocal8Bit().constData());
+        const QString line = failureLine(path, outcome.error);
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         if (outcome.exit != found)
-            appLog(QLatin1String("read text: ") + line);
+            appLog(QLatin1String("read text: ") + line.mid(int(qstrlen("tessel: "))));
     }
     return outcome.exit;
 }

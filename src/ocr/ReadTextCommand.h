@@ -38,6 +38,13 @@ inline constexpr qint64 kMaxFileBytes = 400ll << 20;
 // pipe or a folder), no larger than kMaxFileBytes, its header's dimensions checked before any
 // pixel is decoded. A null image and a reason when it cannot.
 QImage readImageFile(const QString &path, QString *error);
+// The same for what standard input holds, read to its end (no more than kMaxFileBytes):
+// the picture, and its bytes in `bytes`; a null image and a reason when it cannot.
+QImage readStandardInput(QByteArray *bytes, QString *error);
+
+// The one line that says on stderr why `source` (a file's path, "standard input") could not
+// be used: "tessel: SOURCE: ERROR", both made safe for a terminal, without the line break.
+QString failureLine(const QString &source, const QString &error);
 
 
 // Runs the whole command on the bytes of a file: what goes to stdout, what to stderr, and

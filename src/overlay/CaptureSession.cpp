@@ -112,6 +112,9 @@ CaptureSession::Outcome CaptureSession::rightPress(QPointF p) const
 
 bool CaptureSession::pressMakesMark(QPointF p, bool command) const
 {
+    // A whole picture has no edges to drag: every press is the marks'.
+    if (wholePicture_)
+        return annotating();
     if (!annotating() || command)
         return false;
     const QRectF &f = *tracker_.selection;
@@ -131,8 +134,24 @@ bool CaptureSession::begin(const QRectF &rect)
     QImage cut = crop(r);
     if (cut.isNull())
         return false;
-    image_ = std::move(cut);
-    tracker_.selection = r;
+    startAnnotating(std::move(cut), r);
+    return true;
+}
+
+bool CaptureSession::beginWhole()
+{
+    if (frozen_.isNull())
+        return false;
+    wholePicture_ = true;
+    // The picture itself, shared, not a copy of it.
+    startAnnotating(frozen_, bounds());
+    return true;
+}
+
+void CaptureSession::startAnnotating(QImage image, const QRectF &selection)
+{
+    image_ = std::move(image);
+    tracker_.selection = selection;
     // The eyedropper reads the selection's pixels, whatever they are after a reframe.
     document_.sampler = [this](QPointF p) -> std::optional<QColor> {
         const qreal dpr = image_.devicePixelRatio();
@@ -144,12 +163,11 @@ bool CaptureSession::begin(const QRectF &rect)
     // Every capture starts with the arrow and the first colour.
     document_.setTool(Tool::arrow);
     document_.setColor(Palette::colors()[0]);
-    return true;
 }
 
 bool CaptureSession::reframe(const QRectF &rect, QPointF shift)
 {
-    if (!annotating())
+    if (!annotating() || wholePicture_)
         return false;
     const QRectF old = *tracker_.selection;
     const QRectF r = normalized(rect, bounds());
@@ -166,7 +184,7 @@ bool CaptureSession::reframe(const QRectF &rect, QPointF shift)
 
 Effects CaptureSession::adjustSelection(const QRectF &rect)
 {
-    if (!annotating())
+    if (!annotating() || wholePicture_)
         return {};
     const QRectF old = *tracker_.selection;
     Effects e = Effect::layout;

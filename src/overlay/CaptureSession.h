@@ -97,6 +97,11 @@ public:
     // Starts annotating the rounded and clipped `rect` with the arrow and the first colour;
     // false when it is under 4 x 4 points or cannot be cropped (the capture should close).
     bool begin(const QRectF &rect);
+    // Starts annotating the whole frozen picture (an editor's picture, not a screen): it is
+    // the selection and stays so; nothing resizes or moves it (no edges to drag, arrows
+    // nudge nothing), and a press anywhere on it makes a mark. False for a null picture.
+    bool beginWhole();
+    bool wholePicture() const { return wholePicture_; }
     // A changed selection: re-crop and move every mark by `shift` (image points) so marks
     // stay put on screen. A result under 8 x 8 points (or nothing to crop) keeps the old
     // selection, image and marks: false then.
@@ -104,7 +109,7 @@ public:
     // An adjustment of the selection to `rect` (a drag of its edges or a nudge), the marks
     // kept where they are on the screen: reframe() with the shift that keeps them. Layout
     // either way (a refused one shows the views where they were), and repaint when applied;
-    // nothing before a selection.
+    // nothing before a selection or for a whole picture.
     Effects adjustSelection(const QRectF &rect);
     // Sets the selection as it is kept (the controller's, after a refused adjustment too).
     void setSelection(std::optional<QRectF> rect) { tracker_.selection = rect; }
@@ -141,6 +146,8 @@ public:
     const std::optional<SaveFailure> &saveFailure() const { return saveFailure_; }
 
 private:
+    void startAnnotating(QImage image, const QRectF &selection);
+
     QImage frozen_;
     SelectionTracker tracker_;
     QImage image_;
@@ -148,4 +155,5 @@ private:
     QList<QRectF> windowFrames_;
     std::optional<SaveFailure> saveFailure_;
     std::function<QImage(const QRectF &)> cropper_;
+    bool wholePicture_ = false;
 };

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overlay/OverlayController.h"
 
-#include "overlay/SaveDialog.h"
-#include "platform/SystemSounds.h"
+#include "overlay/AnnotationSupport.h"
+#include "overlay/TextReadingTask.h"
 
 #include "platform/Platform.h"
 
@@ -43,17 +43,8 @@
 
 using namespace SelectionGeometry;
 
-struct OverlayController::TextReading {
-    std::atomic_bool cancel{false};
-    QFuture<void> done;
-};
-
 namespace {
 
-// The last mark size chosen, for the next capture: "small", "medium" or "large".
-constexpr const char *sizeKey = "canvas.size";
-// The last colour chosen in the colour panel, as #RRGGBB.
-constexpr const char *customColorKey = "canvas.customColor";
 // The tallest long capture, in pixels (wide ones stop earlier: LongCapture::Options).
 constexpr const char *longMaxHeightKey = "long.maxHeight";
 
@@ -62,21 +53,6 @@ QString flag(bool b)
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// What the caller left out of the export services, from the platform and the program's own.
-Exporter::Services completed(Exporter::Services s, Platform &platform, Preferences &prefs)
-{
-    if (!s.clipboard)
-        s.clipboard = &platform.clipboard();
-    if (!s.sounds)
-        s.sounds = &systemSounds();
-    if (!s.prefs)
-        s.prefs = &prefs;
-    if (!s.askSavePath)
-        s.askSavePath = runSaveDialog;
-    // Services::saved stays the caller's: what follows a save (the notification) is the
-    // program's to say, and without it nobody is told.
-    return s;
-}
 } // namespace
 
 OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Platform &platform,
@@ -84,7 +60,7 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Pl
                                      RecognitionService *recognition)
     : window_(std::make_unique<OverlayWindow>(screen, platform)), grab_(screenshot), shot_(screenshot.image),
       screen_(screen), platform_(platform), prefs_(prefs), recognition_(recognition),
-      services_(completed(std::move(exportServices), platform, prefs)), exporter(services_)
+      services_(AnnotationSupport::completedServices(std::move(exportServices), platform, prefs)), exporter(services_)
 {
     const QSize points =
         screen ? screen->geometry().size() : screenshot.image.deviceIndependentSize().toSize();
@@ -107,7 +83,7 @@ OverlayController::OverlayController(const QList<Grab> &grabs, const QList<QScre
                                      RecognitionService *recognition)
     : window_(std::make_unique<OverlayWindow>(screens.value(0), platform)), grab_(grabs.value(0)),
       screen_(screens.value(0)), platform_(platform), prefs_(prefs), recognition_(recognition),
-      services_(completed(std::move(exportServices), platform, prefs)), exporter(services_)
+      services_(AnnotationSupport::completedServices(std::move(exportServices), platform, prefs)), exporter(services_)
 {
     QList<OutputPart> parts;
     for (qsizetype i = 0; i < screens.size() && i < grabs.size(); ++i)
@@ -328,8 +304,7 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     }
     const QRectF r = *session_->selection();
     // The mark size is the one chosen last, in this capture or an earlier one.
-    if (const std::optional<QString> name = prefs_.string(sizeKey))
-        session_->document().setSize(sizeFromName(*name).value_or(MarkSize::medium));
+    AnnotationSupport::restoreSize(prefs_, session_->document());
     chooseHost(r);
     backdrop_->refreshGuides();
     for (const Pane &pane : std::as_const(panes_))
@@ -370,16 +345,8 @@ void OverlayController::syncViews()
     for (const Pane &pane : std::as_const(panes_))
         if (pane.canvas && pane.canvas != canvas_)
             pane.canvas->sync();
-    if (toolbar_) {
-        const AnnotationDocument &doc = session_->document();
-        if (!doc.selecting())
-            toolbar_->setTool(doc.tool());
-        toolbar_->setSelecting(doc.selecting());
-        toolbar_->setColor(int(Palette::colors().indexOf(doc.color())));
-        toolbar_->setMarkSize(doc.size());
-        toolbar_->setRedoEnabled(doc.canRedo());
-        toolbar_->setCustomColor(customColor());
-    }
+    if (toolbar_)
+        AnnotationSupport::showOnToolbar(*toolbar_, session_->document(), customColor());
 }
 
 AnnotationToolbar *OverlayController::makeToolbar()
@@ -448,7 +415,7 @@ void OverlayController::carryOut(const Effects &e)
         showCanvasAgain();
     }
     if (e.has(Effect::storeColor))
-        prefs_.setString(customColorKey, session_->document().color().name(QColor::HexRgb));
+        AnnotationSupport::storeCustomColor(prefs_, session_->document());
     if (e.has(Effect::storeSize))
         sizeChanged(); // the views follow too
     else if (e.has(Effect::repaint) || e.has(Effect::storeColor))
@@ -476,13 +443,12 @@ void OverlayController::carryOut(const Effects &e)
 
 QColor OverlayController::customColor() const
 {
-    const std::optional<QString> name = prefs_.string(customColorKey);
-    return name && QColor::isValidColorName(*name) ? QColor::fromString(*name) : QColor();
+    return AnnotationSupport::customColor(prefs_);
 }
 
 void OverlayController::sizeChanged()
 {
-    prefs_.setString(sizeKey, sizeName(session_->document().size()));
+    AnnotationSupport::storeSize(prefs_, session_->document());
     syncViews();
     if (canvas_) {
         // Beside the pointer when it is over the canvas, else in the canvas's middle.
@@ -588,11 +554,6 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         key->accept();
         return true;
     }
-    // No application shortcut takes a key from the overlay; the press follows.
-    if (type == QEvent::ShortcutOverride && !(panel_ && panel_->isVisible())) {
-        key->accept();
-        return true;
-    }
     if (panel_ && panel_->isVisible()) {
         // The result panel's field edits with every key but these two.
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -606,35 +567,9 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    key->accept(); // handled here: it travels no further up
-    // Shift+Tab arrives as Backtab; either is the Tab key, which moves nothing.
-    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-    const std::optional<uint32_t> code = tab ? KeyCodes::tab : KeyCodes::fromEvent(*key);
-    NoteField *field = canvas_ ? canvas_->textField() : nullptr;
-    if (field && session_->document().note()) {
-        const bool atField = watched == field;
-        // The window's own focus, which holds whether or not the window is active.
-        if (!atField && window_->focusWidget() == field)
-            return true; // a key the field passed up to its parents: nothing more to do
-        const Effects e =
-            session_->key(code.value_or(~0u), key->modifiers(), CanvasView::unmodifiedText(*key));
-        if (e.has(Effect::noteKey)) {
-            if (atField)
-                return false; // the field edits with it
-            // The field lost the focus somehow: it gets it back with this key.
-            field->setFocus(Qt::OtherFocusReason);
-            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
-                           key->nativeVirtualKey(), key->nativeModifiers(), key->text(), key->isAutoRepeat(),
-                           key->count());
-            QCoreApplication::sendEvent(field, &copy);
-            return true;
-        }
-        carryOut(e); // Return kept the note, Esc dropped it
-        return true;
-    }
-    if (code)
-        handleKey(*code, key->modifiers(), CanvasView::unmodifiedText(*key));
-    return true;
+    // Every other key goes to the session (an open note's field edits with its own).
+    return AnnotationSupport::routeKey(watched, key, *session_, canvas_, window_.get(),
+                                       [this](const Effects &e) { carryOut(e); });
 }
 
 bool OverlayController::handPicture()
@@ -688,39 +623,18 @@ void OverlayController::readText()
     // The selection's frozen pixels at full resolution; the marks are not part of them.
     QImage pixels = session_->image();
     pixels.setDevicePixelRatio(1);
-    auto state = std::make_shared<TextReading>();
-    reading_ = state;
     if (toolbar_)
         toolbar_->setReadingText(true);
-    QPointer<OverlayController> self(this);
-    state->done = QtConcurrent::run([state, pixels, self, &prefs = prefs_, recognition = recognition_] {
-        Recognition result;
-        if (recognition) {
-            result = recognition->recognize(pixels, &state->cancel);
-        } else {
-            const std::unique_ptr<TextRecognizer> recognizer = ReadTextCommand::makeRecognizer(prefs);
-            result = recognizer->recognize(pixels, &state->cancel);
-        }
-        if (result.status != Recognition::Status::ok && result.status != Recognition::Status::cancelled)
-            appLog(QStringLiteral("read text: ") + result.detail);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, state, result] {
-                if (self && self->reading_ == state && !state->cancel)
-                    self->showTextResult(result);
-            },
-            Qt::QueuedConnection);
-    });
+    reading_ = TextReadingTask::start(std::move(pixels), prefs_, recognition_, this,
+                                      [this](const Recognition &result) { showTextResult(result); });
 }
 
 void OverlayController::stopReading()
 {
     if (!reading_)
         return;
-    const std::shared_ptr<TextReading> state = std::move(reading_);
-    state->cancel = true;
-    // Tesseract stops within a word.
-    state->done.waitForFinished();
+    const std::shared_ptr<TextReadingTask> state = std::move(reading_);
+    state->cancelAndWait();
 }
 
 void OverlayController::showTextResult(const Recognition &result)

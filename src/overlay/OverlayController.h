@@ -18,6 +18,7 @@ class Platform;
 class Preferences;
 
 class RecognitionService;
+class TextReadingTask;
 
 #include <QColorDialog>
 #include <QImage>
@@ -223,8 +224,7 @@ private:
     Exporter exporter;
     // The reading in progress: shared with its worker, which outlives neither the overlay
     // (closing cancels and waits) nor this state.
-    struct TextReading;
-    std::shared_ptr<TextReading> reading_;
+    std::shared_ptr<TextReadingTask> reading_;
     QPointer<TextResultPanel> panel_; // a child of the backdrop
     void showTextResult(const Recognition &result);
     void showLongPreview();

@@ -10,17 +10,47 @@
 #include <QUrl>
 
 namespace {
-std::function<void(const QString &, const QString &)> &failureHandler()
+using FailureHandler = std::function<void(const QString &, const QString &)>;
+
+FailureHandler &failureHandler()
 {
-    static std::function<void(const QString &, const QString &)> handler;
+    static FailureHandler handler;
     return handler;
 }
 
-void failed(const QString &dir, const QString &reason)
+FailureHandler &fileFailureHandler()
 {
-    appLog(QStringLiteral("open folder failed: ") + dir + QStringLiteral(": ") + reason);
-    if (failureHandler())
-        failureHandler()(dir, reason);
+    static FailureHandler handler;
+    return handler;
+}
+
+// xdg-open on the local file or folder `target`; a failure is one log line (`what` and the
+// target) and the handler, once the opener has ended.
+void openInDesktop(const QString &target, const QString &what, FailureHandler &(*handler)())
+{
+    const auto failed = [target, what, handler](const QString &reason) {
+        appLog(what + target + QStringLiteral(": ") + reason);
+        if (handler())
+            handler()(target, reason);
+    };
+    auto *opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({QUrl::fromLocalFile(target).toString()});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        failed(QStringLiteral("xdg-open could not be run (") + opener->errorString() + QLatin1Char(')'));
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit)
+            failed(QStringLiteral("xdg-open crashed"));
+        else if (code != 0)
+            failed(QStringLiteral("xdg-open exited with status %1").arg(code));
+        opener->deleteLater();
+    });
+    opener->start();
 }
 } // namespace
 
@@ -31,24 +61,17 @@ void setFolderOpenFailureHandler(std::function<void(const QString &dir, const QS
 
 void openFolderInDesktop(const QString &dir)
 {
-    auto *opener = new QProcess(QCoreApplication::instance());
-    opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({QUrl::fromLocalFile(dir).toString()});
-    opener->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, dir](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        failed(dir, QStringLiteral("xdg-open could not be run (") + opener->errorString() + QLatin1Char(')'));
-        opener->deleteLater();
-    });
-    QObject::connect(opener, &QProcess::finished, opener, [opener, dir](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit)
-            failed(dir, QStringLiteral("xdg-open crashed"));
-        else if (code != 0)
-            failed(dir, QStringLiteral("xdg-open exited with status %1").arg(code));
-        opener->deleteLater();
-    });
-    opener->start();
+    openInDesktop(dir, QStringLiteral("open folder failed: "), failureHandler);
+}
+
+void openFileInDesktop(const QString &path)
+{
+    openInDesktop(path, QStringLiteral("open file failed: "), fileFailureHandler);
+}
+
+void setFileOpenFailureHandler(std::function<void(const QString &path, const QString &reason)> handler)
+{
+    fileFailureHandler() = std::move(handler);
 }
 
 void openOutputFolder(const Preferences &prefs)

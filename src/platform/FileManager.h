@@ -19,3 +19,9 @@ void openOutputFolder(const Preferences &prefs);
 void openFolderInDesktop(const QString &dir);
 // Shows a failure to the user; set by the program at start (a message box).
 void setFolderOpenFailureHandler(std::function<void(const QString &dir, const QString &reason)> handler);
+
+// Asks the desktop to open a file in the program it prefers for it (xdg-open, as above). A
+// failure is the log line "open file failed: " with the file and the reason, and the file
+// failure handler.
+void openFileInDesktop(const QString &path);
+void setFileOpenFailureHandler(std::function<void(const QString &path, const QString &reason)> handler);

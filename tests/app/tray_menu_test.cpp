@@ -107,6 +107,8 @@ TEST_F(TrayMenuTest, HasTheItemsInOrderWithTheirKeys)
                                QStringLiteral("Thông báo (2)"),
                                QStringLiteral("Giới thiệu Tessel"),
                                QStringLiteral("---"),
+                               QStringLiteral("Ghi chú lên ảnh trong bộ nhớ tạm"),
+                               QStringLiteral("Ảnh đã lưu gần đây >"),
                                QStringLiteral("Chụp sau… >"),
                                QStringLiteral("Hủy chụp hẹn giờ"), // shown only while one counts down
                                QStringLiteral("---"),
@@ -153,6 +155,43 @@ TEST_F(TrayMenuTest, TheDelayedCaptureCountsDownAndCancels)
     EXPECT_EQ(ran, QStringList{"cancelDelayed"});
     menu->setCountdown(0);
     EXPECT_FALSE(menu->cancelDelayItem->isVisible()) << "no cancel item when nothing counts down";
+}
+
+// The files saved last: one submenu each (its name, "&" shown as itself) whose items act on
+// that file; the list is asked again each time the menu opens, and "clear" empties it.
+TEST_F(TrayMenuTest, RecentCapturesActOnTheirOwnFile)
+{
+    QStringList files{QStringLiteral("/p/a & b.png"), QStringLiteral("/p/c.png")};
+    TrayMenu::PictureActions p;
+    p.recentFiles = [&files] { return files; };
+    p.open = [this](const QString &f) { ran << "open " + f; };
+    p.copyAgain = [this](const QString &f) { ran << "copy " + f; };
+    p.showInFolder = [this](const QString &f) { ran << "folder " + f; };
+    p.clearRecent = [&files] { files.clear(); };
+    p.editClipboard = [this] { ran << "clipboard"; };
+    menu->setPictureActions(p);
+
+    const auto rows = [this] {
+        QStringList out;
+        for (QAction *a : menu->recentMenu()->actions())
+            out << (a->isSeparator() ? QStringLiteral("---") : a->text() + (a->isEnabled() ? "" : " (off)"));
+        return out;
+    };
+    EXPECT_EQ(rows(), (QStringList{"a && b.png", "c.png", "---", "Xoá danh sách"}));
+    const QList<QAction *> items = menu->recentMenu()->actions()[1]->menu()->actions();
+    ASSERT_EQ(items.size(), 3);
+    for (QAction *a : items)
+        a->trigger();
+    EXPECT_EQ(ran, (QStringList{"open /p/c.png", "copy /p/c.png", "folder /p/c.png"}));
+
+    files.removeFirst(); // gone since: the menu opening shows it
+    emit menu->menu()->aboutToShow();
+    EXPECT_EQ(rows(), (QStringList{"c.png", "---", "Xoá danh sách"}));
+    menu->recentMenu()->actions().last()->trigger();
+    EXPECT_EQ(rows(), (QStringList{"Chưa có ảnh nào (off)", "---", "Xoá danh sách (off)"}));
+
+    menu->editClipboardItem->trigger();
+    EXPECT_EQ(ran.last(), "clipboard");
 }
 
 TEST_F(TrayMenuTest, KeysAnswerWhileTheMenuIsOpen)
@@ -212,7 +251,7 @@ TEST_F(TrayMenuTest, HooksRevealTheNoticesAndDonationItems)
     EXPECT_EQ(menu->donateItem->menu(), nullptr) << "no widget panel unless our own menu is shown";
     menu->donateItem->trigger();
     EXPECT_EQ(opened, 1) << "the plain item opens the donation window";
-    EXPECT_EQ(menu->menu()->actions().size(), 15);
+    EXPECT_EQ(menu->menu()->actions().size(), 17);
     EXPECT_EQ(menu->menu()->actions().indexOf(menu->donateItem), 3) << "in the place of item 4";
 }
 
@@ -224,7 +263,7 @@ TEST_F(TrayMenuTest, WithoutATrayHostLogsOneLineAndKeepsTheMenu)
     const int before = logLinesStartingWith(QStringLiteral("tray: "));
     TrayMenu another({}, login);
     EXPECT_EQ(another.trayIcon(), nullptr);
-    EXPECT_EQ(another.menu()->actions().size(), 15);
+    EXPECT_EQ(another.menu()->actions().size(), 17);
     EXPECT_EQ(logLinesStartingWith(QStringLiteral("tray: ")), before + 1);
 }
 

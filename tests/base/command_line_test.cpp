@@ -43,7 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"stray_word", {"capture"}, M::usageError, std::nullopt},
                     Case{"read_text_ignores_show", {"--show", "donate", "--read-text", "a.png"}, M::readText,
                          std::nullopt},
-                    Case{"read_text_without_file", {"--read-text"}, M::usageError, std::nullopt}),
+                    Case{"read_text_without_file", {"--read-text"}, M::usageError, std::nullopt},
+                    Case{"edit_ignores_show", {"--show", "donate", "--edit", "a.png"}, M::edit, std::nullopt},
+                    Case{"edit_without_file", {"--edit"}, M::usageError, std::nullopt}),
     [](const testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
 
 TEST(CommandLineUsageTest, AnUnknownSwitchNamesItself)
@@ -67,6 +69,8 @@ TEST(CommandLineUsageTest, ReadTextTakesTheWordAfterItAsTheFile)
     const CommandLine cl = CommandLine::parse({"tessel", "--read-text", "--help"});
     EXPECT_EQ(cl.mode, CommandLine::Mode::readText);
     EXPECT_EQ(cl.readTextFile, "--help");
+    // "-" after --edit is standard input, not a stray switch.
+    EXPECT_EQ(CommandLine::parse({"tessel", "--edit", "-"}).editFile, "-");
 }
 
 } // namespace

@@ -106,6 +106,7 @@ done
 
 # --- Contents
 for f in usr/bin/tessel usr/libexec/tessel/tessel-app usr/share/applications/org.merrow.tessel.desktop \
+         usr/share/applications/org.merrow.tessel.editor.desktop \
          usr/share/dbus-1/services/org.merrow.tessel.service \
          usr/share/dbus-1/interfaces/org.merrow.tessel.Capture1.xml \
          usr/share/icons/hicolor/scalable/apps/org.merrow.tessel.svg \
@@ -135,6 +136,11 @@ desktop="$root/usr/share/applications/org.merrow.tessel.desktop"
 desktop-file-validate "$desktop" || fail "desktop entry"
 grep -qx 'Exec=tessel' "$desktop" && grep -qx 'Icon=org.merrow.tessel' "$desktop" || fail "the entry's Exec or Icon"
 grep -q '^Exec=tessel --capture$' "$desktop" || fail "Capture action"
+# The editor's entry: in "Open with" for pictures, in no menu.
+editor="$root/usr/share/applications/org.merrow.tessel.editor.desktop"
+desktop-file-validate "$editor" || fail "the editor's desktop entry"
+grep -qx 'Exec=tessel --edit %f' "$editor" && grep -qx 'NoDisplay=true' "$editor" &&
+  grep -qx 'MimeType=image/png;image/jpeg;image/webp;' "$editor" || fail "the editor entry's Exec, NoDisplay or MimeType"
 main=$(sed -n 's/^Categories=//p' "$desktop" | tr ';' '\n' |
        grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility' || true)
 [ "$main" -eq 1 ] || fail "the entry has $main main categories (desktops list it once per main category)"

@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Expected{"vi_VN",
                  {"Tessel", "Chụp và ghi chú  (Ctrl+Shift+Super+2)", "Mở thư mục ảnh đã lưu", "Ủng hộ Darvik",
-                  "Giới thiệu Tessel", "Chụp sau…", "Hủy chụp hẹn giờ", "Phím tắt…", "Cài đặt nâng cao…", "Mở khi đăng nhập", "Thoát"},
+                  "Giới thiệu Tessel", "Ghi chú lên ảnh trong bộ nhớ tạm", "Ảnh đã lưu gần đây", "Chụp sau…", "Hủy chụp hẹn giờ", "Phím tắt…", "Cài đặt nâng cao…", "Mở khi đăng nhập", "Thoát"},
                  {"Tessel · Cài đặt nâng cao", "1 phát chụp, khoanh và dán", "CÀI ĐẶT", "Phím chụp",
                   "Lưu nhanh (Space) vào", "Mở Tessel khi đăng nhập", "HƯỚNG DẪN NHANH", "LIÊN KẾT",
                   "  Ctrl+Shift+Super+2  ·  Đổi…", "Trang Tessel", "Góp ý, báo lỗi"},
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Tessel · Phím tắt", "Phím tắt chụp màn hình", "Về mặc định (Ctrl+Shift+Super+2)"}},
         Expected{"en_US",
                  {"Tessel", "Capture and annotate  (Ctrl+Shift+Super+2)", "Open the saved pictures folder",
-                  "Support Darvik", "About Tessel", "Capture in…", "Cancel delayed capture", "Shortcut…", "Advanced settings…", "Open at login", "Quit"},
+                  "Support Darvik", "About Tessel", "Edit the picture on the clipboard", "Recent captures", "Capture in…", "Cancel delayed capture", "Shortcut…", "Advanced settings…", "Open at login", "Quit"},
                  {"Tessel · Advanced settings", "One shot: capture, mark up, paste", "SETTINGS", "Capture key",
                   "Quick save (Space) to", "Open Tessel at login", "QUICK GUIDE", "LINKS",
                   "  Ctrl+Shift+Super+2  ·  Change…", "Tessel's page", "Feedback, bug reports"},
