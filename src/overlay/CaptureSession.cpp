@@ -284,7 +284,7 @@ std::optional<Picture> CaptureSession::renderPicture()
     document_.commitNote();
     if (image_.isNull())
         return std::nullopt;
-    return Picture::render(image_, document_.marks(), document_.current());
+    return Picture::render(image_, document_.marks(), document_.current(), &markCache_);
 }
 
 Effects CaptureSession::quickSaveFailed(SaveFailure failure)

@@ -12,6 +12,7 @@
 
 #include "canvas/AnnotationDocument.h"
 #include "canvas/Command.h"
+#include "canvas/MarkCache.h"
 #include "export/Picture.h"
 #include "export/SaveFailure.h"
 #include "overlay/OverlaySpace.h"
@@ -59,6 +60,8 @@ public:
     const QImage &image() const { return image_; }
     AnnotationDocument &document() { return document_; }
     const AnnotationDocument &document() const { return document_; }
+    // The placed marks' pixels, shared by the canvas and the export; they go with the session.
+    MarkCache &markCache() { return markCache_; }
 
     // The frozen image's pixels under r, as an image of r's point size; null when nothing.
     QImage crop(const QRectF &r) const;
@@ -141,6 +144,7 @@ private:
     SelectionTracker tracker_;
     QImage image_;
     AnnotationDocument document_;
+    MarkCache markCache_;
     QList<QRectF> windowFrames_;
     std::optional<SaveFailure> saveFailure_;
 };
