@@ -317,7 +317,7 @@ void AppDelegate::closeOverlays()
         o->dismiss();
         // An overlay may still be inside its own call stack: free it on the next turn.
         CaptureOverlay *released = o.release();
-        QTimer::singleShot(0, [released] { delete released; });
+        released->releaseLater([released] { delete released; });
     }
 }
 
@@ -348,7 +348,7 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
             return;
         // The overlay may still be inside its own call stack: free it on the next turn.
         CaptureOverlay *released = closed.release();
-        QTimer::singleShot(0, [released] { delete released; });
+        released->releaseLater([released] { delete released; });
         self->closeOverlays();
     };
     if (overlay)

@@ -64,7 +64,10 @@ public:
     MarkCache &markCache() { return markCache_; }
 
     // The frozen image's pixels under r, as an image of r's point size; null when nothing.
+    // A read-only view of the frozen image's pixels, not a copy of them.
     QImage crop(const QRectF &r) const;
+    // Whether `image` shows pixels of the frozen image itself (a crop not yet written to).
+    bool viewsFrozen(const QImage &image) const;
 
     // The frames of the windows on the screen (overlay space, bottom of the stack first),
     // as the window manager listed them when the screen was frozen.

@@ -68,6 +68,11 @@ public:
     void present() override;
     // Hides and closes the window, then calls onClose; later calls do nothing.
     void dismiss() override { close(); }
+    // After an export the picture's first request (the program it is pasted into, a
+    // clipboard manager) is answered before anything is freed: `release` runs once the
+    // clipboard item was served, replaced, or `servedWait` passed; else on the next turn.
+    void releaseLater(std::function<void()> release) override;
+    static constexpr int servedWait = 250; // ms
 
     // The backdrop reported a first selection: open the canvas there, or close when the
     // rounded and clipped rectangle is under 4 x 4 points or cannot be cropped.
