@@ -609,7 +609,7 @@ void OverlayController::releaseLater(std::function<void()> release)
     // Queued: the answer is sent when the request's handler returns.
     connect(item, &ImageMimeData::served, qApp, run, Qt::QueuedConnection);
     connect(item, &QObject::destroyed, qApp, run, Qt::QueuedConnection);
-    QTimer::singleShot(servedWait, qApp, run);
+    QTimer::singleShot(servedWaitMs, qApp, run);
 }
 
 void OverlayController::close()

@@ -70,9 +70,10 @@ public:
     void dismiss() override { close(); }
     // After an export the picture's first request (the program it is pasted into, a
     // clipboard manager) is answered before anything is freed: `release` runs once the
-    // clipboard item was served, replaced, or `servedWait` passed; else on the next turn.
+    // clipboard item was served, replaced, or servedWaitMs passed; else on the next turn.
     void releaseLater(std::function<void()> release) override;
-    static constexpr int servedWait = 250; // ms
+    // Programs that want the picture at once ask within moments of Space; nobody waits longer.
+    int servedWaitMs = 250;
 
     // The backdrop reported a first selection: open the canvas there, or close when the
     // rounded and clipped rectangle is under 4 x 4 points or cannot be cropped.
