@@ -179,6 +179,9 @@ bool CaptureSession::reframe(const QRectF &rect, QPointF shift)
         return false;
     }
     document_.shift(shift);
+    // Every mark moved, in the history too: no kept layer is asked for again.
+    if (!shift.isNull())
+        markCache_.clear();
     image_ = std::move(cut);
     tracker_.selection = r;
     return true;
