@@ -315,7 +315,8 @@ void AppDelegate::closeOverlays()
     for (auto &o : rest) {
         o->onClose = nullptr;
         o->dismiss();
-        // An overlay may still be inside its own call stack: free it on the next turn.
+        // An overlay may still be inside its own call stack (or have a clipboard request to
+        // answer first): it is freed when it says so.
         CaptureOverlay *released = o.release();
         released->releaseLater([released] { delete released; });
     }
@@ -346,7 +347,8 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
             }
         if (!closed)
             return;
-        // The overlay may still be inside its own call stack: free it on the next turn.
+        // The overlay may still be inside its own call stack (or have a clipboard request to
+        // answer first): it is freed when it says so.
         CaptureOverlay *released = closed.release();
         released->releaseLater([released] { delete released; });
         self->closeOverlays();
