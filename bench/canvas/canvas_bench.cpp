@@ -5,6 +5,7 @@
 // pixels (for the export). Prints a table of medians and ratios at the end.
 #include "SampleImages.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/MarkCache.h"
 #include "export/Picture.h"
 
 #include <QBuffer>
@@ -98,12 +99,15 @@ double msSince(Clock::time_point t0)
 
 // One full redraw, paired in every iteration with a plain drawImage of the same image into
 // the same target, so the ratio holds even while other work on the machine changes the
-// memory bandwidth. Args: size index, image kind, mark count.
-void BM_Redraw(benchmark::State &state)
+// memory bandwidth. Args: size index, image kind, mark count. The marks' layers come from a
+// cache filled by the first iteration, as the canvas repaints placed marks; with `cold`
+// every iteration starts with an empty one (the first paint after the marks changed).
+void redraw(benchmark::State &state, bool cold)
 {
     const QImage &base = sample(int(state.range(0)), int(state.range(1)));
     const QList<Annotation> marks = sampleMarks(int(state.range(2)), base.size());
     QImage target(base.size(), QImage::Format_RGB32);
+    MarkCache cache;
     double blit = 0, draw = 0;
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
@@ -113,10 +117,12 @@ void BM_Redraw(benchmark::State &state)
             p.drawImage(QPointF(0, 0), base);
         }
         const double b = msSince(t0);
+        if (cold)
+            cache.clear();
         t0 = Clock::now();
         {
             QPainter p(&target);
-            CanvasRenderer::drawContent(p, base, marks);
+            CanvasRenderer::drawContent(p, base, marks, nullptr, QRectF(), &cache);
         }
         const double d = msSince(t0);
         blit += b;
@@ -129,6 +135,16 @@ void BM_Redraw(benchmark::State &state)
     state.counters["ratio"] = draw / blit;
 }
 
+void BM_Redraw(benchmark::State &state)
+{
+    redraw(state, false);
+}
+
+void BM_RedrawCold(benchmark::State &state)
+{
+    redraw(state, true);
+}
+
 // What one drag event costs: a 600 x 400 damaged rectangle, only the marks touching it.
 void BM_RedrawDamaged(benchmark::State &state)
 {
@@ -136,10 +152,11 @@ void BM_RedrawDamaged(benchmark::State &state)
     const QList<Annotation> marks = sampleMarks(int(state.range(2)), base.size());
     QImage target(base.size(), QImage::Format_RGB32);
     const QRect damaged(base.width() / 3, base.height() / 3, 600, 400);
+    MarkCache cache;
     for (auto _ : state) {
         QPainter p(&target);
         p.setClipRect(damaged);
-        CanvasRenderer::drawContent(p, base, marks, nullptr, QRectF(damaged).adjusted(-1, -1, 1, 1));
+        CanvasRenderer::drawContent(p, base, marks, nullptr, QRectF(damaged).adjusted(-1, -1, 1, 1), &cache);
     }
 }
 
@@ -181,6 +198,12 @@ void withMarks(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(BM_Redraw)
+    ->Apply(withMarks)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->MinTime(0.1);
+BENCHMARK(BM_RedrawCold)
     ->Apply(withMarks)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -232,23 +255,23 @@ void printSummary(const Collector &c)
 {
     std::printf(
         "\nMedians of 9 (redraw) and 5 (export) repetitions; every ratio is paired within its iterations\n");
-    std::printf("%-10s %-10s %5s | %9s %11s %6s %9s | %8s %9s %8s %10s %10s %6s\n", "size", "image", "marks",
-                "drawImage", "drawContent", "ratio", "damaged", "Qt save", "renderPNG", "speedup", "Qt bytes",
+    std::printf("%-10s %-10s %5s | %9s %11s %6s %6s %9s | %8s %9s %8s %10s %10s %6s\n", "size", "image", "marks",
+                "drawImage", "drawContent", "ratio", "cold", "damaged", "Qt save", "renderPNG", "speedup", "Qt bytes",
                 "our bytes", "size");
     for (int s : {0, 1})
         for (int k : {0, 1})
             for (int m : {0, 10, 50})
-                std::printf("%4dx%-5d %-10s %5d | %9.2f %11.2f %5.2fx %9.3f | %8.1f %9.1f %7.1fx %10.0f "
+                std::printf("%4dx%-5d %-10s %5d | %9.2f %11.2f %5.2fx %5.2fx %9.3f | %8.1f %9.1f %7.1fx %10.0f "
                             "%10.0f %5.3f\n",
                             sizes[s].width(), sizes[s].height(), kinds[k], m,
                             c.get("BM_Redraw", s, k, m, "blit_ms"), c.get("BM_Redraw", s, k, m, "draw_ms"),
-                            c.get("BM_Redraw", s, k, m, "ratio"),
+                            c.get("BM_Redraw", s, k, m, "ratio"), c.get("BM_RedrawCold", s, k, m, "ratio"),
                             c.get("BM_RedrawDamaged", s, k, m, "time_ms"),
                             c.get("BM_Export", s, k, m, "qt_ms"), c.get("BM_Export", s, k, m, "png_ms"),
                             c.get("BM_Export", s, k, m, "speedup"), c.get("BM_Export", s, k, m, "qt_bytes"),
                             c.get("BM_Export", s, k, m, "png_bytes"), c.get("BM_Export", s, k, m, "size"));
     std::printf(
-        "Targets at 3840x2160: ratio with 50 marks <= 2; speedup >= 3.5 with size <= 1.15 on the "
+        "Targets at 3840x2160: ratio with 50 marks (placed, layers kept) <= 1.5; speedup >= 3.5 with size <= 1.15 on the "
         "screenshot.\n"
         "Qt's bytes are of the unannotated pixels, so only the 0-mark size compares like with like.\n");
 }

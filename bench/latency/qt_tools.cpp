@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // latency-qt-tools: the Qt side of the latency harness.
-//   scene W H OUT        renders a desktop-like screen (wallpaper, panel, an editor full of
-//                        text, a browser with a photo) as raw BGRX rows for the probe's window
+//   scene W H OUT [text] renders a desktop-like screen (wallpaper, panel, an editor full of
+//                        text, a browser with a photo; with `text` the browser shows only
+//                        text) as raw BGRX rows for the probe's window
 //   pngsave IN OUT N     times QImage::save(OUT, "PNG") with Qt's default settings N times,
 //                        after one untimed save, on the pixels of IN; prints one ms per line
 #include <QCoreApplication>
@@ -101,7 +102,8 @@ void drawWindowFrame(QPainter &p, const QRect &frame, const QString &title)
     }
 }
 
-QImage renderScene(int w, int h)
+// photo: the browser shows a photograph beside its text; else text fills the page.
+QImage renderScene(int w, int h, bool photo)
 {
     QImage image(w, h, QImage::Format_RGB32);
     QPainter p(&image);
@@ -182,10 +184,12 @@ QImage renderScene(int w, int h)
     p.setPen(QColor(20, 20, 20));
     p.drawText(QRect(page.left(), page.top(), page.width(), 40), Qt::AlignLeft,
                QStringLiteral("Một ngày đẹp trời trên những ngọn đồi"));
-    const QRect photo(page.left(), page.top() + 50, page.width() * 55 / 100, page.height() * 55 / 100);
-    p.end();
-    drawPhoto(image, photo);
-    p.begin(&image);
+    const QRect picture(page.left(), page.top() + 50, page.width() * 55 / 100, page.height() * 55 / 100);
+    if (photo) {
+        p.end();
+        drawPhoto(image, picture);
+        p.begin(&image);
+    }
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
     p.setPen(QColor(50, 50, 50));
@@ -195,9 +199,12 @@ QImage renderScene(int w, int h)
     QString paragraph;
     for (int i = 0; i < 40; ++i)
         paragraph += sentence;
-    const QRect beside(photo.right() + 16, photo.top(), page.right() - photo.right() - 16, photo.height());
+    if (!photo)
+        p.drawText(picture, Qt::TextWordWrap, paragraph);
+    const QRect beside(picture.right() + 16, picture.top(), page.right() - picture.right() - 16,
+                       picture.height());
     p.drawText(beside, Qt::TextWordWrap, paragraph);
-    const QRect below(page.left(), photo.bottom() + 16, page.width(), page.bottom() - photo.bottom() - 16);
+    const QRect below(page.left(), picture.bottom() + 16, page.width(), page.bottom() - picture.bottom() - 16);
     p.drawText(below, Qt::TextWordWrap, paragraph);
 
     // Dock.
@@ -212,9 +219,9 @@ QImage renderScene(int w, int h)
     return image;
 }
 
-int scene(int w, int h, const char *out)
+int scene(int w, int h, const char *out, bool photo)
 {
-    const QImage image = renderScene(w, h);
+    const QImage image = renderScene(w, h, photo);
     QFile file(QString::fromLocal8Bit(out));
     if (!file.open(QIODevice::WriteOnly))
         return 1;
@@ -246,14 +253,14 @@ int pngsave(const char *in, const char *out, int count)
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "scene") == 0) {
+    if ((argc == 5 || (argc == 6 && std::strcmp(argv[5], "text") == 0)) && std::strcmp(argv[1], "scene") == 0) {
         QGuiApplication app(argc, argv); // fonts
-        return scene(std::atoi(argv[2]), std::atoi(argv[3]), argv[4]);
+        return scene(std::atoi(argv[2]), std::atoi(argv[3]), argv[4], argc == 5);
     }
     if (argc == 5 && std::strcmp(argv[1], "pngsave") == 0) {
         QCoreApplication app(argc, argv);
         return pngsave(argv[2], argv[3], std::atoi(argv[4]));
     }
-    std::fputs("usage: latency-qt-tools scene W H OUT | pngsave IN OUT N\n", stderr);
+    std::fputs("usage: latency-qt-tools scene W H OUT [text] | pngsave IN OUT N\n", stderr);
     return 2;
 }

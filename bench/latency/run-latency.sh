@@ -3,8 +3,9 @@
 # Measures Tessel's capture latencies and memory beside Flameshot's, on a virtual X server of
 # its own per configuration, and writes a Markdown summary.
 #   bench/latency/run-latency.sh [--runs N] [--configs "1440x900 3840x2160 3840x2160@2"]
+#                                [--jobs N]
 #                                [--build DIR] [--out DIR] [--tessel PATH] [--no-peer]
-#                                [--only start,overlay,space,full]
+#                                [--only start,overlay,space,full] [--scene photo|text]
 # A configuration is WIDTHxHEIGHT, with @2 for QT_SCALE_FACTOR=2. The results land in
 # OUT/results.tsv (every sample) and OUT/summary.md (medians, spreads, ratios).
 set -euo pipefail
@@ -16,6 +17,8 @@ configs="1440x900 3840x2160 1440x900@2 3840x2160@2"
 build="$root/build-latency"
 out=""
 tessel=""
+scene_kind=photo
+jobs="$(nproc)"
 probe_args=()
 if [ "${1:-}" != "--inside" ]; then
   while [ $# -gt 0 ]; do
@@ -27,6 +30,8 @@ if [ "${1:-}" != "--inside" ]; then
       --tessel) tessel="$2"; shift 2 ;;
       --no-peer) probe_args+=(--no-peer); shift ;;
       --only) probe_args+=(--only "$2"); shift 2 ;;
+      --scene) scene_kind="$2"; shift 2 ;;
+      --jobs) jobs="$2"; shift 2 ;;
       *) echo "run-latency.sh: unknown option $1" >&2; exit 2 ;;
     esac
   done
@@ -63,7 +68,7 @@ echo "== build ($build)"
 # does, but nothing leaves the machine (the placeholder host would be looked up in DNS).
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSEL_TESTS=OFF \
   -DTESSEL_TEST_HOOKS=ON -DTESSEL_NOTICES_URL=https://127.0.0.1:9/notices.json -DTESSEL_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tessel latency-probe latency-trivial-qt latency-qt-tools
+cmake --build "$build" -j "$jobs" --target tessel latency-probe latency-trivial-qt latency-qt-tools
 bin="$build/bench/latency"
 [ -n "$tessel" ] || tessel="$build/tessel"
 
@@ -80,8 +85,10 @@ for config in $configs; do
   name="$size"
   [ "$scale" != 1 ] && name="$size, QT_SCALE_FACTOR=$scale"
   echo "== $name"
-  scene="$out/scene-$size.bgrx"
-  [ -f "$scene" ] || QT_QPA_PLATFORM=offscreen "$bin/latency-qt-tools" scene "$width" "$height" "$scene"
+  scene="$out/scene-$size-$scene_kind.bgrx"
+  kind=()
+  [ "$scene_kind" = text ] && kind=(text)
+  [ -f "$scene" ] || QT_QPA_PLATFORM=offscreen "$bin/latency-qt-tools" scene "$width" "$height" "$scene" "${kind[@]+"${kind[@]}"}"
   work="$out/work-${config/@/-at}"
   mkdir -p "$work"
   envs=()

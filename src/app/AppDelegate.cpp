@@ -392,9 +392,10 @@ void AppDelegate::closeOverlays()
     for (auto &o : rest) {
         o->onClose = nullptr;
         o->dismiss();
-        // An overlay may still be inside its own call stack: free it on the next turn.
+        // An overlay may still be inside its own call stack (or have a clipboard request to
+        // answer first): it is freed when it says so.
         CaptureOverlay *released = o.release();
-        QTimer::singleShot(0, [released] { delete released; });
+        released->releaseLater([released] { delete released; });
     }
 }
 
@@ -434,9 +435,10 @@ void AppDelegate::presentOverlay(std::unique_ptr<CaptureOverlay> made, QRect lay
             }
         if (!closed)
             return;
-        // The overlay may still be inside its own call stack: free it on the next turn.
+        // The overlay may still be inside its own call stack (or have a clipboard request to
+        // answer first): it is freed when it says so.
         CaptureOverlay *released = closed.release();
-        QTimer::singleShot(0, [released] { delete released; });
+        released->releaseLater([released] { delete released; });
         self->closeOverlays();
     };
     if (overlay)

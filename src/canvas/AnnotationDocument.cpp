@@ -132,6 +132,7 @@ void AnnotationDocument::setSelecting(bool on)
     selected_.reset();
     moveFrom_.reset();
     beforeMove_.reset();
+    moved_ = false;
 }
 
 std::optional<int> AnnotationDocument::markAt(QPointF p) const
@@ -210,6 +211,7 @@ void AnnotationDocument::drag(QPointF p)
         for (QPointF &q : a.points)
             q += p - *moveFrom_;
         moveFrom_ = p;
+        moved_ = true;
         damage(before | bounds(a, 0).adjusted(-3, -3, 3, 3));
         return;
     }
@@ -234,8 +236,12 @@ void AnnotationDocument::release()
             undoStack.push_back(std::move(*beforeMove_));
             redoStack.clear();
         }
+        // Painted live while it moved, placed again now.
+        if (moved_ && selected_)
+            damage(bounds(marks_[*selected_], 0).adjusted(-3, -3, 3, 3));
         moveFrom_.reset();
         beforeMove_.reset();
+        moved_ = false;
         return;
     }
     if (!current_)

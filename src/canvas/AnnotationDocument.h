@@ -72,6 +72,8 @@ public:
     bool selecting() const { return selecting_; }
     // The picked mark's index in marks(), or nothing.
     std::optional<int> selected() const { return selected_; }
+    // The picked mark while a drag is moving it (it is painted live meanwhile), or nothing.
+    std::optional<int> moving() const { return moved_ ? selected_ : std::nullopt; }
     // The topmost mark (the last drawn) whose drawn area holds p, or nothing.
     std::optional<int> markAt(QPointF p) const;
     // Removes the picked mark; false when none is picked.
@@ -150,6 +152,7 @@ private:
     std::optional<int> selected_;
     std::optional<QPointF> moveFrom_;             // where a drag of the picked mark started
     std::optional<QList<Annotation>> beforeMove_; // the marks before that drag
+    bool moved_ = false;                          // that drag has moved the mark
     std::vector<QList<Annotation>> undoStack;
     std::vector<QList<Annotation>> redoStack;
     QList<QRectF> damaged;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "canvas/CanvasRenderer.h"
 
+#include "canvas/MarkCache.h"
 #include "canvas/NoteLayout.h"
 
 #include <QFontMetricsF>
@@ -199,6 +200,56 @@ QImage blockAverages(const QImage &image, const QRect &px, int cols, int rows)
         }
     }
     return small;
+}
+
+// One mark drawn alone into a transparent layer covering `rect` (device pixels), with the
+// painter's mapping `toPixels` (image points to device pixels) and the device's pixel ratio
+// and text resolution, so that it holds exactly the pixels the mark would put there.
+QImage markLayer(const Annotation &mark, int number, const QImage &base, const QPaintDevice *device,
+                 const QTransform &toPixels, qreal dpr, const QRect &rect)
+{
+    QImage layer(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return layer;
+    layer.fill(Qt::transparent);
+    // Text is measured and laid out for the device's resolution, not the layer's default.
+    layer.setDotsPerMeterX(qRound(device->logicalDpiX() / 0.0254));
+    layer.setDotsPerMeterY(qRound(device->logicalDpiY() / 0.0254));
+    layer.setDevicePixelRatio(dpr);
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing, true);
+    lp.setRenderHint(QPainter::TextAntialiasing, true);
+    lp.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    lp.setWorldTransform(toPixels * QTransform::fromTranslate(-rect.x(), -rect.y()) *
+                         QTransform::fromScale(1 / dpr, 1 / dpr));
+    CanvasRenderer::drawMark(lp, mark, number, base);
+    return layer;
+}
+
+// The cache's key for a placed mark drawn with `toPixels` on `device`.
+MarkCache::Key layerKey(const PlacedMark &placed, const QImage &base, const QTransform &toPixels,
+                        const QPaintDevice *device)
+{
+    const Annotation &mark = *placed.mark;
+    return MarkCache::Key{mark,
+                          placed.number,
+                          toPixels.m11(),
+                          toPixels.m22(),
+                          toPixels.dx() - std::floor(toPixels.dx()),
+                          toPixels.dy() - std::floor(toPixels.dy()),
+                          device->logicalDpiX(),
+                          device->logicalDpiY(),
+                          mark.tool == Tool::blur ? base.cacheKey() : 0};
+}
+
+void compositeLayer(QPainter &painter, const QImage &layer, QPoint at, qreal dpr)
+{
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setOpacity(1);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(QPointF(at) / dpr, layer);
+    painter.restore();
 }
 
 } // namespace
@@ -404,7 +455,8 @@ QRectF CanvasRenderer::markBounds(const Annotation &mark, int number, const QPai
 }
 
 void CanvasRenderer::drawContent(QPainter &painter, const QImage &base, const QList<Annotation> &marks,
-                                 const Annotation *current, const QRectF &exposed)
+                                 const Annotation *current, const QRectF &exposed, MarkCache *cache,
+                                 std::optional<int> live)
 {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -417,15 +469,51 @@ void CanvasRenderer::drawContent(QPainter &painter, const QImage &base, const QL
     painter.setRenderHint(QPainter::TextAntialiasing, true);
 
     const bool everything = exposed.isNull();
+    const qreal dpr = painter.device()->devicePixelRatio();
+    const QTransform toPixels = painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+    const bool layered = toPixels.type() <= QTransform::TxScale && toPixels.m11() > 0 && toPixels.m22() > 0;
+    const QRect deviceRect = devicePixelRect(painter.device());
+    const QRect exposedPixels = everything ? deviceRect : toPixels.mapRect(exposed).toAlignedRect() & deviceRect;
+    const Annotation *dragged = live && *live >= 0 && *live < marks.size() ? &marks[*live] : nullptr;
+    const QPaintDevice *device = painter.device();
     for (const PlacedMark &placed : drawingOrder(marks, current)) {
-        if (!everything && !markBounds(*placed.mark, placed.number, painter.device()).intersects(exposed))
+        const Annotation &mark = *placed.mark;
+        const bool direct = !layered || placed.mark == current || placed.mark == dragged ||
+                            (mark.tool == Tool::blur && base.hasAlphaChannel());
+        if (direct) {
+            if (everything || markBounds(mark, placed.number, device).intersects(exposed))
+                drawMark(painter, mark, placed.number, base);
             continue;
-        drawMark(painter, *placed.mark, placed.number, base);
+        }
+        // A kept layer knows its bounds: nothing of the mark is measured again.
+        const MarkCache::Key key = layerKey(placed, base, toPixels, device);
+        if (const MarkCache::Layer *kept = cache ? cache->find(key) : nullptr;
+            kept && QRect(kept->at, kept->image.size()).contains(kept->bounds & deviceRect)) {
+            if (kept->bounds.intersects(exposedPixels))
+                compositeLayer(painter, kept->image, kept->at, dpr);
+            continue;
+        }
+        const QRectF bounds = markBounds(mark, placed.number, device);
+        if (!everything && !bounds.intersects(exposed))
+            continue;
+        const QRect whole = toPixels.mapRect(bounds).toAlignedRect();
+        const bool keep = cache && cache->holds((whole & deviceRect).size());
+        // A layer that is not kept covers only what is exposed.
+        const QRect rect = whole & deviceRect & (keep ? deviceRect : exposedPixels);
+        if (rect.isEmpty())
+            continue;
+        QImage layer = markLayer(mark, placed.number, base, device, toPixels, dpr, rect);
+        if (layer.isNull())
+            continue;
+        compositeLayer(painter, layer, rect.topLeft(), dpr);
+        if (keep)
+            cache->keep(key, MarkCache::Layer{std::move(layer), rect.topLeft(), whole});
     }
     painter.restore();
 }
 
-QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks, const Annotation *current)
+QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks, const Annotation *current,
+                              MarkCache *cache)
 {
     if (base.isNull())
         return QImage();
@@ -438,7 +526,7 @@ QImage CanvasRenderer::render(const QImage &base, const QList<Annotation> &marks
     QPainter painter(&out);
     if (!painter.isActive())
         return QImage();
-    drawContent(painter, base, marks, current);
+    drawContent(painter, base, marks, current, QRectF(), cache);
     painter.end();
     return out;
 }

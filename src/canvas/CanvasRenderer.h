@@ -16,6 +16,7 @@
 #include <numbers>
 #include <optional>
 
+class MarkCache;
 class QPainter;
 class QPaintDevice;
 
@@ -53,8 +54,17 @@ QFont markFont(qreal size, QFont::Weight weight, const QPaintDevice *device);
 // the others in order, the mark in progress last; number marks show their position among the
 // number marks. With a non-null `exposed`, marks whose bounds miss it are skipped: the
 // painter's clip must then lie inside `exposed`, and the pixels come out as a full paint.
+//
+// Each placed mark is drawn alone into a transparent layer on whole device pixels and the
+// layer is composited, so its pixels are the same whether the layer comes from `cache` or is
+// made afresh (no cache, or one that cannot hold it), and the same on screen and in an
+// export at the same device scale. The mark in progress and marks[*live] (a mark being
+// dragged) are painted straight onto the device, as are all marks under a rotating or
+// shearing transform, and pixelated boxes over an image with an alpha channel (they replace
+// what lies below them).
 void drawContent(QPainter &painter, const QImage &base, const QList<Annotation> &marks,
-                 const Annotation *current = nullptr, const QRectF &exposed = QRectF());
+                 const Annotation *current = nullptr, const QRectF &exposed = QRectF(),
+                 MarkCache *cache = nullptr, std::optional<int> live = std::nullopt);
 
 // Paints one mark; `number` is the label of a number mark, `base` the pixels blur samples.
 // A mark with the wrong number of points draws nothing.
@@ -86,6 +96,8 @@ QRectF markBounds(const Annotation &mark, int number, const QPaintDevice *device
 // The image with its marks (and the mark in progress, if any) at the image's full pixel size
 // and device pixel ratio: RGB when the image is opaque, premultiplied ARGB otherwise. Null
 // when it cannot be made.
-QImage render(const QImage &base, const QList<Annotation> &marks, const Annotation *current = nullptr);
+// Placed marks come from `cache` when it holds them, and are kept there.
+QImage render(const QImage &base, const QList<Annotation> &marks, const Annotation *current = nullptr,
+              MarkCache *cache = nullptr);
 
 } // namespace CanvasRenderer

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QTimer>
+
 #include <functional>
 
 // What the application delegate needs of the overlay of one capture.
@@ -17,4 +19,9 @@ public:
     // Called once the overlay's first frame is on screen on every output it covers (where the
     // platform cannot tell, as soon as it is shown): from then on, input reaches it.
     std::function<void()> onPresented;
+
+    // Once closed: calls `release` (which deletes the overlay) when nothing it started needs
+    // it any more; here on the next turn of the event loop, as the overlay may still be
+    // inside its own call stack.
+    virtual void releaseLater(std::function<void()> release) { QTimer::singleShot(0, std::move(release)); }
 };

@@ -35,7 +35,9 @@ std::optional<Picture> Exporter::renderToClipboard(std::optional<Picture> pictur
         return std::nullopt;
     }
     // Shares the picture's pixels and bytes: no copy of either.
-    s_.clipboard->setContents(new ImageMimeData(*picture));
+    auto *item = new ImageMimeData(*picture);
+    offered_ = item;
+    s_.clipboard->setContents(item);
     return picture;
 }
 

@@ -5,11 +5,13 @@
 #include "export/Sounds.h"
 #include "export/Clipboard.h"
 #include "export/FileOps.h"
+#include "export/ImageMimeData.h"
 #include "export/Picture.h"
 #include "export/SaveFailure.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -92,8 +94,12 @@ public:
     // the format's extension; by default merrow-yyMMdd-HHmmss.png.
     QString defaultName() const;
 
+    // The clipboard item this exporter handed over last, while the clipboard keeps it.
+    ImageMimeData *offered() const { return offered_; }
+
 private:
     static void defaultLog(const QString &message);
 
     Services s_;
+    QPointer<ImageMimeData> offered_;
 };

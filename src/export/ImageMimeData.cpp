@@ -91,9 +91,14 @@ QByteArray ImageMimeData::tiff() const
 QVariant ImageMimeData::retrieveData(const QString &mimeType, QMetaType type) const
 {
     Q_UNUSED(type);
-    if (mimeType == pngType)
+    const bool png = mimeType == pngType, tiff = !png && offersTiff() && mimeType == tiffType;
+    if ((png || tiff) && !served_) {
+        served_ = true;
+        emit const_cast<ImageMimeData *>(this)->served();
+    }
+    if (png)
         return png_;
-    if (offersTiff() && mimeType == tiffType)
-        return tiff();
+    if (tiff)
+        return this->tiff();
     return {};
 }

@@ -35,11 +35,19 @@ public:
     // could not be made (logged).
     QByteArray tiff() const;
 
+    // Whether another program has asked for the picture (either format) yet.
+    bool wasServed() const { return served_; }
+
+signals:
+    // The first time another program asks for the picture, as the request is answered.
+    void served();
+
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
 
 private:
     QByteArray png_;
+    mutable bool served_ = false;
     // The TIFF and, until it is made, the pixels; shared with the worker that makes it.
     struct Tiff;
     std::shared_ptr<Tiff> tiff_;

@@ -5,9 +5,9 @@
 #include "export/PngEncoder.h"
 
 std::optional<Picture> Picture::render(const QImage &base, const QList<Annotation> &marks,
-                                       const Annotation *current)
+                                       const Annotation *current, MarkCache *cache)
 {
-    QImage image = marks.isEmpty() && !current ? base : CanvasRenderer::render(base, marks, current);
+    QImage image = marks.isEmpty() && !current ? base : CanvasRenderer::render(base, marks, current, cache);
     if (image.isNull())
         return std::nullopt;
     std::optional<QByteArray> png = PngEncoder::encode(image);

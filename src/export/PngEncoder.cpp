@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -414,10 +415,14 @@ size_t filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
 // Filters rows [y0, y1) into out, which must hold (y1 - y0) * (rowBytes + 1) bytes.
 class RowFilter {
 public:
-    RowFilter(const QImage &image, const Layout &l, PngEncoder::Filter f, bool measure)
-        : m_image(image), m_layout(l), m_filter(f), m_measure(measure), m_raw(l.rowBytes + 1),
-          m_prior(l.rowBytes + 1)
+    // raw and prior: two rows' room, reused (resized to one row and a byte); scratch: room
+    // for the trial filters, reused too.
+    RowFilter(const QImage &image, const Layout &l, PngEncoder::Filter f, bool measure, std::vector<uint8_t> &raw,
+              std::vector<uint8_t> &prior, std::vector<uint8_t> &scratch)
+        : m_image(image), m_layout(l), m_filter(f), m_measure(measure), m_raw(raw), m_prior(prior), m_scratch(scratch)
     {
+        m_raw.resize(l.rowBytes + 1);
+        m_prior.resize(l.rowBytes + 1);
     }
 
     // Returns the bytes in busy segments (see filterRow).
@@ -442,8 +447,8 @@ private:
     const Layout &m_layout;
     PngEncoder::Filter m_filter;
     bool m_measure;
-    std::vector<uint8_t> m_raw, m_prior;
-    std::vector<uint8_t> m_scratch; // a trial filter's residues (leastBits)
+    std::vector<uint8_t> &m_raw, &m_prior;
+    std::vector<uint8_t> &m_scratch; // a trial filter's residues (leastBits)
     int m_next = -1; // the row after the last one filtered; its prior is in m_prior
 };
 
@@ -474,10 +479,52 @@ private:
     size_t m_capacity = 0, m_size = 0;
 };
 
+// What one band is deflated in and into. Kept between the bands and the images encoded, so
+// an export allocates none of it once a picture of its size was encoded: buffers that are
+// made anew come from fresh pages, each one faulted in as it is first written.
+struct BandBuffers {
+    Output data; // the deflate bytes of the band's rows (band 0: with the zlib header)
+    std::vector<uint8_t> dict, chunk, raw, prior, scratch;
+};
+
+// The buffers not in use by an encode; one encode takes as many as it has bands.
+class BufferPool {
+public:
+    std::unique_ptr<BandBuffers> take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_free.empty())
+            return std::make_unique<BandBuffers>();
+        std::unique_ptr<BandBuffers> b = std::move(m_free.back());
+        m_free.pop_back();
+        return b;
+    }
+    void give(std::unique_ptr<BandBuffers> b)
+    {
+        std::lock_guard lock(m_mutex);
+        m_free.push_back(std::move(b));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<BandBuffers>> m_free;
+};
+
+BufferPool &bandBufferPool()
+{
+    static BufferPool pool;
+    return pool;
+}
+
 struct Band {
     int y0 = 0, y1 = 0;
     bool first = false, last = false;
-    Output data; // the deflate bytes of these rows (band 0: with the zlib header)
+    std::unique_ptr<BandBuffers> buffers = bandBufferPool().take();
+    Output &data = buffers->data;
+    Band() = default;
+    Band(const Band &) = delete;
+    Band &operator=(const Band &) = delete;
+    ~Band() { bandBufferPool().give(std::move(buffers)); }
     uLong adler = 1;
     uLong crc = 0; // of "IDAT" and data, as the chunk's CRC needs
     size_t rawLength = 0;
@@ -496,7 +543,8 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
 {
     const size_t stride = l.rowBytes + 1;
     const bool automatic = o.strategy == PngEncoder::automaticStrategy;
-    RowFilter rows(image, l, o.filter, automatic);
+    BandBuffers &kept = *band.buffers;
+    RowFilter rows(image, l, o.filter, automatic, kept.raw, kept.prior, kept.scratch);
     int strategy = automatic ? Z_DEFAULT_STRATEGY : o.strategy;
     z_stream zs{};
     if (deflateInit2(&zs, o.level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
@@ -511,7 +559,8 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
     if (!band.first) {
         const int dictRows = int((windowSize + stride - 1) / stride);
         const int yd = std::max(0, band.y0 - dictRows);
-        std::vector<uint8_t> dict(size_t(band.y0 - yd) * stride);
+        std::vector<uint8_t> &dict = kept.dict;
+        dict.resize(size_t(band.y0 - yd) * stride);
         rows.filter(yd, band.y0, dict.data());
         const size_t use = std::min(dict.size(), windowSize);
         deflateSetDictionary(&zs, dict.data() + dict.size() - use, uInt(use));
@@ -528,7 +577,8 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
 
     // Small chunks of rows keep the filtered bytes in cache while deflate reads them.
     const int chunkRows = std::max(1, int(65536 / stride));
-    std::vector<uint8_t> chunk(size_t(chunkRows) * stride);
+    std::vector<uint8_t> &chunk = kept.chunk;
+    chunk.resize(size_t(chunkRows) * stride);
     uLong adler = adler32(0, nullptr, 0);
     bool ok = true;
     for (int y = band.y0; ok && y < band.y1; y += chunkRows) {

@@ -322,7 +322,8 @@ void CanvasView::paintEvent(QPaintEvent *event)
         const QRectF r(event->rect());
         exposed = QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s).adjusted(-1, -1, 1, 1);
     }
-    CanvasRenderer::drawContent(painter, image(), doc().marks(), doc().current(), exposed);
+    CanvasRenderer::drawContent(painter, image(), doc().marks(), doc().current(), exposed, &session.markCache(),
+                                doc().moving());
     if (const std::optional<int> picked = doc().selected(); picked && *picked < doc().marks().size()) {
         // The picked mark, outlined in select mode: dark and light dashes show on anything.
         const QRectF r = CanvasRenderer::markBounds(doc().marks()[*picked], 0, this).adjusted(-2, -2, 2, 2);

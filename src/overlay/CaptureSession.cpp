@@ -55,14 +55,36 @@ QImage CaptureSession::crop(const QRectF &r) const
     if (frozen_.isNull())
         return {};
     const QSizeF points = bounds().size();
-    const QRect pixels = cropPixels(r, points, frozen_.size());
+    const QRect pixels = cropPixels(r, points, frozen_.size()) & frozen_.rect();
     if (pixels.isEmpty())
         return {};
-    QImage cut = frozen_.copy(pixels);
+    QImage cut;
+    if (frozen_.depth() % 8 == 0) {
+        // The selection's pixels where they are, in the frozen screen: no copy, whatever the
+        // selection's size. The view holds a copy of the frozen image, so the pixels stay for
+        // as long as any copy of the view lives (a picture on the clipboard, a pin), and it is
+        // read-only: whatever writes to it gets pixels of its own.
+        auto *held = new QImage(frozen_);
+        const uchar *first =
+            held->constBits() + pixels.y() * held->bytesPerLine() + pixels.x() * (held->depth() / 8);
+        cut = QImage(
+            first, pixels.width(), pixels.height(), held->bytesPerLine(), held->format(),
+            [](void *image) { delete static_cast<QImage *>(image); }, held);
+        if (cut.isNull())
+            delete held;
+    } else {
+        cut = frozen_.copy(pixels);
+    }
     if (cut.isNull())
         return {};
     cut.setDevicePixelRatio(pixelScale(frozen_.width(), points.width()));
     return cut;
+}
+
+bool CaptureSession::viewsFrozen(const QImage &image) const
+{
+    const uchar *bits = image.constBits(), *from = frozen_.constBits();
+    return bits && from && bits >= from && bits < from + frozen_.sizeInBytes();
 }
 
 std::optional<QRectF> CaptureSession::snapCandidate() const
@@ -177,6 +199,9 @@ bool CaptureSession::reframe(const QRectF &rect, QPointF shift)
         return false;
     }
     document_.shift(shift);
+    // Every mark moved, in the history too: no kept layer is asked for again.
+    if (!shift.isNull())
+        markCache_.clear();
     image_ = std::move(cut);
     tracker_.selection = r;
     return true;
@@ -306,7 +331,7 @@ std::optional<Picture> CaptureSession::renderPicture()
     document_.commitNote();
     if (image_.isNull())
         return std::nullopt;
-    return Picture::render(image_, document_.marks(), document_.current());
+    return Picture::render(image_, document_.marks(), document_.current(), &markCache_);
 }
 
 Effects CaptureSession::quickSaveFailed(SaveFailure failure)

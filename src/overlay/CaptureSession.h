@@ -12,6 +12,7 @@
 
 #include "canvas/AnnotationDocument.h"
 #include "canvas/Command.h"
+#include "canvas/MarkCache.h"
 #include "export/Picture.h"
 #include "export/SaveFailure.h"
 #include "overlay/OverlaySpace.h"
@@ -60,12 +61,17 @@ public:
     const QImage &image() const { return image_; }
     AnnotationDocument &document() { return document_; }
     const AnnotationDocument &document() const { return document_; }
+    // The placed marks' pixels, shared by the canvas and the export; they go with the session.
+    MarkCache &markCache() { return markCache_; }
 
     // The frozen image's pixels under r, as an image of r's point size; null when nothing.
+    // A read-only view of the frozen image's pixels, not a copy of them.
     QImage crop(const QRectF &r) const;
     // Where the selection's pixels come from instead of the frozen image (a capture over
     // several outputs, each with its own pixels); r in overlay space.
     void setCropper(std::function<QImage(const QRectF &r)> cropper) { cropper_ = std::move(cropper); }
+    // Whether `image` shows pixels of the frozen image itself (a crop not yet written to).
+    bool viewsFrozen(const QImage &image) const;
 
     // The frames of the windows on the screen (overlay space, bottom of the stack first),
     // as the window manager listed them when the screen was frozen.
@@ -152,6 +158,7 @@ private:
     SelectionTracker tracker_;
     QImage image_;
     AnnotationDocument document_;
+    MarkCache markCache_;
     QList<QRectF> windowFrames_;
     std::optional<SaveFailure> saveFailure_;
     std::function<QImage(const QRectF &)> cropper_;

@@ -503,9 +503,13 @@ void OverlayController::pin()
     }
     const QPoint at = backdrop_->mapToGlobal(backdrop_->toView(*selection).topLeft().toPoint());
     const qreal dpr = session_->image().devicePixelRatio();
+    // The pin keeps the rendered pixels themselves, as they are; without marks they are the
+    // frozen screen's, and the pin keeps a copy of the selection instead of the whole screen.
+    Picture kept = *picture;
+    if (session_->viewsFrozen(kept.image))
+        kept.image = kept.image.copy();
     close();
-    // The pin keeps the rendered pixels themselves, as they are.
-    PinBoard::application(platform_.clipboard()).pin(*picture, dpr, at);
+    PinBoard::application(platform_.clipboard()).pin(kept, dpr, at);
 }
 
 std::optional<Picture> OverlayController::renderCanvas()
@@ -779,6 +783,27 @@ void OverlayController::finishLongCapture(const QImage &picture, const QString &
     }
     close(); // may free this controller
     done(picture, tr("Ảnh chụp cuộn"), note);
+}
+
+void OverlayController::releaseLater(std::function<void()> release)
+{
+    // Freeing the capture (the grab, the window's buffers: tens of megabytes at 4K) takes as
+    // long as answering the request itself, and the request comes from the event loop a
+    // moment after Space. The window is gone already; the memory waits for the answer.
+    auto once = std::make_shared<std::function<void()>>(std::move(release));
+    const auto run = [once] {
+        if (std::function<void()> f = std::exchange(*once, nullptr))
+            f();
+    };
+    ImageMimeData *item = exporter.offered();
+    if (!item || item->wasServed()) {
+        QTimer::singleShot(0, qApp, run);
+        return;
+    }
+    // Queued: the answer is sent when the request's handler returns.
+    connect(item, &ImageMimeData::served, qApp, run, Qt::QueuedConnection);
+    connect(item, &QObject::destroyed, qApp, run, Qt::QueuedConnection);
+    QTimer::singleShot(servedWaitMs, qApp, run);
 }
 
 void OverlayController::close()

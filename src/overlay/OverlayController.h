@@ -79,6 +79,12 @@ public:
     void present() override;
     // Hides and closes the window, then calls onClose; later calls do nothing.
     void dismiss() override { close(); }
+    // After an export the picture's first request (the program it is pasted into, a
+    // clipboard manager) is answered before anything is freed: `release` runs once the
+    // clipboard item was served, replaced, or servedWaitMs passed; else on the next turn.
+    void releaseLater(std::function<void()> release) override;
+    // Programs that want the picture at once ask within moments of Space; nobody waits longer.
+    int servedWaitMs = 250;
 
     // The backdrop reported a first selection: open the canvas there, or close when the
     // rounded and clipped rectangle is under 4 x 4 points or cannot be cropped.

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/MarkCache.h"
 #include "export/Picture.h"
 
 #include <QDir>
@@ -405,6 +406,105 @@ TEST(RenderPngTest, PngHoldsExactlyTheRenderedPixels)
 TEST(RenderPngTest, ANullImageGivesNothing)
 {
     EXPECT_FALSE(Picture::render(QImage(), {}));
+}
+
+// ---------------------------------------------------------------------------------------
+// Kept layers: a mark's pixels taken from the cache are the ones it is drawn with afresh,
+// however it was edited in between, at one and two pixels per point.
+
+struct KeptCase {
+    const char *name;
+    Annotation mark;
+    bool coloured = true; // a pixelated box has no colour or size of its own
+};
+
+void PrintTo(const KeptCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KeptLayers : public testing::TestWithParam<std::tuple<KeptCase, qreal>> {};
+
+TEST_P(KeptLayers, GiveTheSamePixelsAsFreshOnesThroughEditsAndUndo)
+{
+    const auto &[c, scale] = GetParam();
+    const QImage base = patternBase(QSize(200, 120), scale);
+    // A number before the mark (its own number follows it) and a box over it.
+    const Annotation number = mark(Tool::number, {{20, 100}}, blue);
+    const Annotation box = mark(Tool::rect, {{60, 30}, {140, 90}}, green);
+    Annotation moved = c.mark, recoloured = c.mark, larger = c.mark;
+    for (QPointF &p : moved.points)
+        p += QPointF(7.5, 3.25);
+    recoloured.color = yellow;
+    larger.size = MarkSize::large;
+    struct Step {
+        const char *what;
+        QList<Annotation> marks;
+        bool shows = true;
+    };
+    const std::vector<Step> steps = {
+        {"placed", {number, c.mark, box}},
+        {"moved", {number, moved, box}},
+        {"recoloured", {number, recoloured, box}, c.coloured},
+        {"larger", {number, larger, box}, c.coloured},
+        {"the number before it removed", {c.mark, box}},
+        {"undone back to placed", {number, c.mark, box}},
+    };
+    MarkCache cache;
+    QImage previous;
+    qsizetype layers = 0;
+    for (const Step &s : steps) {
+        const QImage fresh = render(base, s.marks);
+        EXPECT_TRUE(samePixels(render(base, s.marks, nullptr, &cache), fresh)) << s.what << ", filling";
+        EXPECT_TRUE(samePixels(render(base, s.marks, nullptr, &cache), fresh)) << s.what << ", kept";
+        if (s.shows)
+            EXPECT_FALSE(samePixels(fresh, previous)) << s.what << " changed nothing to see";
+        previous = fresh;
+        if (&s == &steps.back())
+            EXPECT_EQ(cache.count(), layers) << "undo finds the layers it had";
+        layers = cache.count();
+    }
+    // Another picture under the same marks (the selection moved): a pixelated box reads it.
+    const QImage other = base.mirrored(true, false);
+    EXPECT_TRUE(samePixels(render(other, steps[0].marks, nullptr, &cache), render(other, steps[0].marks)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryKind, KeptLayers,
+    testing::Combine(
+        testing::Values(KeptCase{"pen", mark(Tool::pen, {{30, 40}, {60, 20}, {95, 70}, {120, 45}})},
+                        KeptCase{"highlight", mark(Tool::highlight, {{30, 50}, {150, 55}}, yellow)},
+                        KeptCase{"rect", mark(Tool::rect, {{25.5, 15.25}, {110, 75}})},
+                        KeptCase{"ellipse", mark(Tool::ellipse, {{40, 20}, {160, 95}})},
+                        KeptCase{"arrow", mark(Tool::arrow, {{20, 80}, {130, 25}})},
+                        KeptCase{"text", mark(Tool::text, {{50, 40}}, red, QStringLiteral("Sửa chỗ này\nỔn"))},
+                        KeptCase{"number", mark(Tool::number, {{90, 60}})},
+                        KeptCase{"blur", mark(Tool::blur, {{30, 20}, {120, 85}}), false}),
+        testing::Values(1.0, 2.0)),
+    [](const testing::TestParamInfo<std::tuple<KeptCase, qreal>> &info) {
+        return std::string(std::get<0>(info.param).name) + "_x" + std::to_string(int(std::get<1>(info.param)));
+    });
+
+// A cache too small for every layer drops the oldest ones and never keeps one larger than
+// half of it; what is drawn stays the same.
+TEST(KeptLayersBound, ASmallCacheKeepsWithinItsBytesAndDrawsTheSame)
+{
+    const QImage base = patternBase(QSize(300, 200), 2);
+    QList<Annotation> marks;
+    for (int i = 0; i < 12; ++i)
+        marks.append(mark(Tool::rect, {{10.0 + 20 * i, 10.0 + 10 * i}, {40.0 + 20 * i, 30.0 + 10 * i}}));
+    marks.append(mark(Tool::ellipse, {{5, 5}, {295, 195}}, blue)); // too large to keep
+    MarkCache cache(qint64(64) << 10);
+    const QImage fresh = render(base, marks);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(samePixels(render(base, marks, nullptr, &cache), fresh)) << "round " << round;
+        EXPECT_LE(cache.bytes(), cache.capacity());
+        EXPECT_GT(cache.count(), 0);
+        EXPECT_LT(cache.count(), marks.size());
+    }
+    cache.clear();
+    EXPECT_EQ(cache.bytes(), 0);
+    EXPECT_EQ(cache.count(), 0);
 }
 
 } // namespace

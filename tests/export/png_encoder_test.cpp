@@ -162,6 +162,27 @@ TEST(EncodeTest, DefaultsChooseTheirOwnBandsAndDecode)
     EXPECT_TRUE(samePixels(back, img));
 }
 
+// The export encodes a selection straight from the frozen screen: an image over another's
+// rows, longer than its own. The file is the one its copy gives, band after band, also when
+// the buffers of larger and smaller images encoded before are reused.
+TEST(EncodeTest, AViewIntoALargerImageEncodesAsItsCopy)
+{
+    const QImage screen = mixedPixels(QSize(900, 700), QImage::Format_RGB32);
+    for (const QRect &r : {QRect(13, 7, 640, 500), QRect(1, 1, 31, 9), QRect(200, 90, 700, 610)}) {
+        const QImage view(screen.constBits() + r.y() * screen.bytesPerLine() + r.x() * 4, r.width(), r.height(),
+                          screen.bytesPerLine(), QImage::Format_RGB32);
+        PngEncoder::Options o;
+        o.bands = 3;
+        const std::optional<QByteArray> fromView = PngEncoder::encode(view, o);
+        const std::optional<QByteArray> fromCopy = PngEncoder::encode(screen.copy(r), o);
+        ASSERT_TRUE(fromView && fromCopy);
+        EXPECT_EQ(*fromView, *fromCopy) << r.x() << "," << r.y();
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(*fromView, "PNG"));
+        EXPECT_TRUE(samePixels(back, screen.copy(r)));
+    }
+}
+
 // Rows of a screenshot with a photo in it: the left half a flat panel, the right half noise;
 // then rows that are all panel with a little text-like detail.
 QImage panelBesidePhoto(QSize size)

@@ -2,6 +2,7 @@
 #include "TestEnv.h"
 #include "ImageCompare.h"
 #include "canvas/CanvasRenderer.h"
+#include "canvas/MarkCache.h"
 #include "canvas/NoteLayout.h"
 #include "overlay/CanvasView.h"
 #include "overlay/CaptureSession.h"
@@ -589,6 +590,90 @@ TEST_F(CanvasFixture, KeptNotesShowWhereTheFieldShowedThem)
             exported.save(failureImagePath(QStringLiteral("note-exported-%1.png").arg(QLatin1String(c.name))));
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Placed marks come from the session's kept layers, on screen and in the export alike.
+
+TEST_F(CanvasFixture, TheScreenAndTheExportShowTheKeptMarksAsFreshOnesThroughEditsAndUndo)
+{
+    canvas->hide();
+    // The screen at the window's density, so the canvas and the export draw the same pixels.
+    const qreal dpr = backdrop.devicePixelRatio();
+    CaptureSession seen(patternImage((QSizeF(400, 300) * dpr).toSize()), QSizeF(400, 300));
+    ASSERT_TRUE(seen.begin(QRectF(50, 40, 300, 220)));
+    CanvasView view(seen, &backdrop);
+    view.show();
+    AnnotationDocument &d = seen.document();
+    auto place = [&](Tool tool, QList<QPointF> path) {
+        seen.apply(Command::pickTool(tool));
+        d.press(path[0]);
+        for (qsizetype i = 1; i < path.size(); ++i)
+            d.drag(path[i]);
+        d.release();
+    };
+    auto pick = [&](QPointF at) {
+        d.setSelecting(true);
+        d.press(at);
+    };
+    auto compare = [&](const char *step) {
+        view.sync();
+        QApplication::processEvents();
+        const QImage window = backdrop.screen()->grabWindow(backdrop.winId()).toImage();
+        const int k = qRound(view.devicePixelRatio());
+        const QImage onScreen = window.copy(QRect(view.pos() * k, view.size() * k));
+        const QImage whole = view.grab().toImage();
+        const std::optional<Picture> exported = seen.renderPicture();
+        ASSERT_TRUE(exported) << step;
+        EXPECT_TRUE(samePixels(onScreen, whole)) << step << ": partial repaints";
+        EXPECT_TRUE(samePixels(whole, exported->image)) << step << ": the export";
+        EXPECT_TRUE(samePixels(whole, CanvasRenderer::render(seen.image(), d.marks()))) << step << ": fresh";
+        EXPECT_GT(seen.markCache().count(), 0) << step;
+    };
+
+    place(Tool::blur, {{150, 120}, {260, 200}});
+    place(Tool::pen, {{20, 30}, {50, 15}, {80, 45}});
+    place(Tool::highlight, {{20, 70}, {120, 75}});
+    place(Tool::rect, {{140, 20}, {210, 80}});
+    place(Tool::ellipse, {{220, 20}, {290, 80}});
+    place(Tool::arrow, {{30, 200}, {170, 130}}); // over the pixelated box
+    place(Tool::number, {{240, 150}});
+    place(Tool::number, {{30, 120}});
+    seen.apply(Command::pickTool(Tool::text));
+    d.openNote({60, 150});
+    d.setNoteText(QStringLiteral("Sửa chỗ này"));
+    d.commitNote();
+    compare("placed");
+
+    pick({175, 22}); // the rectangle's top edge
+    d.drag({185, 40});
+    d.drag({195, 52.5});
+    d.release();
+    d.setSelecting(false);
+    ASSERT_EQ(d.marks()[3].points[0], QPointF(160, 50.5));
+    compare("moved");
+
+    pick({240, 150}); // the first number
+    d.release();
+    seen.apply(Command::pickColor(4));
+    d.setSelecting(false);
+    ASSERT_EQ(d.marks()[6].color, blue);
+    compare("recoloured");
+
+    pick({240, 150});
+    d.release();
+    ASSERT_TRUE(d.removeSelected());
+    d.setSelecting(false);
+    ASSERT_EQ(d.marks().size(), 8);
+    compare("the first number removed, the second renumbered");
+
+    const qsizetype layers = seen.markCache().count();
+    for (int i = 0; i < 3; ++i)
+        seen.apply(Command::of(Command::Kind::undo));
+    compare("undone to the placed marks");
+    EXPECT_EQ(seen.markCache().count(), layers) << "undo reuses the layers it had";
+    seen.apply(Command::of(Command::Kind::redo));
+    compare("redone");
 }
 
 // ---------------------------------------------------------------------------------------

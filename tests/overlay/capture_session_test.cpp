@@ -595,4 +595,28 @@ TEST(SessionCrop, TakesThePixelsUnderTheSelectionAtTheScreensDensity)
     }
 }
 
+// The selection's image is the frozen screen's own memory (the export encodes it from there),
+// and it outlives the session it was cropped in; writing to it leaves the frozen screen alone.
+TEST(SessionCrop, IsAViewOfTheFrozenPixelsThatOutlivesTheSession)
+{
+    const QImage screen = screenImage(QSize(400, 300), 2);
+    const QRect under(100, 2 * (300 - 155), 200, 160);
+    QImage kept;
+    {
+        // The session holds the only copy of its frozen screen.
+        CaptureSession s(screenImage(QSize(400, 300), 2), QSizeF(400, 300));
+        ASSERT_TRUE(s.begin({50, 75, 100, 80}));
+        EXPECT_TRUE(s.viewsFrozen(s.image()));
+        EXPECT_EQ(s.image().devicePixelRatio(), 2);
+        EXPECT_EQ(s.image().bytesPerLine(), screen.bytesPerLine()) << "rows of the frozen image";
+        kept = s.image();
+        QImage written = s.image();
+        written.setPixel(0, 0, qRgb(1, 2, 3));
+        EXPECT_FALSE(s.viewsFrozen(written));
+        EXPECT_EQ(s.image().pixel(0, 0), screen.pixel(under.topLeft()));
+    }
+    // The session and its frozen screen are gone; the view still reads the same pixels.
+    EXPECT_EQ(kept.copy(), screen.copy(under));
+}
+
 } // namespace
