@@ -194,6 +194,15 @@ void AppDelegate::openLongPicture(const QImage &picture, const QString &title, c
         tell(note.isEmpty() ? tr("Không chụp được gì.") : note);
         return;
     }
+    // The page opens in an editor window, to be marked up and saved like a capture. A note
+    // (why the capture ended early) comes first, so the editor has the keyboard after it.
+    if (editors_) {
+        if (!note.isEmpty())
+            tell(note);
+        if (editors_->open(picture, title))
+            return;
+        appLog(QStringLiteral("long capture: the editor did not open; the picture is copied and saved instead"));
+    }
     Exporter::Services services;
     services.clipboard = &platform_.clipboard();
     services.sounds = &systemSounds();
