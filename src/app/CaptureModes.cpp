@@ -238,6 +238,10 @@ void AppDelegate::grabForMode()
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (!w->isVisible() || w == m.counter.get() || qobject_cast<QMenu *>(w) || !w->windowHandle())
                 continue;
+            // The tray icon lives in the desktop's panel, which is in the picture as it is; a
+            // tray that embeds it (XEmbed) does not take it back at its size once unmapped.
+            if (w->inherits("QSystemTrayIconSys"))
+                continue;
             if (o.mode == Mode::window && w->frameGeometry().contains(pointer))
                 continue;
             skip.append(w->winId());

@@ -159,6 +159,20 @@ window)
   import -window root -crop "$((W + l + r))x$((H + t + b))+$((X - l))+$((Y - t))" +repage "$work/frame.png"
   expect_status 0 --mode window --no-edit --output -
   same_picture "$work/frame.png" "$work/out" "the picture is not the window's frame"
+  # A tray that embeds its icons (XEmbed, as trayer does): Tessel's own windows leave the
+  # picture, its icon stays in the tray at its size.
+  trayer --edge top --align right --widthtype pixel --width 120 >/dev/null 2>&1 &
+  tray_pid=$!
+  icon_width() {
+    xwininfo -root -tree | awk '/"Tessel": \("org.merrow.tessel"/ && !w { split($0, a, /\)  /); split(a[2], s, /[x+]/); w = s[1] } END { print w }'
+  }
+  for ((i = 0; i < 500; i++)); do [ "$(icon_width)" -gt 1 ] 2>/dev/null && break; sleep 0.01; done
+  [ "$(icon_width)" -gt 1 ] 2>/dev/null || tessel_fail "$row: the tray icon did not appear"
+  before=$(icon_width)
+  expect_status 0 --mode desktop --no-edit --output -
+  sleep 0.3
+  [ "$(icon_width)" = "$before" ] || tessel_fail "$row: the tray icon is $(icon_width) pixels wide after a capture, was $before"
+  kill "$tray_pid" 2>/dev/null || true
   ;;
 *)
   tessel_fail "unknown row $row"
