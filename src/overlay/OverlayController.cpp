@@ -74,7 +74,8 @@ OverlayController::OverlayController(const Grab &screenshot, QScreen *screen, Pl
     backdrop_ = new BackdropView(*session_);
     backdrop_->setSpaceAction(SaveSettings::read(*services_.prefs).space);
     window_->setContentView(backdrop_);
-    panes_.append({window_.get(), backdrop_, session_->bounds(), {}});
+    panes_.append({window_.get(), backdrop_, session_->bounds(), screen ? screen->geometry() : QRect(QPoint(), points),
+                   {}});
     connectBackdrop(backdrop_);
 }
 
@@ -111,7 +112,8 @@ OverlayController::OverlayController(const QList<Grab> &grabs, const QList<QScre
         auto *backdrop = new BackdropView(*session_);
         window->setContentView(backdrop, parts[i].frame.topLeft().toPoint());
         const QRectF f = parts[i].frame;
-        panes_.append({window, backdrop, QRectF(f.x(), height - f.y() - f.height(), f.width(), f.height()), {}});
+        panes_.append({window, backdrop, QRectF(f.x(), height - f.y() - f.height(), f.width(), f.height()),
+                       screens[i]->geometry(), {}});
         connectBackdrop(backdrop);
     }
     backdrop_ = panes_.value(0).backdrop;
@@ -203,10 +205,12 @@ void OverlayController::present()
     for (qsizetype i = panes_.size() - 1; i >= 0; --i)
         panes_[i].window->showAndTakeKeys();
 
-    // The read-out shows at once, before the mouse moves, where the pointer is known; else
-    // where the pointer first enters.
+    // The read-out and the hint show at once, before the mouse moves: where the pointer is,
+    // where the platform knows it; else where the program saw it last, until it enters.
     if (platform_.knowsPointer())
         backdrop_->seedPointer(backdrop_->toOverlay(QPointF(backdrop_->mapFromGlobal(QCursor::pos()))));
+    else
+        seedUnknownPointer();
 
     QTimer::singleShot(0, this, &OverlayController::focusRetry);
 
@@ -223,6 +227,36 @@ void OverlayController::present()
             if (self->onPresented)
                 self->onPresented();
         });
+}
+
+void OverlayController::seedUnknownPointer()
+{
+    if (panes_.isEmpty())
+        return;
+    // Each window's own corner is its output's: the global place maps through the output's
+    // frame, not through Qt's idea of where the window is, which a Wayland client lacks.
+    const std::optional<QPoint> last = platform_.lastPointer();
+    const Pane *on = nullptr;
+    for (const Pane &pane : std::as_const(panes_))
+        if (last && pane.screenFrame.contains(*last))
+            on = &pane;
+    QPointF local;
+    if (on) {
+        local = QPointF(*last - on->screenFrame.topLeft());
+    } else {
+        on = &panes_.first();
+        local = QPointF(on->screenFrame.size().width(), on->screenFrame.size().height()) / 2;
+    }
+    on->backdrop->seedPointer(on->backdrop->toOverlay(on->backdrop->mapFrom(on->window, local)));
+}
+
+void OverlayController::notePointer(const QWidget &widget, QPointF position)
+{
+    for (const Pane &pane : std::as_const(panes_))
+        if (widget.window() == pane.window) {
+            platform_.notePointer(pane.screenFrame.topLeft() + widget.mapTo(pane.window, position).toPoint());
+            return;
+        }
 }
 
 bool OverlayController::anyWindowHasKeys() const
@@ -540,6 +574,13 @@ void OverlayController::routeKeys(bool on)
 bool OverlayController::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::Enter) {
+        // Where the next capture shows its read-out before the pointer moves (Wayland).
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (auto *pointer = dynamic_cast<QSinglePointEvent *>(event); widget && pointer && !closed)
+            notePointer(*widget, pointer->position());
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
         return false;
     auto *widget = qobject_cast<QWidget *>(watched);

@@ -199,6 +199,13 @@ private:
     // there, mirrors of the canvas on the others.
     void chooseHost(const QRectF &selection);
     bool ownsWindow(const QWidget *window) const;
+    // Where the platform cannot tell where the pointer is: the read-out at the place the
+    // program last saw it, on the output that holds it, else in the middle of the first
+    // output.
+    void seedUnknownPointer();
+    // A pointer event at `position` in `widget`, one of ours: its global place, for the
+    // next capture's seed.
+    void notePointer(const QWidget &widget, QPointF position);
     bool anyWindowHasKeys() const;
 
     // One window per output; the first is window_.
@@ -206,6 +213,7 @@ private:
         OverlayWindow *window = nullptr;
         BackdropView *backdrop = nullptr; // owned by the window
         QRectF area;                      // the output, in overlay space
+        QRect screenFrame;                // the output, in global coordinates
         QPointer<CanvasView> canvas;      // the canvas or a mirror of it
     };
     QList<Pane> panes_;

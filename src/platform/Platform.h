@@ -8,12 +8,14 @@
 #include "platform/ScreenInfo.h"
 
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clipboard;
 class HotKeyGrabber;
@@ -117,6 +119,11 @@ public:
     // Whether QCursor::pos() is the global pointer position before the overlay has seen the
     // pointer. A Wayland client learns it only when the pointer enters one of its windows.
     virtual bool knowsPointer() const { return true; }
+    // Where one of the program's windows last saw the pointer, in global coordinates (the
+    // overlay notes it as the pointer moves over it); none before any did. Where
+    // knowsPointer() is false, the best guess of where the pointer is before it moves.
+    std::optional<QPoint> lastPointer() const { return lastPointer_; }
+    void notePointer(QPoint global) { lastPointer_ = global; }
     // Flags of the overlay's top-level window besides frameless, stay-on-top and tool.
     virtual Qt::WindowFlags overlayWindowFlags() const = 0;
     // Shows `window` exactly over `screen`, above everything on it, raised and asked to be
@@ -147,6 +154,9 @@ public:
     // Why the connection to the display server broke, for the log; empty while it holds.
     // Any thread, also from an exit handler (Qt's plugin ends the process when it breaks).
     virtual QString connectionLost() const { return {}; }
+
+private:
+    std::optional<QPoint> lastPointer_;
 
 protected:
     // The screen under the pointer, else the primary screen; none without screens.

@@ -6,7 +6,9 @@
 # log lines naming each way tried, and the program lives on.
 # kwin: the capture shortcut is registered through the GlobalShortcuts portal only when the
 # desktop gives it a key, again at each of three starts, and the desktop's press (KWin's
-# shortcut daemon invoking it) starts a capture each time.
+# shortcut daemon invoking it) starts a capture each time. A component an older version left
+# holding the key is removed at start (another program's of a similar name is not), and the
+# key works.
 set -euo pipefail
 desktop=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,11 +36,12 @@ weston)
   ;;
 kwin)
   # Presses the shortcut as KWin's shortcut daemon does: every component holding "capture"
-  # invokes it. Fails when none holds it.
+  # invokes it. Fails when none holds it. A component left empty may be gone by the time it
+  # is asked (kglobalaccel drops it after listing it).
   press_capture() {
     local component names found=0
     for component in $(kga /kglobalaccel org.kde.KGlobalAccel.allComponents | grep -o "/component/[A-Za-z0-9_]*"); do
-      names=$(kga "$component" org.kde.kglobalaccel.Component.shortcutNames)
+      names=$(kga "$component" org.kde.kglobalaccel.Component.shortcutNames 2>/dev/null) || continue
       grep -q "'capture'" <<<"$names" || continue
       kga "$component" org.kde.kglobalaccel.Component.invokeShortcut capture >/dev/null
       found=1
@@ -47,18 +50,53 @@ kwin)
   }
   kga() { local path=$1 method=$2; shift 2; gdbus call --session --dest org.kde.kglobalaccel --object-path "$path" --method "$method" "$@"; }
   registered="hotkey registered through the GlobalShortcuts portal"
+  key=$((0x10000000 | 0x04000000 | 0x02000000 | 0x32))
+  # An older version's session, named after a random token, took the key; it ended with that
+  # version (the shortcut is no longer held by a running program).
+  gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+    --method org.freedesktop.portal.GlobalShortcuts.CreateSession "{'handle_token': <'old1'>, \
+    'session_handle_token': <'tessel1296279683'>, 'shortcuts': <[('capture', {'description': \
+    <'Chụp một vùng màn hình'>, 'preferred_trigger': <'CTRL+SHIFT+LOGO+2'>})]>}" >/dev/null
+  for ((i = 0; i < 100; i++)); do
+    [ "$(kga /kglobalaccel org.kde.KGlobalAccel.shortcut "['tessel1296279683', 'capture', '', '']" 2>/dev/null)" = "([$key],)" ] && break
+    sleep 0.05
+  done
+  [ "$(kga /kglobalaccel org.kde.KGlobalAccel.shortcut "['tessel1296279683', 'capture', '', '']")" = "([$key],)" ] ||
+    tessel_fail "the older version's component holds no key"
+  # Another program's component whose name starts the same way, with a key of its own.
+  other="['tessel2024', 'capture', 'Tessel Board', 'Capture the board']"
+  other_key=$((0x10000000 | 0x04000000 | 0x02000000 | 0x33))
+  kga /kglobalaccel org.kde.KGlobalAccel.doRegister "$other" >/dev/null
+  kga /kglobalaccel org.kde.KGlobalAccel.setShortcut "$other" "[$other_key]" 4 >/dev/null
+  tessel_start "$2"
+  tessel_wait_log "$registered (the desktop reports Meta+Ctrl+Shift+2)" 0 20 ||
+    tessel_fail "the shortcut was not registered with an older version's component holding the key"
+  removed="hotkey: removed the KDE shortcut components older versions left"
+  [ "$(tessel_log_count "$removed (tessel1296279683); binding again")" = 1 ] || tessel_fail "no line says what was removed"
+  kga /kglobalaccel org.kde.KGlobalAccel.allComponents | grep -q "/component/tessel1296279683" &&
+    tessel_fail "the older version's component is left"
+  [ "$(kga /kglobalaccel org.kde.KGlobalAccel.shortcut "$other")" = "([$other_key],)" ] ||
+    tessel_fail "another program's component was touched"
+  [ "$(kga /kglobalaccel org.kde.KGlobalAccel.shortcut "['org_merrow_tessel', 'capture', '', '']")" = "([$key],)" ] ||
+    tessel_fail "the program's component holds no key"
+  before=$(tessel_log_count "grab: asking the Screenshot portal")
+  kga /component/org_merrow_tessel org.kde.kglobalaccel.Component.invokeShortcut capture >/dev/null
+  tessel_wait_log "grab: asking the Screenshot portal" "$before" 10 || tessel_fail "the key started no capture"
+  tessel_stop
+  # The key goes again, for what follows.
+  kga /kglobalaccel org.kde.KGlobalAccel.unregister org_merrow_tessel capture >/dev/null
   # Another component holds the combination first (Ctrl+Shift+Meta+2 as Qt's key code, set
   # present and not loaded from the configuration, flags 2 | 4): the
   # portal's answer lists the shortcut without a key, and the program says so instead of
   # counting it registered.
   squatter="['squatter', 'capture', 'Squatter', 'Capture']"
   kga /kglobalaccel org.kde.KGlobalAccel.doRegister "$squatter" >/dev/null
-  key=$((0x10000000 | 0x04000000 | 0x02000000 | 0x32))
   kga /kglobalaccel org.kde.KGlobalAccel.setShortcut "$squatter" "[$key]" 6 >/dev/null
   tessel_start "$2"
   tessel_wait_log "hotkey: the GlobalShortcuts portal bound the shortcut to no key" 0 20 ||
     tessel_fail "a shortcut without a key was not reported"
-  [ "$(tessel_log_count "$registered")" = 0 ] || tessel_fail "a shortcut without a key was logged as registered"
+  [ "$(tessel_log_count "$registered")" = 1 ] || tessel_fail "a shortcut without a key was logged as registered"
+  [ "$(tessel_log_count "$removed")" = 1 ] || tessel_fail "another program's component was taken for an older version's"
   tessel_stop
   # The person frees the combination and gives it to the program in the desktop's shortcut
   # settings (what System Settings → Shortcuts does through kglobalaccel).
@@ -69,14 +107,14 @@ kwin)
   # component, and the desktop's press starts a capture.
   for start in 1 2 3; do
     tessel_start "$2"
-    tessel_wait_log "$registered (the desktop reports Meta+Ctrl+Shift+2)" $((start - 1)) 20 ||
+    tessel_wait_log "$registered (the desktop reports Meta+Ctrl+Shift+2)" $start 20 ||
       tessel_fail "start $start: the shortcut was not registered through the portal"
     before=$(tessel_log_count "grab: asking the Screenshot portal")
     press_capture
     tessel_wait_log "grab: asking the Screenshot portal" "$before" 10 || tessel_fail "start $start: the press started no capture"
     [ $start = 3 ] || tessel_stop
   done
-  components=$(kga /kglobalaccel org.kde.KGlobalAccel.allComponents | grep -o "/component/[A-Za-z0-9_]*" | grep -v -e kwin -e KDE_ -e kcm_ -e squatter || true)
+  components=$(kga /kglobalaccel org.kde.KGlobalAccel.allComponents | grep -o "/component/[A-Za-z0-9_]*" | grep -v -e kwin -e KDE_ -e kcm_ -e squatter -e tessel2024 || true)
   [ "$components" = "/component/org_merrow_tessel" ] || tessel_fail "components of the program: $components"
   # The desktop lists the shortcut in the person's language.
   grep -q "^capture=.*,Capture a region$" "$XDG_CONFIG_HOME/kglobalshortcutsrc" ||

@@ -289,11 +289,12 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     // the oracle's shot hold the same pixels.
     input.send(QStringLiteral("sleep 300"));
     QImage shot;
+    QImage layout; // GNOME: the portal's shot of every output, before the capture
     if (onGnome()) {
         QList<ScreenInfo> screens;
         for (QScreen *s : QGuiApplication::screens())
             screens.append(ScreenInfo::from(s));
-        const QImage layout = portalShot();
+        layout = portalShot();
         ASSERT_FALSE(layout.isNull());
         for (qsizetype i = 0; i < screens.size(); ++i)
             if (screens[i].name == target.name)
@@ -346,6 +347,35 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     // GNOME Shell animates a new window in: input during the animation may still be lost.
     if (onGnome())
         waitFor([] { return false; }, 800 * slower);
+    if (onGnome()) {
+        // Before any pointer motion over the overlay (a Wayland client does not know where
+        // the pointer is), the overlay already shows the hint and the crosshair: the screen
+        // differs from the frozen one in the hint's band at the top, and along one full row
+        // and one full column (the dashed lines).
+        const QImage during = portalShot().convertToFormat(QImage::Format_RGB32);
+        const QImage before = layout.convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(during.size(), before.size());
+        const auto differs = [&](int x, int y) { return during.pixel(x, y) != before.pixel(x, y); };
+        int hintPixels = 0;
+        for (int y = 0; y < std::min(60, before.height()); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                hintPixels += differs(x, y);
+        EXPECT_GT(hintPixels, 200) << "no hint before the pointer moved";
+        const auto lines = [&](int length, int across, auto at) {
+            int found = 0;
+            for (int a = 0; a < across; ++a) {
+                int changed = 0;
+                for (int i = 0; i < length; ++i)
+                    changed += at(i, a);
+                found += changed * 3 > length;
+            }
+            return found;
+        };
+        EXPECT_GE(lines(before.width(), before.height(), [&](int x, int y) { return differs(x, y); }), 1)
+            << "no horizontal guide before the pointer moved";
+        EXPECT_GE(lines(before.height(), before.width(), [&](int y, int x) { return differs(x, y); }), 1)
+            << "no vertical guide before the pointer moved";
+    }
 
     // A region 300x220 from (100, 80) on the target output, an arrow inside, then Space.
     const QPoint origin = target.layout.topLeft();

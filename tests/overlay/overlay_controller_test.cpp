@@ -10,6 +10,8 @@
 #include "overlay/BackdropView.h"
 #include "overlay/GuideView.h"
 #include "overlay/OverlayWindow.h"
+#include "overlay/CanvasView.h"
+#include "platform/NullPlatform.h"
 #include "overlay/SaveFailureNote.h"
 #include "export/ImageMimeData.h"
 
@@ -80,6 +82,79 @@ TEST_F(Controller, PresentShowsTheWindowOverTheScreenAndLogs)
     EXPECT_TRUE(backdrop()->guides()->state().pointer); // the read-out shows before any move
     EXPECT_TRUE(logText().contains(QStringLiteral("overlay shown key=")));
     EXPECT_TRUE(logText().contains(QStringLiteral(" active=")));
+}
+
+// A session where, as on Wayland, the pointer is unknown until it moves over one of our
+// windows.
+class PointerlessPlatform : public NullPlatform {
+public:
+    bool knowsPointer() const override { return false; }
+};
+
+struct UnknownPointerCase {
+    const char *name;
+    std::optional<QPoint> lastSeen; // from the screen's corner, in points
+    std::optional<QPointF> seed;    // Qt's view space; none: the middle of the screen
+};
+
+void PrintTo(const UnknownPointerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnknownPointer : public Controller, public testing::WithParamInterface<UnknownPointerCase> {};
+
+// The hint, the crosshair and the read-out show the moment the overlay opens, before any
+// pointer event: where the pointer was last seen, else in the middle of the screen.
+TEST_P(UnknownPointer, PresentShowsTheGuidesWhereThePointerWasLastSeen)
+{
+    const UnknownPointerCase &c = GetParam();
+    PointerlessPlatform platform;
+    if (c.lastSeen)
+        platform.notePointer(screen->geometry().topLeft() + *c.lastSeen);
+    overlay = std::make_unique<OverlayController>(namedPixels(points), screen, platform, Preferences::standard());
+    overlay->present();
+    const QPointF seed = c.seed.value_or(QPointF(points.width(), points.height()) / 2);
+    for (BackdropView *view : overlay->backdrops()) {
+        const GuideState g = view->guides()->state();
+        ASSERT_TRUE(g.pointer) << "no crosshair before the pointer moved";
+        EXPECT_EQ(*g.pointer, view->toOverlay(seed));
+        EXPECT_TRUE(g.hint);
+        EXPECT_TRUE(g.magnifier);
+    }
+    overlay.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, UnknownPointer,
+    testing::Values(UnknownPointerCase{"neverSeenTheMiddle", std::nullopt, std::nullopt},
+                    UnknownPointerCase{"seenOnTheScreen", QPoint(300, 200), QPointF(300, 200)},
+                    UnknownPointerCase{"seenOnTheCorner", QPoint(0, 0), QPointF(0, 0)},
+                    UnknownPointerCase{"seenOffEveryScreenTheMiddle", QPoint(-4000, 50), std::nullopt}),
+    [](const testing::TestParamInfo<UnknownPointerCase> &i) { return std::string(i.param.name); });
+
+// The place one overlay last saw the pointer, over the backdrop or over the canvas inside it,
+// is where the next one opens its guides.
+TEST_F(Controller, TheNextOverlayOpensItsGuidesWhereThisOneLastSawThePointer)
+{
+    PointerlessPlatform platform;
+    overlay = std::make_unique<OverlayController>(namedPixels(points), screen, platform, Preferences::standard());
+    overlay->present();
+    events::hover(backdrop(), QPointF(40, 30));
+    overlay->beginAnnotating(QRectF(100, 100, 300, 200));
+    ASSERT_NE(overlay->canvas(), nullptr);
+    events::hover(overlay->canvas(), QPointF(25, 35));
+    const QPointF last = QPointF(overlay->canvas()->mapTo(backdrop(), QPoint(25, 35)));
+    events::key(backdrop(), Qt::Key_Escape);
+    overlay.reset();
+
+    overlay = std::make_unique<OverlayController>(namedPixels(points), screen, platform, Preferences::standard());
+    overlay->present();
+    const GuideState g = backdrop()->guides()->state();
+    ASSERT_TRUE(g.pointer);
+    EXPECT_EQ(*g.pointer, backdrop()->toOverlay(last));
+    EXPECT_TRUE(g.hint);
+    overlay.reset();
 }
 
 TEST_F(Controller, EscapeRightClickAndAPlainClickEachCloseOnce)

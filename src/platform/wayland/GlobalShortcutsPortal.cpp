@@ -4,6 +4,7 @@
 #include "platform/Portal.h"
 
 #include "base/KeyCodes.h"
+#include "base/Log.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -11,7 +12,14 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QFutureWatcher>
+#include <QKeySequence>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -322,11 +330,166 @@ void GlobalShortcutsPortal::confirmKey(const QString &key)
                     accept();
                     return;
                 }
-            fail(QStringLiteral("the GlobalShortcuts portal bound the shortcut to no key (the portal reported %1, "
-                                "kglobalaccel holds none for it: another program has the combination)")
-                     .arg(key));
+            const QString why = QStringLiteral("the GlobalShortcuts portal bound the shortcut to no key (the portal "
+                                               "reported %1, kglobalaccel holds none for it: another program has the "
+                                               "combination)")
+                                    .arg(key);
+            if (leftOversRemoved)
+                fail(why);
+            else
+                removeLeftOvers(key, why);
         });
     });
+}
+
+bool GlobalShortcutsPortal::isLeftOver(const KdeComponent &c, const QStringList &descriptions)
+{
+    static const QRegularExpression randomToken(QStringLiteral("^tessel[0-9]+$"));
+    if (!randomToken.match(c.uniqueName).hasMatch() || c.friendlyName != c.uniqueName || c.shortcuts.isEmpty())
+        return false;
+    for (const auto &[id, text] : c.shortcuts)
+        if (id != shortcutId || !descriptions.contains(text))
+            return false;
+    return true;
+}
+
+namespace {
+
+const QString accelService = QStringLiteral("org.kde.kglobalaccel");
+const QString accelComponent = QStringLiteral("org.kde.kglobalaccel.Component");
+
+struct LeftOverSweep {
+    QStringList removed;
+    QString error;
+};
+
+QDBusMessage accelCall(const QString &path, const QString &interface, const QString &method,
+                       const QList<QVariant> &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(accelService, path, interface, method);
+    call.setArguments(arguments);
+    return call;
+}
+
+// kglobalaccel's view of one component, or why it could not be read.
+std::optional<GlobalShortcutsPortal::KdeComponent> readComponent(QDBusConnection &bus, const QString &path,
+                                                                 QString &error)
+{
+    GlobalShortcutsPortal::KdeComponent c;
+    c.uniqueName = path.section(QLatin1Char('/'), -1);
+    const QDBusMessage name = bus.call(accelCall(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                 QStringLiteral("Get"), {accelComponent, QStringLiteral("friendlyName")}),
+                                       QDBus::Block, callTimeoutMs);
+    const QDBusMessage infos = bus.call(accelCall(path, accelComponent, QStringLiteral("allShortcutInfos")),
+                                        QDBus::Block, callTimeoutMs);
+    if (name.type() != QDBusMessage::ReplyMessage || infos.type() != QDBusMessage::ReplyMessage) {
+        error = (name.type() != QDBusMessage::ReplyMessage ? name : infos).errorMessage();
+        return std::nullopt;
+    }
+    c.friendlyName = name.arguments().value(0).value<QDBusVariant>().variant().toString();
+    // a(ssssssaiai): action, its description, component and context names, keys, default keys.
+    const QDBusArgument list = infos.arguments().value(0).value<QDBusArgument>();
+    if (list.currentSignature() != QLatin1String("a(ssssssaiai)")) {
+        error = QStringLiteral("kglobalaccel described %1's shortcuts as %2").arg(c.uniqueName, list.currentSignature());
+        return std::nullopt;
+    }
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString id, text, skip;
+        QList<int> keys, defaults;
+        list.beginStructure();
+        list >> id >> text >> skip >> skip >> skip >> skip >> keys >> defaults;
+        list.endStructure();
+        c.shortcuts.append({id, text});
+    }
+    list.endArray();
+    return c;
+}
+
+// Removes the components older versions left (GlobalShortcutsPortal::isLeftOver) and gives
+// `qtKey` to the stable component's shortcut. Blocking: runs off the main thread.
+LeftOverSweep sweepLeftOvers(QDBusConnection bus, const QString &stable, const QString &description,
+                             const QStringList &descriptions, int qtKey)
+{
+    LeftOverSweep out;
+    const QDBusMessage listed = bus.call(accelCall(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+                                                   QStringLiteral("allComponents")),
+                                         QDBus::Block, callTimeoutMs);
+    if (listed.type() != QDBusMessage::ReplyMessage) {
+        out.error = QStringLiteral("kglobalaccel listed no components: ") + listed.errorMessage();
+        return out;
+    }
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(listed.arguments().value(0))) {
+        if (!path.path().section(QLatin1Char('/'), -1).startsWith(QLatin1String("tessel")))
+            continue;
+        QString error;
+        const std::optional<GlobalShortcutsPortal::KdeComponent> c = readComponent(bus, path.path(), error);
+        if (!c) {
+            out.error = error;
+            continue;
+        }
+        if (!GlobalShortcutsPortal::isLeftOver(*c, descriptions))
+            continue;
+        // cleanUp drops the shortcuts no running program holds and then the component; one
+        // that still counts as held loses its shortcuts one by one (the empty component stays).
+        const QDBusMessage cleaned = bus.call(accelCall(path.path(), accelComponent, QStringLiteral("cleanUp")),
+                                              QDBus::Block, callTimeoutMs);
+        if (cleaned.type() != QDBusMessage::ReplyMessage || !cleaned.arguments().value(0).toBool()) {
+            for (const auto &[id, text] : c->shortcuts) {
+                const QDBusMessage gone =
+                    bus.call(accelCall(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"),
+                                       QStringLiteral("unregister"), {c->uniqueName, id}),
+                             QDBus::Block, callTimeoutMs);
+                if (gone.type() != QDBusMessage::ReplyMessage)
+                    error = gone.errorMessage();
+            }
+        }
+        if (!error.isEmpty()) {
+            out.error = QStringLiteral("kglobalaccel kept %1: %2").arg(c->uniqueName, error);
+            continue;
+        }
+        out.removed.append(c->uniqueName);
+    }
+    if (out.removed.isEmpty() || qtKey == 0)
+        return out;
+    // KDE's portal proposes the key only to a shortcut kglobalaccel does not know yet; the
+    // stable one is known, without a key, since the left-over held it. It gets the key the
+    // portal asked for, as the person would give it in System Settings (flag 4: not the one
+    // stored).
+    const QDBusMessage set = bus.call(
+        accelCall(QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), QStringLiteral("setShortcut"),
+                  {QStringList{stable, shortcutId, stable, description}, QVariant::fromValue(QList<int>{qtKey}), 4u}),
+        QDBus::Block, callTimeoutMs);
+    if (set.type() != QDBusMessage::ReplyMessage)
+        out.error = QStringLiteral("kglobalaccel did not set the key: ") + set.errorMessage();
+    return out;
+}
+
+} // namespace
+
+void GlobalShortcutsPortal::removeLeftOvers(const QString &key, const QString &why)
+{
+    leftOversRemoved = true;
+    const quint64 generation = ++watchGeneration;
+    const int qtKey = QKeySequence::fromString(key, QKeySequence::PortableText)[0].toCombined();
+    QStringList descriptions = olderDescriptions;
+    descriptions.prepend(description);
+    auto *sweep = new QFutureWatcher<LeftOverSweep>(this);
+    connect(sweep, &QFutureWatcher<LeftOverSweep>::finished, this, [this, sweep, why, generation] {
+        sweep->deleteLater();
+        if (generation != watchGeneration)
+            return;
+        const LeftOverSweep result = sweep->result();
+        if (result.removed.isEmpty()) {
+            fail(result.error.isEmpty() ? why : why + QStringLiteral("; ") + result.error);
+            return;
+        }
+        appLog(QStringLiteral("hotkey: removed the KDE shortcut components older versions left (%1)%2; binding again")
+                   .arg(result.removed.join(QStringLiteral(", ")),
+                        result.error.isEmpty() ? QString() : QStringLiteral(", not all: ") + result.error));
+        bind(wanted, description);
+    });
+    sweep->setFuture(QtConcurrent::run(sweepLeftOvers, bus, sessionToken_, description, descriptions, qtKey));
 }
 
 void GlobalShortcutsPortal::onActivated(const QDBusMessage &message)

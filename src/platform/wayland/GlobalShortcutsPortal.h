@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -69,6 +70,22 @@ public:
     // format: modifiers in this order, then the key's XKB name).
     static QString trigger(const Shortcut &shortcut);
 
+    // What else the program has described its shortcut as (older versions, other languages):
+    // a kglobalaccel component of an older version is known by them (isLeftOver()).
+    void setOlderDescriptions(const QStringList &texts) { olderDescriptions = texts; }
+
+    // One of kglobalaccel's components, as its D-Bus interface lists it.
+    struct KdeComponent {
+        QString uniqueName;
+        QString friendlyName;
+        QList<QPair<QString, QString>> shortcuts; // each action's unique name and description
+    };
+    // Whether `c` is a component an older version of the program left with KDE: its portal
+    // named it after that version's random session token ("tessel" and digits), with the
+    // token as its friendly name too, and it holds the capture shortcut alone, described in
+    // one of `descriptions`. Such a component may keep the combination from the stable one.
+    static bool isLeftOver(const KdeComponent &c, const QStringList &descriptions);
+
 signals:
     // After bind(): whether the desktop took the shortcut, and why not.
     void bound(bool ok, const QString &error);
@@ -88,6 +105,10 @@ private:
     void stopWatching();
     // The portal reported `key` for the shortcut: bound, once the desktop confirms it.
     void confirmKey(const QString &key);
+    // kglobalaccel holds no key for the stable component: once, the components older
+    // versions left are removed, `key` is given back to the stable one and the shortcut is
+    // bound again; `why` is the failure when there were none (or removing them failed).
+    void removeLeftOvers(const QString &key, const QString &why);
     void fail(const QString &error);
 
     // A request token of its own for each call: the portal makes its Request object from it.
@@ -106,4 +127,6 @@ private:
     // watched (answered, unbound or replaced) is dropped.
     quint64 watchGeneration = 0;
     bool boundOk = false;
+    QStringList olderDescriptions;
+    bool leftOversRemoved = false; // tried once in this process
 };

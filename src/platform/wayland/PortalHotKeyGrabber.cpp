@@ -7,11 +7,15 @@
 #include <QCoreApplication>
 
 namespace {
+// The shortcut's description in the source language, which older versions gave the desktop
+// in every language.
+const char *const descriptionSource = QT_TRANSLATE_NOOP("PortalHotKeyGrabber", "Chụp một vùng màn hình");
+
 // What the desktop lists the shortcut as (KDE: System Settings → Shortcuts), in the language
 // installed when it is bound.
 QString description()
 {
-    return QCoreApplication::translate("PortalHotKeyGrabber", "Chụp một vùng màn hình");
+    return QCoreApplication::translate("PortalHotKeyGrabber", descriptionSource);
 }
 } // namespace
 
@@ -58,6 +62,7 @@ void PortalHotKeyGrabber::answered(bool available, const QString &why)
     }
     state_ = State::portal;
     portal = std::make_unique<GlobalShortcutsPortal>(bus);
+    portal->setOlderDescriptions({QString::fromUtf8(descriptionSource)});
     QObject::connect(portal.get(), &GlobalShortcutsPortal::activated, &context, [this] {
         if (onPress)
             onPress();
