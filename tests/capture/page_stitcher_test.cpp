@@ -95,18 +95,18 @@ struct Shot {
     bool changed = false;
 };
 
-struct Case {
+struct StitchCase {
     std::string name;
     Page page;
     std::vector<Shot> shots;
     int maxHeight = 30000;
 };
 
-class Stitching : public testing::TestWithParam<Case> {};
+class Stitching : public testing::TestWithParam<StitchCase> {};
 
 TEST_P(Stitching, PicturesEqualTheDocument)
 {
-    const Case &c = GetParam();
+    const StitchCase &c = GetParam();
     const QImage doc = c.page.document();
     PageStitcher stitcher(c.maxHeight);
     int lastPlaced = 0;
@@ -138,7 +138,7 @@ std::vector<Shot> steady(int step, int last)
     return shots;
 }
 
-const Case cases[] = {
+const StitchCase cases[] = {
     {"plainScroll", {}, steady(60, 780)},
     {"stickyHeaderAndFooter", {.header = 30, .footer = 24}, steady(45, 800)},
     {"scrollBarColumn", {.header = 20, .scrollBar = 12}, steady(50, 800)},
@@ -162,7 +162,7 @@ const Case cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pages, Stitching, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case> &i) { return i.param.name; });
+                         [](const testing::TestParamInfo<StitchCase> &i) { return i.param.name; });
 
 TEST(PageStitcher, RefusesFramesOfAnotherSize)
 {
