@@ -429,8 +429,8 @@ std::vector<QRect> eraseFrames(QImage &grey, int letterHeight)
 
 // Whites out what stands among the letters without being one: solid shapes taller and wider
 // than a letter (an icon's blot, a colour swatch: strokes of letters, bold ones too, leave
-// more than a third of their box empty), the arrows of lists and trees, the marks inside
-// check boxes and
+// more than a third of their box empty), the icons of buttons and menu items, the arrows
+// of lists and trees, the marks inside check boxes and
 // radio buttons, and specks standing alone, which hold a column or a paragraph together
 // that should be cut.
 // A filled triangle pointing down, up, left or right: the arrow of a drop-down list or a
@@ -502,6 +502,71 @@ void eraseMarks(QImage &grey, int letterHeight, const std::vector<QRect> &smallF
         return true;
     };
     const int unit = std::max(8, letterHeight);
+    // Icons beside the word of a button or a menu item: a picture taller than the letters
+    // and about as wide as tall, apart from a word of the page's own letters by more than
+    // letters are apart and less than a letter's width, the word's letters all clearly lower
+    // than it and within its height. A heading's capital stands as tall, but the rest of
+    // its word is of its size (an "A" before "ccount"), and its tall lower-case letters (b, d,
+    // k) are narrow.
+    std::vector<unsigned char> icon(pieces.size(), 0);
+    if (letterHeight > 0) {
+        std::vector<std::vector<int>> inCell(size_t(columns) * size_t(rows));
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const QRect &b = pieces[i].box;
+            inCell[size_t(b.top() / cell) * size_t(columns) + size_t(b.left() / cell)].push_back(int(i));
+        }
+        // The nearest letter-sized piece starting within `reach` right of x, its top and bottom
+        // within [top, bottom]; -1 when there is none.
+        auto nextRight = [&](int x, int least, int reach, int top, int bottom) {
+            int best = -1;
+            for (int cy = std::max(0, top / cell - 1); cy <= std::min(rows - 1, bottom / cell); ++cy) {
+                for (int cx = std::max(0, x / cell - 1); cx <= std::min(columns - 1, (x + reach) / cell); ++cx) {
+                    for (const int j : inCell[size_t(cy) * size_t(columns) + size_t(cx)]) {
+                        const QRect &q = pieces[size_t(j)].box;
+                        const int gap = q.left() - x;
+                        if (gap >= least && gap <= reach && q.height() * 2 >= letterHeight && q.top() >= top &&
+                            q.bottom() <= bottom && (best < 0 || q.left() < pieces[size_t(best)].box.left()))
+                            best = j;
+                    }
+                }
+            }
+            return best;
+        };
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const QRect box = pieces[i].box;
+            if (box.height() * 10 < letterHeight * 13 || box.width() * 10 < letterHeight * 12 ||
+                box.width() * 5 < box.height() * 4 || box.height() > 4 * letterHeight || box.width() > 4 * letterHeight)
+                continue;
+            // The word after it, letter by letter.
+            int tallest = 0, letters = 0, wordTop = box.bottom(), wordBottom = box.top();
+            // Apart from it by a gap wider than between letters.
+            int first = nextRight(box.right(), 1, letterHeight, box.top(), box.bottom());
+            if (first >= 0 && pieces[size_t(first)].box.left() - box.right() < std::max(2, letterHeight * 3 / 10))
+                first = -1;
+            for (int j = first, x = 0; j >= 0 && letters < 8;
+                 ++letters) {
+                const QRect &q = pieces[size_t(j)].box;
+                tallest = std::max(tallest, q.height());
+                wordTop = std::min(wordTop, q.top());
+                wordBottom = std::max(wordBottom, q.bottom());
+                x = q.right();
+                j = nextRight(x, 1, std::max(2, letterHeight * 3 / 5), box.top(), box.bottom());
+            }
+            // An icon stands centred on the line, over and under the word; a letter stands on
+            // the word's baseline.
+            const int margin = std::max(1, letterHeight / 10);
+            if (letters == 0 || tallest * 20 > letterHeight * 23 || box.height() * 100 < tallest * 135 ||
+                box.top() > wordTop - margin || box.bottom() < wordBottom + margin)
+                continue;
+            icon[i] = 1;
+            // The icon's other parts: what lies inside its box.
+            for (int cy = box.top() / cell; cy <= box.bottom() / cell; ++cy)
+                for (int cx = box.left() / cell; cx <= box.right() / cell; ++cx)
+                    for (const int j : inCell[size_t(cy) * size_t(columns) + size_t(cx)])
+                        if (box.contains(pieces[size_t(j)].box))
+                            icon[size_t(j)] = 1;
+        }
+    }
     bool any = false;
     for (size_t i = 0; i < pieces.size(); ++i) {
         const QRect box = pieces[i].box;
@@ -514,13 +579,21 @@ void eraseMarks(QImage &grey, int letterHeight, const std::vector<QRect> &smallF
         }
         const bool arrow = letterHeight > 0 && box.height() * 4 >= letterHeight && box.height() <= letterHeight + 2 &&
                            box.width() <= 2 * letterHeight && isArrowHead(labels, grey.width(), int(i), box);
-        if (solid || inFrame || arrow || (letterHeight > 0 && isSpeck(pieces[i]) && alone(box))) {
+        if (solid || inFrame || arrow || icon[i] || (letterHeight > 0 && isSpeck(pieces[i]) && alone(box))) {
             erase[i] = 1;
             any = true;
         }
     }
     if (any)
         whiten(grey, labels, erase);
+    // An icon's light shades, below the ink threshold, would still read as a stroke.
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (!icon[i])
+            continue;
+        const QRect r = pieces[i].box.adjusted(-1, -1, 1, 1) & grey.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(grey.scanLine(y) + r.left(), r.width(), uchar(255));
+    }
 }
 
 // A letter cell drawn inverted, a terminal's block cursor over a letter: a filled rectangle

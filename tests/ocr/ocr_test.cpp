@@ -471,6 +471,44 @@ TEST(PrepareTest, FieldSidesArrowsAndButtonsInARowAreReadAsTheLineTheyShow)
     EXPECT_EQ(OcrCorpus::normalised(text).toStdString(), "Thành phố: Đà Nẵng\nHủy Lưu");
 }
 
+// A toolbar's buttons: an icon beside each word (a page with a folded corner, a folder),
+// under a bold heading whose capitals stand as tall as the icons. The icons are not read as
+// letters; the heading's letters are all kept.
+TEST(PrepareTest, IconsBesideWordsAreNotReadAndHeadingsAreKept)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    TextRecognizer recognizer(installedLanguages());
+    for (const int scale : {1, 2}) {
+        QImage image(360 * scale, 90 * scale, QImage::Format_RGB32);
+        image.fill(QColor(0xef, 0xef, 0xef));
+        QPainter p(&image);
+        p.scale(scale, scale);
+        p.setRenderHint(QPainter::Antialiasing);
+        QFont heading(OcrCorpus::sansFamily());
+        heading.setPixelSize(20);
+        heading.setBold(true);
+        p.setFont(heading);
+        p.setPen(Qt::black);
+        p.drawText(12, 30, QStringLiteral("Tin thư viện library"));
+        QFont body(OcrCorpus::sansFamily());
+        body.setPixelSize(13);
+        p.setFont(body);
+        // A page with a folded corner, then a folder, each 16 points, centred on the line.
+        p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+        p.setBrush(QColor(0xfa, 0xfa, 0xfa));
+        const QPointF page[] = {{12.5, 52.5}, {22.5, 52.5}, {26.5, 56.5}, {26.5, 67.5}, {12.5, 67.5}};
+        p.drawPolygon(page, 5);
+        p.drawText(31, 65, QStringLiteral("Mới"));
+        p.setBrush(QColor(0x5a, 0x8f, 0xd0));
+        p.drawRoundedRect(QRectF(70.5, 54.5, 16, 13), 1.5, 1.5);
+        p.drawRect(QRectF(70.5, 52.5, 7, 3));
+        p.drawText(91, 65, QStringLiteral("Mở"));
+        p.end();
+        const QString text = recognizer.recognize(image).text;
+        EXPECT_EQ(OcrCorpus::normalised(text).toStdString(), "Tin thư viện library\nMới Mở") << "scale " << scale;
+    }
+}
+
 TEST(PrepareTest, SmallScreenTextIsScaledUpAndHiDpiTextIsNot)
 {
     ASSERT_TRUE(OcrCorpus::loadFonts());
