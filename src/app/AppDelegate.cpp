@@ -13,6 +13,7 @@
 #include "app/TrayMenu.h"
 #include "windows/OwnWindows.h"
 #include "windows/PermissionAlert.h"
+#include "base/HeapPolicy.h"
 #include "notices/NoticeCenter.h"
 #include "windows/NoticesWindow.h"
 #include "export/Exporter.h"
@@ -39,6 +40,9 @@ AppDelegate::AppDelegate(CommandLine commandLine) : AppDelegate(std::move(comman
 AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
     : commandLine_(std::move(commandLine)), platform_(platform), hotkeys(platform.makeHotKeyGrabber())
 {
+    heapTrim_.setSingleShot(true);
+    heapTrim_.setInterval(heapTrimDelay);
+    connect(&heapTrim_, &QTimer::timeout, this, [] { HeapPolicy::trim(); });
     // Shortcut names follow the keyboard layout of the session.
     platform_.installKeyNames();
     backend_.explainPermission = [&platform] { explainPermission(platform.grabFailureAdvice()); };
@@ -316,9 +320,20 @@ void AppDelegate::closeOverlays()
         o->onClose = nullptr;
         o->dismiss();
         // An overlay may still be inside its own call stack: free it on the next turn.
-        CaptureOverlay *released = o.release();
-        QTimer::singleShot(0, [released] { delete released; });
+        freeOverlayLater(o.release());
     }
+}
+
+void AppDelegate::freeOverlayLater(CaptureOverlay *released)
+{
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, [self, released] {
+        delete released;
+        // The capture's buffers are gone now; the heap's free pages go back to the system
+        // once the work the close started (the clipboard's answer, the quick save) is done.
+        if (self)
+            self->heapTrim_.start();
+    });
 }
 
 void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then)
@@ -347,8 +362,7 @@ void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer s
         if (!closed)
             return;
         // The overlay may still be inside its own call stack: free it on the next turn.
-        CaptureOverlay *released = closed.release();
-        QTimer::singleShot(0, [released] { delete released; });
+        self->freeOverlayLater(closed.release());
         self->closeOverlays();
     };
     if (overlay)

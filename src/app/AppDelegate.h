@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <vector>
 
 #include <functional>
@@ -139,6 +140,11 @@ private:
     std::vector<std::unique_ptr<CaptureOverlay>> companions;
     // Dismisses every overlay of the capture.
     void closeOverlays();
+    // Deletes a closed overlay on the next turn of the event loop, then trims the heap.
+    void freeOverlayLater(CaptureOverlay *released);
+    // How long after the last overlay went the heap is trimmed.
+    static constexpr std::chrono::milliseconds heapTrimDelay{600};
+    QTimer heapTrim_;
     bool capturing = false;
 
     // Windows, each created on first use and kept for the run.
