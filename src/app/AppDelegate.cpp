@@ -10,6 +10,7 @@
 #include "base/Log.h"
 #include "base/Preferences.h"
 #include "windows/PreferencesAlert.h"
+#include "windows/ReleaseOnClose.h"
 #include "app/TrayMenu.h"
 #include "windows/OwnWindows.h"
 #include "windows/PermissionAlert.h"
@@ -162,8 +163,14 @@ Exporter::Saved AppDelegate::saveFeedback()
 
 DonateWindowController *AppDelegate::donateWindow()
 {
-    if (!donateWindow_)
+    if (!donateWindow_) {
         donateWindow_ = std::make_unique<DonateWindowController>();
+        QPointer<AppDelegate> self(this);
+        ReleaseOnClose::watch(donateWindow_->window(), [self] {
+            if (self)
+                self->donateWindow_.reset();
+        });
+    }
     return donateWindow_.get();
 }
 
@@ -415,14 +422,21 @@ void AppDelegate::updateNoticesTitle()
     const QString lang = notices().language();
     if (trayMenu_)
         trayMenu_->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
-    // The settings window is made here on first use, as its link takes the same title.
-    settingsWindow().refreshNotices();
+    // A settings window made later takes the title itself.
+    if (settingsWindow_)
+        settingsWindow_->refreshNotices();
 }
 
 NoticesWindowController &AppDelegate::noticesWindow()
 {
-    if (!noticesWindow_)
+    if (!noticesWindow_) {
         noticesWindow_ = std::make_unique<NoticesWindowController>(notices());
+        QPointer<AppDelegate> self(this);
+        ReleaseOnClose::watch(noticesWindow_->window(), [self] {
+            if (self)
+                self->noticesWindow_.reset();
+        });
+    }
     return *noticesWindow_;
 }
 

@@ -78,7 +78,8 @@ public:
     bool isCapturing() const { return capturing; }
     CaptureOverlay *currentOverlay() const { return overlay.get(); }
 
-    // The tray menu and the settings window, created on first use and kept for the run.
+    // The tray menu, created at start; the settings window, created on first use and freed
+    // when it closes (as are the about, donation and notices windows).
     TrayMenu *trayMenu() const { return trayMenu_.get(); }
     SettingsWindow &settingsWindow();
     LegalNoticeDialog *legalNotice() const { return legalWindow.get(); }
@@ -86,7 +87,7 @@ public:
     // until the overlay has closed.
     void showLegalNotice();
 
-    // The donation window, created on first use and kept for the run.
+    // The donation window, created on first use and freed when it closes.
     DonateWindowController *donateWindow();
 
     // The shared notice center, made on first use with the user's preferences.
@@ -147,7 +148,7 @@ private:
     QTimer heapTrim_;
     bool capturing = false;
 
-    // Windows, each created on first use and kept for the run.
+    // Windows, each created on first use and freed when it closes.
     std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.
