@@ -61,7 +61,14 @@ const RatioRow ratioRows[] = {
      "rss.flameshot.total", 0, nullptr},
     {"Space → clipboard readable vs QImage::save(…, \"PNG\") of the same selection", "space.clipboard",
      "png.qtsave", 0.3, "3840x2160"},
-    {"cold start → ready vs trivial Qt Widgets program", "start.tessel", "start.trivial", 2.0, nullptr},
+    {"cold start → ready vs trivial Qt Widgets program", "start.tessel", "start.trivial", 1.2, nullptr},
+    // bench/latency/memory-cycles.sh
+    {"idle resident after start vs Flameshot's idle daemon", "rss.tessel.fresh", "rss.flameshot.idle", 1.0, nullptr},
+    {"idle resident after 10 capture+Space vs before them", "rss.tessel.cycles10", "rss.tessel.fresh", 1.1, nullptr},
+    {"idle resident after the annotated capture+Space cycles vs before them", "rss.tessel.marks", "rss.tessel.fresh",
+     1.1, nullptr},
+    {"idle resident, later after the annotated cycles, vs before them", "rss.tessel.marks.late", "rss.tessel.fresh",
+     1.1, nullptr},
 };
 
 struct MetricDoc {
@@ -85,6 +92,12 @@ const MetricDoc metricDocs[] = {
     {"rss.flameshot.overlay", "Flameshot overlay process resident", "MiB"},
     {"rss.flameshot.daemon", "Flameshot daemon resident", "MiB"},
     {"rss.flameshot.total", "Flameshot overlay process + daemon", "MiB"},
+    {"rss.tessel.fresh", "Tessel resident, idle 2 s after start (memory-cycles.sh)", "MiB"},
+    {"rss.tessel.cycles10", "Tessel resident, idle after 10 capture+Space", "MiB"},
+    {"rss.tessel.marks", "Tessel resident, idle after the capture+10 arrows+Space cycles", "MiB"},
+    {"rss.tessel.marks.late", "the same, later", "MiB"},
+    {"rss.tessel.clipboard", "PNG offered on the clipboard then", "MiB"},
+    {"rss.flameshot.idle", "Flameshot daemon resident, idle after start", "MiB"},
     {"space.owner", "Space → Tessel owns the clipboard", "ms"},
     {"space.clipboard", "Space → image/png read whole by another client", "ms"},
     {"space.closed", "Space → overlay unmapped", "ms"},

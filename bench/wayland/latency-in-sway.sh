@@ -107,8 +107,15 @@ if [ "${TESSEL_BENCH_ONLY_START:-0}" = 1 ]; then
   exit 0
 fi
 
+# Resident memory (MiB) of a process, and whether it maps a GL stack (Mesa's EGL, its drivers,
+# LLVM): the program paints in software and should map none of them.
+rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+gl_maps() { grep -o -E '(libEGL_mesa|_dri|libLLVM|libgallium)[^/]*\.so[.0-9]*' "/proc/$1/maps" | sort -u | tr '\n' ' '; }
+
 tessel_start "$build/tessel"
 sleep 1
+# The launcher execs the program: its process is the one started.
+rss_fresh=$(rss_mib "$TESSEL_PID")
 for ((r = 0; r < runs; r++)); do
   baseline
   # Tessel: the request to the running program, to its overlay mapped.
@@ -117,9 +124,16 @@ for ((r = 0; r < runs; r++)); do
   t1=$(shown org.merrow.tessel) || { echo "overlay never shown" >&2; exit 1; }
   echo $(( (t1 - t0) / 1000 )) >>"$HOME/tessel.us"
   sleep 0.3
+  if [ "$r" -eq 0 ]; then
+    rss_open=$(rss_mib "$TESSEL_PID")
+    gl_open=$(gl_maps "$TESSEL_PID")
+  fi
   key 1
   sleep 0.3
 done
+sleep 2
+rss_after=$(rss_mib "$TESSEL_PID")
+gl_after=$(gl_maps "$TESSEL_PID")
 tessel_stop
 
 # Flameshot's `flameshot gui` against its running daemon, to its capture window mapped. On
@@ -182,6 +196,11 @@ INI
     fi
     [ "$r" -lt 0 ] || echo $(( (t1 - t0) / 1000 )) >>"$HOME/flameshot.us"
     sleep 0.3
+    if [ "$r" -eq 0 ]; then
+      # The capture window is the gui process's (or, in some versions, the daemon's own).
+      fs_gui=$(rss_mib "$gui" 2>/dev/null || echo 0)
+      fs_daemon=$(rss_mib "$flameshot_pid")
+    fi
     key 1
     gone flameshot || { echo "flameshot's capture window did not close on Esc" >&2; exit 1; }
     for ((i = 0; i < 300; i++)); do kill -0 "$gui" 2>/dev/null || break; sleep 0.01; done
@@ -203,3 +222,14 @@ if [ "$flameshot_runs" -gt 0 ]; then
     "$(ratio "$HOME/tessel.us" "$HOME/flameshot.us")"
 fi
 report_start
+
+# Memory: Tessel idle after start, with its overlay open, and idle again after the runs'
+# captures (each closed with Esc); Flameshot's gui process and daemon with its overlay open.
+printf 'memory: tessel idle after start %s MiB; overlay open %s MiB; idle 2 s after %d captures %s MiB (%s× the fresh idle)\n' \
+  "$rss_fresh" "$rss_open" "$runs" "$rss_after" "$(bc -l <<<"$rss_after / $rss_fresh" | xargs printf '%.2f')"
+printf 'memory: GL libraries mapped with the overlay open: %s; after: %s\n' "${gl_open:-none}" "${gl_after:-none}"
+if [ -n "${fs_daemon:-}" ]; then
+  fs_total=$(bc -l <<<"$fs_gui + $fs_daemon")
+  printf 'memory: flameshot overlay open, gui %s MiB + daemon %s MiB = %s MiB; tessel overlay open is %s× that\n' \
+    "$fs_gui" "$fs_daemon" "$fs_total" "$(bc -l <<<"$rss_open / $fs_total" | xargs printf '%.2f')"
+fi
