@@ -121,18 +121,87 @@ QList<RecognizedCode> readAll(const QImage &grey)
     return codes;
 }
 
+// QR codes that could not be decoded, found by their three finders: a square ring seven
+// modules wide round a solid square of three, three of one size at the corners of a square
+// (top left, top right, bottom left; upright, as codes stand on screens). Returns each
+// code's box.
+QList<QRect> undecodedQrCodes(const QImage &grey)
+{
+    std::vector<int> labels;
+    const InkMask mask = InkMask::of(grey);
+    const std::vector<InkPiece> pieces = inkPieces(mask, &labels);
+    auto fill = [](const InkPiece &p) { return double(p.pixels) / (double(p.box.width()) * p.box.height()); };
+    auto square = [](const QRect &r) { return std::abs(r.width() - r.height()) <= std::max(2, r.width() / 7); };
+    // The solid middles, by the piece that holds each one's centre in its ring.
+    std::vector<QRect> finders;
+    for (const InkPiece &middle : pieces) {
+        const QRect m = middle.box;
+        if (m.width() < 3 || !square(m) || fill(middle) < 0.8)
+            continue;
+        // Straight up from the middle: white (the gap), then the ring.
+        int y = m.top() - 1;
+        while (y >= 0 && !mask.at(m.center().x(), y))
+            --y;
+        if (y < 0)
+            continue;
+        const int ring = labels[size_t(y) * size_t(mask.width) + size_t(m.center().x())];
+        if (ring < 0)
+            continue;
+        const InkPiece &outer = pieces[size_t(ring)];
+        const QRect o = outer.box;
+        const double ratio = double(m.width()) / o.width();
+        const int slack = std::max(2, o.width() / 10);
+        if (!square(o) || ratio < 0.3 || ratio > 0.56 || fill(outer) < 0.35 || fill(outer) > 0.68 ||
+            std::abs(o.center().x() - m.center().x()) > slack || std::abs(o.center().y() - m.center().y()) > slack)
+            continue;
+        finders.push_back(o);
+    }
+    QList<QRect> codes;
+    if (finders.size() > 300)
+        return codes;
+    for (const QRect &a : finders) {
+        for (const QRect &b : finders) {
+            for (const QRect &c : finders) {
+                if (&a == &b || &a == &c || &b == &c)
+                    continue;
+                const int size = a.width(), slack = std::max(2, size / 5);
+                auto alike = [&](const QRect &r) { return std::abs(r.width() - size) <= slack; };
+                const int across = b.left() - a.left(), down = c.top() - a.top();
+                // Finders of a code stand at least 14 modules apart (7 of them a finder).
+                if (!alike(b) || !alike(c) || across < 2 * size || down < 2 * size ||
+                    std::abs(across - down) > slack + size / 7 || std::abs(b.top() - a.top()) > slack ||
+                    std::abs(c.left() - a.left()) > slack)
+                    continue;
+                codes.append(QRect(QPoint(a.left(), a.top()), QPoint(b.right(), c.bottom())));
+            }
+        }
+    }
+    return codes;
+}
+
 } // namespace
 
-QList<RecognizedCode> readCodesWithZXing(const QImage &image)
+QList<RecognizedCode> readCodesWithZXing(const QImage &image, QList<QRect> *unreadable)
 {
     if (image.isNull())
         return {};
     QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     QList<RecognizedCode> codes = readAll(grey);
+    QImage rest;
+    if (unreadable) {
+        rest = grey;
+        whiteOut(rest, codes, 255);
+        *unreadable = undecodedQrCodes(rest);
+    }
     // This ZXing reads dark modules only; codes drawn light on dark are read inverted.
     grey.invertPixels();
     whiteOut(grey, codes, 0);
     addNew(codes, readAll(grey));
+    if (unreadable) {
+        rest = grey;
+        whiteOut(rest, codes, 255);
+        *unreadable += undecodedQrCodes(rest);
+    }
     // Rows first: a code whose top lies above the middle of the row's first code joins
     // that row; within a row, left to right.
     std::sort(codes.begin(), codes.end(),

@@ -365,6 +365,7 @@ std::vector<QRect> eraseFrames(QImage &grey, int letterHeight)
 {
     const int unit = std::max(8, letterHeight);
     const int thin = std::max(3, letterHeight / 4), length = std::max(48, 2 * letterHeight);
+    const int standing = std::max(20, letterHeight * 2);
     {
         std::vector<int> labels;
         const std::vector<InkPiece> pieces = inkPieces(InkMask::of(grey), &labels);
@@ -374,7 +375,12 @@ std::vector<QRect> eraseFrames(QImage &grey, int letterHeight)
             const QRect box = pieces[i].box;
             const qint64 area = qint64(box.width()) * box.height();
             const bool hollow = box.width() >= 24 && box.height() >= 16 && pieces[i].pixels * 8 < area;
-            const bool rule = (box.height() <= thin && box.width() >= length) || (box.width() <= thin && box.height() >= length);
+            // A field's side that its lighter top and bottom have left alone, its rounded
+            // corners curled in, stands a little over two letters tall: taller than any
+            // bracket or bar among letters.
+            const bool rule = (box.height() <= thin && box.width() >= length) ||
+                              (box.width() <= thin && box.height() >= length) ||
+                              (box.width() * 6 <= box.height() && box.height() >= standing);
             erase[i] = hollow || rule;
             any = any || erase[i];
         }
@@ -423,9 +429,52 @@ std::vector<QRect> eraseFrames(QImage &grey, int letterHeight)
 
 // Whites out what stands among the letters without being one: solid shapes taller and wider
 // than a letter (an icon's blot, a colour swatch: strokes of letters, bold ones too, leave
-// more than a third of their box empty), the marks inside check boxes and
+// more than a third of their box empty), the arrows of lists and trees, the marks inside
+// check boxes and
 // radio buttons, and specks standing alone, which hold a column or a paragraph together
 // that should be cut.
+// A filled triangle pointing down, up, left or right: the arrow of a drop-down list or a
+// spin box, a tree's expander. Every row (or column) holds one run of ink, centred, whose
+// length runs evenly from the full width to a point; no letter is drawn so: a v or a 7 is
+// a stroke, not a wedge.
+bool isArrowHead(const std::vector<int> &labels, int width, int piece, const QRect &box)
+{
+    auto wedge = [&](bool byRows) {
+        const int along = byRows ? box.height() : box.width(), across = byRows ? box.width() : box.height();
+        if (along < 3 || across < 5 || across > 3 * along)
+            return false;
+        std::vector<int> lengths(size_t(along), 0);
+        for (int i = 0; i < along; ++i) {
+            int first = -1, last = -1, count = 0;
+            for (int j = 0; j < across; ++j) {
+                const int x = byRows ? box.left() + j : box.left() + i, y = byRows ? box.top() + i : box.top() + j;
+                if (labels[size_t(y) * size_t(width) + size_t(x)] == piece) {
+                    if (first < 0)
+                        first = j;
+                    last = j;
+                    ++count;
+                }
+            }
+            if (count == 0 || count != last - first + 1 || std::abs((first + last) - (across - 1)) > 2)
+                return false;
+            lengths[size_t(i)] = count;
+        }
+        const bool down = lengths.front() >= lengths.back();
+        const int wide = down ? lengths.front() : lengths.back(), narrow = down ? lengths.back() : lengths.front();
+        if (wide * 5 < across * 4 || narrow * 3 > across)
+            return false;
+        const int slack = std::max(2, across / 6);
+        for (int i = 0; i < along; ++i) {
+            const double t = along == 1 ? 0 : double(i) / double(along - 1);
+            const double expected = down ? wide + (narrow - wide) * t : narrow + (wide - narrow) * t;
+            if (std::abs(lengths[size_t(i)] - expected) > slack)
+                return false;
+        }
+        return true;
+    };
+    return wedge(true) || wedge(false);
+}
+
 void eraseMarks(QImage &grey, int letterHeight, const std::vector<QRect> &smallFrames)
 {
     std::vector<int> labels;
@@ -463,13 +512,52 @@ void eraseMarks(QImage &grey, int letterHeight, const std::vector<QRect> &smallF
             for (const QRect &frame : smallFrames)
                 inFrame = inFrame || frame.adjusted(-1, -1, 1, 1).contains(box);
         }
-        if (solid || inFrame || (letterHeight > 0 && isSpeck(pieces[i]) && alone(box))) {
+        const bool arrow = letterHeight > 0 && box.height() * 4 >= letterHeight && box.height() <= letterHeight + 2 &&
+                           box.width() <= 2 * letterHeight && isArrowHead(labels, grey.width(), int(i), box);
+        if (solid || inFrame || arrow || (letterHeight > 0 && isSpeck(pieces[i]) && alone(box))) {
             erase[i] = 1;
             any = true;
         }
     }
     if (any)
         whiten(grey, labels, erase);
+}
+
+// A letter cell drawn inverted, a terminal's block cursor over a letter: a filled rectangle
+// of one letter's size, its edges whole, with the letter in it as a hole. Turned back to
+// dark on light it reads as the letter it covers, not as a bar and a stray mark.
+void invertLetterCells(QImage &grey, int letterHeight)
+{
+    if (letterHeight <= 0)
+        return;
+    std::vector<int> labels;
+    const std::vector<InkPiece> pieces = inkPieces(InkMask::of(grey), &labels);
+    const int threshold = otsuThreshold(grey);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const QRect box = pieces[i].box;
+        if (box.height() * 10 < letterHeight * 9 || box.height() * 2 > letterHeight * 5 ||
+            box.width() * 5 < letterHeight * 2 || box.width() * 2 > letterHeight * 3)
+            continue;
+        const qint64 area = qint64(box.width()) * box.height();
+        if (pieces[i].pixels * 2 < area || pieces[i].pixels * 100 > area * 97)
+            continue;
+        auto whole = [&](int x0, int y0, int dx, int dy, int length) {
+            int count = 0;
+            for (int k = 0; k < length; ++k)
+                count += labels[size_t(y0 + k * dy) * size_t(grey.width()) + size_t(x0 + k * dx)] == int(i);
+            return count * 10 >= length * 9;
+        };
+        if (!whole(box.left(), box.top(), 1, 0, box.width()) || !whole(box.left(), box.bottom(), 1, 0, box.width()) ||
+            !whole(box.left(), box.top(), 0, 1, box.height()) || !whole(box.right(), box.top(), 0, 1, box.height()))
+            continue;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            uchar *row = grey.scanLine(y);
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const bool edge = y == box.top() || y == box.bottom() || x == box.left() || x == box.right();
+                row[x] = edge && row[x] <= threshold ? 255 : uchar(255 - row[x]);
+            }
+        }
+    }
 }
 
 void binarise(QImage &grey)
@@ -490,10 +578,23 @@ PreparedImage prepareForRecognition(const QImage &source, const PrepareOptions &
     if (source.isNull())
         return prepared;
     QImage grey = toGrey(source);
+    // Letters far taller than screen text (a title, a slide, a poster) are read at an
+    // ordinary size: their strokes are as thick as a panel's flat middle and would be taken
+    // for backgrounds, hollowing every letter out, and the engine reads them best there.
+    if (options.scale <= 0) {
+        const int letters = typicalLetterHeight(InkMask::of(grey));
+        if (letters > kLargestLetterHeight) {
+            prepared.shrink = double(kShrunkLetterHeight) / letters;
+            grey = grey.scaled(std::max(1, int(std::lround(grey.width() * prepared.shrink))),
+                               std::max(1, int(std::lround(grey.height() * prepared.shrink))), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+        }
+    }
     if (options.normalisePolarity)
         prepared.inverted = normalisePolarity(grey, prepared.groups);
     {
         const int letters = typicalLetterHeight(InkMask::of(grey));
+        invertLetterCells(grey, letters);
         const std::vector<QRect> smallFrames = eraseFrames(grey, letters);
         eraseMarks(grey, letters, smallFrames);
     }

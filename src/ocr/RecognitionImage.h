@@ -24,13 +24,17 @@ struct PrepareOptions {
 };
 
 struct PreparedImage {
-    // Format_Grayscale8 at the source's size: dark ink on white, every background whitened.
+    // Format_Grayscale8 at the source's size times `shrink`: dark ink on white, every
+    // background whitened.
     QImage grey;
-    // Format_Grayscale8 at the source's size: each pixel's kind of background (see
+    // Format_Grayscale8 at the size of `grey`: each pixel's kind of background (see
     // TextBand::group); null when the backgrounds were left alone.
     QImage groups;
+    // Below 1 when the source's letters were taller than kLargestLetterHeight: grey is the
+    // source made smaller by it, to letters of kShrunkLetterHeight.
+    double shrink = 1;
     double scale = 1;     // the factor each block is enlarged by for reading
-    int letterHeight = 0; // typical letter height in the source, pixels (0: no ink found)
+    int letterHeight = 0; // typical letter height in grey, pixels (0: no ink found)
     bool inverted = false; // some region was light on dark
 };
 
@@ -45,3 +49,5 @@ QImage blockForReading(const PreparedImage &prepared, const TextBand &block);
 // steps of a half.
 double scaleForLetterHeight(int letterHeight);
 inline constexpr int kTargetLetterHeight = 16;
+inline constexpr int kLargestLetterHeight = 30;
+inline constexpr int kShrunkLetterHeight = 24;

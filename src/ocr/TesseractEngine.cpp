@@ -50,6 +50,91 @@ void oneOpenMpThreadHere()
         setMaxActiveLevels(0);
 }
 
+// The engine's text, line by line, each gap between two words read again from the picture:
+// - the engine puts spaces inside words of monospaced text where a hyphen, a dot or a slash
+//   has wide room on either side ("ghi-chú. txt", "an@may -tinh"): next to such a mark, a gap
+//   of less than three fifths of the block's typical one is no space;
+// - it drops an underscore between two words ("địa_chỉ" comes out as "địa chỉ"): a gap with
+//   ink only along the bottom of the line, across most of the gap, is an underscore.
+QString linesOfWords(tesseract::TessBaseAPI &engine, const QImage &block)
+{
+    struct Word {
+        QString text;
+        QRect box;
+        bool startsLine = false;
+    };
+    std::vector<Word> words;
+    const std::unique_ptr<tesseract::ResultIterator> it(engine.GetIterator());
+    if (it && !it->Empty(tesseract::RIL_WORD)) {
+        do {
+            const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            int left = 0, top = 0, right = 0, bottom = 0;
+            if (!text || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+                continue;
+            words.push_back({QString::fromUtf8(text.get()), QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                             words.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)});
+        } while (it->Next(tesseract::RIL_WORD));
+    }
+    auto gapOf = [&](size_t i) { return words[i].box.left() - words[i - 1].box.right() - 1; };
+    std::vector<int> gaps;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (!words[i].startsLine)
+            gaps.push_back(gapOf(i));
+    }
+    int typical = 0;
+    if (gaps.size() >= 3) {
+        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+        typical = gaps[gaps.size() / 2];
+    }
+    static const QString marks = QStringLiteral("-./\\_");
+    auto underscoreBetween = [&](const QRect &a, const QRect &b) {
+        const int left = a.right() + 1, right = b.left() - 1;
+        const int top = std::min(a.top(), b.top()), bottom = std::max(a.bottom(), b.bottom());
+        if (right - left < 2 || bottom - top < 6 || block.format() != QImage::Format_Grayscale8 || top < 0 ||
+            bottom >= block.height() || left < 0 || right >= block.width())
+            return false;
+        const int floor = bottom - (bottom - top + 1) / 4;
+        int inked = 0;
+        for (int x = left; x <= right; ++x) {
+            bool low = false;
+            for (int y = top; y <= bottom; ++y) {
+                if (block.constScanLine(y)[x] >= 128)
+                    continue;
+                if (y < floor)
+                    return false;
+                low = true;
+            }
+            inked += low;
+        }
+        return inked * 5 >= (right - left + 1) * 3;
+    };
+    QString out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0 && words[i].startsLine) {
+            out += QLatin1Char('\n');
+        } else if (i > 0) {
+            const QString &before = words[i - 1].text, &after = words[i].text;
+            const bool besideMark = (!before.isEmpty() && marks.contains(before.back())) ||
+                                    (!after.isEmpty() && marks.contains(after.front()));
+            if (underscoreBetween(words[i - 1].box, words[i].box))
+                out += QLatin1Char('_');
+            else if (!(besideMark && typical > 0 && gapOf(i) * 5 < typical * 3))
+                out += QLatin1Char(' ');
+        }
+        out += words[i].text;
+    }
+    return out;
+}
+
+// Whether b, a block of one line, follows a on the same line: to its right, and their
+// rows mostly shared.
+bool sameLine(const QRect &a, const QRect &b)
+{
+    const int shared = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+    return b.left() > a.right() && shared * 10 >= std::min(a.height(), b.height()) * 7 &&
+           std::max(a.height(), b.height()) * 2 <= std::min(a.height(), b.height()) * 3;
+}
+
 // Reads one block of the prepared image with one engine.
 QString readBand(tesseract::TessBaseAPI &engine, const QImage &block, int resolution, const std::atomic_bool *cancel)
 {
@@ -64,10 +149,8 @@ QString readBand(tesseract::TessBaseAPI &engine, const QImage &block, int resolu
         monitor.cancel_this = const_cast<std::atomic_bool *>(cancel);
     }
     QString out;
-    if (engine.Recognize(&monitor) == 0) {
-        const std::unique_ptr<char[]> text(engine.GetUTF8Text());
-        out = text ? QString::fromUtf8(text.get()) : QString();
-    }
+    if (engine.Recognize(&monitor) == 0)
+        out = linesOfWords(engine, block);
     // Drops the engine's copy of the image and its results until the next band.
     engine.Clear();
     return out;
@@ -109,7 +192,8 @@ bool TesseractEngine::startEngines(size_t count, QString *error)
 Recognition TesseractEngine::recognize(const QImage &image, const std::atomic_bool *cancel)
 {
     Recognition result;
-    result.codes = readCodesWithZXing(image);
+    QList<QRect> unreadableCodes;
+    result.codes = readCodesWithZXing(image, &unreadableCodes);
     if (isCancelled(cancel))
         return failed(Recognition::Status::cancelled, QStringLiteral("cancelled"));
     // Without language data only the codes are read; the program says what is missing.
@@ -117,12 +201,15 @@ Recognition TesseractEngine::recognize(const QImage &image, const std::atomic_bo
         return result;
 
     // The codes are read already; their modules would only come back as garbage letters.
+    // So would the modules of a code that could not be decoded.
     QImage source = image;
-    if (!result.codes.isEmpty()) {
+    if (!result.codes.isEmpty() || !unreadableCodes.isEmpty()) {
         source = image.convertToFormat(QImage::Format_RGB32);
         QPainter painter(&source);
         for (const RecognizedCode &code : result.codes)
             painter.fillRect(code.box.adjusted(-4, -4, 4, 4), Qt::white);
+        for (const QRect &box : unreadableCodes)
+            painter.fillRect(box.adjusted(-4, -4, 4, 4), Qt::white);
     }
     const PreparedImage prepared = prepareForRecognition(source, options_.prepare);
     if (isCancelled(cancel))
@@ -153,15 +240,27 @@ Recognition TesseractEngine::recognize(const QImage &image, const std::atomic_bo
         if (isCancelled(cancel))
             return failed(Recognition::Status::cancelled, QStringLiteral("cancelled"));
         QString text;
+        qsizetype previous = -1; // the last block that gave text
+        bool previousOneLine = false;
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             // Our cuts decide the paragraphs; Tesseract's inside a block would be guesses.
             const QString part = tidyRecognizedText(texts[size_t(i)], false);
             if (part.isEmpty())
                 continue;
-            if (!text.isEmpty())
-                text += blocks[i].paragraphBefore ? QLatin1String("\n\n") : QLatin1String("\n");
+            const bool oneLine = !part.contains(QLatin1Char('\n'));
+            if (!text.isEmpty()) {
+                // Words cut apart along one line (buttons side by side, a label and its value
+                // far apart) are read as that line again.
+                if (oneLine && previousOneLine && sameLine(blocks[previous].rect, blocks[i].rect))
+                    text += QLatin1Char(' ');
+                else
+                    text += blocks[i].paragraphBefore ? QLatin1String("\n\n") : QLatin1String("\n");
+            }
             text += part;
+            previous = i;
+            previousOneLine = oneLine;
         }
+
         result.text = text;
     }
     if (result.text.isEmpty() && result.codes.isEmpty()) {
@@ -197,7 +296,7 @@ const OcrEngineApi engineApi = {
     [](void *engine, const QImage &image, const std::atomic_bool *cancel) {
         return static_cast<TesseractEngine *>(engine)->recognize(image, cancel);
     },
-    &readCodesWithZXing,
+    [](const QImage &image) { return readCodesWithZXing(image); },
     &readQrWithZXing,
     &libraryDataDir,
     // Tesseract keeps the dictionaries of ended engines for the next one to start.

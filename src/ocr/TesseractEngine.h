@@ -35,7 +35,9 @@ private:
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines_;
 };
 
-// Every barcode and QR code ZXing finds in the image (see ocr/CodeReader.h).
-QList<RecognizedCode> readCodesWithZXing(const QImage &image);
+// Every barcode and QR code ZXing finds in the image (see ocr/CodeReader.h). Where
+// `unreadable` is given it gets the boxes of QR codes that are there but could not be
+// decoded (stained, cut off, too blurred), found by their finder patterns.
+QList<RecognizedCode> readCodesWithZXing(const QImage &image, QList<QRect> *unreadable = nullptr);
 // The first QR code ZXing finds (see OcrEngineApi::readQrCode).
 std::optional<QString> readQrWithZXing(const QImage &image, bool thorough);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -137,17 +138,17 @@ Page terminal(Language language, int scale)
     edit.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit.setStyleSheet(QStringLiteral("QPlainTextEdit { background: #1e1f22; color: #d8d8d8; }"));
     edit.setPlainText(lines(listing) + QLatin1Char('\n') + prompt);
+    edit.moveCursor(QTextCursor::End);
     Page page;
     page.name = QStringLiteral("terminal");
     page.image = render(edit, {620, 400}, scale);
-    // The cursor block after the last prompt, as a terminal draws it.
+    // The cursor block after the last prompt, as a terminal draws it: where the edit's own
+    // cursor stands, one letter wide.
     {
         QPainter p(&page.image);
-        QFontMetrics fm(mono(13 * scale));
-        const int row = int(listing.size());
-        const int top = 4 * scale + row * fm.lineSpacing();
-        p.fillRect(4 * scale + fm.horizontalAdvance(prompt), top, fm.horizontalAdvance(QLatin1Char('M')),
-                   fm.height(), QColor(0xd8, 0xd8, 0xd8));
+        const QRect at = edit.cursorRect();
+        p.fillRect(at.left() * scale, at.top() * scale, QFontMetrics(mono(13)).horizontalAdvance(QLatin1Char('M')) * scale,
+                   at.height() * scale, QColor(0xd8, 0xd8, 0xd8));
     }
     listing << prompt.trimmed();
     page.expected = lines(listing);
@@ -167,11 +168,16 @@ Page editor(Language language, int scale)
     window.setMenuBar(menuBar(&window, menus));
     auto *tools = window.addToolBar(QStringLiteral("tools"));
     tools->setMovable(false);
-    tools->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Buttons with an icon beside their word, as editors show them: the style's own pictures
+    // of a page, a folder, a disk and a printer, in colour.
+    tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tools->setIconSize(QSize(16, 16));
     const QStringList actions = vi(language) ? QStringList{"Mới", "Mở", "Lưu", "In"}
                                              : QStringList{"New", "Open", "Save", "Print"};
-    for (const QString &a : actions)
-        tools->addAction(a);
+    const QStyle::StandardPixmap icons[] = {QStyle::SP_FileIcon, QStyle::SP_DirOpenIcon, QStyle::SP_DialogSaveButton,
+                                            QStyle::SP_DriveFDIcon};
+    for (int i = 0; i < actions.size(); ++i)
+        tools->addAction(window.style()->standardIcon(icons[i]), actions[i]);
     auto *central = new QWidget;
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(0, 0, 0, 0);

@@ -344,6 +344,74 @@ TEST(TextRecognizerTest, ATerminalListingGivesOneLinePerLineAndNoEmptyOnes)
     EXPECT_LE(OcrCorpus::characterErrorRate(listing.join('\n'), r.text), 0.03) << r.text.toStdString();
 }
 
+// Monospaced text as an editor or a terminal shows it, at two pixels per point: underscores
+// between words, hyphens and dots with wide room around them, and a block cursor standing
+// on a digit (the digit drawn in the background's colour inside it).
+TEST(TextRecognizerTest, MonospacedLinesKeepUnderscoresMarksAndTheLetterUnderTheCursor)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    const QStringList lines = {
+        QStringLiteral("người_dùng = quản_trị"),
+        QStringLiteral("thư_mục = /var/log/ứng-dụng"),
+        QStringLiteral("-rw-r--r-- 1 an an 512 việc-cần-làm.md"),
+        QStringLiteral("-rw-r--r-- 1 an an 63004 dữ-liệu.txt"),
+    };
+    QFont font(OcrCorpus::monoFamily());
+    font.setPixelSize(26);
+    const QFontMetrics fm(font);
+    QImage image(40 + fm.horizontalAdvance(lines[2]), 40 + int(lines.size()) * fm.lineSpacing(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor(0x20, 0x20, 0x20));
+    for (int i = 0; i < lines.size(); ++i)
+        p.drawText(20, 20 + fm.ascent() + i * fm.lineSpacing(), lines[i]);
+    const QString before = QStringLiteral("-rw-r--r-- 1 an an ");
+    const QRect cell(20 + fm.horizontalAdvance(before), 20 + 3 * fm.lineSpacing(), fm.horizontalAdvance(QLatin1Char('6')),
+                     fm.height());
+    p.fillRect(cell, QColor(0x20, 0x20, 0x20));
+    p.setPen(Qt::white);
+    p.drawText(cell.left(), 20 + fm.ascent() + 3 * fm.lineSpacing(), QStringLiteral("6"));
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const QString text = recognizer.recognize(image).text;
+    const QStringList got = OcrCorpus::normalised(text).split(QLatin1Char('\n'));
+    ASSERT_EQ(got.size(), lines.size()) << text.toStdString();
+    // The engine's own slips (an l for an L) aside, what is checked is what the reading
+    // around the engine decides: the underscores, the spaces, the digit in the cursor.
+    EXPECT_LE(OcrCorpus::characterErrorRate(lines.join('\n'), text), 0.03) << text.toStdString();
+    EXPECT_EQ(got[0].count(QLatin1Char('_')), 2) << got[0].toStdString();
+    EXPECT_EQ(got[1].count(QLatin1Char('_')), 1) << got[1].toStdString();
+    for (int i : {2, 3})
+        EXPECT_EQ(got[i].count(QLatin1Char(' ')), lines[i].count(QLatin1Char(' '))) << got[i].toStdString();
+    EXPECT_TRUE(got[3].contains(QLatin1String(" 63004 "))) << got[3].toStdString();
+}
+
+// A title, a slide, a poster: letters many times the size of screen text, whose strokes are
+// as thick as a panel's flat middle, are read as the words they are.
+TEST(TextRecognizerTest, VeryLargeLettersAreRead)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    TextRecognizer recognizer(installedLanguages());
+    for (const int px : {80, 160}) {
+        for (const bool bold : {false, true}) {
+            QFont font(OcrCorpus::sansFamily());
+            font.setPixelSize(px);
+            font.setBold(bold);
+            const QFontMetrics fm(font);
+            const QString text = QStringLiteral("Trần Phạm Lê");
+            QImage image(fm.horizontalAdvance(text) + 80, fm.height() + 80, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setFont(font);
+            p.setPen(Qt::black);
+            p.drawText(40, 40 + fm.ascent(), text);
+            p.end();
+            EXPECT_EQ(recognizer.recognize(image).text.toStdString(), text.toStdString()) << px << " px, bold " << bold;
+        }
+    }
+}
+
 TEST(PrepareTest, FramesAroundFieldsAreErasedButTheirTextStays)
 {
     QImage image = textImage(QStringLiteral("Trần Thị Mỹ Hạnh"), 13, Qt::white, Qt::black, {260, 60});
@@ -359,6 +427,48 @@ TEST(PrepareTest, FramesAroundFieldsAreErasedButTheirTextStays)
     EXPECT_LT(qGray(grey.pixel(image.width() / 2, 45)), 256);
     TextRecognizer recognizer(installedLanguages());
     EXPECT_EQ(recognizer.recognize(image).text, QStringLiteral("Trần Thị Mỹ Hạnh"));
+}
+
+// At two pixels per point a field's top and bottom are drawn lighter than its sides, which
+// then stand alone beside the text like brackets; a drop-down's arrow stands alone too; and
+// two buttons side by side are one line of text.
+TEST(PrepareTest, FieldSidesArrowsAndButtonsInARowAreReadAsTheLineTheyShow)
+{
+    ASSERT_TRUE(OcrCorpus::loadFonts());
+    QImage image(620, 190, QImage::Format_RGB32);
+    image.fill(QColor(0xef, 0xef, 0xef));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font(OcrCorpus::sansFamily());
+    font.setPixelSize(26);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(20, 20, 160, 44), Qt::AlignVCenter, QStringLiteral("Thành phố:"));
+    const QRectF field(190.5, 20.5, 400, 44);
+    p.setPen(QPen(QColor(0xc8, 0xc8, 0xc8), 1));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(field, 4, 4);
+    p.setPen(QPen(QColor(0x70, 0x70, 0x70), 2));
+    p.drawLine(QPointF(field.left() + 1, field.top() + 2), QPointF(field.left() + 1, field.bottom() - 2));
+    p.drawLine(QPointF(field.right() - 1, field.top() + 2), QPointF(field.right() - 1, field.bottom() - 2));
+    p.setPen(Qt::black);
+    p.drawText(field.toRect().adjusted(8, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("Đà Nẵng"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    const QPointF arrow[3] = {{560, 38}, {576, 38}, {568, 46}};
+    p.drawPolygon(arrow, 3);
+    p.setBrush(Qt::NoBrush);
+    for (const auto &[left, text] : {std::pair{300, QStringLiteral("Hủy")}, std::pair{450, QStringLiteral("Lưu")}}) {
+        const QRect button(left, 120, 140, 46);
+        p.setPen(QColor(0xb0, 0xb0, 0xb0));
+        p.drawRoundedRect(button, 3, 3);
+        p.setPen(Qt::black);
+        p.drawText(button, Qt::AlignCenter, text);
+    }
+    p.end();
+    TextRecognizer recognizer(installedLanguages());
+    const QString text = recognizer.recognize(image).text;
+    EXPECT_EQ(OcrCorpus::normalised(text).toStdString(), "Thành phố: Đà Nẵng\nHủy Lưu");
 }
 
 TEST(PrepareTest, SmallScreenTextIsScaledUpAndHiDpiTextIsNot)
@@ -482,6 +592,32 @@ TEST(TextRecognizerTest, CodeAndTextTogetherGiveTheCodeFirstAndNoGarbageFromIt)
     ASSERT_EQ(r.codes.size(), 1);
     EXPECT_EQ(r.codes[0].text, "https://example.com/pay");
     EXPECT_EQ(r.text, QStringLiteral("Quét mã để thanh toán"));
+}
+
+// A code too damaged to decode (stains across its middle) is still a code: its modules are
+// not read as letters, dark on light or light on dark.
+TEST(TextRecognizerTest, ACodeThatCannotBeDecodedGivesNoGarbageText)
+{
+    TextRecognizer recognizer(installedLanguages());
+    for (const bool lightOnDark : {false, true}) {
+        QImage page = textImage(QStringLiteral("Quét mã để thanh toán"), 14, Qt::white, Qt::black, {420, 200});
+        QImage qr = Donate::renderQr(Donate::encodeQr("https://example.com/pay/2027/01/invoice-0042"), 150)
+                        .convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter stain(&qr);
+            // Bars across the data between the finders: they stay whole, the data does not.
+            for (int y = 55; y < 95; y += 9)
+                stain.fillRect(40, y, 70, 4, Qt::black);
+        }
+        QPainter p(&page);
+        p.drawImage(250, 30, qr);
+        p.end();
+        if (lightOnDark)
+            page.invertPixels();
+        const Recognition r = recognizer.recognize(page);
+        EXPECT_TRUE(r.codes.isEmpty()) << lightOnDark;
+        EXPECT_EQ(r.text.toStdString(), "Quét mã để thanh toán") << lightOnDark;
+    }
 }
 
 // --- the program's recogniser ------------------------------------------------------------------

@@ -142,7 +142,7 @@ TEST(ReadTextAccuracyTest, WindowsReadAtLeastAsWellAsTheTesseractCommand)
     std::printf("| all | %lld | %.2f %% | %.2f %% |\n", qlonglong(total.characters), 100 * all,
                 100.0 * double(total.theirs) / double(total.characters));
     std::fflush(stdout);
-    EXPECT_LE(all, 0.02);
+    EXPECT_LE(all, 0.01);
 }
 
 } // namespace
