@@ -105,9 +105,6 @@ void AppDelegate::start()
                 self->shortcutWindow().show();
         });
 
-    // 7. The capture item's title.
-    updateCaptureTitle();
-
     // 8. The window switch (--show donate | --show WORD).
     showWindowFromCommandLine();
 
@@ -117,6 +114,11 @@ void AppDelegate::start()
     // 10. The ready line.
     appLog(QStringLiteral("ready, screen recording granted=") +
            (platform_.screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
+
+    // 7. The capture item's title, after the ready line: naming the key in the current
+    // layout asks the X server for its keymap and compiles it (about 0.6 ms). The menu has
+    // it long before anyone can open it.
+    updateCaptureTitle();
 
     // 11. Screen grab warm-up.
     // X11 has no screen-recording permission to ask for; the warm-up runs in any case.

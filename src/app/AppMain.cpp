@@ -236,8 +236,6 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     QApplication::setApplicationName(QStringLiteral("Tessel"));
     QApplication::setApplicationVersion(QString::fromUtf8(build::version));
     QApplication::setDesktopFileName(QString::fromLatin1(appId));
-    // Every window's icon, for task bars and window switchers.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessel.svg")));
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
@@ -298,6 +296,11 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     if (setup)
         setup(appDelegate);
     QTimer::singleShot(0, &appDelegate, &AppDelegate::start);
+    // Every window's icon, for task bars and window switchers: set on the turn after the
+    // start, since reading the SVG (its image plugin, the icon engine) costs more than half
+    // a millisecond that the ready line need not wait for. Windows shown before it (a
+    // --show window) take it then.
+    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessel.svg"))); });
 
     eventLoopRunning = true;
     static const bool exitHandler = std::atexit(logExitFromTheEventLoop) == 0;
