@@ -66,7 +66,7 @@ QString TextResultPanel::message(const Recognition &r)
     case S::engineFailed:
         return tr("Không khởi động được bộ đọc chữ (Tesseract).");
     case S::unavailable:
-        return tr("Không đọc được chữ: thiếu mô-đun đọc chữ %1 của Tessel (hãy cài lại Tessel).")
+        return tr("Không đọc được chữ: mô-đun đọc chữ %1 của Tessel bị thiếu hoặc hỏng. Hãy cài lại Tessel.")
             .arg(OcrModule::fileName());
     }
     return {};
