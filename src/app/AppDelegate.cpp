@@ -186,6 +186,13 @@ ShortcutWindowController &AppDelegate::shortcutWindow()
             self->hotkeyFailed = false;
             self->updateCaptureTitle();
         }, Preferences::standard());
+        // Freed once closed. The hotkey center holds nothing of it: its late refusal asks
+        // for shortcutWindow_ each time, and a recording cut short by the release registers
+        // the saved shortcut again (the controller's destructor).
+        ReleaseOnClose::watch(shortcutWindow_->window(), [self] {
+            if (self)
+                self->shortcutWindow_.reset();
+        });
     }
     return *shortcutWindow_;
 }
