@@ -5,6 +5,10 @@
 # (tests/support/xvfb-session.sh). Appends samples to a results file in the probe's format
 # (config, metric, run, MiB), so `latency-probe report` summarises them with the rest:
 #   rss.tessel.fresh        idle after start (the launch's deferred work done)
+#   rss.tessel.first        idle SETTLE s after the first of those (what a first capture reads
+#                           in once: the painting code, fonts, the sound library)
+#   rss.tessel.anon.fresh   the private anonymous part of rss.tessel.fresh (heap, buffers)
+#   rss.tessel.anon.cycles10  the same after the 10 cycles
 #   rss.tessel.cycles10     idle SETTLE s after 10 × (capture → selection → Space)
 #   rss.tessel.marks        idle SETTLE s after MARKED × (capture → selection → 10 arrows → Space)
 #   rss.tessel.marks.late   the same LATE s later
@@ -53,10 +57,15 @@ tessel_seed_terms_seen
 tessel_start "$binary"
 sleep 2
 row rss.tessel.fresh "$(mib "$(tessel_rss)")"
+row rss.tessel.anon.fresh "$(mib "$(tessel_anon)")"
 
-for ((n = 0; n < 10; n++)); do cycle 0; done
+cycle 0
+sleep "$settle"
+row rss.tessel.first "$(mib "$(tessel_rss)")"
+for ((n = 1; n < 10; n++)); do cycle 0; done
 sleep "$settle"
 row rss.tessel.cycles10 "$(mib "$(tessel_rss)")"
+row rss.tessel.anon.cycles10 "$(mib "$(tessel_anon)")"
 
 if [ "$marked" -gt 0 ]; then
   for ((n = 0; n < marked; n++)); do cycle 10; done
