@@ -4,7 +4,7 @@
 # one the desktop entry, the metainfo, the bus service and the program use; it runs the
 # launcher on the KDE runtime; it builds the libraries the program needs, from pinned sources,
 # before the program, with the recogniser's data where the recogniser looks; its clean-up
-# leaves the program and its private parts in place; and it asks for
+# leaves the program and its private files in place; and it asks for
 # the sandbox permissions the program needs and no others.
 #   check-manifest.py SOURCE_DIR
 import fnmatch

@@ -39,7 +39,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 dbg="$work/dbgsym"
 dpkg-deb -x "$ddeb" "$dbg"
-# The program's private parts beside it: the reading module it loads at the first reading and
+# The program's private files beside it: the reading module it loads at the first reading and
 # the feed's download helper.
 private="usr/libexec/tessel/libtessel-ocr.so usr/libexec/tessel/tessel-fetch"
 for bin in usr/bin/tessel usr/libexec/tessel/tessel-app $private; do
@@ -56,7 +56,7 @@ for bin in usr/bin/tessel usr/libexec/tessel/tessel-app $private; do
   grep -q GNU_RELRO <<<"$segments" || fail "/$bin has no read-only relocations"
   grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "/$bin resolves its symbols lazily (no -z now)"
   grep -q __stack_chk_fail <<<"$symbols" || fail "/$bin has no stack protector"
-  # Built with the same flags, the two small private parts make no call whose buffer size the
+  # Built with the same flags, the two small private files make no call whose buffer size the
   # compiler knows and cannot prove safe, so they have nothing for glibc to check.
   [[ " $private " == *" $bin "* ]] || grep -q '__[a-z]*_chk@' <<<"$symbols" ||
     fail "/$bin uses none of glibc's checked functions"
@@ -97,7 +97,7 @@ maintainer=$(sed -n 's/^TESSEL_PACKAGE_MAINTAINER:STRING=//p' "$rel/CMakeCache.t
 [ "$(field Homepage)" = "$homepage" ] || fail "Homepage is not the build setting: $(field Homepage)"
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is not the build setting: $(field Maintainer)"
 
-# Every shared library the launcher, the program and its private parts need must come from a
+# Every shared library the launcher, the program and its private files need must come from a
 # package named in Depends.
 for soname in $(for bin in usr/bin/tessel usr/libexec/tessel/tessel-app $private; do readelf -d "$root/$bin"; done \
                  | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
