@@ -4,6 +4,11 @@ include(GNUInstallDirs)
 
 install(TARGETS tessel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tessel-app RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessel)
+# The recognition module, loaded at the first reading, lives beside the program (its private
+# folder): src/ocr/OcrModule.cpp looks for it there.
+install(TARGETS tessel_ocr_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessel)
+# The notice feed's download runs in this helper (src/notices/NoticeFetchMain.cpp).
+install(TARGETS tessel-fetch RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tessel)
 # The session bus starts Tessel by name (`tessel --capture` with none running). Its Exec
 # names the launcher where the files land, so the file is written when they are installed
 # (a package's /usr, or the --prefix of cmake --install), then installed as every other

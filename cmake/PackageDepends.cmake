@@ -7,6 +7,7 @@
 #   the clipboard reach Wayland programs only while an X window has focus;
 # - libqt6svg6: its plugins draw the SVG icons (the window's, the tray's, the toolbar's);
 # - qt6-image-formats-plugins: the TIFF copy of the picture on the clipboard;
+# - libcanberra0: the sounds, loaded by the first one (dpkg-shlibdeps cannot see it);
 # - the recogniser's language data, Vietnamese and English, the default languages;
 # - qt6-base-abi (= the Qt built against): the platform code uses Qt's private API
 #   (qpa/qplatformscreen.h, Qt6::GuiPrivate), which holds only for that exact Qt.
@@ -15,6 +16,7 @@ set(TESSEL_DEB_DEPENDS
   qt6-wayland
   libqt6svg6
   qt6-image-formats-plugins
+  libcanberra0
   tesseract-ocr-vie
   tesseract-ocr-eng)
 # Recommends, what most installs want: the desktop portal (the grab and the shortcut on GNOME

@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     for (int x = 8; x < 56; x += 6)
         for (int y = 6; y < 18; ++y)
             warmUp.scanLine(y)[x] = 0;
-    recognizer().recognize(warmUp);
+    // The engines are in the module, loaded here: a run without it would fuzz nothing of them.
+    require(recognizer().recognize(warmUp).status != Recognition::Status::unavailable);
     return 0;
 }
 

@@ -858,6 +858,10 @@
         <translation>The text reader (Tesseract) could not be started.</translation>
     </message>
     <message>
+        <source>Không đọc được chữ: mô-đun đọc chữ %1 của Tessel bị thiếu hoặc hỏng. Hãy cài lại Tessel.</source>
+        <translation>Text reading is unavailable: Tessel&apos;s text reading module %1 is missing or broken. Reinstall Tessel.</translation>
+    </message>
+    <message>
         <source>Mã trong vùng chọn</source>
         <translation>Codes in the selection</translation>
     </message>

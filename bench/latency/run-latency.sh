@@ -6,8 +6,12 @@
 #                                [--jobs N]
 #                                [--build DIR] [--out DIR] [--tessel PATH] [--no-peer]
 #                                [--only start,overlay,space,full] [--scene photo|text]
+#                                [--memory-cycles N] [--memory-late S]
 # A configuration is WIDTHxHEIGHT, with @2 for QT_SCALE_FACTOR=2. The results land in
-# OUT/results.tsv (every sample) and OUT/summary.md (medians, spreads, ratios).
+# OUT/results.tsv (every sample) and OUT/summary.md (medians, spreads, ratios). Each
+# configuration also measures idle memory before and after captures beside Flameshot's idle
+# daemon (memory-cycles.sh: 10 capture+Space, then N with ten arrows each, 200 by default;
+# --memory-late S reads it again S seconds later; N=0 leaves the memory rounds out).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -20,6 +24,8 @@ tessel=""
 scene_kind=photo
 jobs="$(nproc)"
 probe_args=()
+memory_cycles=200
+memory_late=0
 if [ "${1:-}" != "--inside" ]; then
   while [ $# -gt 0 ]; do
     case "$1" in
@@ -32,6 +38,8 @@ if [ "${1:-}" != "--inside" ]; then
       --only) probe_args+=(--only "$2"); shift 2 ;;
       --scene) scene_kind="$2"; shift 2 ;;
       --jobs) jobs="$2"; shift 2 ;;
+      --memory-cycles) memory_cycles="$2"; shift 2 ;;
+      --memory-late) memory_late="$2"; shift 2 ;;
       *) echo "run-latency.sh: unknown option $1" >&2; exit 2 ;;
     esac
   done
@@ -98,6 +106,11 @@ for config in $configs; do
       --out "$out/results.tsv" --work "$work" --tessel "$tessel" \
       --trivial "$bin/latency-trivial-qt" --qt-tools "$bin/latency-qt-tools" --scene "$scene" \
       "${probe_args[@]+"${probe_args[@]}"}"
+  if [ "$memory_cycles" -gt 0 ]; then
+    "$root/tests/support/xvfb-session.sh" --screen "${size}x24" "${envs[@]+"${envs[@]}"}" -- \
+      "$here/run-latency.sh" --inside "$here/memory-cycles.sh" "$tessel" "$name" "$out/results.tsv" \
+        "$memory_cycles" 2 "$memory_late"
+  fi
 done
 
 "$bin/latency-probe" report "$out/results.tsv" > "$out/summary.md"

@@ -11,8 +11,10 @@ key() { echo "key $1" >&"${INPUT[1]}"; read -r _ <&"${INPUT[0]}"; }
 
 # The session as a sway user has it: D-Bus activated services (the desktop portal and its
 # backends) see the compositor, and PipeWire runs (xdg-desktop-portal-wlr exits without it).
-export XDG_CURRENT_DESKTOP=sway
-dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP SWAYSOCK
+# The session type is what a login sets: without it the portal's Qt backend it starts for its
+# settings tries X11, which this session has not ("could not load the Qt platform plugin xcb").
+export XDG_CURRENT_DESKTOP=sway XDG_SESSION_TYPE=wayland
+dbus-update-activation-environment WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE SWAYSOCK
 pipewire_pid=
 if command -v pipewire >/dev/null; then
   pipewire >"$HOME/pipewire.log" 2>&1 &
@@ -86,7 +88,9 @@ baseline() {
   for ((i = 0; i < 4000; i++)); do [ -s "$HOME/note.txt" ] && break; sleep 0.001; done
   t1=$(now)
   [ -s "$HOME/note.txt" ] || { echo "baseline window never painted" >&2; exit 1; }
-  wait $trivial
+  # Its status is not the figure: Qt's Wayland client sometimes aborts in its clean-up when a
+  # program quits right after its first frame (wl_proxy_unref's assertion), after the paint.
+  wait $trivial || echo "baseline program exited with status $? after its first paint" >>"$HOME/baseline.err"
   echo $(( (t1 - t0) / 1000 )) >>"$HOME/baseline.us"
 }
 
@@ -107,8 +111,17 @@ if [ "${TESSEL_BENCH_ONLY_START:-0}" = 1 ]; then
   exit 0
 fi
 
+# Resident memory (MiB) of a process, and whether it maps a GL stack (Mesa's EGL, its drivers,
+# LLVM): the program paints in software and should map none of them.
+rss_mib() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+# (None found is the good case: grep's status 1 must not end the run under pipefail.)
+gl_maps() { { grep -o -E '(libEGL_mesa|_dri|libLLVM|libgallium)[^/]*\.so[.0-9]*' "/proc/$1/maps" || true; } | sort -u | tr '\n' ' '; }
+
 tessel_start "$build/tessel"
 sleep 1
+# The launcher execs the program: its process is the one started.
+rss_fresh=$(rss_mib "$TESSEL_PID")
+anon_fresh=$(awk '/^Anonymous:/ { printf "%.1f", $2 / 1024 }' "/proc/$TESSEL_PID/smaps_rollup")
 for ((r = 0; r < runs; r++)); do
   baseline
   # Tessel: the request to the running program, to its overlay mapped.
@@ -117,9 +130,24 @@ for ((r = 0; r < runs; r++)); do
   t1=$(shown org.merrow.tessel) || { echo "overlay never shown" >&2; exit 1; }
   echo $(( (t1 - t0) / 1000 )) >>"$HOME/tessel.us"
   sleep 0.3
+  if [ "$r" -eq 0 ]; then
+    rss_open=$(rss_mib "$TESSEL_PID")
+    gl_open=$(gl_maps "$TESSEL_PID")
+  fi
   key 1
   sleep 0.3
+  # Idle after the first capture too: what the first overlay reads in once (code, fonts)
+  # against what each further capture would add.
+  if [ "$r" -eq 0 ]; then
+    sleep 2
+    rss_first=$(rss_mib "$TESSEL_PID")
+  fi
 done
+sleep 2
+rss_after=$(rss_mib "$TESSEL_PID")
+# Of that, the private anonymous part (the heap and image buffers), fresh and after.
+anon_after=$(awk '/^Anonymous:/ { printf "%.1f", $2 / 1024 }' "/proc/$TESSEL_PID/smaps_rollup")
+gl_after=$(gl_maps "$TESSEL_PID")
 tessel_stop
 
 # Flameshot's `flameshot gui` against its running daemon, to its capture window mapped. On
@@ -182,6 +210,11 @@ INI
     fi
     [ "$r" -lt 0 ] || echo $(( (t1 - t0) / 1000 )) >>"$HOME/flameshot.us"
     sleep 0.3
+    if [ "$r" -eq 0 ]; then
+      # The capture window is the gui process's (or, in some versions, the daemon's own).
+      fs_gui=$(rss_mib "$gui" 2>/dev/null || echo 0)
+      fs_daemon=$(rss_mib "$flameshot_pid")
+    fi
     key 1
     gone flameshot || { echo "flameshot's capture window did not close on Esc" >&2; exit 1; }
     for ((i = 0; i < 300; i++)); do kill -0 "$gui" 2>/dev/null || break; sleep 0.01; done
@@ -203,3 +236,17 @@ if [ "$flameshot_runs" -gt 0 ]; then
     "$(ratio "$HOME/tessel.us" "$HOME/flameshot.us")"
 fi
 report_start
+
+# Memory: Tessel idle after start, with its overlay open, and idle again after the runs'
+# captures (each closed with Esc); Flameshot's gui process and daemon with its overlay open.
+printf 'memory: tessel idle after start %s MiB; overlay open %s MiB; idle 2 s after %d captures %s MiB (%s× the fresh idle)\n' \
+  "$rss_fresh" "$rss_open" "$runs" "$rss_after" "$(bc -l <<<"$rss_after / $rss_fresh" | xargs printf '%.2f')"
+printf 'memory: tessel idle 2 s after the first capture %s MiB (%s× the fresh idle; after %d captures %s× this); anonymous %s MiB fresh, %s MiB after\n' \
+  "$rss_first" "$(bc -l <<<"$rss_first / $rss_fresh" | xargs printf '%.2f')" "$runs" \
+  "$(bc -l <<<"$rss_after / $rss_first" | xargs printf '%.2f')" "$anon_fresh" "$anon_after"
+printf 'memory: GL libraries mapped with the overlay open: %s; after: %s\n' "${gl_open:-none}" "${gl_after:-none}"
+if [ -n "${fs_daemon:-}" ]; then
+  fs_total=$(bc -l <<<"$fs_gui + $fs_daemon")
+  printf 'memory: flameshot overlay open, gui %s MiB + daemon %s MiB = %s MiB; tessel overlay open is %s× that\n' \
+    "$fs_gui" "$fs_daemon" "$fs_total" "$(bc -l <<<"$rss_open / $fs_total" | xargs printf '%.2f')"
+fi

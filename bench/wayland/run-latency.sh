@@ -7,7 +7,10 @@
 # through xdg-desktop-portal-wlr); else the run says why not. Also start → the "ready" log
 # line, the session's first start (the desktop portal not yet running, as at login) and later
 # ones. The baseline, in the same session: a trivial Qt program from launch to its first
-# paint, so each figure is given as a ratio too. Each run closes its overlay with Esc.
+# paint, so each figure is given as a ratio too. Each run closes its overlay with Esc. Memory:
+# Tessel idle after start, with its overlay open and idle after the runs' captures, the GL
+# libraries it maps (none wanted: it paints in software), and Flameshot's gui + daemon with
+# its overlay open.
 #   bench/wayland/run-latency.sh [BUILD_DIR] [RUNS] [OTHER_TESSEL]    (default build, 20)
 # OTHER_TESSEL, another build's `tessel`, has its start → ready measured first, in a session
 # of its own (to compare a change).

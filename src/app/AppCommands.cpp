@@ -2,6 +2,8 @@
 // The application delegate's tray menu, its commands and the windows they open.
 #include "app/AppDelegate.h"
 
+#include "windows/ReleaseOnClose.h"
+
 #include "base/Preferences.h"
 #include "platform/Autostart.h"
 #include "platform/FileManager.h"
@@ -184,8 +186,14 @@ void AppDelegate::openFolder()
 
 void AppDelegate::openAbout()
 {
-    if (!aboutDialog)
+    if (!aboutDialog) {
         aboutDialog = std::make_unique<AboutDialog>();
+        QPointer<AppDelegate> self(this);
+        ReleaseOnClose::watch(aboutDialog.get(), [self] {
+            if (self)
+                self->aboutDialog.reset();
+        });
+    }
     centreOnScreen(aboutDialog.get());
     bringToFront(aboutDialog.get());
 }
@@ -219,6 +227,10 @@ SettingsWindow &AppDelegate::settingsWindow()
             const QString lang = self->notices().language();
             return SettingsWindow::NoticesTitle{self->notices().menuTitle(lang),
                                                           self->notices().accessibilityTitle(lang)};
+        });
+        ReleaseOnClose::watch(settingsWindow_.get(), [self] {
+            if (self)
+                self->settingsWindow_.reset();
         });
     }
     return *settingsWindow_;

@@ -13,11 +13,13 @@
 #include "base/Log.h"
 #include "base/Preferences.h"
 #include "windows/PreferencesAlert.h"
+#include "windows/ReleaseOnClose.h"
 #include "app/TrayMenu.h"
 #include "editor/Editors.h"
 #include "export/RecentCaptures.h"
 #include "windows/OwnWindows.h"
 #include "windows/PermissionAlert.h"
+#include "base/HeapPolicy.h"
 #include "notices/NoticeCenter.h"
 #include "windows/NoticesWindow.h"
 #include "export/Exporter.h"
@@ -44,6 +46,9 @@ AppDelegate::AppDelegate(CommandLine commandLine) : AppDelegate(std::move(comman
 AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
     : commandLine_(std::move(commandLine)), platform_(platform), hotkeys(platform.makeHotKeyGrabber())
 {
+    heapTrim_.setSingleShot(true);
+    heapTrim_.setInterval(heapTrimDelay);
+    connect(&heapTrim_, &QTimer::timeout, this, [] { HeapPolicy::trim(); });
     // Shortcut names follow the keyboard layout of the session.
     platform_.installKeyNames();
     backend_.explainPermission = [&platform] { explainPermission(platform.grabFailureAdvice()); };
@@ -119,9 +124,6 @@ void AppDelegate::start()
                 self->shortcutWindow().show();
         });
 
-    // 7. The capture item's title.
-    updateCaptureTitle();
-
     // 8. The window switch (--show donate | --show WORD).
     showWindowFromCommandLine();
 
@@ -131,6 +133,11 @@ void AppDelegate::start()
     // 10. The ready line.
     appLog(QStringLiteral("ready, screen recording granted=") +
            (platform_.screenRecordingGranted() ? QStringLiteral("true") : QStringLiteral("false")));
+
+    // 7. The capture item's title, after the ready line: naming the key in the current
+    // layout asks the X server for its keymap and compiles it (about 0.6 ms). The menu has
+    // it long before anyone can open it.
+    updateCaptureTitle();
 
     // 11. Screen grab warm-up.
     // X11 has no screen-recording permission to ask for; the warm-up runs in any case.
@@ -218,8 +225,14 @@ void AppDelegate::openLongPicture(const QImage &picture, const QString &title, c
 
 DonateWindowController *AppDelegate::donateWindow()
 {
-    if (!donateWindow_)
+    if (!donateWindow_) {
         donateWindow_ = std::make_unique<DonateWindowController>();
+        QPointer<AppDelegate> self(this);
+        ReleaseOnClose::watch(donateWindow_->window(), [self] {
+            if (self)
+                self->donateWindow_.reset();
+        });
+    }
     return donateWindow_.get();
 }
 
@@ -233,6 +246,13 @@ ShortcutWindowController &AppDelegate::shortcutWindow()
             self->hotkeyFailed = false;
             self->updateCaptureTitle();
         }, Preferences::standard());
+        // Freed once closed. The hotkey center holds nothing of it: its late refusal asks
+        // for shortcutWindow_ each time, and a recording cut short by the release registers
+        // the saved shortcut again (the controller's destructor).
+        ReleaseOnClose::watch(shortcutWindow_->window(), [self] {
+            if (self)
+                self->shortcutWindow_.reset();
+        });
     }
     return *shortcutWindow_;
 }
@@ -403,9 +423,20 @@ void AppDelegate::closeOverlays()
         o->dismiss();
         // An overlay may still be inside its own call stack (or have a clipboard request to
         // answer first): it is freed when it says so.
-        CaptureOverlay *released = o.release();
-        released->releaseLater([released] { delete released; });
+        freeOverlayLater(o.release());
     }
+}
+
+void AppDelegate::freeOverlayLater(CaptureOverlay *released)
+{
+    QPointer<AppDelegate> self(this);
+    released->releaseLater([self, released] {
+        delete released;
+        // The capture's buffers are gone now; the heap's free pages go back to the system
+        // once the work the close started (the clipboard's answer, the quick save) is done.
+        if (self)
+            self->heapTrim_.start();
+    });
 }
 
 void AppDelegate::showOverlay(const Grab &grab, QScreen *screen, QElapsedTimer started, OverlayCallback then)
@@ -446,8 +477,7 @@ void AppDelegate::presentOverlay(std::unique_ptr<CaptureOverlay> made, QRect lay
             return;
         // The overlay may still be inside its own call stack (or have a clipboard request to
         // answer first): it is freed when it says so.
-        CaptureOverlay *released = closed.release();
-        released->releaseLater([released] { delete released; });
+        self->freeOverlayLater(closed.release());
         self->closeOverlays();
     };
     if (overlay)
@@ -501,14 +531,21 @@ void AppDelegate::updateNoticesTitle()
     const QString lang = notices().language();
     if (trayMenu_)
         trayMenu_->setNoticesTitle(notices().menuTitle(lang), notices().accessibilityTitle(lang));
-    // The settings window is made here on first use, as its link takes the same title.
-    settingsWindow().refreshNotices();
+    // A settings window made later takes the title itself.
+    if (settingsWindow_)
+        settingsWindow_->refreshNotices();
 }
 
 NoticesWindowController &AppDelegate::noticesWindow()
 {
-    if (!noticesWindow_)
+    if (!noticesWindow_) {
         noticesWindow_ = std::make_unique<NoticesWindowController>(notices());
+        QPointer<AppDelegate> self(this);
+        ReleaseOnClose::watch(noticesWindow_->window(), [self] {
+            if (self)
+                self->noticesWindow_.reset();
+        });
+    }
     return *noticesWindow_;
 }
 

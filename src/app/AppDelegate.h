@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <vector>
 
 #include <functional>
@@ -115,7 +116,8 @@ public:
     // A recent file's picture on the clipboard again, or a message that it cannot be read.
     void copyAgain(const QString &path);
 
-    // The tray menu and the settings window, created on first use and kept for the run.
+    // The tray menu, created at start; the settings window, created on first use and freed
+    // when it closes (as are the about, donation and notices windows).
     TrayMenu *trayMenu() const { return trayMenu_.get(); }
     SettingsWindow &settingsWindow();
     LegalNoticeDialog *legalNotice() const { return legalWindow.get(); }
@@ -123,7 +125,7 @@ public:
     // until the overlay has closed.
     void showLegalNotice();
 
-    // The donation window, created on first use and kept for the run.
+    // The donation window, created on first use and freed when it closes.
     DonateWindowController *donateWindow();
 
     // The shared notice center, made on first use with the user's preferences.
@@ -189,9 +191,14 @@ private:
     std::vector<std::unique_ptr<CaptureOverlay>> companions;
     // Dismisses every overlay of the capture.
     void closeOverlays();
+    // Deletes a closed overlay on the next turn of the event loop, then trims the heap.
+    void freeOverlayLater(CaptureOverlay *released);
+    // How long after the last overlay went the heap is trimmed.
+    static constexpr std::chrono::milliseconds heapTrimDelay{600};
+    QTimer heapTrim_;
     bool capturing = false;
 
-    // Windows, each created on first use and kept for the run.
+    // Windows, each created on first use and freed when it closes.
     std::unique_ptr<DonateWindowController> donateWindow_;
 
     // Notices.

@@ -6,6 +6,7 @@
 #include "app/CaptureRequest.h"
 #include "base/SafeText.h"
 #include "base/CommandLine.h"
+#include "base/HeapPolicy.h"
 #include "app/InstanceService.h"
 #include "base/Language.h"
 #include "launcher/CaptureClient.h"
@@ -190,6 +191,39 @@ void logExitFromTheEventLoop()
     appLog(lost.isEmpty() ? QStringLiteral("exiting from inside the event loop") : lost + QStringLiteral("; exiting"));
 }
 
+// Every window of the program is painted by Qt's raster engine into shared memory; nothing
+// draws with OpenGL. Left to itself Qt still sets up EGL for the first window (on Wayland the
+// "wayland-egl" client buffers, on X11 GLX or EGL), which maps Mesa's software renderer and
+// LLVM, tens of megabytes, into a program that never uses them. A person's own choice in the
+// environment is kept.
+constexpr char noBufferIntegration[] = "none";
+
+void preferSoftwareBuffers()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION")) {
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", noBufferIntegration);
+        // A compositor that names its own integration (Qt's compositors) would be followed
+        // instead of the variable above.
+        if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_HW_INTEGRATION"))
+            qputenv("QT_WAYLAND_DISABLE_HW_INTEGRATION", "1");
+    }
+}
+
+// Qt Wayland says once that it found no client buffer integration of the name set above;
+// that is what was asked for, so the line is not passed on. Every other message is.
+QtMessageHandler qtMessages = nullptr;
+
+void quietenChosenBufferIntegration(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Failed to load client buffer integration")) &&
+        message.trimmed().endsWith(QLatin1String(noBufferIntegration)) &&
+        qgetenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") == noBufferIntegration)
+        return;
+    qtMessages(type, context, message);
+}
+
 // The application id: the desktop entry's and the icon's name, which desktops match the
 // windows to: Wayland's app_id (the desktop file name) and, on X11, the instance part of
 // WM_CLASS, which Qt's xcb plugin takes from -name (it takes that argument out again).
@@ -359,6 +393,8 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     // document portal lets the program write (Qt picks that theme itself in a real Flatpak).
     if (Sandbox::flatpak() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORMTHEME"))
         qputenv("QT_QPA_PLATFORMTHEME", "xdgdesktopportal");
+    preferSoftwareBuffers();
+    qtMessages = qInstallMessageHandler(quietenChosenBufferIntegration);
     std::vector<char *> qtArgv{argv[0], const_cast<char *>("-name"), const_cast<char *>(appId)};
     qtArgv.insert(qtArgv.end(), argv + 1, argv + argc);
     qtArgv.push_back(nullptr);
@@ -367,8 +403,6 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     QApplication::setApplicationName(QStringLiteral("Tessel"));
     QApplication::setApplicationVersion(QString::fromUtf8(build::version));
     QApplication::setDesktopFileName(QString::fromLatin1(appId));
-    // Every window's icon, for task bars and window switchers.
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessel.svg")));
     // A tray program: closing its last window does not end it.
     app.setQuitOnLastWindowClosed(false);
     quitOnTerminationSignals(app);
@@ -462,6 +496,11 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
     QTimer::singleShot(0, &appDelegate, &AppDelegate::start);
     if (edit)
         QTimer::singleShot(0, &appDelegate, [&appDelegate, &edit] { appDelegate.editors()->open(edit->picture, edit->title); });
+    // Every window's icon, for task bars and window switchers: set on the turn after the
+    // start, since reading the SVG (its image plugin, the icon engine) costs more than half
+    // a millisecond that the ready line need not wait for. Windows shown before it (a
+    // --show window) take it then.
+    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tessel.svg"))); });
 
     eventLoopRunning = true;
     static const bool exitHandler = std::atexit(logExitFromTheEventLoop) == 0;
@@ -488,6 +527,8 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
 
 int tesselMain(int argc, char **argv, const AppSetup &setup)
 {
+    // Before anything allocates or starts a thread.
+    HeapPolicy::install();
     // The switches are read before any application object exists, so --help, --version and
     // --capture work without a display.
     const CommandLine commandLine = CommandLine::parse(rawArguments(argc, argv));

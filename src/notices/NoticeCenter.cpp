@@ -6,10 +6,120 @@
 #include "BuildSettings.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+std::atomic_bool stopped{false};
+std::atomic<void (*)()> inProcessAbort{nullptr};
+
+// The helpers under way, so a stop can end them.
+struct Helpers {
+    std::mutex mutex;
+    std::set<qint64> pids;
+};
+
+Helpers &helpers()
+{
+    static auto *instance = new Helpers; // never destroyed: workers may outlive static destruction
+    return *instance;
+}
+
+// Time the helper gets past the download's own deadline to start and to end.
+constexpr int helperGraceMs = 3000;
+
+} // namespace
+
+void NoticeCenter::stopDownloads()
+{
+    stopped = true;
+    if (void (*abort)() = inProcessAbort.load())
+        abort();
+    std::lock_guard guard(helpers().mutex);
+    for (const qint64 pid : helpers().pids)
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+bool NoticeCenter::downloadsStopped()
+{
+    return stopped;
+}
+
+void NoticeCenter::setInProcessAbort(void (*abort)())
+{
+    inProcessAbort = abort;
+}
+
+QString NoticeCenter::helperPath()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    self[n > 0 ? n : 0] = '\0';
+    const QString beside = QFileInfo(QString::fromLocal8Bit(self)).absolutePath() + QLatin1String("/tessel-fetch");
+#if defined(TESSEL_TEST_FEED_ADDRESS) && defined(TESSEL_FETCH_BUILT_AT)
+    // Test builds: the tests' programs live elsewhere in the build tree.
+    if (!QFileInfo(beside).isExecutable())
+        return QString::fromUtf8(TESSEL_FETCH_BUILT_AT);
+#endif
+    return beside;
+}
+
+std::optional<QByteArray> NoticeCenter::downloadInHelper(const QUrl &url, const NoticeDownloadSettings &settings)
+{
+    if (!url.isValid() || stopped)
+        return std::nullopt;
+    QProcess helper;
+    helper.setProgram(helperPath());
+    // The address is one argument, never a shell's words; the helper checks it again.
+    helper.setArguments({url.toString(QUrl::FullyEncoded)});
+    helper.setStandardInputFile(QProcess::nullDevice());
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    const QDeadlineTimer deadline(settings.totalTimeout.count() + helperGraceMs);
+    helper.start(QIODevice::ReadOnly);
+    if (!helper.waitForStarted(int(std::max<qint64>(1, deadline.remainingTime()))))
+        return std::nullopt;
+    {
+        std::lock_guard guard(helpers().mutex);
+        helpers().pids.insert(helper.processId());
+    }
+    // A stop that came before the helper was registered ends it here.
+    if (stopped)
+        ::kill(pid_t(helper.processId()), SIGKILL);
+    QByteArray body;
+    bool tooLarge = false;
+    while (helper.state() != QProcess::NotRunning) {
+        helper.waitForReadyRead(100);
+        body += helper.read(settings.maxBytes + 1 - body.size());
+        tooLarge = body.size() > settings.maxBytes;
+        if (tooLarge || stopped || deadline.hasExpired()) {
+            helper.kill();
+            helper.waitForFinished(1000);
+            break;
+        }
+    }
+    {
+        std::lock_guard guard(helpers().mutex);
+        helpers().pids.erase(helper.processId());
+    }
+    if (!tooLarge)
+        body += helper.read(settings.maxBytes + 1 - body.size());
+    if (tooLarge || body.size() > settings.maxBytes || stopped || helper.exitStatus() != QProcess::NormalExit ||
+        helper.exitCode() != 0)
+        return std::nullopt;
+    return body;
+}
 
 NoticeCenter::NoticeCenter(QString product, QString language, Preferences &defaults, NoticeCache cache,
                            Fetch fetch, Clock clock, QObject *parent)
@@ -17,7 +127,7 @@ NoticeCenter::NoticeCenter(QString product, QString language, Preferences &defau
       cache_(std::move(cache)), fetch_(std::move(fetch)), clock_(std::move(clock))
 {
     if (!fetch_)
-        fetch_ = [](const QUrl &url) { return download(url); };
+        fetch_ = [](const QUrl &url) { return downloadInHelper(url); };
     if (!clock_)
         clock_ = [] { return QDateTime::currentDateTimeUtc(); };
 

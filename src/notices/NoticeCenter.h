@@ -35,7 +35,7 @@ public:
     // language is the interface language ("vi" or "en", see base/Language.h): every notice
     // text and title is shown in it. Reads the list from cache (moving one that defaults
     // still hold there first) and the read set from defaults. Without fetch the center
-    // downloads feedURL() with download(); without clock it uses the system clock. defaults
+    // downloads feedURL() with downloadInHelper(); without clock it uses the system clock. defaults
     // must outlive every refresh the center starts.
     NoticeCenter(QString product, QString language, Preferences &defaults, NoticeCache cache,
                  Fetch fetch = {}, Clock clock = {}, QObject *parent = nullptr);
@@ -62,10 +62,21 @@ public:
     // the body when the final response, after redirects, has status 200 and a body of at
     // most settings.maxBytes; nothing otherwise. Nothing is cached, no cookie is kept or sent.
     static std::optional<QByteArray> download(const QUrl &url, const NoticeDownloadSettings &settings = {});
-    // For quitting, from any thread: downloads under way give up at once, and every later
-    // download() returns nothing without touching the network (or any Qt object), so no
-    // worker is left waiting on a server while the program ends.
+    // The program's download: download() run by the helper program tessel-fetch beside
+    // this one, its body read from the helper's output (at most settings.maxBytes, within
+    // settings.totalTimeout and a little more). Nothing when the helper is missing, fails or
+    // is stopped. The helper's process, and the network and TLS libraries it loads, are gone
+    // when this returns.
+    static std::optional<QByteArray> downloadInHelper(const QUrl &url, const NoticeDownloadSettings &settings = {});
+    // The helper's path: beside this program (test builds: the one built, when not there).
+    static QString helperPath();
+    // For quitting, from any thread: downloads under way give up at once (a helper is
+    // killed), and every later download returns nothing without touching the network (or
+    // any Qt object), so no worker is left waiting on a server while the program ends.
     static void stopDownloads();
+    // Whether stopDownloads() was called. download() registers how its replies are aborted.
+    static bool downloadsStopped();
+    static void setInProcessAbort(void (*abort)());
 
     // --- The center ---
 

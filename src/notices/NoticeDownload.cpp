@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// NoticeCenter::download: one ephemeral HTTP GET of the notice feed.
+// NoticeCenter::download: one ephemeral HTTP GET of the notice feed. Built into the download
+// helper (tessel-fetch, NoticeFetchMain.cpp) and the tests, not into the program: Qt's network
+// module and the TLS library its backend loads are mapped only while a helper runs.
 #include "notices/NoticeCenter.h"
 
 #include <QCoreApplication>
@@ -88,18 +90,19 @@ Running &running()
 bool isStopped()
 {
     std::lock_guard guard(running().mutex);
-    return running().stopped;
+    return running().stopped || NoticeCenter::downloadsStopped();
 }
 
-} // namespace
-
-void NoticeCenter::stopDownloads()
+// NoticeCenter::stopDownloads calls this for the downloads of this process.
+void abortRunningDownloads()
 {
     std::lock_guard guard(running().mutex);
     running().stopped = true;
     for (QNetworkReply *reply : running().replies)
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
+
+} // namespace
 
 namespace {
 
@@ -144,6 +147,8 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
     if (!isLoopback(url))
         return std::nullopt;
 #endif
+    // Set before the stop is looked at: a stop from now on reaches this download's reply.
+    NoticeCenter::setInProcessAbort(&abortRunningDownloads);
     // Quitting has begun (perhaps the application object is already gone): nothing starts.
     if (!url.isValid() || isStopped())
         return std::nullopt;
@@ -184,7 +189,7 @@ std::optional<QByteArray> NoticeCenter::download(const QUrl &url, const NoticeDo
         bool stopped;
         {
             std::lock_guard guard(running().mutex);
-            stopped = running().stopped;
+            stopped = running().stopped || NoticeCenter::downloadsStopped();
             if (!stopped)
                 running().replies.insert(reply.get());
         }

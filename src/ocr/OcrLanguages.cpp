@@ -2,11 +2,11 @@
 #include "ocr/OcrLanguages.h"
 
 #include "base/SystemPackages.h"
+#include "ocr/OcrEngine.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <tesseract/baseapi.h>
 
 namespace OcrLanguages {
 
@@ -38,19 +38,11 @@ QString dataDir()
     const QString prefix = qEnvironmentVariable("TESSDATA_PREFIX");
     if (!prefix.isEmpty())
         return prefix;
-    // The folder the library was built to read (each distribution has its own): an engine
-    // started with a language no folder holds fails at once, having resolved it. Its
-    // complaint about the missing file goes nowhere.
+    // The folder the Tesseract library was built to read (each distribution has its own),
+    // as the recognition module finds it; nothing without the module.
     static const QString libraryDefault = [] {
-        tesseract::TessBaseAPI probe;
-        probe.SetVariable("debug_file", "/dev/null");
-        probe.Init(nullptr, "tessel-no-such-language", tesseract::OEM_DEFAULT, nullptr, 0, nullptr, nullptr, false);
-        QString dir = QString::fromLocal8Bit(probe.GetDatapath());
-        probe.End();
-        probe.SetVariable("debug_file", "");
-        while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-            dir.chop(1);
-        return dir;
+        const OcrEngineApi *api = OcrModule::api();
+        return api ? api->defaultDataDir() : QString();
     }();
     return libraryDefault;
 }

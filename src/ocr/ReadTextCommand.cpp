@@ -157,6 +157,7 @@ Outcome run(const QImage &image, const QString &error, TextRecognizer &recognize
         break;
     case Recognition::Status::noLanguageData:
     case Recognition::Status::engineFailed:
+    case Recognition::Status::unavailable:
         outcome.exit = noLanguageData;
         break;
     case Recognition::Status::unreadableImage:

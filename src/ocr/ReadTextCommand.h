@@ -21,7 +21,7 @@ enum Exit : int {
     found = 0,          // text or codes printed
     nothingFound = 1,   // the image holds no text and no code
     badImage = 3,       // unreadable, damaged or too large
-    noLanguageData = 4, // Tesseract has no data for any language asked for
+    noLanguageData = 4, // Tesseract has no data for any language asked for, or cannot run
 };
 
 // Decodes an image from bytes (any format Qt reads, told by its contents, not its name),

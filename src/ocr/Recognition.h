@@ -36,6 +36,7 @@ struct Recognition {
         imageTooLarge,   // more pixels than the recogniser takes
         cancelled,
         engineFailed,    // Tesseract refused to start
+        unavailable,     // the recognition module could not be loaded: detail says why
     };
     Status status = Status::ok;
     // Lines as on screen, paragraphs separated by one empty line; no trailing newline.

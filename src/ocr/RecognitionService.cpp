@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ocr/RecognitionService.h"
 
-#include <tesseract/baseapi.h>
+#include "ocr/OcrEngine.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -71,7 +71,8 @@ void RecognitionService::release()
             return;
         recognizer_.reset();
         // Tesseract keeps the dictionaries of ended engines for the next one to start.
-        tesseract::TessBaseAPI::ClearPersistentCache();
+        if (OcrModule::isLoaded())
+            OcrModule::api()->clearCache();
         returnFreeHeapToSystem();
     }
     emit released();

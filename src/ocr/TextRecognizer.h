@@ -9,18 +9,12 @@
 #include <QStringList>
 
 #include <atomic>
-#include <memory>
-#include <vector>
 
-namespace tesseract {
-class TessBaseAPI;
-}
-
-// Reads the text (Tesseract) and the codes (ZXing) of one image at a time. The image is
-// prepared (RecognitionImage.h) and cut into blocks of text (InkLayout.h), and the blocks
-// are read in parallel, one Tesseract engine per thread. Engines start on first use and are
-// kept for the next image. Not safe to call from two threads at once; `cancel` may be set
-// from any thread and stops the reading within one word.
+// Reads the text (Tesseract) and the codes (ZXing) of one image at a time, through the
+// recognition module (ocr/OcrEngine.h), which is loaded at the first reading. Engines start
+// on first use and are kept for the next image. Not safe to call from two threads at once;
+// `cancel` may be set from any thread and stops the reading within one word. Without the
+// module every reading says so (Recognition::Status::unavailable).
 class TextRecognizer {
 public:
     struct Options {
@@ -46,11 +40,9 @@ public:
     const QStringList &languages() const { return installed_; }
 
 private:
-    bool startEngines(size_t count, QString *error);
-
     Options options_;
     QStringList installed_;
-    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> engines_;
+    void *engine_ = nullptr; // the module's, made at the first reading
 };
 
 // Tidies Tesseract's text: no spaces at line ends, at most one empty line between

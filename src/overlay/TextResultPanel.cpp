@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overlay/TextResultPanel.h"
 
+#include "ocr/OcrEngine.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -63,6 +65,9 @@ QString TextResultPanel::message(const Recognition &r)
         return tr("Đã huỷ việc đọc chữ.");
     case S::engineFailed:
         return tr("Không khởi động được bộ đọc chữ (Tesseract).");
+    case S::unavailable:
+        return tr("Không đọc được chữ: mô-đun đọc chữ %1 của Tessel bị thiếu hoặc hỏng. Hãy cài lại Tessel.")
+            .arg(OcrModule::fileName());
     }
     return {};
 }

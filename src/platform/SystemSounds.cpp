@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SystemSounds.h"
 
+#include "base/Log.h"
+
 #include <canberra.h>
 #include <dlfcn.h>
 
@@ -65,10 +67,43 @@ void silenceAlsaReports()
         setHandler(&quietAlsa);
 }
 
+// libcanberra is loaded by the first sound, on the worker: linked, it and what it pulls in
+// (libvorbisfile, libvorbis, libogg, libltdl, libtdb) cost every start about 0.4 ms in the
+// loader, for a sound that comes at the first save at the earliest. Never unloaded.
+struct Canberra {
+    int (*create)(ca_context **) = nullptr;
+    int (*changeProps)(ca_context *, ...) = nullptr;
+    int (*play)(ca_context *, uint32_t, ...) = nullptr;
+    int (*destroy)(ca_context *) = nullptr;
+    bool loaded() const { return create && changeProps && play && destroy; }
+};
+
+Canberra loadCanberra()
+{
+    Canberra api;
+    void *lib = ::dlopen("libcanberra.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char *why = ::dlerror();
+        appLog(QStringLiteral("sound: libcanberra.so.0 could not be loaded, no sounds: %1")
+                   .arg(QString::fromLocal8Bit(why ? why : "unknown error")));
+        return api;
+    }
+    api.create = reinterpret_cast<decltype(api.create)>(::dlsym(lib, "ca_context_create"));
+    api.changeProps = reinterpret_cast<decltype(api.changeProps)>(::dlsym(lib, "ca_context_change_props"));
+    api.play = reinterpret_cast<decltype(api.play)>(::dlsym(lib, "ca_context_play"));
+    api.destroy = reinterpret_cast<decltype(api.destroy)>(::dlsym(lib, "ca_context_destroy"));
+    if (!api.loaded()) {
+        appLog(QStringLiteral("sound: libcanberra.so.0 lacks the functions it should have, no sounds"));
+        return {};
+    }
+    return api;
+}
+
 // Runs on the worker thread; the one canberra context lives and dies here.
 void playLoop(std::shared_ptr<SoundQueue> q)
 {
     silenceAlsaReports();
+    const Canberra ca = loadCanberra();
     ca_context *context = nullptr;
     std::unique_lock guard(q->lock);
     for (;;) {
@@ -78,21 +113,21 @@ void playLoop(std::shared_ptr<SoundQueue> q)
         const Sound sound = q->queue.front();
         q->queue.pop_front();
         guard.unlock();
-        if (!context && ca_context_create(&context) == CA_SUCCESS)
-            ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tessel", CA_PROP_APPLICATION_ID,
-                                    "org.merrow.tessel", nullptr);
+        if (!context && ca.loaded() && ca.create(&context) == CA_SUCCESS)
+            ca.changeProps(context, CA_PROP_APPLICATION_NAME, "Tessel", CA_PROP_APPLICATION_ID,
+                           "org.merrow.tessel", nullptr);
         // Without a sound server (or with CANBERRA_DRIVER=null) this fails quickly; the result
         // is of no use to anyone, so it is not looked at.
         if (context)
-            ca_context_play(context, 0, CA_PROP_EVENT_ID, soundEventId(sound), CA_PROP_EVENT_DESCRIPTION,
-                            soundDescription(sound), nullptr);
+            ca.play(context, 0, CA_PROP_EVENT_ID, soundEventId(sound), CA_PROP_EVENT_DESCRIPTION,
+                    soundDescription(sound), nullptr);
         guard.lock();
         ++q->handed;
         q->done.notify_all();
     }
     guard.unlock();
     if (context)
-        ca_context_destroy(context);
+        ca.destroy(context);
     guard.lock();
     q->exited = true;
     q->done.notify_all();

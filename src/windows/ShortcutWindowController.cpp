@@ -126,7 +126,12 @@ ShortcutWindowController::ShortcutWindowController(HotKeyCenter &hotkeys_, std::
 
 ShortcutWindowController::~ShortcutWindowController()
 {
-    stopRecording();
+    // The program frees the window once it is hidden, which need not have gone through a
+    // close event: a recording in progress gives the saved shortcut back all the same.
+    if (recording) {
+        stopRecording();
+        hotkeys.registerShortcut(Shortcut::saved(prefs));
+    }
     delete windowWidget;
 }
 

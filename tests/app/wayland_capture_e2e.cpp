@@ -260,10 +260,26 @@ public:
         process.waitForFinished(5000);
     }
     bool alive() const { return process.state() == QProcess::Running; }
+    // The launcher execs the program: its process is the one started.
+    qint64 pid() const { return process.processId(); }
 
 private:
     QProcess process;
 };
+
+// The GL stack's libraries a process maps (Mesa's EGL driver, its DRI drivers, LLVM).
+QStringList glLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no %1)").arg(maps.fileName())};
+    static const QRegularExpression gl(QStringLiteral("[^/]*(libEGL_mesa|_dri|libLLVM|libgallium)[^/]*\\.so[.0-9]*$"));
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n'))
+        if (const QRegularExpressionMatch m = gl.match(QString::fromUtf8(line)); m.hasMatch() && !found.contains(m.captured()))
+            found << m.captured();
+    return found;
+}
 
 TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
 {
@@ -324,6 +340,9 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     waitFor(coverEachOutput, 5000);
     const std::vector<ShownWindow> shown = tesselWindows();
     EXPECT_EQ(shown.size(), outputs.size()) << "one overlay per output";
+    // The overlays paint in software into shared-memory buffers: nothing of a GL stack is
+    // loaded for them (Mesa's EGL with llvmpipe maps about 46 MB).
+    EXPECT_EQ(glLibraries(tessel.pid()), QStringList{});
     for (const Output &o : outputs) {
         SCOPED_TRACE(o.name.toStdString());
         const auto on = std::find_if(shown.begin(), shown.end(), [&](const ShownWindow &w) { return w.output == o.name; });

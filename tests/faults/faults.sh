@@ -582,37 +582,49 @@ notices_big)
   ;;
 
 screen_8192)
-  # One export on an 8192x8192 screen: afterwards the program is back at its idle memory,
-  # plus the clipboard's one PNG.
+  # One export on an 8192x8192 screen: afterwards the program holds no per-capture buffer.
+  # The comparison is of private anonymous memory (the heap, mmap'd image buffers): a capture
+  # also reads library and font pages from disk for the first time (about 30 MB of file-backed
+  # resident pages here), which the kernel may drop at any time and which are no leak, so the
+  # resident total says nothing at this margin.
   # No feed download is due: a build without the test hooks would make it to the real
-  # address, and the network libraries it loads after the idle reading (about 4 MB) would
-  # count against the export.
+  # address, and the network libraries it loads after the idle reading would count against
+  # the export.
   printf 'notices.lastCheck=%s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" >>"$conf"
   tessel_start "$binary"
   # Idle means after the start's own work: the warm-up grab (on a worker) makes the
-  # screen's shared-memory segment and maps the X libraries' pages, about 4 MB here. Read
-  # before it, idle is too low for the limit below (a fixed second after the ready line is
-  # not enough on a busy machine).
+  # screen's shared-memory segment (shared memory, not counted as anonymous) and its buffers.
   for ((i = 0; i < 2000; i++)); do [ "$(tessel_shm)" -ge 1 ] && break; sleep 0.01; done
   [ "$(tessel_shm)" -ge 1 ] || tessel_fail "the warm-up made no shared-memory segment within 20 s"
-  idle=$(tessel_rss)
+  sleep 1
+  idle=$(tessel_anon)
+  idle_rss=$(tessel_rss)
+  shm_idle=$(tessel_shm)
+  read -r width height < <(xdotool getdisplaygeometry)
   tessel_capture
   tessel_select 100 100 8000 8000
   tessel_marks 2 100 100
   xdotool key space
   tessel_wait_closed
   png=$(( $(xclip -selection clipboard -t image/png -o 2>/dev/null | wc -c) / 1024 ))
+  # A kept copy of the screen (the grab, the backdrop, the canvas, the export) is one
+  # full-screen 32-bit image, 256 MB at this size. The limit allows a quarter of that (64 MB)
+  # above idle, plus the clipboard's PNG, which may be held in the heap: wide enough for the
+  # allocator's own slack and the caches a first capture fills (glyphs, icons), and still a
+  # quarter of the smallest buffer a leak of one capture would keep.
+  screen_kb=$((width * height * 4 / 1024))
+  limit=$((idle + screen_kb / 4 + png))
   # Work that follows a save (the notification's thumbnail decodes the whole picture) may
   # still run for a few seconds at this size: memory must come back within 15 s.
-  limit=$((idle * 12 / 10 + png))
   sleep 1
   for ((i = 0; i < 28; i++)); do
-    after=$(tessel_rss)
+    after=$(tessel_anon)
     [ "$after" -le "$limit" ] && break
     sleep 0.5
   done
-  echo "ok: resident $idle kB idle, $after kB after the export ($(awk '/^Rss/ { printf "%s %s kB ", $1, $2 }' "/proc/$TESSEL_PID/status")); clipboard PNG $png kB; SHM segments $(tessel_shm)"
-  expect "[ $after -le $limit ]" "memory after the export within 1.2x idle plus the PNG ($limit kB)"
+  echo "ok: anonymous $idle kB idle, $after kB after the export (resident $idle_rss kB idle, $(tessel_rss) kB after); screen $screen_kb kB; clipboard PNG $png kB; SHM segments $shm_idle idle, $(tessel_shm) after"
+  expect "[ $after -le $limit ]" "anonymous memory after the export within idle plus a quarter screen plus the PNG ($limit kB)"
+  expect "[ $(tessel_shm) -le $shm_idle ]" "no shared-memory segment kept beyond the idle ones"
   stop_cleanly
   ;;
 

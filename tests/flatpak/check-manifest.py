@@ -3,9 +3,11 @@
 # The Flatpak manifest, checked offline (no runtime can be downloaded here): its app id is the
 # one the desktop entry, the metainfo, the bus service and the program use; it runs the
 # launcher on the KDE runtime; it builds the libraries the program needs, from pinned sources,
-# before the program, with the recogniser's data where the recogniser looks; and it asks for
+# before the program, with the recogniser's data where the recogniser looks; its clean-up
+# leaves the program and its private files in place; and it asks for
 # the sandbox permissions the program needs and no others.
 #   check-manifest.py SOURCE_DIR
+import fnmatch
 import os
 import re
 import shutil
@@ -104,6 +106,23 @@ opts = tessel.get("config-opts", [])
 check(tessel.get("buildsystem") == "cmake-ninja", "the program is not built with CMake and Ninja")
 for opt in ("-DCMAKE_BUILD_TYPE=Release", "-DTESSEL_TEST_HOOKS=OFF", "-DTESSEL_TESTS=OFF"):
     check(opt in opts, f"the program's build lacks {opt}")
+
+# flatpak-builder's cleanup deletes what matches after the build: a pattern starting with / is
+# a path under /app (the files below it included), any other matches a file's name anywhere. A
+# common one such as "*.so" would delete the reading module, "/libexec" the program.
+installed = ("/bin/tessel", "/libexec/tessel/tessel-app", "/libexec/tessel/libtessel-ocr.so",
+             "/libexec/tessel/tessel-fetch")
+patterns = list(manifest.get("cleanup", []))
+for module in modules:
+    if isinstance(module, dict):
+        patterns += module.get("cleanup", [])
+for pattern in patterns:
+    for path in installed:
+        if pattern.startswith("/"):
+            hit = fnmatch.fnmatchcase(path, pattern) or path.startswith(pattern.rstrip("/") + "/")
+        else:
+            hit = fnmatch.fnmatchcase(os.path.basename(path), pattern)
+        check(not hit, f"the cleanup pattern {pattern!r} deletes {path}")
 
 # Tesseract built with CMake reads <prefix>/share/tessdata unless told otherwise; the data
 # module must put English and Vietnamese there.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "overlay/TextResultPanel.h"
 
+#include "base/Language.h"
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -133,6 +135,19 @@ TEST(TextResultPanelTest, SaysWhatIsMissingOrWrong)
     half.missingPackages = {"tesseract-ocr-vie"};
     EXPECT_TRUE(TextResultPanel::message(half).contains("tesseract-ocr-vie"));
     EXPECT_TRUE(TextResultPanel::message(found({}, "text")).isEmpty());
+
+    // Without the reading module the panel names it, rather than showing nothing, in either
+    // language (the English text is the translation's, not the Vietnamese source).
+    Recognition noModule;
+    noModule.status = Recognition::Status::unavailable;
+    for (const char *locale : {"vi_VN", "en_US"}) {
+        Language::install(QLocale(QLatin1String(locale)));
+        const QString text = TextResultPanel::message(noModule);
+        EXPECT_TRUE(text.contains("libtessel-ocr.so")) << locale;
+        EXPECT_EQ(text.startsWith("Text reading is unavailable"), QLatin1String(locale) == QLatin1String("en_US"))
+            << text.toStdString();
+    }
+    Language::install(QLocale::c());
 }
 
 TEST(TextResultPanelTest, SitsBesideTheSelectionInsideTheScreen)

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # An install with an absolute CMAKE_INSTALL_LIBEXECDIR, as rpm-based distributions configure
 # it (/usr/lib/tessel-x here), under DESTDIR: every file is in install_manifest.txt, the bus
-# service file names /usr/bin/tessel, and `tessel --capture` with no Tessel running finds
-# the program through its launcher and opens the overlay. Reconfigures package_check's
+# service file names /usr/bin/tessel, `tessel --read-text` reads through the module installed
+# beside the program, and `tessel --capture` with no Tessel running finds the program through
+# its launcher and opens the overlay. Reconfigures package_check's
 # Release build (only the launcher and one source file follow the paths), which package_check
 # sets back.
 #   check-install-paths.sh BUILD
@@ -29,6 +30,15 @@ listed=$(sort "$rel/install_manifest.txt")
 [ "$landed" = "$listed" ] || { diff <(echo "$landed") <(echo "$listed") >&2; fail "install_manifest.txt is not what was installed"; }
 grep -qx 'Exec=/usr/bin/tessel' "$dest/usr/share/dbus-1/services/org.merrow.tessel.service" ||
   fail "the service file does not name /usr/bin/tessel"
+# The program finds its reading module in its own folder, wherever that was installed.
+[ -f "$dest/usr/lib/tessel-x/tessel/libtessel-ocr.so" ] || fail "the reading module is not in /usr/lib/tessel-x/tessel"
+[ -x "$dest/usr/lib/tessel-x/tessel/tessel-fetch" ] || fail "the download helper is not in /usr/lib/tessel-x/tessel"
+convert -size 900x120 xc:white -font "$support/fonts/DejaVuSans.ttf" -pointsize 40 -fill black \
+  -annotate +20+80 'Tessel reads this line' "$work/line.png"
+text=$(env -u DISPLAY -u WAYLAND_DISPLAY "$dest/usr/bin/tessel" --read-text "$work/line.png" 2>&1) ||
+  fail "tessel --read-text from the install exited with status $?: $text"
+grep -q 'reads this line' <<<"$text" || fail "tessel --read-text from the install read '$text'"
+echo "tessel --read-text from the install: $text"
 
 # No Tessel runs in the fresh session and its bus does not know the service file: the
 # launcher hands the request to the program, which starts itself and takes it.

@@ -39,7 +39,10 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 dbg="$work/dbgsym"
 dpkg-deb -x "$ddeb" "$dbg"
-for bin in usr/bin/tessel usr/libexec/tessel/tessel-app; do
+# The program's private files beside it: the reading module it loads at the first reading and
+# the feed's download helper.
+private="usr/libexec/tessel/libtessel-ocr.so usr/libexec/tessel/tessel-fetch"
+for bin in usr/bin/tessel usr/libexec/tessel/tessel-app $private; do
   f="$root/$bin"
   # Each tool's whole output first: grep -q leaving a pipe early would fail it under pipefail.
   kind=$(file -b "$f"); sections=$(readelf -W -S "$f"); notes=$(readelf -n "$f"); header=$(readelf -h "$f")
@@ -53,7 +56,10 @@ for bin in usr/bin/tessel usr/libexec/tessel/tessel-app; do
   grep -q GNU_RELRO <<<"$segments" || fail "/$bin has no read-only relocations"
   grep -Eq 'BIND_NOW|FLAGS_1.*NOW' <<<"$dynamic" || fail "/$bin resolves its symbols lazily (no -z now)"
   grep -q __stack_chk_fail <<<"$symbols" || fail "/$bin has no stack protector"
-  grep -q '__[a-z]*_chk@' <<<"$symbols" || fail "/$bin uses none of glibc's checked functions"
+  # Built with the same flags, the two small private files make no call whose buffer size the
+  # compiler knows and cannot prove safe, so they have nothing for glibc to check.
+  [[ " $private " == *" $bin "* ]] || grep -q '__[a-z]*_chk@' <<<"$symbols" ||
+    fail "/$bin uses none of glibc's checked functions"
 done
 
 # --- lintian, pedantic: nothing to say (root gets a line of its own on stderr)
@@ -91,9 +97,9 @@ maintainer=$(sed -n 's/^TESSEL_PACKAGE_MAINTAINER:STRING=//p' "$rel/CMakeCache.t
 [ "$(field Homepage)" = "$homepage" ] || fail "Homepage is not the build setting: $(field Homepage)"
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is not the build setting: $(field Maintainer)"
 
-# Every shared library the launcher and the program need must come from a package named in
-# Depends.
-for soname in $( (readelf -d "$root/usr/bin/tessel"; readelf -d "$root/usr/libexec/tessel/tessel-app") \
+# Every shared library the launcher, the program and its private files need must come from a
+# package named in Depends.
+for soname in $(for bin in usr/bin/tessel usr/libexec/tessel/tessel-app $private; do readelf -d "$root/$bin"; done \
                  | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
   path=$(ldconfig -p | awk -v s="$soname" '$1 == s && !found { print $NF; found = 1 }')
   [ -n "$path" ] || fail "$soname not found on this system"
@@ -105,7 +111,7 @@ for soname in $( (readelf -d "$root/usr/bin/tessel"; readelf -d "$root/usr/libex
 done
 
 # --- Contents
-for f in usr/bin/tessel usr/libexec/tessel/tessel-app usr/share/applications/org.merrow.tessel.desktop \
+for f in usr/bin/tessel usr/libexec/tessel/tessel-app $private usr/share/applications/org.merrow.tessel.desktop \
          usr/share/applications/org.merrow.tessel.editor.desktop \
          usr/share/dbus-1/services/org.merrow.tessel.service \
          usr/share/dbus-1/interfaces/org.merrow.tessel.Capture1.xml \

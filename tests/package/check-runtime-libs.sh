@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the packaged program loads at run time, on X11 (Xvfb) and on Wayland (headless sway):
-# it is started through its launcher under strace, shows the capture overlay once and quits.
-# Every shared library it opened, Qt's plugins included (dpkg-shlibdeps sees only the linked
-# ones), must belong to a package that the package's Depends bring in, directly or through
-# what those depend on; and the packages Depends names for plugins (qt6-wayland, libqt6svg6)
-# must really be loaded in the session that needs them.
+# it is started through its launcher under strace, shows the capture overlay once and quits;
+# then `tessel --read-text` reads a picture through the reading module. Every shared library
+# opened, Qt's plugins and the module's libraries included (dpkg-shlibdeps sees only the
+# linked ones), must belong to a package that the package's Depends bring in, directly or
+# through what those depend on; the packages Depends names for plugins and for the module
+# (qt6-wayland, libqt6svg6, libtesseract5, libzxing2) must really be loaded where they are
+# needed, and the reading's libraries must not be loaded by a capture, which reads nothing.
 #   check-runtime-libs.sh BUILD      (after package_check, which leaves the package)
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -39,18 +41,30 @@ app=$(pgrep -P "$TESSEL_PID" | head -n1)
 [ -n "$app" ] || tessel_fail "the traced program is gone"
 kill -TERM "$app"
 wait "$TESSEL_PID" || true
+# The reading, which loads the module (a process of its own: the trace shows what it loaded).
+if [ -n "${4:-}" ]; then
+  text=$(strace -f -qq -y -e trace=mmap -e status=successful -o "$trace-read" "$launcher" --read-text "$4") ||
+    tessel_fail "tessel --read-text exited with status $?"
+  grep -q 'reads this line' <<<"$text" || tessel_fail "tessel --read-text read '$text'"
+  echo "tessel --read-text: $text"
+fi
 EOF
+# A picture of one line of text, in the tests' own font.
+convert -size 900x120 xc:white -font "$support/fonts/DejaVuSans.ttf" -pointsize 40 -fill black \
+  -annotate +20+80 'Tessel reads this line' "$work/line.png"
+chmod 644 "$work/line.png"
 # The sessions' own daemons are talkative: their output is shown when a run fails.
-"$support/xvfb-session.sh" -- bash "$work/run.sh" "$support" "$work/root/usr/bin/tessel" "$work/traces/x11" \
+"$support/xvfb-session.sh" -- bash "$work/run.sh" "$support" "$work/root/usr/bin/tessel" "$work/traces/x11" "$work/line.png" \
   >"$work/x11.log" 2>&1 || { cat "$work/x11.log"; fail "the run on X11"; }
+grep -h 'tessel --read-text' "$work/x11.log"
 "$support/sway-session.sh" -- bash "$work/run.sh" "$support" "$work/root/usr/bin/tessel" "$work/traces/wayland" \
   >"$work/wayland.log" 2>&1 || { cat "$work/wayland.log"; fail "the run on Wayland"; }
 
 depends=$(dpkg-deb -f "$deb" Depends)
-/usr/bin/python3 - "$depends" "$work/traces" <<'EOF'
+/usr/bin/python3 - "$depends" "$work/traces" "$work/root" <<'EOF'
 import os, re, subprocess, sys
 
-depends, traces = sys.argv[1], sys.argv[2]
+depends, traces, package_root = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
 
 def names(field):
     """Package names of a Depends-style field, every alternative included."""
@@ -86,11 +100,12 @@ optional = {"libxcursor1", "libxrender1"}
 
 failed = False
 loaded = {}
-for session in ("x11", "wayland"):
+for session in ("x11", "wayland", "x11-read"):
     libs = set()
     for line in open(os.path.join(traces, session), errors="replace"):
         m = re.search(r"mmap\([^,]*, [^,]*, [^,]*PROT_EXEC[^,]*, [^,]*, [0-9]+<([^>]+)>", line)
-        if m and os.path.exists(m.group(1)):
+        # The package's own files (the reading module) are its own, not a dependency's.
+        if m and os.path.exists(m.group(1)) and not os.path.realpath(m.group(1)).startswith(package_root + "/"):
             libs.add(os.path.realpath(m.group(1)))
     owners = {}
     for lib in sorted(libs):
@@ -108,9 +123,15 @@ for session in ("x11", "wayland"):
     loaded[session] = set(owners.values())
     print(f"{session}: {len(libs)} files loaded from {len(loaded[session])} packages")
 
-for session, pkg in (("wayland", "qt6-wayland"), ("x11", "libqt6svg6"), ("wayland", "libqt6svg6")):
+for session, pkg in (("wayland", "qt6-wayland"), ("x11", "libqt6svg6"), ("wayland", "libqt6svg6"),
+                     ("x11-read", "libtesseract5"), ("x11-read", "libzxing2")):
     if pkg not in loaded[session]:
         print(f"FAIL: {session}: nothing of {pkg} was loaded, though Depends names it for that", file=sys.stderr)
+        failed = True
+# A capture reads nothing: the module and what it links stay out of the program.
+for session in ("x11", "wayland"):
+    for pkg in sorted(loaded[session] & {"libtesseract5", "liblept5", "libzxing2"}):
+        print(f"FAIL: {session}: {pkg} was loaded by a capture, before any reading", file=sys.stderr)
         failed = True
 sys.exit(1 if failed else 0)
 EOF

@@ -129,6 +129,8 @@ tessel_marks() {
 
 # Resident memory in kB, open descriptors, and SHM segments the program created.
 tessel_rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$TESSEL_PID/status"; }
+# Private anonymous resident memory in kB (heap and anonymous mappings; no file or shared pages).
+tessel_anon() { awk '/^Anonymous:/ { print $2 }' "/proc/$TESSEL_PID/smaps_rollup"; }
 tessel_fds() { ls "/proc/$TESSEL_PID/fd" | wc -l; }
 tessel_threads() { ls "/proc/$TESSEL_PID/task" | wc -l; }
 # What each open descriptor is, one per line, sorted (to show what a leak holds).

@@ -418,6 +418,17 @@ TEST_F(ShortcutWindowTest, ClosingWhileRecordingStopsAndRegistersTheSavedShortcu
     EXPECT_EQ(hotkeys.registered(), ctrlOptJ);
     press(Qt::Key_K, ctrlAlt);
     EXPECT_EQ(Shortcut::saved(prefs), ctrlOptJ) << "no key is recorded after closing";
+
+    // Freed while recording (the program gives a hidden window back, whether or not a close
+    // event came first): the saved shortcut is registered again, and nothing filters keys.
+    window->show();
+    window->record();
+    ASSERT_EQ(hotkeys.registered(), std::nullopt);
+    window.reset();
+    EXPECT_EQ(hotkeys.registered(), ctrlOptJ);
+    QWidget other;
+    press(&other, Qt::Key_K, ctrlAlt);
+    EXPECT_EQ(Shortcut::saved(prefs), ctrlOptJ);
 }
 
 TEST_F(ShortcutWindowTest, ClosingWhenNotRecordingRegistersNothing)
