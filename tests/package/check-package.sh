@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the .deb as the README says (a Release build, scripts/build.sh --release, then
 # cpack -G DEB) in BUILD/package-release and checks it as a distribution would: lintian
-# --pedantic says nothing, the package stays under 1 MB with its binaries stripped, hardened
+# --pedantic says nothing, the package stays under 2 MB with its binaries stripped, hardened
 # and their debug information in tessel-dbgsym, the control fields name what the program
 # needs, the licence and changelog are in place, the desktop entry and metainfo validate,
 # every shared library comes from a package in Depends, and apt can resolve it. Then it
@@ -33,8 +33,10 @@ echo "built $(basename "$deb") and $(basename "$ddeb")"
 dpkg-deb -I "$deb" | sed -n '1,2p;/Installed-Size/p'
 
 # --- Size, stripping, hardening
+# Stripped, the program, the launcher, the fetch helper and the reading module come to about
+# 1.1 MB; with their debugging information in it the package would be near 20 MB.
 size=$(stat -c %s "$deb")
-[ "$size" -lt 1048576 ] || fail "the package is $size bytes, over 1 MB"
+[ "$size" -lt 2097152 ] || fail "the package is $size bytes, over 2 MB"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 dbg="$work/dbgsym"
