@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The long capture on headless sway (tests/support/sway-session.sh) with the real program:
+// Tessel cannot send input there, so the overlay steps aside and the user scrolls. The user
+// is wl_input's virtual pointer turning the wheel over a window of tests/support/long_page;
+// the capture follows through screencopy, ends once the page has stood still, and the
+// quick-saved PNG must equal the page's own rendering in every row, header and footer once
+// and the scroll bar left out. Run on an output at scale 1 and at scale 2.
+#include "LogLines.h"
+#include "QtPrinters.h"
+#include "SessionOutputs.h"
+#include "Wait.h"
+
+#include "windows/Legal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+QByteArray runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+    }
+    return p.readAllStandardOutput();
+}
+
+// The long-lived virtual pointer and keyboard (a new device drops its first event).
+class SwayInput {
+public:
+    SwayInput()
+    {
+        process.start(QStringLiteral(WL_INPUT), {});
+        EXPECT_TRUE(process.waitForStarted());
+    }
+    ~SwayInput()
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(3000))
+            process.kill();
+    }
+    void send(const QString &line)
+    {
+        process.write(line.toUtf8() + '\n');
+        process.waitForBytesWritten();
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+        }
+        EXPECT_EQ(process.readLine().trimmed(), "ok") << line.toStdString();
+    }
+    void move(QPoint p) { send(QStringLiteral("move %1 %2").arg(p.x()).arg(p.y())); }
+
+private:
+    QProcess process;
+};
+
+// The frame sway gives the first window of `appId`, in layout coordinates; null when none.
+QRect windowRect(const QString &appId)
+{
+    QRect found;
+    const QJsonDocument tree = QJsonDocument::fromJson(runTool(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"}));
+    std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &node) {
+        if (node.value("app_id").toString() == appId && found.isNull()) {
+            const QJsonObject r = node.value("rect").toObject();
+            found = QRect(r["x"].toInt(), r["y"].toInt(), r["width"].toInt(), r["height"].toInt());
+        }
+        for (const char *key : {"nodes", "floating_nodes"})
+            for (const QJsonValue &child : node.value(QLatin1String(key)).toArray())
+                walk(child.toObject());
+    };
+    walk(tree.object());
+    return found;
+}
+
+TEST(LongCaptureOnSway, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow)
+{
+    const std::vector<SessionOutput> outputs = parseSessionOutputs(qEnvironmentVariable("TESSEL_SWAY_OUTPUTS"));
+    ASSERT_EQ(outputs.size(), 1u) << "run under tests/support/sway-session.sh";
+    const double scale = outputs.front().scale;
+    // A sanitizer build runs several times slower.
+    const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
+
+    // No terms notice over the page.
+    const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tessel/Tessel.conf");
+    QDir().mkpath(QFileInfo(conf).path());
+    QFile confFile(conf);
+    ASSERT_TRUE(confFile.open(QIODevice::WriteOnly));
+    confFile.write(QByteArray("[General]\nlegal.seenVersion=") + Legal::termsVersion + "\n");
+    confFile.close();
+
+    // The page floats at (100, 80), 600 x 450 points, without a border.
+    const QRect place(100, 80, 600, 450);
+    QTemporaryDir dir;
+    const QString reference = dir.filePath(QStringLiteral("page.png"));
+    QProcess page;
+    page.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    page.start(QStringLiteral(LONG_PAGE),
+               {QStringLiteral("--place"), QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()),
+                QStringLiteral("--length"), QStringLiteral("1200"), QStringLiteral("--render"), reference});
+    QByteArray said;
+    const auto pageSaid = [&](const QByteArray &line) {
+        said += page.readAllStandardOutput();
+        return said.contains(line);
+    };
+    ASSERT_TRUE(waitFor([&] { return pageSaid("ready"); }, 10000));
+    // sway first tiles it; the size it asks for once floating may be answered with another
+    // configure of the tiled size still under way: asked again until it holds.
+    waitFor([&] {
+        if (windowRect(QStringLiteral("long_page")) == place)
+            return true;
+        runTool(QStringLiteral("swaymsg"),
+                {QStringLiteral("[app_id=\"long_page\"] floating enable, border none, resize set %1 %2, move position %3 %4")
+                     .arg(place.width())
+                     .arg(place.height())
+                     .arg(place.x())
+                     .arg(place.y())});
+        waitFor([] { return false; }, 200);
+        return false;
+    }, 5000);
+    ASSERT_EQ(windowRect(QStringLiteral("long_page")), place) << "sway placed the page elsewhere";
+    const QImage want = QImage(reference).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(want.isNull());
+    ASSERT_EQ(want.width(), qRound((place.width() - 10) * scale)) << "the page drew at the output's scale";
+
+    QProcess tessel;
+    tessel.setProcessChannelMode(QProcess::ForwardedChannels);
+    tessel.start(QStringLiteral(TESSEL_BIN), {});
+    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("ready, screen recording granted=true")) == 1; },
+                        20000))
+        << logText().toStdString();
+
+    SwayInput input;
+    input.send(QStringLiteral("extent 1440 900"));
+    input.move(QPoint(20, 20)); // dropped: the device's first event
+    input.move(QPoint(30, 30));
+    input.send(QStringLiteral("sleep 200"));
+
+    runTool(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("overlay on screen after")) == 1; }, 10000))
+        << logText().toStdString();
+    // sway lists the window before its first frame is on screen.
+    waitFor([] { return false; }, 800 * slower);
+
+    // The selection is the page's window; the drag ends on its corner, where the cursor lies
+    // outside the region. S starts the long capture.
+    input.move(place.topLeft());
+    input.send(QStringLiteral("down"));
+    for (int k = 1; k <= 4; ++k)
+        input.move(place.topLeft() + QPoint(place.width(), place.height()) * k / 4);
+    input.send(QStringLiteral("up"));
+    input.send(QStringLiteral("sleep 100"));
+    input.send(QStringLiteral("key 31"));
+    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: started")) == 1; }, 5000))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("following"))) << "sway takes no input from Tessel";
+    // The first frame: two grabs alike once the overlay has gone.
+    waitFor([] { return false; }, 1000 * slower);
+
+    // The user scrolls: four notches (192 points) at a time, the pointer high over the page
+    // so that the cursor, shown for a moment after each turn, spoils only frames that are
+    // grabbed again.
+    input.move(place.topLeft() + QPoint(place.width() / 2, 110));
+    const int end = 1200 - (place.height() - 40 - 30);
+    for (int turn = 0; turn < 12 && !pageSaid(QByteArray("scrolled ") + QByteArray::number(end) + '\n'); ++turn) {
+        input.send(QStringLiteral("wheel 4"));
+        waitFor([] { return false; }, 400 * slower); // the page's lines are read meanwhile
+    }
+    ASSERT_TRUE(pageSaid(QByteArray("scrolled ") + QByteArray::number(end) + '\n'))
+        << "the wheel did not reach the page's end: " << said.toStdString() << logText().toStdString();
+
+    // Still for 4 s: the capture ends, the picture is copied and quick-saved.
+    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: ended")) == 1; }, 10000 * slower))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("long capture: ended (the page stood still)"))) << logText().toStdString();
+    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000 * slower);
+    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << logText().toStdString();
+    const QImage got = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
+    if (got.size() != want.size() || got != want) {
+        got.save(QDir::temp().filePath(QStringLiteral("long-capture-sway-got.png")));
+        want.save(QDir::temp().filePath(QStringLiteral("long-capture-sway-want.png")));
+    }
+    ASSERT_EQ(got.size(), want.size()) << logText().toStdString();
+    for (int y = 0; y < want.height(); ++y)
+        ASSERT_EQ(std::memcmp(got.constScanLine(y), want.constScanLine(y), size_t(want.width()) * 4), 0)
+            << "row " << y << " of " << want.height();
+
+    tessel.terminate();
+    tessel.waitForFinished(5000);
+    page.kill();
+    page.waitForFinished();
+}
+
+} // namespace
