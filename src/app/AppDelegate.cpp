@@ -17,6 +17,7 @@
 #include "notices/NoticeCenter.h"
 #include "windows/NoticesWindow.h"
 #include "export/Exporter.h"
+#include "overlay/LongCapture.h"
 #include "overlay/OverlayController.h"
 #include "platform/Platform.h"
 #include "selftest/SelfTest.h"
@@ -234,10 +235,35 @@ void AppDelegate::captureFromMenu()
     });
 }
 
+OverlayController *AppDelegate::longCaptureOverlay() const
+{
+    std::vector<CaptureOverlay *> all{overlay.get()};
+    for (const auto &o : companions)
+        all.push_back(o.get());
+    for (CaptureOverlay *o : all)
+        if (auto *controller = dynamic_cast<OverlayController *>(o))
+            if (controller->longCapture() && controller->longCapture()->running())
+                return controller;
+    return nullptr;
+}
+
+void AppDelegate::longCaptureProgress(bool running, int rows)
+{
+    if (trayMenu_)
+        trayMenu_->setLongCapture(running, rows);
+}
+
 void AppDelegate::startCapture(OverlayCallback then)
 {
     if (capturing)
         return;
+    if (OverlayController *running = longCaptureOverlay()) {
+        // Where the overlay stepped aside this is the way to end the long capture: it ends
+        // with its picture rather than being dropped for a new capture.
+        appLog(QStringLiteral("long capture: stopped by a capture command"));
+        running->stopLongCapture();
+        return;
+    }
     if (overlay) {
         // A trigger while an overlay is open: dismiss it, then capture afresh a moment later.
         closeOverlays();

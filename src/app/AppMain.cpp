@@ -259,6 +259,9 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
                                                    const QString &note) {
             appDelegate.openLongPicture(picture, title, note);
         };
+        controller->onLongProgress = [&appDelegate](bool running, int rows) {
+            appDelegate.longCaptureProgress(running, rows);
+        };
         return controller;
     };
     appDelegate.setCaptureBackend(std::move(backend));

@@ -2,6 +2,8 @@
 #include "TestPlatform.h"
 #include "Wait.h"
 #include "app/AppDelegate.h"
+#include "base/Preferences.h"
+#include "overlay/OverlayController.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -118,6 +121,41 @@ TEST_F(CaptureFlowTest, TheTermsNoticeWaitsUntilTheOverlayHasClosed)
     EXPECT_EQ(app.legalNotice(), nullptr);
     app.currentOverlay()->dismiss();
     ASSERT_TRUE(waitFor([&] { return app.legalNotice() != nullptr; }, 3000));
+}
+
+// Where the overlay stepped aside for a long capture, the capture command (the shortcut,
+// the tray, tessel --capture) is the way to end it: it ends with its picture, and no new
+// capture starts.
+TEST_F(CaptureFlowTest, ATriggerWhileALongCaptureRunsEndsItWithItsPicture)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    shot = QImage(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);
+    shot.fill(Qt::darkCyan);
+    std::optional<QImage> picture;
+    OverlayController *controller = nullptr;
+    CaptureBackend b;
+    b.makeOverlay = [&](const Grab &grab, QScreen *on) -> std::unique_ptr<CaptureOverlay> {
+        ++made;
+        auto made = std::make_unique<OverlayController>(grab, on, platform, Preferences::standard());
+        made->onLongPicture = [&](const QImage &p, const QString &, const QString &) { picture = p; };
+        controller = made.get();
+        return made;
+    };
+    app.setCaptureBackend(b);
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return controller != nullptr; }, 3000));
+    controller->beginAnnotating(QRectF(10, 10, 200, 120));
+    controller->perform(Command::of(Command::Kind::longCapture));
+    ASSERT_TRUE(controller->longCapture());
+    const int before = grabs;
+    ASSERT_TRUE(waitFor([&] { return grabs >= before + 3; }, 5000)) << "the long capture grabs";
+
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return picture.has_value(); }, 3000));
+    EXPECT_EQ(picture->size(), QSize(200, 120) * screen->devicePixelRatio());
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(made, 1) << "no new capture";
+    EXPECT_EQ(app.currentOverlay(), nullptr);
 }
 
 } // namespace
