@@ -162,8 +162,8 @@
         <translation>Nothing could be captured.</translation>
     </message>
     <message>
-        <source>Ảnh dài đã ở clipboard nhưng chưa lưu được: %1</source>
-        <translation>The long picture is on the clipboard but could not be saved: %1</translation>
+        <source>Ảnh dài đã ở clipboard nhưng chưa lưu được: %1.</source>
+        <translation>The long picture is on the clipboard but could not be saved: %1.</translation>
     </message>
 </context>
 <context>

@@ -19,6 +19,7 @@
 #include "export/Exporter.h"
 #include "overlay/LongCapture.h"
 #include "overlay/OverlayController.h"
+#include "overlay/SaveFailureNote.h"
 #include "platform/Platform.h"
 #include "selftest/SelfTest.h"
 #include "shortcut/Shortcut.h"
@@ -160,8 +161,8 @@ Exporter::Saved AppDelegate::saveFeedback()
 
 void AppDelegate::openLongPicture(const QImage &picture, const QString &title, const QString &note)
 {
-    auto tell = [title](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Information, title, text);
+    auto tell = [title](const QString &text, QMessageBox::Icon icon) {
+        auto *box = new QMessageBox(icon, title, text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("longCaptureNote"));
         box->show();
@@ -169,7 +170,7 @@ void AppDelegate::openLongPicture(const QImage &picture, const QString &title, c
     };
     if (picture.isNull()) {
         appLog(QStringLiteral("long capture: nothing was grabbed"));
-        tell(note.isEmpty() ? tr("Không chụp được gì.") : note);
+        tell(note.isEmpty() ? tr("Không chụp được gì.") : note, QMessageBox::Warning);
         return;
     }
     Exporter::Services services;
@@ -179,10 +180,16 @@ void AppDelegate::openLongPicture(const QImage &picture, const QString &title, c
     services.saved = saveFeedback();
     Exporter exporter(services);
     const Exporter::QuickSave saved = exporter.exportImage(Picture::render(picture, {}), [] {});
-    if (saved.failure)
-        tell(tr("Ảnh dài đã ở clipboard nhưng chưa lưu được: %1").arg(saved.failure->detail));
-    else if (!note.isEmpty())
-        tell(note);
+    if (saved.failure) {
+        // The cause in the interface's language, as the overlay's note says it; then why the
+        // capture ended early, if it did.
+        QString text = tr("Ảnh dài đã ở clipboard nhưng chưa lưu được: %1.").arg(SaveFailureNote::cause(*saved.failure));
+        if (!note.isEmpty())
+            text += QStringLiteral("\n\n") + note;
+        tell(text, QMessageBox::Warning);
+    } else if (!note.isEmpty()) {
+        tell(note, QMessageBox::Information);
+    }
 }
 
 DonateWindowController *AppDelegate::donateWindow()

@@ -3,6 +3,12 @@
 #include "Wait.h"
 #include "app/AppDelegate.h"
 #include "base/Preferences.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QUrl>
 #include "overlay/OverlayController.h"
 
 #include <QElapsedTimer>
@@ -156,6 +162,34 @@ TEST_F(CaptureFlowTest, ATriggerWhileALongCaptureRunsEndsItWithItsPicture)
     waitFor([] { return false; }, 300);
     EXPECT_EQ(made, 1) << "no new capture";
     EXPECT_EQ(app.currentOverlay(), nullptr);
+}
+
+// A long picture that could not be saved: the message says why in the interface's language,
+// as the overlay's note does (not the system's English text), then why the capture ended.
+TEST_F(CaptureFlowTest, ALongPictureNotSavedSaysWhyInTheInterfacesLanguage)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), link));
+    Preferences::standard().setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(link + QStringLiteral("/Annotated")));
+    QImage picture(40, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    app.openLongPicture(picture, QStringLiteral("Ảnh chụp cuộn"), QStringLiteral("Cửa sổ đang chụp đã đóng."));
+    Preferences::standard().remove(PrefKey::outputDir);
+    QMessageBox *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("longCaptureNote"))
+            box = qobject_cast<QMessageBox *>(w);
+    ASSERT_NE(box, nullptr);
+    const QString shownLink = link.startsWith(QDir::homePath() + QLatin1Char('/'))
+                                  ? QLatin1Char('~') + link.mid(QDir::homePath().size())
+                                  : link;
+    EXPECT_EQ(box->text().toStdString(),
+              QStringLiteral("Ảnh dài đã ở clipboard nhưng chưa lưu được: %1 là liên kết tới %2, nơi không tồn tại.\n\n"
+                             "Cửa sổ đang chụp đã đóng.")
+                  .arg(shownLink, QString(shownLink).replace(QLatin1String("Pictures"), QLatin1String("gone")))
+                  .toStdString());
+    delete box;
 }
 
 } // namespace
