@@ -9,6 +9,7 @@
 #include "overlay/LongCapture.h"
 
 #include <QImage>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,6 +61,13 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(grabDelayMs.load()));
             return Grab(doc.copy(0, scroll, viewWidth, viewHeight));
         };
+    }
+
+    void TearDown() override
+    {
+        // A grab under way on the thread pool reads this fixture.
+        capture.reset();
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     void start()
