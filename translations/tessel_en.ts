@@ -317,7 +317,7 @@
         <translation>The page could not be scrolled; the picture keeps what was captured.</translation>
     </message>
     <message>
-        <source>Desktop này chụp mỗi màn hình mất %1 ms: quá chậm để theo kịp trang cuộn trong vùng cao %2 điểm ảnh, nên không chụp cuộn được ở đây. Một vùng cao hơn có thể được.</source>
+        <source>Desktop này chụp mỗi màn hình mất %1 ms: quá chậm để theo kịp trang cuộn trong vùng cao %2 điểm ảnh, nên không chụp cuộn được ở đây. Một vùng chọn cao hơn thì có thể chụp được.</source>
         <translation>This desktop takes %1 ms for each screenshot: too slow to follow a page scrolling in a region %2 pixels tall, so a long capture is not possible here. A taller region may work.</translation>
     </message>
     <message>

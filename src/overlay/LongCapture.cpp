@@ -125,7 +125,7 @@ bool LongCapture::fastEnoughToFollow()
         return true;
     finish(QStringLiteral("the grab is too slow to follow scrolling"),
            tr("Desktop này chụp mỗi màn hình mất %1 ms: quá chậm để theo kịp trang cuộn trong vùng cao %2 điểm "
-              "ảnh, nên không chụp cuộn được ở đây. Một vùng cao hơn có thể được.")
+              "ảnh, nên không chụp cuộn được ở đây. Một vùng chọn cao hơn thì có thể chụp được.")
                .arg(grabMs)
                .arg(region_.height()),
            false);
