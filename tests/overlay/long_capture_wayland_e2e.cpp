@@ -1,16 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The long capture on headless sway (tests/support/sway-session.sh) with the real program:
-// Tessel cannot send input there, so the overlay steps aside and the user scrolls. The user
-// is wl_input's virtual pointer turning the wheel over a window of tests/support/long_page;
-// the capture follows through screencopy, ends once the page has stood still, and the
+// The long capture on Wayland with the real program: on headless sway
+// (tests/support/sway-session.sh, grabs through screencopy, input from wl_input) and on
+// headless GNOME Shell (tests/support/gnome-session.sh, grabs through the Screenshot portal,
+// input from gnome_input). Tessel cannot send input there, so the overlay steps aside and
+// the user scrolls: the virtual pointer turns the wheel over a window of
+// tests/support/long_page, the capture follows, ends once the page has stood still, and the
 // quick-saved PNG must equal the page's own rendering in every row, header and footer once
-// and the scroll bar left out. Run on an output at scale 1 and at scale 2.
+// and the scroll bar left out. On sway at scale 1 and 2.
 #include "LogLines.h"
 #include "QtPrinters.h"
 #include "SessionOutputs.h"
 #include "Wait.h"
 
 #include "windows/Legal.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
 
 #include <QDir>
 #include <QFile>
@@ -42,15 +47,21 @@ QByteArray runTool(const QString &program, const QStringList &args)
     return p.readAllStandardOutput();
 }
 
-// The long-lived virtual pointer and keyboard (a new device drops its first event).
-class SwayInput {
+bool onGnome()
+{
+    return qEnvironmentVariableIsSet("TESSEL_GNOME_MONITORS");
+}
+
+// The long-lived virtual pointer and keyboard (a new device drops its first event):
+// wl_input's on sway, a RemoteDesktop session's on GNOME; both take the same commands.
+class SessionInput {
 public:
-    SwayInput()
+    SessionInput()
     {
-        process.start(QStringLiteral(WL_INPUT), {});
+        process.start(onGnome() ? QStringLiteral(GNOME_INPUT) : QStringLiteral(WL_INPUT), {});
         EXPECT_TRUE(process.waitForStarted());
     }
-    ~SwayInput()
+    ~SessionInput()
     {
         process.closeWriteChannel();
         if (!process.waitForFinished(3000))
@@ -70,10 +81,39 @@ private:
     QProcess process;
 };
 
-// The frame sway gives the first window of `appId`, in layout coordinates; null when none.
+// JavaScript in GNOME Shell, through the tests' probe extension; its value as JSON text.
+QString shellEval(const QString &code)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.tessel.TestProbe"), QStringLiteral("/org/tessel/TestProbe"),
+                                                       QStringLiteral("org.tessel.TestProbe"), QStringLiteral("Eval"));
+    call << code;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    const QVariantList out = reply.arguments();
+    if (reply.type() != QDBusMessage::ReplyMessage || out.size() != 2 || !out[0].toBool()) {
+        ADD_FAILURE() << "shell probe: " << qPrintable(reply.errorMessage()) << qPrintable(out.value(1).toString());
+        return {};
+    }
+    return out[1].toString();
+}
+
+const QString gnomePage = QStringLiteral("global.get_window_actors().map(a => a.meta_window).find(w => w.get_wm_class() === 'long_page')");
+
+// The frame the compositor gives the first window of `appId`, in layout coordinates; null
+// when none.
 QRect windowRect(const QString &appId)
 {
     QRect found;
+    if (onGnome()) {
+        const QJsonArray r = QJsonDocument::fromJson(
+                                 shellEval(QStringLiteral("(w => { if (!w) return []; const r = w.get_frame_rect(); "
+                                                          "return [r.x, r.y, r.width, r.height]; })(%1)")
+                                               .arg(gnomePage))
+                                     .toUtf8())
+                                 .array();
+        if (r.size() == 4)
+            found = QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+        return found;
+    }
     const QJsonDocument tree = QJsonDocument::fromJson(runTool(QStringLiteral("swaymsg"), {"-r", "-t", "get_tree"}));
     std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &node) {
         if (node.value("app_id").toString() == appId && found.isNull()) {
@@ -88,10 +128,11 @@ QRect windowRect(const QString &appId)
     return found;
 }
 
-TEST(LongCaptureOnSway, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow)
+TEST(LongCaptureOnWayland, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow)
 {
-    const std::vector<SessionOutput> outputs = parseSessionOutputs(qEnvironmentVariable("TESSEL_SWAY_OUTPUTS"));
-    ASSERT_EQ(outputs.size(), 1u) << "run under tests/support/sway-session.sh";
+    const std::vector<SessionOutput> outputs =
+        parseSessionOutputs(qEnvironmentVariable(onGnome() ? "TESSEL_GNOME_MONITORS" : "TESSEL_SWAY_OUTPUTS"));
+    ASSERT_EQ(outputs.size(), 1u) << "run under tests/support/sway-session.sh or gnome-session.sh";
     const double scale = outputs.front().scale;
     // A sanitizer build runs several times slower.
     const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
@@ -120,20 +161,24 @@ TEST(LongCaptureOnSway, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow
     };
     ASSERT_TRUE(waitFor([&] { return pageSaid("ready"); }, 10000));
     // sway first tiles it; the size it asks for once floating may be answered with another
-    // configure of the tiled size still under way: asked again until it holds.
+    // configure of the tiled size still under way: asked again until it holds. GNOME places
+    // it where it likes.
     waitFor([&] {
         if (windowRect(QStringLiteral("long_page")) == place)
             return true;
-        runTool(QStringLiteral("swaymsg"),
-                {QStringLiteral("[app_id=\"long_page\"] floating enable, border none, resize set %1 %2, move position %3 %4")
-                     .arg(place.width())
-                     .arg(place.height())
-                     .arg(place.x())
-                     .arg(place.y())});
+        if (onGnome())
+            shellEval(QStringLiteral("%1.move_frame(true, %2, %3)").arg(gnomePage).arg(place.x()).arg(place.y()));
+        else
+            runTool(QStringLiteral("swaymsg"),
+                    {QStringLiteral("[app_id=\"long_page\"] floating enable, border none, resize set %1 %2, move position %3 %4")
+                         .arg(place.width())
+                         .arg(place.height())
+                         .arg(place.x())
+                         .arg(place.y())});
         waitFor([] { return false; }, 200);
         return false;
     }, 5000);
-    ASSERT_EQ(windowRect(QStringLiteral("long_page")), place) << "sway placed the page elsewhere";
+    ASSERT_EQ(windowRect(QStringLiteral("long_page")), place) << "the compositor placed the page elsewhere";
     const QImage want = QImage(reference).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(want.isNull());
     ASSERT_EQ(want.width(), qRound((place.width() - 10) * scale)) << "the page drew at the output's scale";
@@ -145,7 +190,7 @@ TEST(LongCaptureOnSway, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow
                         20000))
         << logText().toStdString();
 
-    SwayInput input;
+    SessionInput input;
     input.send(QStringLiteral("extent 1440 900"));
     input.move(QPoint(20, 20)); // dropped: the device's first event
     input.move(QPoint(30, 30));
@@ -154,7 +199,7 @@ TEST(LongCaptureOnSway, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow
     runTool(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
     ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("overlay on screen after")) == 1; }, 10000))
         << logText().toStdString();
-    // sway lists the window before its first frame is on screen.
+    // The compositor lists the window before its first frame is on screen.
     waitFor([] { return false; }, 800 * slower);
 
     // The selection is the page's window; the drag ends on its corner, where the cursor lies
@@ -168,12 +213,12 @@ TEST(LongCaptureOnSway, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow
     input.send(QStringLiteral("key 31"));
     ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: started")) == 1; }, 5000))
         << logText().toStdString();
-    EXPECT_TRUE(logText().contains(QStringLiteral("following"))) << "sway takes no input from Tessel";
+    EXPECT_TRUE(logText().contains(QStringLiteral("following"))) << "Wayland takes no input from Tessel";
     // The first frame: two grabs alike once the overlay has gone.
     waitFor([] { return false; }, 1000 * slower);
 
     // The user scrolls: four notches (192 points) at a time, the pointer high over the page
-    // so that the cursor, shown for a moment after each turn, spoils only frames that are
+    // so that the cursor, shown for a moment after each turn on sway, spoils only frames that are
     // grabbed again.
     input.move(place.topLeft() + QPoint(place.width() / 2, 110));
     const int end = 1200 - (place.height() - 40 - 30);
@@ -194,8 +239,8 @@ TEST(LongCaptureOnSway, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow
     ASSERT_EQ(files.size(), 1) << logText().toStdString();
     const QImage got = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
     if (got.size() != want.size() || got != want) {
-        got.save(QDir::temp().filePath(QStringLiteral("long-capture-sway-got.png")));
-        want.save(QDir::temp().filePath(QStringLiteral("long-capture-sway-want.png")));
+        got.save(QDir::temp().filePath(QStringLiteral("long-capture-wayland-got.png")));
+        want.save(QDir::temp().filePath(QStringLiteral("long-capture-wayland-want.png")));
     }
     ASSERT_EQ(got.size(), want.size()) << logText().toStdString();
     for (int y = 0; y < want.height(); ++y)
