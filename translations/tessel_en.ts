@@ -321,6 +321,10 @@
         <translation>This desktop takes %1 ms for each screenshot: too slow to follow a page scrolling in a region %2 pixels tall, so a long capture is not possible here. A taller region may work.</translation>
     </message>
     <message>
+        <source>Trang trong vùng chọn thay đổi liên tục, hoặc được cuộn nhanh hơn mức Tessel theo kịp, nên không ghép tiếp được; ảnh giữ phần đã chụp được.</source>
+        <translation>The page in the selection keeps changing, or was scrolled faster than Tessel can follow, so nothing more could be stitched; the picture keeps what was captured.</translation>
+    </message>
+    <message>
         <source>Trang trong vùng chọn không cuộn nên ảnh chỉ có một màn hình.</source>
         <translation>The page in the selection did not scroll, so the picture holds one screen.</translation>
     </message>

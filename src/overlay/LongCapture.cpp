@@ -199,8 +199,14 @@ void LongCapture::take(const QImage &frame)
     // Refused: the same view is grabbed again (not scrolled further) until a frame fits.
     const int limit = scroller_ ? options_.refusedLimit : options_.refusedLimit * 4;
     if (++refused_ >= limit) {
-        finish(QStringLiteral("no frame fits (the page keeps changing)"),
-               tr("Trang trong vùng chọn thay đổi liên tục (video, hình động?) nên không ghép tiếp được; ảnh giữ phần đã chụp được."));
+        if (scroller_)
+            finish(QStringLiteral("no frame fits (the page keeps changing)"),
+                   tr("Trang trong vùng chọn thay đổi liên tục (video, hình động?) nên không ghép tiếp được; ảnh giữ phần đã chụp được."));
+        else
+            // The user may also have scrolled past everything the last frame showed.
+            finish(QStringLiteral("no frame fits (the page keeps changing or moved too far)"),
+                   tr("Trang trong vùng chọn thay đổi liên tục, hoặc được cuộn nhanh hơn mức Tessel theo kịp, nên không "
+                      "ghép tiếp được; ảnh giữ phần đã chụp được."));
         return;
     }
     timer_.start(scroller_ ? options_.settleMs : options_.followIntervalMs);

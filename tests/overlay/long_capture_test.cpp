@@ -130,6 +130,20 @@ TEST_F(FollowingCapture, StopEndsWithWhatWasStitched)
     expectDocumentRows(ended->picture, 200 + viewHeight);
 }
 
+// Scrolled past everything the last frame showed: nothing fits any more, and the capture
+// ends with a sentence and the picture so far rather than a guess.
+TEST_F(FollowingCapture, APageScrolledTooFarInOneGoEndsWithTheSentenceAndThePictureSoFar)
+{
+    start();
+    waitFor([&] { return grabs >= 4; });
+    scrollTo(80, 40, 30);
+    waitFor([] { return false; }, 100);
+    scroll = 80 + viewHeight + 20;
+    ASSERT_TRUE(waitFor([&] { return ended.has_value(); }, 5000));
+    EXPECT_FALSE(ended->note.isEmpty());
+    expectDocumentRows(ended->picture, 80 + viewHeight);
+}
+
 TEST_F(FollowingCapture, NothingIsGrabbedWhilePaused)
 {
     start();
