@@ -6,7 +6,9 @@
 // the user scrolls: the virtual pointer turns the wheel over a window of
 // tests/support/long_page, the capture follows, ends once the page has stood still, and the
 // quick-saved PNG must equal the page's own rendering in every row, header and footer once
-// and the scroll bar left out. On sway at scale 1 and 2.
+// and the scroll bar left out. On sway at scale 1 and 2. Beside a tray host (the tests'
+// StatusNotifier watcher) the tray icon's tooltip says how tall the picture is and a click
+// on the icon ends the capture with the picture so far.
 #include "LogLines.h"
 #include "QtPrinters.h"
 #include "SessionOutputs.h"
@@ -32,6 +34,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -128,129 +131,239 @@ QRect windowRect(const QString &appId)
     return found;
 }
 
-TEST(LongCaptureOnWayland, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow)
-{
-    const std::vector<SessionOutput> outputs =
+class LongCaptureOnWayland : public testing::Test {
+protected:
+    std::vector<SessionOutput> outputs =
         parseSessionOutputs(qEnvironmentVariable(onGnome() ? "TESSEL_GNOME_MONITORS" : "TESSEL_SWAY_OUTPUTS"));
-    ASSERT_EQ(outputs.size(), 1u) << "run under tests/support/sway-session.sh or gnome-session.sh";
-    const double scale = outputs.front().scale;
+    double scale = outputs.empty() ? 1.0 : outputs.front().scale;
     // A sanitizer build runs several times slower.
     const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
-
-    // No terms notice over the page.
-    const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tessel/Tessel.conf");
-    QDir().mkpath(QFileInfo(conf).path());
-    QFile confFile(conf);
-    ASSERT_TRUE(confFile.open(QIODevice::WriteOnly));
-    confFile.write(QByteArray("[General]\nlegal.seenVersion=") + Legal::termsVersion + "\n");
-    confFile.close();
-
-    // The page floats at (100, 80), 600 x 450 points, without a border.
-    const QRect place(100, 80, 600, 450);
+    // The page floats at (100, 80), 600 x 450 points, without a border: a header of 40, a
+    // body of 380 and a footer of 30 points, 1200 points of document.
+    const QRect place = QRect(100, 80, 600, 450);
+    static constexpr int header = 40, footer = 30, length = 1200;
     QTemporaryDir dir;
-    const QString reference = dir.filePath(QStringLiteral("page.png"));
     QProcess page;
-    page.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    page.start(QStringLiteral(LONG_PAGE),
-               {QStringLiteral("--place"), QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()),
-                QStringLiteral("--length"), QStringLiteral("1200"), QStringLiteral("--render"), reference});
     QByteArray said;
-    const auto pageSaid = [&](const QByteArray &line) {
+    QImage want; // the whole page as it must come out
+    QProcess tray;
+    QString trayItem; // the bus name of Tessel's tray icon, once the tray host saw it
+    QProcess tessel;
+    std::unique_ptr<SessionInput> input;
+
+    void TearDown() override
+    {
+        input.reset();
+        tessel.terminate();
+        tessel.waitForFinished(5000);
+        for (QProcess *p : {&page, &tray}) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+
+    bool pageSaid(const QByteArray &line)
+    {
         said += page.readAllStandardOutput();
         return said.contains(line);
-    };
-    ASSERT_TRUE(waitFor([&] { return pageSaid("ready"); }, 10000));
-    // sway first tiles it; the size it asks for once floating may be answered with another
-    // configure of the tiled size still under way: asked again until it holds. GNOME places
-    // it where it likes.
-    waitFor([&] {
-        if (windowRect(QStringLiteral("long_page")) == place)
-            return true;
-        if (onGnome())
-            shellEval(QStringLiteral("%1.move_frame(true, %2, %3)").arg(gnomePage).arg(place.x()).arg(place.y()));
-        else
-            runTool(QStringLiteral("swaymsg"),
-                    {QStringLiteral("[app_id=\"long_page\"] floating enable, border none, resize set %1 %2, move position %3 %4")
-                         .arg(place.width())
-                         .arg(place.height())
-                         .arg(place.x())
-                         .arg(place.y())});
-        waitFor([] { return false; }, 200);
-        return false;
-    }, 5000);
-    ASSERT_EQ(windowRect(QStringLiteral("long_page")), place) << "the compositor placed the page elsewhere";
-    const QImage want = QImage(reference).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(want.isNull());
-    ASSERT_EQ(want.width(), qRound((place.width() - 10) * scale)) << "the page drew at the output's scale";
-
-    QProcess tessel;
-    tessel.setProcessChannelMode(QProcess::ForwardedChannels);
-    tessel.start(QStringLiteral(TESSEL_BIN), {});
-    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("ready, screen recording granted=true")) == 1; },
-                        20000))
-        << logText().toStdString();
-
-    SessionInput input;
-    input.send(QStringLiteral("extent 1440 900"));
-    input.move(QPoint(20, 20)); // dropped: the device's first event
-    input.move(QPoint(30, 30));
-    input.send(QStringLiteral("sleep 200"));
-
-    runTool(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
-    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("overlay on screen after")) == 1; }, 10000))
-        << logText().toStdString();
-    // The compositor lists the window before its first frame is on screen.
-    waitFor([] { return false; }, 800 * slower);
-
-    // The selection is the page's window; the drag ends on its corner, where the cursor lies
-    // outside the region. S starts the long capture.
-    input.move(place.topLeft());
-    input.send(QStringLiteral("down"));
-    for (int k = 1; k <= 4; ++k)
-        input.move(place.topLeft() + QPoint(place.width(), place.height()) * k / 4);
-    input.send(QStringLiteral("up"));
-    input.send(QStringLiteral("sleep 100"));
-    input.send(QStringLiteral("key 31"));
-    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: started")) == 1; }, 5000))
-        << logText().toStdString();
-    EXPECT_TRUE(logText().contains(QStringLiteral("following"))) << "Wayland takes no input from Tessel";
-    // The first frame: two grabs alike once the overlay has gone.
-    waitFor([] { return false; }, 1000 * slower);
-
-    // The user scrolls: four notches (192 points) at a time, the pointer high over the page
-    // so that the cursor, shown for a moment after each turn on sway, spoils only frames that are
-    // grabbed again.
-    input.move(place.topLeft() + QPoint(place.width() / 2, 110));
-    const int end = 1200 - (place.height() - 40 - 30);
-    for (int turn = 0; turn < 12 && !pageSaid(QByteArray("scrolled ") + QByteArray::number(end) + '\n'); ++turn) {
-        input.send(QStringLiteral("wheel 4"));
-        waitFor([] { return false; }, 400 * slower); // the page's lines are read meanwhile
     }
-    ASSERT_TRUE(pageSaid(QByteArray("scrolled ") + QByteArray::number(end) + '\n'))
-        << "the wheel did not reach the page's end: " << said.toStdString() << logText().toStdString();
+
+    // The page, placed; Tessel (beside a tray host when asked); the region dragged over the
+    // page and S pressed: the long capture runs.
+    void startLongCapture(bool withTray)
+    {
+        ASSERT_EQ(outputs.size(), 1u) << "run under tests/support/sway-session.sh or gnome-session.sh";
+        // Each test's own home: its own log, settings and saved pictures.
+        const QByteArray home = QFile::encodeName(dir.filePath(QStringLiteral("home")));
+        QDir().mkpath(QString::fromLocal8Bit(home + "/Pictures"));
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", home + "/.config");
+        qputenv("XDG_STATE_HOME", home + "/.local/state");
+        qputenv("XDG_DATA_HOME", home + "/.local/share");
+        qputenv("XDG_CACHE_HOME", home + "/.cache");
+        // No terms notice over the page.
+        const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Tessel/Tessel.conf");
+        QDir().mkpath(QFileInfo(conf).path());
+        QFile confFile(conf);
+        ASSERT_TRUE(confFile.open(QIODevice::WriteOnly));
+        confFile.write(QByteArray("[General]\nlegal.seenVersion=") + Legal::termsVersion + "\n");
+        confFile.close();
+
+        const QString reference = dir.filePath(QStringLiteral("page.png"));
+        page.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        page.start(QStringLiteral(LONG_PAGE),
+                   {QStringLiteral("--place"),
+                    QStringLiteral("%1,%2,%3,%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()),
+                    QStringLiteral("--length"), QString::number(length), QStringLiteral("--render"), reference});
+        ASSERT_TRUE(waitFor([&] { return pageSaid("ready"); }, 10000));
+        // sway first tiles it; the size it asks for once floating may be answered with another
+        // configure of the tiled size still under way: asked again until it holds. GNOME places
+        // it where it likes.
+        waitFor([&] {
+            if (windowRect(QStringLiteral("long_page")) == place)
+                return true;
+            if (onGnome())
+                shellEval(QStringLiteral("%1.move_frame(true, %2, %3)").arg(gnomePage).arg(place.x()).arg(place.y()));
+            else
+                runTool(QStringLiteral("swaymsg"),
+                        {QStringLiteral("[app_id=\"long_page\"] floating enable, border none, resize set %1 %2, move position %3 %4")
+                             .arg(place.width())
+                             .arg(place.height())
+                             .arg(place.x())
+                             .arg(place.y())});
+            waitFor([] { return false; }, 200);
+            return false;
+        }, 5000);
+        ASSERT_EQ(windowRect(QStringLiteral("long_page")), place) << "the compositor placed the page elsewhere";
+        want = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(want.isNull());
+        ASSERT_EQ(want.width(), qRound((place.width() - 10) * scale)) << "the page drew at the output's scale";
+
+        if (withTray) {
+            tray.start(QStringLiteral(FAKE_WATCHER), {});
+            ASSERT_TRUE(tray.waitForReadyRead(5000) && tray.readLine().startsWith("ready"));
+        }
+        tessel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tessel.start(QStringLiteral(TESSEL_BIN), {});
+        ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("ready, screen recording granted=true")) == 1; },
+                            20000))
+            << logText().toStdString();
+        if (withTray) {
+            ASSERT_TRUE(waitFor([&] {
+                const QByteArray line = tray.readLine().trimmed();
+                if (line.startsWith("item "))
+                    trayItem = QString::fromUtf8(line.mid(5));
+                return !trayItem.isEmpty();
+            }, 5000)) << "the tray icon never registered";
+        }
+
+        input = std::make_unique<SessionInput>();
+        input->send(QStringLiteral("extent 1440 900"));
+        input->move(QPoint(20, 20)); // dropped: the device's first event
+        input->move(QPoint(30, 30));
+        input->send(QStringLiteral("sleep 200"));
+
+        runTool(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+        ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("overlay on screen after")) == 1; }, 10000))
+            << logText().toStdString();
+        // The compositor lists the window before its first frame is on screen.
+        waitFor([] { return false; }, 800 * slower);
+
+        // The selection is the page's window; the drag ends on its corner, where the cursor
+        // lies outside the region. S starts the long capture.
+        input->move(place.topLeft());
+        input->send(QStringLiteral("down"));
+        for (int k = 1; k <= 4; ++k)
+            input->move(place.topLeft() + QPoint(place.width(), place.height()) * k / 4);
+        input->send(QStringLiteral("up"));
+        input->send(QStringLiteral("sleep 100"));
+        input->send(QStringLiteral("key 31"));
+        ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: started")) == 1; }, 5000))
+            << logText().toStdString();
+        EXPECT_TRUE(logText().contains(QStringLiteral("following"))) << "Wayland takes no input from Tessel";
+        // The first frame: two grabs alike once the overlay has gone.
+        waitFor([] { return false; }, 1000 * slower);
+        // The pointer high over the page, so that the cursor, shown for a moment after each
+        // turn on sway, spoils only frames that are grabbed again.
+        input->move(place.topLeft() + QPoint(place.width() / 2, 110));
+    }
+
+    // The user turns the wheel four notches (192 points) at a time, `turns` times or until
+    // the page's end; the page's offset then.
+    int scroll(int turns)
+    {
+        const int end = length - (place.height() - header - footer);
+        int offset = 0;
+        for (int turn = 0; turn < turns && offset < end; ++turn) {
+            input->send(QStringLiteral("wheel 4"));
+            const int expected = std::min(end, offset + 192);
+            // The page's lines are read meanwhile.
+            waitFor([&] { return pageSaid(QByteArray("scrolled ") + QByteArray::number(expected) + '\n'); }, 2000 * slower);
+            offset = expected;
+            waitFor([] { return false; }, 400 * slower);
+        }
+        EXPECT_TRUE(pageSaid(QByteArray("scrolled ") + QByteArray::number(offset) + '\n'))
+            << "the wheel did not reach the page: " << said.toStdString();
+        return offset;
+    }
+
+    // The one quick-saved picture.
+    QImage savedPicture()
+    {
+        const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+        waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000 * slower);
+        const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
+        EXPECT_EQ(files.size(), 1) << logText().toStdString();
+        return files.isEmpty() ? QImage()
+                               : QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
+    }
+
+    void expectRowForRow(const QImage &got, const QImage &expected)
+    {
+        if (got.size() != expected.size() || got != expected) {
+            got.save(QDir::temp().filePath(QStringLiteral("long-capture-wayland-got.png")));
+            expected.save(QDir::temp().filePath(QStringLiteral("long-capture-wayland-want.png")));
+        }
+        ASSERT_EQ(got.size(), expected.size()) << logText().toStdString();
+        for (int y = 0; y < expected.height(); ++y)
+            ASSERT_EQ(std::memcmp(got.constScanLine(y), expected.constScanLine(y), size_t(expected.width()) * 4), 0)
+                << "row " << y << " of " << expected.height();
+    }
+
+    // The tray icon's tooltip, as the tray host reads it.
+    QString trayToolTip()
+    {
+        return QString::fromUtf8(runTool(QStringLiteral("gdbus"),
+                                         {"call", "--session", "--dest", trayItem, "--object-path", "/StatusNotifierItem",
+                                          "--method", "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem",
+                                          "ToolTip"}));
+    }
+};
+
+TEST_F(LongCaptureOnWayland, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowForRow)
+{
+    startLongCapture(false);
+    if (HasFatalFailure())
+        return;
+    const int end = length - (place.height() - header - footer);
+    ASSERT_EQ(scroll(12), end);
 
     // Still for 4 s: the capture ends, the picture is copied and quick-saved.
     ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: ended")) == 1; }, 10000 * slower))
         << logText().toStdString();
     EXPECT_TRUE(logText().contains(QStringLiteral("long capture: ended (the page stood still)"))) << logText().toStdString();
-    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
-    waitFor([&] { return !saved.entryList({QStringLiteral("*.png")}, QDir::Files).isEmpty(); }, 5000 * slower);
-    const QStringList files = saved.entryList({QStringLiteral("*.png")}, QDir::Files);
-    ASSERT_EQ(files.size(), 1) << logText().toStdString();
-    const QImage got = QImage(saved.filePath(files[0])).convertToFormat(QImage::Format_RGB32);
-    if (got.size() != want.size() || got != want) {
-        got.save(QDir::temp().filePath(QStringLiteral("long-capture-wayland-got.png")));
-        want.save(QDir::temp().filePath(QStringLiteral("long-capture-wayland-want.png")));
-    }
-    ASSERT_EQ(got.size(), want.size()) << logText().toStdString();
-    for (int y = 0; y < want.height(); ++y)
-        ASSERT_EQ(std::memcmp(got.constScanLine(y), want.constScanLine(y), size_t(want.width()) * 4), 0)
-            << "row " << y << " of " << want.height();
+    expectRowForRow(savedPicture(), want);
+}
 
-    tessel.terminate();
-    tessel.waitForFinished(5000);
-    page.kill();
-    page.waitForFinished();
+// With the overlay stepped aside, the tray says how tall the picture is, and a click on its
+// icon ends the capture with the picture so far.
+TEST_F(LongCaptureOnWayland, TheTrayShowsTheProgressAndItsIconStopsIt)
+{
+    startLongCapture(true);
+    if (HasFatalFailure())
+        return;
+    const int offset = scroll(2);
+    ASSERT_EQ(offset, 384);
+    const int rows = qRound((place.height() + offset) * scale);
+    waitFor([&] { return trayToolTip().contains(QString::number(rows)); }, 3000, 100);
+    const QString tip = trayToolTip();
+    EXPECT_TRUE(tip.contains(QStringLiteral("Tessel đang chụp cuộn")) && tip.contains(QString::number(rows)))
+        << tip.toStdString();
+
+    runTool(QStringLiteral("gdbus"), {"call", "--session", "--dest", trayItem, "--object-path", "/StatusNotifierItem",
+                                      "--method", "org.kde.StatusNotifierItem.Activate", "0", "0"});
+    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: ended")) == 1; }, 5000 * slower))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("long capture: ended (stopped)"))) << logText().toStdString();
+    // Header and document down to the view's bottom, then the footer.
+    const int body = qRound((header + offset + place.height() - header - footer) * scale);
+    QImage expected(want.width(), rows, QImage::Format_RGB32);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(expected.scanLine(y), want.constScanLine(y < body ? y : want.height() - (rows - y)),
+                    size_t(want.width()) * 4);
+    expectRowForRow(savedPicture(), expected);
+    waitFor([&] { return !trayToolTip().contains(QStringLiteral("chụp cuộn")); }, 3000, 100);
+    EXPECT_FALSE(trayToolTip().contains(QStringLiteral("chụp cuộn"))) << "the tooltip goes back";
 }
 
 } // namespace
