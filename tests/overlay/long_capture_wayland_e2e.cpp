@@ -8,7 +8,8 @@
 // quick-saved PNG must equal the page's own rendering in every row, header and footer once
 // and the scroll bar left out. On sway at scale 1 and 2. Beside a tray host (the tests'
 // StatusNotifier watcher) the tray icon's tooltip says how tall the picture is and a click
-// on the icon ends the capture with the picture so far.
+// on the icon ends the capture with the picture so far; nothing is grabbed while its menu is
+// open.
 #include "LogLines.h"
 #include "QtPrinters.h"
 #include "SessionOutputs.h"
@@ -335,8 +336,8 @@ TEST_F(LongCaptureOnWayland, UsersWheelIsFollowedAndTheSavedPictureIsThePageRowF
     expectRowForRow(savedPicture(), want);
 }
 
-// With the overlay stepped aside, the tray says how tall the picture is, and a click on its
-// icon ends the capture with the picture so far.
+// With the overlay stepped aside, the tray says how tall the picture is, nothing is grabbed
+// while its menu is open, and a click on its icon ends the capture with the picture so far.
 TEST_F(LongCaptureOnWayland, TheTrayShowsTheProgressAndItsIconStopsIt)
 {
     startLongCapture(true);
@@ -350,6 +351,22 @@ TEST_F(LongCaptureOnWayland, TheTrayShowsTheProgressAndItsIconStopsIt)
     EXPECT_TRUE(tip.contains(QStringLiteral("Tessel đang chụp cuộn")) && tip.contains(QString::number(rows)))
         << tip.toStdString();
 
+    // The host opens the menu (it may lie over the region): nothing is grabbed until it closes.
+    const auto menuCall = [&](const QStringList &args) {
+        runTool(QStringLiteral("gdbus"), QStringList{"call", "--session", "--dest", trayItem, "--object-path", "/MenuBar",
+                                                     "--method"} + args);
+    };
+    const QString grabLine = QStringLiteral("grab: screencopy, ");
+    menuCall({"com.canonical.dbusmenu.AboutToShow", "0"});
+    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: paused")) == 1; }, 2000));
+    waitFor([] { return false; }, 100); // a grab under way comes back
+    const int grabsBefore = logLinesStartingWith(grabLine);
+    waitFor([] { return false; }, 400);
+    EXPECT_EQ(logLinesStartingWith(grabLine), grabsBefore) << "grabbed while the menu was open";
+    menuCall({"com.canonical.dbusmenu.Event", "0", "closed", "<0>", "0"});
+    ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: resumed")) == 1; }, 2000));
+
+    // A click on the icon.
     runTool(QStringLiteral("gdbus"), {"call", "--session", "--dest", trayItem, "--object-path", "/StatusNotifierItem",
                                       "--method", "org.kde.StatusNotifierItem.Activate", "0", "0"});
     ASSERT_TRUE(waitFor([] { return logLinesStartingWith(QStringLiteral("long capture: ended")) == 1; }, 5000 * slower))
