@@ -174,8 +174,8 @@
         <translation>Nothing could be captured.</translation>
     </message>
     <message>
-        <source>Ảnh dài đã ở clipboard nhưng chưa lưu được: %1</source>
-        <translation>The long picture is on the clipboard but could not be saved: %1</translation>
+        <source>Ảnh dài đã ở clipboard nhưng chưa lưu được: %1.</source>
+        <translation>The long picture is on the clipboard but could not be saved: %1.</translation>
     </message>
     <message>
         <source>Tessel chưa chụp được ảnh.</source>
@@ -386,6 +386,18 @@
     <message>
         <source>Không cuộn được trang; ảnh giữ phần đã chụp được.</source>
         <translation>The page could not be scrolled; the picture keeps what was captured.</translation>
+    </message>
+    <message>
+        <source>Desktop này chụp mỗi màn hình mất %1 ms: quá chậm để theo kịp trang cuộn trong vùng cao %2 điểm ảnh, nên không chụp cuộn được ở đây. Một vùng chọn cao hơn thì có thể chụp được.</source>
+        <translation>This desktop takes %1 ms for each screenshot: too slow to follow a page scrolling in a region %2 pixels tall, so a long capture is not possible here. A taller region may work.</translation>
+    </message>
+    <message>
+        <source>Trang trong vùng chọn thay đổi liên tục, hoặc được cuộn nhanh hơn mức Tessel theo kịp, nên không ghép tiếp được; ảnh giữ phần đã chụp được.</source>
+        <translation>The page in the selection keeps changing, or was scrolled faster than Tessel can follow, so nothing more could be stitched; the picture keeps what was captured.</translation>
+    </message>
+    <message>
+        <source>Trang trong vùng chọn không cuộn nên ảnh chỉ có một màn hình.</source>
+        <translation>The page in the selection did not scroll, so the picture holds one screen.</translation>
     </message>
 </context>
 <context>
@@ -734,6 +746,14 @@
 </context>
 <context>
     <name>TrayMenu</name>
+    <message>
+        <source>Dừng chụp cuộn (ảnh cao %1 điểm ảnh)</source>
+        <translation>Stop the long capture (picture %1 pixels tall)</translation>
+    </message>
+    <message>
+        <source>Tessel đang chụp cuộn: ảnh cao %1 điểm ảnh. Bấm vào biểu tượng để dừng.</source>
+        <translation>Tessel is taking a long capture: the picture is %1 pixels tall. Click the icon to stop it.</translation>
+    </message>
     <message>
         <source>Chụp và ghi chú</source>
         <translation>Capture and annotate</translation>

@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "shortcut/Shortcut.h"
 #include "app/TrayMenu.h"
+#include "overlay/OverlayController.h"
 #include "notices/NoticeCenter.h"
 #include "windows/ShortcutWindowController.h"
 #include "windows/AboutDialog.h"
@@ -32,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -71,6 +73,15 @@ void AppDelegate::setupStatusItem()
     // The notices title arrives through setNoticesTitle.
     actions.quit = [] { QCoreApplication::quit(); };
     trayMenu_ = std::make_unique<TrayMenu>(std::move(actions), Autostart::system());
+    // The menu may open over the region a long capture grabs: nothing is grabbed meanwhile.
+    const auto pauseLong = [self](bool paused) {
+        if (!self)
+            return;
+        if (OverlayController *running = self->longCaptureOverlay())
+            running->pauseLongCapture(paused);
+    };
+    connect(trayMenu_->menu(), &QMenu::aboutToShow, this, [pauseLong] { pauseLong(true); });
+    connect(trayMenu_->menu(), &QMenu::aboutToHide, this, [pauseLong] { pauseLong(false); });
     // The panel's button and the plain item ask for the window from inside the menu's event:
     // show it on the next turn, once the menus have closed.
     auto showDonateWindow = [self] {

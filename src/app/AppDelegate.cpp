@@ -23,7 +23,9 @@
 #include "notices/NoticeCenter.h"
 #include "windows/NoticesWindow.h"
 #include "export/Exporter.h"
+#include "overlay/LongCapture.h"
 #include "overlay/OverlayController.h"
+#include "overlay/SaveFailureNote.h"
 #include "platform/Platform.h"
 #include "selftest/SelfTest.h"
 #include "shortcut/Shortcut.h"
@@ -189,8 +191,8 @@ Exporter::Saved AppDelegate::saveFeedback()
 
 void AppDelegate::openLongPicture(const QImage &picture, const QString &title, const QString &note)
 {
-    auto tell = [title](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Information, title, text);
+    auto tell = [title](const QString &text, QMessageBox::Icon icon) {
+        auto *box = new QMessageBox(icon, title, text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("longCaptureNote"));
         box->show();
@@ -198,14 +200,14 @@ void AppDelegate::openLongPicture(const QImage &picture, const QString &title, c
     };
     if (picture.isNull()) {
         appLog(QStringLiteral("long capture: nothing was grabbed"));
-        tell(note.isEmpty() ? tr("Không chụp được gì.") : note);
+        tell(note.isEmpty() ? tr("Không chụp được gì.") : note, QMessageBox::Warning);
         return;
     }
     // The page opens in an editor window, to be marked up and saved like a capture. A note
     // (why the capture ended early) comes first, so the editor has the keyboard after it.
     if (editors_) {
         if (!note.isEmpty())
-            tell(note);
+            tell(note, QMessageBox::Information);
         if (editors_->open(picture, title))
             return;
         appLog(QStringLiteral("long capture: the editor did not open; the picture is copied and saved instead"));
@@ -217,10 +219,16 @@ void AppDelegate::openLongPicture(const QImage &picture, const QString &title, c
     services.saved = saveFeedback();
     Exporter exporter(services);
     const Exporter::QuickSave saved = exporter.exportImage(Picture::render(picture, {}), [] {});
-    if (saved.failure)
-        tell(tr("Ảnh dài đã ở clipboard nhưng chưa lưu được: %1").arg(saved.failure->detail));
-    else if (!note.isEmpty())
-        tell(note);
+    if (saved.failure) {
+        // The cause in the interface's language, as the overlay's note says it; then why the
+        // capture ended early, if it did.
+        QString text = tr("Ảnh dài đã ở clipboard nhưng chưa lưu được: %1.").arg(SaveFailureNote::cause(*saved.failure));
+        if (!note.isEmpty())
+            text += QStringLiteral("\n\n") + note;
+        tell(text, QMessageBox::Warning);
+    } else if (!note.isEmpty()) {
+        tell(note, QMessageBox::Information);
+    }
 }
 
 DonateWindowController *AppDelegate::donateWindow()
@@ -300,10 +308,35 @@ void AppDelegate::captureFromMenu()
     });
 }
 
+OverlayController *AppDelegate::longCaptureOverlay() const
+{
+    std::vector<CaptureOverlay *> all{overlay.get()};
+    for (const auto &o : companions)
+        all.push_back(o.get());
+    for (CaptureOverlay *o : all)
+        if (auto *controller = dynamic_cast<OverlayController *>(o))
+            if (controller->longCapture() && controller->longCapture()->running())
+                return controller;
+    return nullptr;
+}
+
+void AppDelegate::longCaptureProgress(bool running, int rows)
+{
+    if (trayMenu_)
+        trayMenu_->setLongCapture(running, rows);
+}
+
 void AppDelegate::startCapture(OverlayCallback then)
 {
     if (capturing || isCountingDown())
         return;
+    if (OverlayController *running = longCaptureOverlay()) {
+        // Where the overlay stepped aside this is the way to end the long capture: it ends
+        // with its picture rather than being dropped for a new capture.
+        appLog(QStringLiteral("long capture: stopped by a capture command"));
+        running->stopLongCapture();
+        return;
+    }
     if (overlay) {
         // A trigger while an overlay is open: dismiss it, then capture afresh a moment later.
         closeOverlays();

@@ -37,6 +37,7 @@ class PreferencesAlert;
 class SettingsWindow;
 class ShortcutWindowController;
 class TrayMenu;
+class OverlayController;
 
 // What a capture does besides grabbing (the grabs are the platform's). Main thread.
 struct CaptureBackend {
@@ -97,6 +98,10 @@ public:
     // Where a long capture's stitched picture goes: for now copied and quick-saved like a
     // capture (with the notification), the reason an early end had said in a message.
     void openLongPicture(const QImage &picture, const QString &title, const QString &note);
+    // An overlay's long capture runs (rows tall so far) or has ended: the tray shows it. A
+    // capture command meanwhile (shortcut, tray, tessel --capture) ends it instead of
+    // starting a new capture, and the tray's menu being open pauses it.
+    void longCaptureProgress(bool running, int rows);
     // The instance's bus service; its requests run once the launch sequence reaches them.
     void setInstanceService(InstanceService *service) { instance_ = service; }
     // Opens one of the windows of --show and of the bus's Show (CommandLine::windowWords).
@@ -196,6 +201,8 @@ private:
     // How long after the last overlay went the heap is trimmed.
     static constexpr std::chrono::milliseconds heapTrimDelay{600};
     QTimer heapTrim_;
+    // The overlay of the capture whose long capture is running, if one is.
+    OverlayController *longCaptureOverlay() const;
     bool capturing = false;
 
     // Windows, each created on first use and freed when it closes.

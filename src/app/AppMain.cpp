@@ -470,6 +470,9 @@ int runApplication(int argc, char **argv, const CommandLine &commandLine, const 
                                                    const QString &note) {
             appDelegate.openLongPicture(picture, title, note);
         };
+        controller->onLongProgress = [&appDelegate](bool running, int rows) {
+            appDelegate.longCaptureProgress(running, rows);
+        };
         return controller;
     };
     backend.makeSpanningOverlay = [&platform, &appDelegate, &recognition](const QList<Grab> &grabs,

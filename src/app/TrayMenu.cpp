@@ -14,6 +14,7 @@
 #include <QDBusServiceWatcher>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QShortcut>
 #include <QSystemTrayIcon>
@@ -129,7 +130,7 @@ bool TrayMenu::makeTrayIcon()
     host_ = host;
     placeDonateEntry();
     tray_ = new QSystemTrayIcon(icon(), this);
-    tray_->setToolTip(QStringLiteral("Tessel"));
+    tray_->setToolTip(longCapture_ ? longToolTip_ : QStringLiteral("Tessel"));
     tray_->setContextMenu(menu_);
     setCountdown(countdown_);
     // A left click opens the same menu as a right click. Over D-Bus a host that draws menus
@@ -139,6 +140,11 @@ bool TrayMenu::makeTrayIcon()
     // menus (swaybar) reports the right click as well (ContextMenu: Context), which a host
     // that draws the menu never sends. Qt passes on neither click's position.
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && longCapture_) {
+            if (actions_.capture)
+                actions_.capture();
+            return;
+        }
         const bool click = reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context;
         if (reason == QSystemTrayIcon::Trigger && sessionPlatform().parentlessMenusPopUp())
             menu_->popup(QCursor::pos());
@@ -214,8 +220,23 @@ QString TrayMenu::captureTitle(const QString &display, bool hotkeyFailed, bool h
 void TrayMenu::updateCaptureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable)
 {
     // A "&" of a key name is text, not a mnemonic.
-    captureItem->setText(
-        captureTitle(display, hotkeyFailed, hotkeyUnavailable).replace(QLatin1Char('&'), QLatin1String("&&")));
+    captureText_ = captureTitle(display, hotkeyFailed, hotkeyUnavailable).replace(QLatin1Char('&'), QLatin1String("&&"));
+    if (!longCapture_)
+        captureItem->setText(captureText_);
+}
+
+void TrayMenu::setLongCapture(bool running, int rows)
+{
+    if (!running && !longCapture_)
+        return;
+    if (!longCapture_)
+        captureText_ = captureItem->text();
+    longCapture_ = running;
+    const QString height = QLocale().toString(rows);
+    captureItem->setText(running ? tr("Dừng chụp cuộn (ảnh cao %1 điểm ảnh)").arg(height) : captureText_);
+    longToolTip_ = tr("Tessel đang chụp cuộn: ảnh cao %1 điểm ảnh. Bấm vào biểu tượng để dừng.").arg(height);
+    if (tray_)
+        tray_->setToolTip(running ? longToolTip_ : QStringLiteral("Tessel"));
 }
 
 void TrayMenu::menuWillOpen()

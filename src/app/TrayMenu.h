@@ -77,6 +77,13 @@ public:
     static QString captureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable = false);
     void updateCaptureTitle(const QString &display, bool hotkeyFailed, bool hotkeyUnavailable = false);
 
+    // While a long capture runs (rows: the picture's height so far): the capture item says
+    // it stops it and how tall the picture is (the capture command stops a running long
+    // capture), the icon's tooltip says the same and a click on the icon stops it too.
+    // running false puts the capture item and the tooltip back.
+    void setLongCapture(bool running, int rows);
+    bool longCaptureShown() const { return longCapture_; }
+
     // Runs each time the menu opens: the login check mark follows the real status.
     void menuWillOpen();
     // The autostart command: flip, then show the status read back.
@@ -129,6 +136,9 @@ private:
     // On X11 without any host: looks for a tray manager now and then.
     QTimer xembedPoll_;
     std::unique_ptr<TrayMenuWindow> menuWindow_;
+    QString captureText_; // the capture item's own title, kept while a long capture runs
+    bool longCapture_ = false;
+    QString longToolTip_;
     std::function<QMenu *()> makeDonatePanel_;
     std::function<void()> openDonateWindow_;
     int countdown_ = 0;

@@ -37,9 +37,29 @@ void LongCapture::stop()
     finish(QStringLiteral("stopped"), {});
 }
 
+void LongCapture::setPaused(bool paused)
+{
+    if (done_ || paused == paused_)
+        return;
+    paused_ = paused;
+    appLog(paused ? QStringLiteral("long capture: paused") : QStringLiteral("long capture: resumed"));
+    if (paused) {
+        // A tray host that says a menu opened may never say it closed.
+        const int pause = ++pauses_;
+        QTimer::singleShot(options_.pauseLimitMs, this, [this, pause] {
+            if (pause == pauses_)
+                setPaused(false);
+        });
+        return;
+    }
+    stillSince_.restart();
+    if (!grabbing_)
+        timer_.start(scroller_ ? options_.settleMs : options_.followIntervalMs);
+}
+
 void LongCapture::grabNow()
 {
-    if (done_ || grabbing_)
+    if (done_ || grabbing_ || paused_)
         return;
     if (scroller_ && stitcher_.frames() && !scroller_->targetShown()) {
         finish(QStringLiteral("the window went away"),
@@ -75,8 +95,41 @@ void LongCapture::grabNow()
         frame.setDevicePixelRatio(1);
         grabs.clear(); // the screen's buffer goes back at once
         self->ownNs_ += spent.nsecsElapsed();
+        if (self->grabMs_.size() < size_t(self->options_.speedProbeGrabs))
+            self->grabMs_.push_back(spent.elapsed());
+        if (self->paused_) {
+            // Taken while a menu of ours may have opened over the region.
+            return;
+        }
+        if (!self->scroller_ && !self->fastEnoughToFollow())
+            return;
         self->take(frame);
     });
+}
+
+bool LongCapture::fastEnoughToFollow()
+{
+    if (speedJudged_ || grabMs_.size() < size_t(options_.speedProbeGrabs))
+        return true;
+    speedJudged_ = true;
+    std::vector<qint64> sorted = grabMs_;
+    std::sort(sorted.begin(), sorted.end());
+    const qint64 grabMs = sorted[sorted.size() / 2];
+    // The most the page may move between two frames, over the time from one frame to the next.
+    const qreal reach = (region_.height() - 2 * PageStitcher::minOverlap) / screen_.devicePixelRatio;
+    const qreal speed = reach * 1000 / qreal(grabMs + options_.followIntervalMs);
+    appLog(QStringLiteral("long capture: a grab takes %1 ms; it follows a page scrolling at up to %2 points/s")
+               .arg(grabMs)
+               .arg(qRound(speed)));
+    if (speed >= options_.minFollowSpeed || moved_)
+        return true;
+    finish(QStringLiteral("the grab is too slow to follow scrolling"),
+           tr("Desktop này chụp mỗi màn hình mất %1 ms: quá chậm để theo kịp trang cuộn trong vùng cao %2 điểm "
+              "ảnh, nên không chụp cuộn được ở đây. Một vùng chọn cao hơn thì có thể chụp được.")
+               .arg(grabMs)
+               .arg(region_.height()),
+           false);
+    return false;
 }
 
 void LongCapture::take(const QImage &frame)
@@ -126,6 +179,10 @@ void LongCapture::take(const QImage &frame)
         } else if (moved_ && stillSince_.elapsed() >= options_.followIdleMs) {
             finish(QStringLiteral("the page stood still"), {});
             return;
+        } else if (!moved_ && stillSince_.elapsed() >= options_.followStartMs) {
+            finish(QStringLiteral("the page never moved"),
+                   tr("Trang trong vùng chọn không cuộn nên ảnh chỉ có một màn hình."));
+            return;
         }
         step();
         return;
@@ -142,8 +199,14 @@ void LongCapture::take(const QImage &frame)
     // Refused: the same view is grabbed again (not scrolled further) until a frame fits.
     const int limit = scroller_ ? options_.refusedLimit : options_.refusedLimit * 4;
     if (++refused_ >= limit) {
-        finish(QStringLiteral("no frame fits (the page keeps changing)"),
-               tr("Trang trong vùng chọn thay đổi liên tục (video, hình động?) nên không ghép tiếp được; ảnh giữ phần đã chụp được."));
+        if (scroller_)
+            finish(QStringLiteral("no frame fits (the page keeps changing)"),
+                   tr("Trang trong vùng chọn thay đổi liên tục (video, hình động?) nên không ghép tiếp được; ảnh giữ phần đã chụp được."));
+        else
+            // The user may also have scrolled past everything the last frame showed.
+            finish(QStringLiteral("no frame fits (the page keeps changing or moved too far)"),
+                   tr("Trang trong vùng chọn thay đổi liên tục, hoặc được cuộn nhanh hơn mức Tessel theo kịp, nên không "
+                      "ghép tiếp được; ảnh giữ phần đã chụp được."));
         return;
     }
     timer_.start(scroller_ ? options_.settleMs : options_.followIntervalMs);
@@ -164,7 +227,7 @@ void LongCapture::step()
     }
 }
 
-void LongCapture::finish(const QString &why, const QString &note)
+void LongCapture::finish(const QString &why, const QString &note, bool keepPicture)
 {
     if (done_)
         return;
@@ -172,6 +235,8 @@ void LongCapture::finish(const QString &why, const QString &note)
     timer_.stop();
     const int frames = stitcher_.frames();
     QImage picture = stitcher_.take();
+    if (!keepPicture)
+        picture = QImage();
     picture.setDevicePixelRatio(screen_.devicePixelRatio);
     appLog(QStringLiteral("long capture: ended (%1): %2 frames of %3 grabs, %4x%5, %6 ms, %7 ms of it grabbing and stitching")
                .arg(why)

@@ -781,6 +781,13 @@ void OverlayController::startLongCapture()
         options.maxHeight = int(std::clamp<qint64>(*rows, 1000, 100000));
     long_ = std::make_unique<LongCapture>(platform_, ScreenInfo::from(screen_), pixels, std::move(scroller), options);
     connect(long_.get(), &LongCapture::progressed, this, &OverlayController::showLongPreview);
+    if (onLongProgress) {
+        connect(long_.get(), &LongCapture::progressed, this, [this] {
+            if (long_ && onLongProgress)
+                onLongProgress(true, long_->preview().height());
+        });
+        onLongProgress(true, 0);
+    }
     // Queued: the capture that says it finished is gone by the time the overlay closes.
     connect(long_.get(), &LongCapture::finished, this, &OverlayController::finishLongCapture, Qt::QueuedConnection);
     long_->start(scrolls ? 120 : 400);
@@ -805,8 +812,22 @@ void OverlayController::showLongPreview()
     longPreview_->setPixmap(pixmap);
 }
 
+void OverlayController::stopLongCapture()
+{
+    if (long_)
+        long_->stop();
+}
+
+void OverlayController::pauseLongCapture(bool paused)
+{
+    if (long_)
+        long_->setPaused(paused);
+}
+
 void OverlayController::finishLongCapture(const QImage &picture, const QString &note)
 {
+    if (onLongProgress)
+        onLongProgress(false, picture.height());
     if (closed)
         return;
     const LongPictureDone done = onLongPicture;
@@ -853,6 +874,8 @@ void OverlayController::close()
         return;
     closed = true;
     stopReading();
+    if (long_ && long_->running() && onLongProgress)
+        onLongProgress(false, 0); // dropped with the overlay: nothing is captured any more
     // A note still open is not kept, and nothing of its composition may reach another window.
     if (canvas_)
         canvas_->releaseComposition();

@@ -140,6 +140,14 @@ public:
     // why. The picture is null when nothing could be grabbed.
     using LongPictureDone = std::function<void(const QImage &picture, const QString &title, const QString &note)>;
     LongPictureDone onLongPicture;
+    // While a long capture runs (rows: the picture's height so far, 0 before its first
+    // frame), and once more with running false when it has ended: where the overlay steps
+    // aside nothing of it is on the screen, so the app shows it elsewhere (the tray).
+    std::function<void(bool running, int rows)> onLongProgress;
+    // The tray's Stop, the capture shortcut: end the long capture with what it stitched.
+    void stopLongCapture();
+    // While a menu of ours is open (it may lie over the region), nothing is grabbed.
+    void pauseLongCapture(bool paused);
 
     // When set, Return hands the request here instead of asking where to save (the
     // self-check probes the key this way).

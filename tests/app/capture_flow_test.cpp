@@ -2,6 +2,14 @@
 #include "TestPlatform.h"
 #include "Wait.h"
 #include "app/AppDelegate.h"
+#include "base/Preferences.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QUrl>
+#include "overlay/OverlayController.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -10,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -118,6 +127,69 @@ TEST_F(CaptureFlowTest, TheTermsNoticeWaitsUntilTheOverlayHasClosed)
     EXPECT_EQ(app.legalNotice(), nullptr);
     app.currentOverlay()->dismiss();
     ASSERT_TRUE(waitFor([&] { return app.legalNotice() != nullptr; }, 3000));
+}
+
+// Where the overlay stepped aside for a long capture, the capture command (the shortcut,
+// the tray, tessel --capture) is the way to end it: it ends with its picture, and no new
+// capture starts.
+TEST_F(CaptureFlowTest, ATriggerWhileALongCaptureRunsEndsItWithItsPicture)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    shot = QImage(screen->geometry().size() * screen->devicePixelRatio(), QImage::Format_RGB32);
+    shot.fill(Qt::darkCyan);
+    std::optional<QImage> picture;
+    OverlayController *controller = nullptr;
+    CaptureBackend b;
+    b.makeOverlay = [&](const Grab &grab, QScreen *on) -> std::unique_ptr<CaptureOverlay> {
+        ++made;
+        auto made = std::make_unique<OverlayController>(grab, on, platform, Preferences::standard());
+        made->onLongPicture = [&](const QImage &p, const QString &, const QString &) { picture = p; };
+        controller = made.get();
+        return made;
+    };
+    app.setCaptureBackend(b);
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return controller != nullptr; }, 3000));
+    controller->beginAnnotating(QRectF(10, 10, 200, 120));
+    controller->perform(Command::of(Command::Kind::longCapture));
+    ASSERT_TRUE(controller->longCapture());
+    const int before = grabs;
+    ASSERT_TRUE(waitFor([&] { return grabs >= before + 3; }, 5000)) << "the long capture grabs";
+
+    app.startCapture();
+    ASSERT_TRUE(waitFor([&] { return picture.has_value(); }, 3000));
+    EXPECT_EQ(picture->size(), QSize(200, 120) * screen->devicePixelRatio());
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(made, 1) << "no new capture";
+    EXPECT_EQ(app.currentOverlay(), nullptr);
+}
+
+// A long picture that could not be saved: the message says why in the interface's language,
+// as the overlay's note does (not the system's English text), then why the capture ended.
+TEST_F(CaptureFlowTest, ALongPictureNotSavedSaysWhyInTheInterfacesLanguage)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("Pictures"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), link));
+    Preferences::standard().setFolderUrl(PrefKey::outputDir, QUrl::fromLocalFile(link + QStringLiteral("/Annotated")));
+    QImage picture(40, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    app.openLongPicture(picture, QStringLiteral("Ảnh chụp cuộn"), QStringLiteral("Cửa sổ đang chụp đã đóng."));
+    Preferences::standard().remove(PrefKey::outputDir);
+    QMessageBox *box = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("longCaptureNote"))
+            box = qobject_cast<QMessageBox *>(w);
+    ASSERT_NE(box, nullptr);
+    const QString shownLink = link.startsWith(QDir::homePath() + QLatin1Char('/'))
+                                  ? QLatin1Char('~') + link.mid(QDir::homePath().size())
+                                  : link;
+    EXPECT_EQ(box->text().toStdString(),
+              QStringLiteral("Ảnh dài đã ở clipboard nhưng chưa lưu được: %1 là liên kết tới %2, nơi không tồn tại.\n\n"
+                             "Cửa sổ đang chụp đã đóng.")
+                  .arg(shownLink, QString(shownLink).replace(QLatin1String("Pictures"), QLatin1String("gone")))
+                  .toStdString());
+    delete box;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QLocale>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -212,6 +213,23 @@ TEST_F(TrayMenuTest, CaptureTitleEscapesAnAmpersandKey)
     menu->updateCaptureTitle(QStringLiteral("⌘&"), false);
     EXPECT_EQ(menu->captureItem->text(), QStringLiteral("Chụp và ghi chú  (⌘&&)"));
     EXPECT_EQ(menu->captureItem->iconText(), QStringLiteral("Chụp và ghi chú  (⌘&)"));
+}
+
+TEST_F(TrayMenuTest, WhileALongCaptureRunsTheCaptureItemSaysItStopsIt)
+{
+    menu->updateCaptureTitle(QStringLiteral("⌃⇧⌘2"), false);
+    menu->setLongCapture(true, 0);
+    menu->setLongCapture(true, 3400);
+    EXPECT_TRUE(menu->captureItem->text().startsWith(QStringLiteral("Dừng chụp cuộn"))) << menu->captureItem->text().toStdString();
+    EXPECT_TRUE(menu->captureItem->text().contains(QLocale().toString(3400)));
+    // The shortcut changed meanwhile: shown once the long capture has ended.
+    menu->updateCaptureTitle(QStringLiteral("⌃⇧⌘3"), false);
+    EXPECT_TRUE(menu->captureItem->text().startsWith(QStringLiteral("Dừng chụp cuộn")));
+    menu->captureItem->trigger();
+    EXPECT_EQ(ran, QStringList{"capture"}) << "the capture command, which stops a running long capture";
+    menu->setLongCapture(false, 3400);
+    EXPECT_EQ(menu->captureItem->text(), QStringLiteral("Chụp và ghi chú  (⌃⇧⌘3)"));
+    EXPECT_FALSE(menu->longCaptureShown());
 }
 
 TEST_F(TrayMenuTest, OpeningTheMenuReadsTheLoginStatusAgain)

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+// A named namespace: the unity build puts this file beside others with their own Case.
+namespace page_stitcher_test {
 
 constexpr int pageWidth = 160;
 constexpr int viewHeight = 200;
@@ -182,4 +183,4 @@ TEST(PageStitcher, HeightLimitKeepsWidePicturesWithinThePixelBudget)
     EXPECT_EQ(PageStitcher::heightWithin(3840, 30000, budget), 17476);
 }
 
-} // namespace
+} // namespace page_stitcher_test

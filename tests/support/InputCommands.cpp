@@ -37,6 +37,10 @@ int runInputCommands(std::istream &input, std::ostream &out, const InputDevice &
                 if (verb != "press")
                     ok = device.key(code, false) && ok;
             }
+        } else if (verb == "wheel") {
+            int notches = 0;
+            in >> notches;
+            ok = in.fail() || (device.wheel && device.wheel(notches));
         } else if (verb == "sleep") {
             int ms = 0;
             in >> ms;

@@ -9,6 +9,8 @@
 //   click            down then up
 //   key CODE         press and release the evdev key CODE (1 Escape, 57 Space, 3 "2"…)
 //   press CODE | release CODE
+//   wheel N          turn the wheel N notches where the pointer is: down (the page scrolls
+//                    towards its end) for N > 0, up for N < 0; an error where the device has none
 //   sleep MS
 
 #include <cstdint>
@@ -21,6 +23,8 @@ struct InputDevice {
     std::function<bool(double x, double y)> move;
     std::function<bool(bool pressed)> button;
     std::function<bool(uint32_t code, bool pressed)> key;
+    // Vertical wheel notches, positive downwards; absent where the device has no wheel.
+    std::function<bool(int notches)> wheel;
     // After each line, before its answer: waits until the desktop has processed it; false
     // when the desktop is gone (the commands end there).
     std::function<bool()> settle;

@@ -127,6 +127,11 @@ int main(int argc, char **argv)
     device.move = move;
     device.button = button;
     device.key = key;
+    device.wheel = [&](int notches) {
+        // Axis 0: vertical; positive steps scroll down.
+        return call(mutterRd, session, sessionIface, QStringLiteral("NotifyPointerAxisDiscrete"), {0u, notches}).type() ==
+               QDBusMessage::ReplyMessage;
+    };
     device.settle = [] {
         // Mutter takes the call and processes the event on its next frame.
         sleepMs(20);

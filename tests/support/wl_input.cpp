@@ -133,6 +133,14 @@ int main()
         zwlr_virtual_pointer_v1_frame(pointer);
         return true;
     };
+    device.wheel = [&](int notches) {
+        // One frame of a mouse wheel: its discrete notches and the usual 15 units each.
+        zwlr_virtual_pointer_v1_axis_source(pointer, WL_POINTER_AXIS_SOURCE_WHEEL);
+        zwlr_virtual_pointer_v1_axis_discrete(pointer, now(), WL_POINTER_AXIS_VERTICAL_SCROLL,
+                                              wl_fixed_from_int(15 * notches), notches);
+        zwlr_virtual_pointer_v1_frame(pointer);
+        return true;
+    };
     device.key = [&](uint32_t code, bool pressed) {
         zwp_virtual_keyboard_v1_key(keyboard, now(), code,
                                     pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
