@@ -16,6 +16,7 @@
 #include "windows/ReleaseOnClose.h"
 #include "app/TrayMenu.h"
 #include "editor/Editors.h"
+#include "export/PngEncoder.h"
 #include "export/RecentCaptures.h"
 #include "windows/OwnWindows.h"
 #include "windows/PermissionAlert.h"
@@ -50,7 +51,11 @@ AppDelegate::AppDelegate(CommandLine commandLine, Platform &platform)
 {
     heapTrim_.setSingleShot(true);
     heapTrim_.setInterval(heapTrimDelay);
-    connect(&heapTrim_, &QTimer::timeout, this, [] { HeapPolicy::trim(); });
+    connect(&heapTrim_, &QTimer::timeout, this, [] {
+        // The encoder's kept buffers hold the last picture's compressed bytes: back to idle.
+        PngEncoder::releaseKeptBuffers();
+        HeapPolicy::trim();
+    });
     // Shortcut names follow the keyboard layout of the session.
     platform_.installKeyNames();
     backend_.explainPermission = [&platform] { explainPermission(platform.grabFailureAdvice()); };

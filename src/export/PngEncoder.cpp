@@ -504,6 +504,21 @@ public:
         std::lock_guard lock(m_mutex);
         m_free.push_back(std::move(b));
     }
+    void clear()
+    {
+        std::vector<std::unique_ptr<BandBuffers>> gone;
+        std::lock_guard lock(m_mutex);
+        gone.swap(m_free);
+    }
+    size_t bytes()
+    {
+        std::lock_guard lock(m_mutex);
+        size_t n = 0;
+        for (const std::unique_ptr<BandBuffers> &b : m_free)
+            n += b->data.capacity() + b->dict.capacity() + b->chunk.capacity() + b->raw.capacity() +
+                 b->prior.capacity() + b->scratch.capacity();
+        return n;
+    }
 
 private:
     std::mutex m_mutex;
@@ -777,4 +792,14 @@ std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options 
     }
     putChunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+void PngEncoder::releaseKeptBuffers()
+{
+    bandBufferPool().clear();
+}
+
+size_t PngEncoder::keptBufferBytes()
+{
+    return bandBufferPool().bytes();
 }

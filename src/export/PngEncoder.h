@@ -38,4 +38,11 @@ Options defaultOptions();
 // Absent for a null image or when deflate fails.
 std::optional<QByteArray> encode(const QImage &image, const Options &options = defaultOptions());
 
+// The band buffers are kept between encodes, so the next one allocates nothing; they hold the
+// pages the last picture's compressed bytes were written to. This gives them back, for when
+// no encode follows soon (the program idles in the tray). Not while an encode runs.
+void releaseKeptBuffers();
+// The bytes the kept buffers hold now.
+size_t keptBufferBytes();
+
 } // namespace PngEncoder

@@ -183,6 +183,23 @@ TEST(EncodeTest, AViewIntoALargerImageEncodesAsItsCopy)
     }
 }
 
+// The buffers kept between encodes go back when the program asks (it idles after a
+// capture), and the next encode, making them anew, writes the same bytes.
+TEST(EncodeTest, KeptBuffersAreGivenBackAndTheNextEncodeIsTheSame)
+{
+    const QImage image = mixedPixels(QSize(800, 600), QImage::Format_RGB32);
+    PngEncoder::Options o;
+    o.bands = 2;
+    const std::optional<QByteArray> first = PngEncoder::encode(image, o);
+    ASSERT_TRUE(first);
+    EXPECT_GT(PngEncoder::keptBufferBytes(), size_t(first->size()) / 2);
+    PngEncoder::releaseKeptBuffers();
+    EXPECT_EQ(PngEncoder::keptBufferBytes(), 0u);
+    const std::optional<QByteArray> again = PngEncoder::encode(image, o);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *first);
+}
+
 // Rows of a screenshot with a photo in it: the left half a flat panel, the right half noise;
 // then rows that are all panel with a little text-like detail.
 QImage panelBesidePhoto(QSize size)
