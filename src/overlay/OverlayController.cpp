@@ -116,6 +116,14 @@ OverlayController::OverlayController(const QList<Grab> &grabs, const QList<QScre
                        screens[i]->geometry(), {}});
         connectBackdrop(backdrop);
     }
+    QList<QRectF> areas;
+    for (const Pane &pane : std::as_const(panes_))
+        areas.append(pane.area);
+    const SaveSettings::SpaceAction space = SaveSettings::read(*services_.prefs).space;
+    for (const Pane &pane : std::as_const(panes_)) {
+        pane.backdrop->setOutputs(areas);
+        pane.backdrop->setSpaceAction(space);
+    }
     backdrop_ = panes_.value(0).backdrop;
 }
 
@@ -176,17 +184,13 @@ QRectF OverlayController::hostArea() const
     return session_->bounds();
 }
 
-void OverlayController::chooseHost(const QRectF &selection)
+void OverlayController::chooseHost(const QRectF &selection, qreal toolbarWidth)
 {
-    qreal best = -1;
-    for (const Pane &pane : std::as_const(panes_)) {
-        const QRectF common = pane.area & selection;
-        const qreal area = common.isEmpty() ? 0 : common.width() * common.height();
-        if (area > best) {
-            best = area;
-            backdrop_ = pane.backdrop;
-        }
-    }
+    QList<QRectF> areas;
+    for (const Pane &pane : std::as_const(panes_))
+        areas.append(pane.area);
+    if (const int i = toolbarOutput(areas, selection, toolbarWidth); i >= 0)
+        backdrop_ = panes_[i].backdrop;
 }
 
 void OverlayController::present()
@@ -339,7 +343,11 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     const QRectF r = *session_->selection();
     // The mark size is the one chosen last, in this capture or an earlier one.
     AnnotationSupport::restoreSize(prefs_, session_->document());
-    chooseHost(r);
+    // The toolbar goes with the canvas, on an output it fits on where the selection allows.
+    toolbar_ = makeToolbar();
+    chooseHost(r, toolbar_->width());
+    if (toolbar_->parentWidget() != backdrop_)
+        toolbar_->setParent(backdrop_);
     backdrop_->refreshGuides();
     for (const Pane &pane : std::as_const(panes_))
         pane.backdrop->updateCursorAreas();
@@ -366,7 +374,6 @@ void OverlayController::beginAnnotating(const QRectF &rect)
         canvas->show(); // above the guides, which came first
     }
 
-    toolbar_ = makeToolbar();
     placeToolbar(r);
     toolbar_->show();
     syncViews();

@@ -195,9 +195,9 @@ private:
     // The output's part of the session that holds the canvas and the toolbar, in overlay
     // space (the whole session on one output).
     QRectF hostArea() const;
-    // The backdrop of the output that holds most of `selection`; the canvas and the toolbar go
-    // there, mirrors of the canvas on the others.
-    void chooseHost(const QRectF &selection);
+    // The backdrop of the output toolbarOutput() picks for `selection`; the canvas and the
+    // toolbar go there, mirrors of the canvas on the others.
+    void chooseHost(const QRectF &selection, qreal toolbarWidth);
     bool ownsWindow(const QWidget *window) const;
     // Where the platform cannot tell where the pointer is: the read-out at the place the
     // program last saw it, on the output that holds it, else in the middle of the first
