@@ -258,7 +258,10 @@ void OverlayController::notePointer(const QWidget &widget, QPointF position)
 {
     for (const Pane &pane : std::as_const(panes_))
         if (widget.window() == pane.window) {
-            platform_.notePointer(pane.screenFrame.topLeft() + widget.mapTo(pane.window, position).toPoint());
+            const QPoint inWindow = widget.mapTo(pane.window, position).toPoint();
+            platform_.notePointer(pane.screenFrame.topLeft() + inWindow);
+            pointerOn_ = pane.backdrop;
+            pointerAt_ = pane.backdrop->mapFrom(pane.window, inWindow);
             return;
         }
 }
@@ -358,12 +361,11 @@ void OverlayController::beginAnnotating(const QRectF &rect)
         auto *canvas = new CanvasView(*session_, pane.backdrop, host ? CanvasView::Role::canvas
                                                                      : CanvasView::Role::mirror);
         pane.canvas = canvas;
-        if (host) {
+        if (host)
             canvas_ = canvas;
-            // While a note is typed the input method's own switch keys must reach it (see
-            // OverlayWindow::setTyping).
-            connect(canvas, &CanvasView::noteFieldShown, pane.window, &OverlayWindow::setTyping);
-        }
+        // While a note is typed the input method's own switch keys must reach it (see
+        // OverlayWindow::setTyping); a note is typed in the window of the output it is on.
+        connect(canvas, &CanvasView::noteFieldShown, pane.window, &OverlayWindow::setTyping);
         connect(canvas, &CanvasView::documentChanged, this, &OverlayController::syncViews);
         connect(canvas, &CanvasView::commandRequested, this, &OverlayController::perform);
         connect(canvas, &CanvasView::areaChanged, this, [this, canvas](const QRect &area) {
@@ -379,8 +381,26 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     syncViews();
 }
 
+void OverlayController::followNote()
+{
+    const std::optional<AnnotationDocument::Note> &note = session_->document().note();
+    const std::optional<QRectF> selection = session_->selection();
+    if (!note || !selection || !canvas_)
+        return;
+    // The note's place in overlay space (the canvas shows the image at one point per point).
+    const QPointF at(selection->x() + note->anchor.x(), selection->y() + selection->height() - note->anchor.y());
+    for (const Pane &pane : std::as_const(panes_))
+        if (pane.canvas && pane.canvas != canvas_ && pane.area.contains(at)) {
+            canvas_->setRole(CanvasView::Role::mirror);
+            pane.canvas->setRole(CanvasView::Role::canvas);
+            canvas_ = pane.canvas;
+            return;
+        }
+}
+
 void OverlayController::syncViews()
 {
+    followNote();
     if (canvas_)
         canvas_->sync();
     for (const Pane &pane : std::as_const(panes_))
@@ -492,7 +512,17 @@ void OverlayController::sizeChanged()
     AnnotationSupport::storeSize(prefs_, session_->document());
     syncViews();
     if (canvas_) {
-        // Beside the pointer when it is over the canvas, else in the canvas's middle.
+        // Beside the pointer when it is over the canvas, else in the canvas's middle. On several
+        // outputs: over the part of it on the pointer's output, where the pointer was last seen.
+        if (panes_.size() > 1) {
+            for (const Pane &pane : std::as_const(panes_))
+                if (pane.backdrop == pointerOn_ && pane.canvas && pane.canvas->geometry().contains(pointerAt_)) {
+                    pane.canvas->showSizePreview(QPointF(pointerAt_ - pane.canvas->pos()));
+                    return;
+                }
+            canvas_->showSizePreview(QPointF(canvas_->rect().center()));
+            return;
+        }
         const QPointF at = QPointF(canvas_->mapFromGlobal(QCursor::pos()));
         canvas_->showSizePreview(canvas_->rect().contains(at.toPoint()) ? at
                                                                         : QPointF(canvas_->rect().center()));
@@ -620,7 +650,7 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     // Every other key goes to the session (an open note's field edits with its own).
-    return AnnotationSupport::routeKey(watched, key, *session_, canvas_, window_.get(),
+    return AnnotationSupport::routeKey(watched, key, *session_, canvas_, canvas_ ? canvas_->window() : window_.get(),
                                        [this](const Effects &e) { carryOut(e); });
 }
 

@@ -190,6 +190,9 @@ private:
     void hideForAdjusting();
     std::optional<Picture> renderCanvas();
     void routeKeys(bool on);
+    // A note opened on another output than the canvas's: that output's view becomes the
+    // canvas, whose field the note is typed in.
+    void followNote();
     void syncViews();
     void connectBackdrop(BackdropView *backdrop);
     // The output's part of the session that holds the canvas and the toolbar, in overlay
@@ -207,6 +210,10 @@ private:
     // next capture's seed.
     void notePointer(const QWidget &widget, QPointF position);
     bool anyWindowHasKeys() const;
+    // Where the pointer was last seen over one of the windows: that window's backdrop and the
+    // place in it.
+    BackdropView *pointerOn_ = nullptr;
+    QPoint pointerAt_;
 
     // One window per output; the first is window_.
     struct Pane {

@@ -489,7 +489,8 @@ TEST(WaylandCapture, ADragAcrossTwoOutputsGivesOnePictureOfBoth)
 // at its output's size. Before the first drag the horizontal guide through the pointer on the
 // left output runs on across the right one; after a drag across the boundary, at points on
 // both outputs, the screen shows the frozen pixels inside the selection and the same pixels
-// dimmed outside it (grim's shots of each output, taken before, are the oracle).
+// dimmed outside it (grim's shots of each output, taken before, are the oracle); a note
+// opened on the second output shows there.
 TEST(WaylandCapture, OnOutputsOfTwoScalesEachOverlayShowsTheFrozenLayoutAtItsSize)
 {
     const std::vector<Output> outputs = sessionOutputs();
@@ -588,6 +589,26 @@ TEST(WaylandCapture, OnOutputsOfTwoScalesEachOverlayShowsTheFrozenLayoutAtItsSiz
         return wrong.isEmpty();
     };
     EXPECT_TRUE(waitFor(showsTheLayout, 3000, 50)) << wrong.join(QStringLiteral("\n")).toStdString();
+
+    // A note opened on the right output's part of the selection (T, a click, "hello") is
+    // typed where it is: its field shows there.
+    input.send(QStringLiteral("key 20"));
+    const QPoint note(boundary + 150, 140);
+    input.move(note);
+    input.send(QStringLiteral("click"));
+    for (const char *key : {"35", "18", "38", "38", "24"})
+        input.send(QStringLiteral("key ") + QLatin1String(key));
+    const auto noteShows = [&] {
+        const QImage now = shotOf(right);
+        const QPoint at = (note - right.layout.topLeft()) * right.scale;
+        int changed = 0;
+        for (int y = at.y(); y < at.y() + int(20 * right.scale); ++y)
+            for (int x = at.x(); x < at.x() + int(60 * right.scale); ++x)
+                changed += now.valid(x, y) && !near(now.pixel(x, y), before[1].pixel(x, y));
+        return changed * 4 > int(20 * 60 * right.scale * right.scale);
+    };
+    EXPECT_TRUE(waitFor(noteShows, 3000, 50)) << "the note's field is not on the output the note is on";
+    input.send(QStringLiteral("key 1")); // the note goes
 
     input.send(QStringLiteral("key 1"));
     const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
