@@ -544,7 +544,7 @@ TEST(WaylandCapture, OnOutputsOfTwoScalesEachOverlayShowsTheFrozenLayoutAtItsSiz
     // 150 points on the left output, 250 on the right one.
     const QRect region(QPoint(boundary - 150, 100), QPoint(boundary + 250, 300));
     input.drag(region.topLeft(), region.bottomRight());
-    // Flat parts of the outputs' patterns, clear of the selection's outline, its size label,
+    // Flat areas of the outputs' patterns, clear of the selection's outline, its size label,
     // the toolbar and the text in the middle of each output (layout points).
     struct Sample {
         QPoint at;
