@@ -95,7 +95,14 @@ void BackdropView::showGuides()
         g.snap = session.snapCandidate();
         g.magnifier = g.pointer.has_value();
     }
+    g.outputs = outputs_;
     guides_->setState(g);
+}
+
+void BackdropView::setOutputs(const QList<QRectF> &outputs)
+{
+    outputs_ = outputs;
+    showGuides();
 }
 
 void BackdropView::updateCursorAreas()

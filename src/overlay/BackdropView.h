@@ -46,6 +46,9 @@ public:
     void refreshGuides();
     // The same without the signal (a backdrop following another one).
     void showGuides();
+    // The outputs of a capture over several (overlay space), which the guides keep their
+    // hint, plate, magnifier and size label on; none: the backdrop is one output.
+    void setOutputs(const QList<QRectF> &outputs);
     // Recomputes the cursor areas after the selection changed.
     void updateCursorAreas();
     // Shows the read-out at p before the mouse has moved (the controller seeds it).
@@ -98,5 +101,6 @@ private:
     QImage image;
     GuideView *guides_;
     QList<SelectionGeometry::CursorArea> cursorAreas;
+    QList<QRectF> outputs_;
     SaveSettings::SpaceAction spaceAction_ = SaveSettings::SpaceAction::copyAndSave;
 };

@@ -49,6 +49,20 @@ CanvasView::~CanvasView()
         doc().setTextDevice(nullptr);
 }
 
+void CanvasView::setRole(Role role)
+{
+    if (role == m_role)
+        return;
+    if (role == Role::mirror) {
+        closeField();
+        doc().setTextDevice(nullptr);
+    }
+    m_role = role;
+    if (role == Role::canvas)
+        doc().setTextDevice(this);
+    sync();
+}
+
 AnnotationDocument &CanvasView::doc() const
 {
     return session.document();

@@ -47,6 +47,10 @@ public:
     enum class Role { canvas, mirror };
     CanvasView(CaptureSession &session, QWidget *parent, Role role);
     ~CanvasView() override;
+    // The canvas of a note opened on another output becomes a mirror (its field closes, the
+    // note stays open in the document) and that output's mirror the canvas, which opens it.
+    void setRole(Role role);
+    Role role() const { return m_role; }
 
     // Takes the geometry of the session's selection in the parent (the backdrop) and repaints
     // everything: after the selection changed, its image with it.

@@ -51,6 +51,14 @@ QPointF crosshairCentre(QPointF p)
     return {std::round(p.x()) + 0.5, std::round(p.y()) + 0.5};
 }
 
+QRectF outputAt(const QList<QRectF> &outputs, QPointF p, const QRectF &whole)
+{
+    for (const QRectF &o : outputs)
+        if (p.x() >= o.left() && p.x() < o.right() && p.y() >= o.top() && p.y() < o.bottom())
+            return o;
+    return whole;
+}
+
 QRectF plateRect(QPointF p, QSizeF readoutSize, QSizeF creditSize, const QRectF &bounds)
 {
     const qreal w = std::max(readoutSize.width(), creditSize.width() + 8) + 12;

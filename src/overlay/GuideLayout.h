@@ -28,6 +28,9 @@ QString credit(); // with the handle this program was built with
 // moved to the middle of that point, so one-point lines land on whole pixels.
 QPointF crosshairCentre(QPointF pointer);
 
+// The output of `outputs` (overlay space) that holds p; `whole` when none does or there are none.
+QRectF outputAt(const QList<QRectF> &outputs, QPointF p, const QRectF &whole);
+
 // The plate: below and to the right of the pointer, to its left near the right edge and
 // above it near the bottom edge.
 QRectF plateRect(QPointF pointer, QSizeF readoutSize, QSizeF creditSize, const QRectF &bounds);

@@ -181,19 +181,26 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
     }
 
     if (s.sizeLabel) {
-        // Above the selection's top-left corner, or inside it when the screen ends there.
+        // Above the selection's top-left corner, or inside it when the output it is on ends
+        // there.
         const QString text = GuideLayout::sizeText(*s.sizeLabel);
         const QRectF r = toView(*s.sizeLabel, h);
+        const QPointF corner(s.sizeLabel->x() + 0.5, s.sizeLabel->y() + s.sizeLabel->height() - 0.5);
+        const qreal top = toView(GuideLayout::outputAt(s.outputs, corner, bounds), h).top();
         const QSizeF size = textPlateSize(text, st.mono);
-        const QPointF at = r.top() - size.height() - 8 >= 0 ? QPointF(r.left(), r.top() - size.height() - 8)
-                                                            : QPointF(r.left() + 8, r.top() + 8);
+        const QPointF at = r.top() - size.height() - 8 >= top ? QPointF(r.left(), r.top() - size.height() - 8)
+                                                              : QPointF(r.left() + 8, r.top() + 8);
         textPlate(p, text, st.mono, at);
     }
 
     if (s.hint) {
+        // At the top of the pointer's output (of the first one before the pointer is known).
         const QString text = hintText(s.hintWindows, s.hintSpace);
         const QSizeF size = textPlateSize(text, st.mono);
-        textPlate(p, text, st.mono, QPointF((viewSize.width() - size.width()) / 2, 12));
+        const QRectF on = toView(s.pointer ? GuideLayout::outputAt(s.outputs, *s.pointer, bounds)
+                                           : s.outputs.value(0, bounds),
+                                 h);
+        textPlate(p, text, st.mono, QPointF(on.left() + (on.width() - size.width()) / 2, on.top() + 12));
     }
 
     if (!s.pointer) {
@@ -220,7 +227,8 @@ QRectF paint(QPainter &p, const GuideState &s, QSizeF viewSize, bool caretOn, co
     const QFontMetricsF brandMetrics(st.brand);
     const QSizeF textSize(monoMetrics.horizontalAdvance(text), monoMetrics.height());
     const QSizeF creditSize(brandMetrics.horizontalAdvance(credit), brandMetrics.height());
-    const QRectF plate = GuideLayout::plateRect(pointer, textSize, creditSize, bounds);
+    const QRectF plate =
+        GuideLayout::plateRect(pointer, textSize, creditSize, GuideLayout::outputAt(s.outputs, pointer, bounds));
 
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgbF(0, 0, 0, 0.72f));

@@ -5,6 +5,7 @@
 
 // What the guide layer shows, in overlay space (points, origin bottom-left, y up).
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 
@@ -22,6 +23,9 @@ struct GuideState {
     bool hintWindows = false;                       // the hint names W: windows are known to pick from
     SaveSettings::SpaceAction hintSpace = SaveSettings::SpaceAction::copyAndSave; // what the hint says Space does
     bool magnifier = false;                         // the magnifier beside the pointer
+    // The outputs the view spans, when it spans several (one window per output shows its
+    // part): the hint, the plate, the magnifier and the size label each stay on one of them.
+    QList<QRectF> outputs;
 
     bool operator==(const GuideState &) const = default;
 };

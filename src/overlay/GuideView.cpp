@@ -52,7 +52,9 @@ void GuideView::paintEvent(QPaintEvent *)
     magnifier_ = QRectF();
     if (state_.magnifier && state_.pointer && frozen_ && !frozen_->isNull()) {
         const QPointF at = OverlaySpace{qreal(height())}.toView(*state_.pointer);
-        magnifier_ = Magnifier::placement(at, QRectF(rect()));
+        // Beside the pointer on its own output.
+        const QRectF whole(rect());
+        magnifier_ = Magnifier::placement(at, toView(GuideLayout::outputAt(state_.outputs, *state_.pointer, whole)));
         painter.drawImage(magnifier_.topLeft(), Magnifier::render(*frozen_, at, frozen_->devicePixelRatio(),
                                                                   GuidePainter::styles().mono));
     }

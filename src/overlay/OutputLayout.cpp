@@ -42,10 +42,14 @@ QImage render(const QList<OutputPart> &parts, const QRectF &r, qreal scale)
                         common.height() * scale);
         const bool same = std::abs(own - scale) < 1e-6;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, !same);
-        if (same)
-            painter.drawImage(to.topLeft().toPoint(), part.image, from.toAlignedRect());
-        else
+        // Both rectangles given: a grab carries its scale as its pixel ratio, which the
+        // point form would divide its size by.
+        if (same) {
+            const QRect pixels = from.toAlignedRect();
+            painter.drawImage(QRect(to.topLeft().toPoint(), pixels.size()), part.image, pixels);
+        } else {
             painter.drawImage(to, part.image, from);
+        }
     }
     painter.end();
     out.setDevicePixelRatio(scale);

@@ -116,6 +116,14 @@ OverlayController::OverlayController(const QList<Grab> &grabs, const QList<QScre
                        screens[i]->geometry(), {}});
         connectBackdrop(backdrop);
     }
+    QList<QRectF> areas;
+    for (const Pane &pane : std::as_const(panes_))
+        areas.append(pane.area);
+    const SaveSettings::SpaceAction space = SaveSettings::read(*services_.prefs).space;
+    for (const Pane &pane : std::as_const(panes_)) {
+        pane.backdrop->setOutputs(areas);
+        pane.backdrop->setSpaceAction(space);
+    }
     backdrop_ = panes_.value(0).backdrop;
 }
 
@@ -176,17 +184,13 @@ QRectF OverlayController::hostArea() const
     return session_->bounds();
 }
 
-void OverlayController::chooseHost(const QRectF &selection)
+void OverlayController::chooseHost(const QRectF &selection, qreal toolbarWidth)
 {
-    qreal best = -1;
-    for (const Pane &pane : std::as_const(panes_)) {
-        const QRectF common = pane.area & selection;
-        const qreal area = common.isEmpty() ? 0 : common.width() * common.height();
-        if (area > best) {
-            best = area;
-            backdrop_ = pane.backdrop;
-        }
-    }
+    QList<QRectF> areas;
+    for (const Pane &pane : std::as_const(panes_))
+        areas.append(pane.area);
+    if (const int i = toolbarOutput(areas, selection, toolbarWidth); i >= 0)
+        backdrop_ = panes_[i].backdrop;
 }
 
 void OverlayController::present()
@@ -254,7 +258,10 @@ void OverlayController::notePointer(const QWidget &widget, QPointF position)
 {
     for (const Pane &pane : std::as_const(panes_))
         if (widget.window() == pane.window) {
-            platform_.notePointer(pane.screenFrame.topLeft() + widget.mapTo(pane.window, position).toPoint());
+            const QPoint inWindow = widget.mapTo(pane.window, position).toPoint();
+            platform_.notePointer(pane.screenFrame.topLeft() + inWindow);
+            pointerOn_ = pane.backdrop;
+            pointerAt_ = pane.backdrop->mapFrom(pane.window, inWindow);
             return;
         }
 }
@@ -339,7 +346,11 @@ void OverlayController::beginAnnotating(const QRectF &rect)
     const QRectF r = *session_->selection();
     // The mark size is the one chosen last, in this capture or an earlier one.
     AnnotationSupport::restoreSize(prefs_, session_->document());
-    chooseHost(r);
+    // The toolbar goes with the canvas, on an output it fits on where the selection allows.
+    toolbar_ = makeToolbar();
+    chooseHost(r, toolbar_->width());
+    if (toolbar_->parentWidget() != backdrop_)
+        toolbar_->setParent(backdrop_);
     backdrop_->refreshGuides();
     for (const Pane &pane : std::as_const(panes_))
         pane.backdrop->updateCursorAreas();
@@ -350,12 +361,11 @@ void OverlayController::beginAnnotating(const QRectF &rect)
         auto *canvas = new CanvasView(*session_, pane.backdrop, host ? CanvasView::Role::canvas
                                                                      : CanvasView::Role::mirror);
         pane.canvas = canvas;
-        if (host) {
+        if (host)
             canvas_ = canvas;
-            // While a note is typed the input method's own switch keys must reach it (see
-            // OverlayWindow::setTyping).
-            connect(canvas, &CanvasView::noteFieldShown, pane.window, &OverlayWindow::setTyping);
-        }
+        // While a note is typed the input method's own switch keys must reach it (see
+        // OverlayWindow::setTyping); a note is typed in the window of the output it is on.
+        connect(canvas, &CanvasView::noteFieldShown, pane.window, &OverlayWindow::setTyping);
         connect(canvas, &CanvasView::documentChanged, this, &OverlayController::syncViews);
         connect(canvas, &CanvasView::commandRequested, this, &OverlayController::perform);
         connect(canvas, &CanvasView::areaChanged, this, [this, canvas](const QRect &area) {
@@ -366,14 +376,31 @@ void OverlayController::beginAnnotating(const QRectF &rect)
         canvas->show(); // above the guides, which came first
     }
 
-    toolbar_ = makeToolbar();
     placeToolbar(r);
     toolbar_->show();
     syncViews();
 }
 
+void OverlayController::followNote()
+{
+    const std::optional<AnnotationDocument::Note> &note = session_->document().note();
+    const std::optional<QRectF> selection = session_->selection();
+    if (!note || !selection || !canvas_)
+        return;
+    // The note's place in overlay space (the canvas shows the image at one point per point).
+    const QPointF at(selection->x() + note->anchor.x(), selection->y() + selection->height() - note->anchor.y());
+    for (const Pane &pane : std::as_const(panes_))
+        if (pane.canvas && pane.canvas != canvas_ && pane.area.contains(at)) {
+            canvas_->setRole(CanvasView::Role::mirror);
+            pane.canvas->setRole(CanvasView::Role::canvas);
+            canvas_ = pane.canvas;
+            return;
+        }
+}
+
 void OverlayController::syncViews()
 {
+    followNote();
     if (canvas_)
         canvas_->sync();
     for (const Pane &pane : std::as_const(panes_))
@@ -485,7 +512,17 @@ void OverlayController::sizeChanged()
     AnnotationSupport::storeSize(prefs_, session_->document());
     syncViews();
     if (canvas_) {
-        // Beside the pointer when it is over the canvas, else in the canvas's middle.
+        // Beside the pointer when it is over the canvas, else in the canvas's middle. On several
+        // outputs: over the part of it on the pointer's output, where the pointer was last seen.
+        if (panes_.size() > 1) {
+            for (const Pane &pane : std::as_const(panes_))
+                if (pane.backdrop == pointerOn_ && pane.canvas && pane.canvas->geometry().contains(pointerAt_)) {
+                    pane.canvas->showSizePreview(QPointF(pointerAt_ - pane.canvas->pos()));
+                    return;
+                }
+            canvas_->showSizePreview(QPointF(canvas_->rect().center()));
+            return;
+        }
         const QPointF at = QPointF(canvas_->mapFromGlobal(QCursor::pos()));
         canvas_->showSizePreview(canvas_->rect().contains(at.toPoint()) ? at
                                                                         : QPointF(canvas_->rect().center()));
@@ -613,7 +650,7 @@ bool OverlayController::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     // Every other key goes to the session (an open note's field edits with its own).
-    return AnnotationSupport::routeKey(watched, key, *session_, canvas_, window_.get(),
+    return AnnotationSupport::routeKey(watched, key, *session_, canvas_, canvas_ ? canvas_->window() : window_.get(),
                                        [this](const Effects &e) { carryOut(e); });
 }
 

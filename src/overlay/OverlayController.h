@@ -198,14 +198,17 @@ private:
     void hideForAdjusting();
     std::optional<Picture> renderCanvas();
     void routeKeys(bool on);
+    // A note opened on another output than the canvas's: that output's view becomes the
+    // canvas, whose field the note is typed in.
+    void followNote();
     void syncViews();
     void connectBackdrop(BackdropView *backdrop);
     // The output's part of the session that holds the canvas and the toolbar, in overlay
     // space (the whole session on one output).
     QRectF hostArea() const;
-    // The backdrop of the output that holds most of `selection`; the canvas and the toolbar go
-    // there, mirrors of the canvas on the others.
-    void chooseHost(const QRectF &selection);
+    // The backdrop of the output toolbarOutput() picks for `selection`; the canvas and the
+    // toolbar go there, mirrors of the canvas on the others.
+    void chooseHost(const QRectF &selection, qreal toolbarWidth);
     bool ownsWindow(const QWidget *window) const;
     // Where the platform cannot tell where the pointer is: the read-out at the place the
     // program last saw it, on the output that holds it, else in the middle of the first
@@ -215,6 +218,10 @@ private:
     // next capture's seed.
     void notePointer(const QWidget &widget, QPointF position);
     bool anyWindowHasKeys() const;
+    // Where the pointer was last seen over one of the windows: that window's backdrop and the
+    // place in it.
+    BackdropView *pointerOn_ = nullptr;
+    QPoint pointerAt_;
 
     // One window per output; the first is window_.
     struct Pane {

@@ -3,6 +3,24 @@
 
 #include <algorithm>
 
+int toolbarOutput(const QList<QRectF> &outputs, const QRectF &selection, qreal toolbarWidth)
+{
+    int chosen = -1;
+    qreal best = -1;
+    bool bestFits = false;
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const QRectF common = outputs[i] & selection;
+        const qreal area = common.isEmpty() ? 0 : common.width() * common.height();
+        const bool fits = area > 0 && outputs[i].width() >= toolbarWidth + 8;
+        if (fits != bestFits ? fits : area > best) {
+            best = area;
+            bestFits = fits;
+            chosen = int(i);
+        }
+    }
+    return chosen;
+}
+
 QPointF toolbarOrigin(const QRectF &selection, const QSizeF &size, const QRectF &bounds)
 {
     // y up: y() is the bottom edge, y() + height() the top edge.

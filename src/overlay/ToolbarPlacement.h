@@ -4,9 +4,15 @@
 // Where the annotation toolbar goes. Every value is in overlay space: points, origin at the
 // bottom-left corner of the captured screen, y upward (a rectangle's y() is its bottom edge).
 
+#include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+
+// Of a capture over several outputs, the one the toolbar (and the canvas) go on: the one
+// holding most of the selection among those it touches that are wide enough for the toolbar
+// (4 points each side), of all it touches when none is. -1 for no outputs.
+int toolbarOutput(const QList<QRectF> &outputs, const QRectF &selection, qreal toolbarWidth);
 
 // The toolbar's bottom-left corner for a selection: 8 points below it with the right edges
 // aligned; above it when there is no room below; inside it, 8 points above its bottom edge,

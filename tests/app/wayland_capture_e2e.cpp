@@ -485,6 +485,137 @@ TEST(WaylandCapture, ADragAcrossTwoOutputsGivesOnePictureOfBoth)
     EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "an overlay stayed open";
 }
 
+// Two outputs of different scales side by side: what each overlay shows is the frozen layout
+// at its output's size. Before the first drag the horizontal guide through the pointer on the
+// left output runs on across the right one; after a drag across the boundary, at points on
+// both outputs, the screen shows the frozen pixels inside the selection and the same pixels
+// dimmed outside it (grim's shots of each output, taken before, are the oracle); a note
+// opened on the second output shows there.
+TEST(WaylandCapture, OnOutputsOfTwoScalesEachOverlayShowsTheFrozenLayoutAtItsSize)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() != 2 || outputs[0].scale == outputs[1].scale)
+        GTEST_SKIP() << "needs sway with two outputs of different scales";
+    const Output left = outputs[0], right = outputs[1];
+    ASSERT_EQ(right.layout.left(), left.layout.right() + 1) << "the outputs side by side";
+    ASSERT_GE(right.layout.width(), 400);
+    ASSERT_GE(right.layout.height(), 360);
+    QRect bounds = left.layout | right.layout;
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.send(QStringLiteral("extent %1 %2").arg(bounds.right() + 1).arg(bounds.bottom() + 1));
+    input.move(left.layout.center());
+    input.send(QStringLiteral("sleep 300"));
+    const auto shotOf = [](const Output &o) {
+        const QString file = QDir::home().filePath(o.name + QStringLiteral("-now.png"));
+        run(QStringLiteral("grim"), {QStringLiteral("-o"), o.name, file});
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before[2] = {shotOf(left), shotOf(right)};
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(before[i].size(), outputs[i].layout.size() * outputs[i].scale) << outputs[i].name.toStdString();
+
+    const int shown = logCount(QStringLiteral("overlay shown"));
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture")});
+    waitFor([&] { return logCount(QStringLiteral("overlay shown")) > shown; }, 10000);
+    ASSERT_EQ(logCount(QStringLiteral("overlay shown")), shown + 1) << logText().toStdString();
+
+    // The guide: some pixel row within 4 points of the pointer's height on the right output
+    // differs from the frozen one along a quarter of its width or more.
+    const int boundary = right.layout.left(), guideY = 250;
+    input.move(QPoint(boundary - 200, guideY));
+    const auto guideCrosses = [&] {
+        const QImage now = shotOf(right);
+        if (now.size() != before[1].size())
+            return false;
+        for (int y = int((guideY - 4) * right.scale); y <= int((guideY + 4) * right.scale); ++y) {
+            int changed = 0;
+            for (int x = 0; x < now.width(); ++x)
+                changed += now.pixel(x, y) != before[1].pixel(x, y);
+            if (changed * 4 >= now.width())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(guideCrosses, 3000, 50)) << "the horizontal guide stops at the left output's edge";
+
+    // 150 points on the left output, 250 on the right one.
+    const QRect region(QPoint(boundary - 150, 100), QPoint(boundary + 250, 300));
+    input.drag(region.topLeft(), region.bottomRight());
+    // Flat areas of the outputs' patterns, clear of the selection's outline, its size label,
+    // the toolbar and the text in the middle of each output (layout points).
+    struct Sample {
+        QPoint at;
+        bool inside;
+    };
+    const int rw = right.layout.width(), rh = right.layout.height();
+    const std::vector<Sample> samples{
+        {{100, 100}, false},
+        {{boundary - 140, left.layout.height() - 200}, false},
+        {{boundary - 100, 250}, true},
+        {{boundary + 60, 40}, false},
+        {{boundary + rw - 60, 40}, false},
+        {{boundary + rw - 30, rh - 12}, false},
+        {{boundary + 60, 170}, true},
+        {{boundary + 120, 260}, true},
+    };
+    const auto dimmed = [](QRgb c) {
+        return qRgb(qRound(qRed(c) * 0.7), qRound(qGreen(c) * 0.7), qRound(qBlue(c) * 0.7));
+    };
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 3;
+    };
+    QStringList wrong;
+    const auto showsTheLayout = [&] {
+        wrong.clear();
+        const QImage now[2] = {shotOf(left), shotOf(right)};
+        for (const Sample &sample : samples) {
+            const int i = right.layout.contains(sample.at) ? 1 : 0;
+            const QPoint at = ((sample.at - outputs[i].layout.topLeft()) * outputs[i].scale);
+            const QRgb frozen = before[i].pixel(at);
+            const QRgb want = sample.inside ? frozen : dimmed(frozen);
+            const QRgb got = now[i].valid(at) ? now[i].pixel(at) : 0;
+            if (!near(got, want))
+                wrong << QStringLiteral("(%1,%2) %3: #%4, not #%5")
+                             .arg(sample.at.x())
+                             .arg(sample.at.y())
+                             .arg(sample.inside ? QStringLiteral("inside") : QStringLiteral("outside"))
+                             .arg(got & 0xffffff, 6, 16, QLatin1Char('0'))
+                             .arg(want & 0xffffff, 6, 16, QLatin1Char('0'));
+        }
+        return wrong.isEmpty();
+    };
+    EXPECT_TRUE(waitFor(showsTheLayout, 3000, 50)) << wrong.join(QStringLiteral("\n")).toStdString();
+
+    // A note opened on the right output's part of the selection (T, a click, "hello") is
+    // typed where it is: its field shows there.
+    input.send(QStringLiteral("key 20"));
+    const QPoint note(boundary + 150, 140);
+    input.move(note);
+    input.send(QStringLiteral("click"));
+    for (const char *key : {"35", "18", "38", "38", "24"})
+        input.send(QStringLiteral("key ") + QLatin1String(key));
+    const auto noteShows = [&] {
+        const QImage now = shotOf(right);
+        const QPoint at = (note - right.layout.topLeft()) * right.scale;
+        int changed = 0;
+        for (int y = at.y(); y < at.y() + int(20 * right.scale); ++y)
+            for (int x = at.x(); x < at.x() + int(60 * right.scale); ++x)
+                changed += now.valid(x, y) && !near(now.pixel(x, y), before[1].pixel(x, y));
+        return changed * 4 > int(20 * 60 * right.scale * right.scale);
+    };
+    EXPECT_TRUE(waitFor(noteShows, 3000, 50)) << "the note's field is not on the output the note is on";
+    input.send(QStringLiteral("key 1")); // the note goes
+
+    input.send(QStringLiteral("key 1"));
+    const int slower = qEnvironmentVariableIsSet("ASAN_OPTIONS") ? 4 : 1;
+    waitFor([] { return outputsWithTesselWindows().isEmpty(); }, 2000 * slower);
+    EXPECT_TRUE(outputsWithTesselWindows().isEmpty()) << "an overlay stayed open";
+}
+
 // A tray host that draws no D-Bus menus (swaybar) only reports clicks on the icon: a right
 // click (ContextMenu) and a left one (Activate) each open the menu's window, and its capture
 // item captures.

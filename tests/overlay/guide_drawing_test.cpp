@@ -119,6 +119,43 @@ TEST(GuideDrawing, TheCaretComesAndGoes)
     EXPECT_GE(changed.height(), 6);
 }
 
+// A view over two outputs (one window each shows its part): a 600x400 one and, right of it, a
+// 500x250 one whose top is the view's, so the view's lower right corner lies on no output.
+// Whatever goes beside the pointer stays on the pointer's output; the hint tops it.
+TEST(GuideDrawing, OverSeveralOutputsTheHintAndPlateStayOnThePointersOutput)
+{
+    const QSize size(1100, 400);
+    const QList<QRectF> outputs{QRectF(0, 0, 600, 400), QRectF(600, 150, 500, 250)};
+    const auto inked = [](const QImage &img, const QRect &r) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (maxChannelDiff(img.pixel(x, y), qRgb(255, 255, 255)) > 60)
+                    return true;
+        return false;
+    };
+    {
+        SCOPED_TRACE("the hint on the right output");
+        const QImage img =
+            render({.pointer = QPointF(900, 300), .hint = true, .outputs = outputs}, size, flatWhite(size));
+        EXPECT_TRUE(inked(img, QRect(600, 12, 500, 20)));
+        EXPECT_FALSE(inked(img, QRect(0, 0, 600, 40)));
+    }
+    {
+        // On one screen the plate would go right of the pointer, onto the other output.
+        SCOPED_TRACE("the plate at the left output's right edge");
+        const QImage img = render({.pointer = QPointF(590, 300), .outputs = outputs}, size, flatWhite(size));
+        EXPECT_TRUE(inked(img, QRect(450, 110, 130, 50)));
+        EXPECT_FALSE(inked(img, QRect(602, 102, 200, 80))); // below the horizontal guide
+    }
+    {
+        // Below the pointer would be below the right output, where no output shows it.
+        SCOPED_TRACE("the plate at the right output's bottom edge");
+        const QImage img = render({.pointer = QPointF(900, 160), .outputs = outputs}, size, flatWhite(size));
+        EXPECT_TRUE(inked(img, QRect(910, 170, 150, 70)));
+        EXPECT_FALSE(inked(img, QRect(902, 250, 198, 150)));
+    }
+}
+
 struct GoldenCase {
     const char *name;
     GuideState state;

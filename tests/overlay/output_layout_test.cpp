@@ -8,12 +8,14 @@
 namespace {
 
 // An output whose every pixel tells where it is: red = its own x pixel, green = y, blue = id.
+// Its pixel ratio is the output's scale, as a grab sets it.
 OutputPart layoutOutput(QRectF frame, qreal scale, int id)
 {
     QImage image(QSize(int(frame.width() * scale), int(frame.height() * scale)), QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgb(x % 256, y % 256, id));
+    image.setDevicePixelRatio(scale);
     return {frame, image};
 }
 

@@ -31,4 +31,28 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"insideFullScreen", QRectF(0, 0, 1440, 900), QPointF(916, 8)}),
     [](const testing::TestParamInfo<PlacementCase> &info) { return std::string(info.param.name); });
 
+struct OutputCase {
+    const char *name;
+    QRectF selection; // overlay space, y up
+    int output;
+};
+
+class ToolbarOutput : public testing::TestWithParam<OutputCase> {};
+
+// A 1440 x 900 output with a 640 x 400 one right of it, tops aligned; a toolbar 864 wide.
+TEST_P(ToolbarOutput, GoesWhereMostOfTheSelectionIsAndTheToolbarFits)
+{
+    const QList<QRectF> outputs{QRectF(0, 0, 1440, 900), QRectF(1440, 500, 640, 400)};
+    EXPECT_EQ(toolbarOutput(outputs, GetParam().selection, 864), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolbarOutput,
+    testing::Values(
+        OutputCase{"mostOnTheWideOne", QRectF(1200, 600, 300, 200), 0},
+        // 250 of 400 points wide on the narrow output, which cannot hold the toolbar.
+        OutputCase{"mostOnTheNarrowOne", QRectF(1290, 600, 400, 150), 0},
+        OutputCase{"onlyOnTheNarrowOne", QRectF(1500, 600, 300, 200), 1}),
+    [](const testing::TestParamInfo<OutputCase> &info) { return std::string(info.param.name); });
+
 } // namespace
