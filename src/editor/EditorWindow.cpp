@@ -202,8 +202,24 @@ void EditorWindow::carryOut(const Effects &e)
         requestClose();
 }
 
+bool EditorWindow::handPicture()
+{
+    if (!onPicture)
+        return false;
+    const auto hand = onPicture;
+    std::optional<Picture> picture = session_.renderPicture();
+    syncViews();
+    QPointer<EditorWindow> self(this);
+    hand(std::move(picture));
+    if (self)
+        self->closeNow();
+    return true;
+}
+
 void EditorWindow::exportImage()
 {
+    if (handPicture())
+        return;
     std::optional<Picture> picture = session_.renderPicture();
     syncViews();
     QPointer<EditorWindow> self(this);
@@ -219,6 +235,8 @@ void EditorWindow::exportImage()
 
 void EditorWindow::saveAs()
 {
+    if (handPicture())
+        return;
     // The dialog runs its own event loop; it must not run inside a key handler of this
     // window: the picture is rendered now and the rest follows on the next turn. The window
     // stays open under the dialog and closes once a file is written; a cancelled dialog

@@ -49,6 +49,14 @@ void Platform::answerLater(qsizetype count, GrabDone done)
         Qt::QueuedConnection);
 }
 
+void Platform::chooseWindow(std::function<void(ChosenPicture)> done)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done = std::move(done)] { done({QImage(), false, QStringLiteral("this desktop offers no choice of a window")}); },
+        Qt::QueuedConnection);
+}
+
 void Platform::whenOffScreen(const QList<quintptr> &hidden, std::function<void()> then)
 {
     // No way to ask: the compositor draws its next frame within this time.

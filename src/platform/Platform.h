@@ -7,6 +7,7 @@
 #include "capture/PageScroller.h"
 #include "platform/ScreenInfo.h"
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -78,6 +79,20 @@ public:
         Q_UNUSED(skip);
         return {};
     }
+
+    // Where windowFrames() is empty, the desktop may still let the user choose a window in a
+    // dialog of its own (the Screenshot portal's interactive request, GNOME and KDE): whether
+    // it does in this session, and the choice. `done` is called once on the main thread,
+    // never before chooseWindow() returns, with the picture of what the user chose (at its
+    // own pixels, device pixel ratio 1), or none: cancelled when the user closed the dialog,
+    // else `error` says why, for the log.
+    struct ChosenPicture {
+        QImage image;
+        bool cancelled = false;
+        QString error;
+    };
+    virtual bool offersWindowChoice() const { return false; }
+    virtual void chooseWindow(std::function<void(ChosenPicture)> done);
 
     // --- The long capture
 

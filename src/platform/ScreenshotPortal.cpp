@@ -26,7 +26,7 @@ ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QObject *parent) : QObje
 
 ScreenshotPortal::~ScreenshotPortal() { unwatch(); }
 
-void ScreenshotPortal::request(Done done, int timeoutMs)
+void ScreenshotPortal::request(Done done, int timeoutMs, bool interactive)
 {
     if (pending) {
         QTimer::singleShot(0, this, [done] { done({QImage(), QStringLiteral("a screenshot is already asked for"), false}); });
@@ -45,7 +45,7 @@ void ScreenshotPortal::request(Done done, int timeoutMs)
                                                        QStringLiteral("org.freedesktop.portal.Screenshot"),
                                                        QStringLiteral("Screenshot"));
     const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("interactive"), false},
+                              {QStringLiteral("interactive"), interactive},
                               {QStringLiteral("modal"), false}};
     call << QString() << options;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), this);
@@ -73,7 +73,7 @@ void ScreenshotPortal::onResponse(uint code, const QVariantMap &results)
         finish({QImage(),
                 code == 1 ? QStringLiteral("the Screenshot portal's request was cancelled")
                           : QStringLiteral("the Screenshot portal refused the request (response %1)").arg(code),
-                true});
+                true, code == 1});
         return;
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());

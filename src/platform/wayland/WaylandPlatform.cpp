@@ -152,6 +152,48 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
     }
 }
 
+bool WaylandPlatform::offersWindowChoice() const
+{
+    return grabPath() == GrabPath::portal &&
+           WaylandAdvice::desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), false, true) !=
+               WaylandAdvice::Desktop::wlroots;
+}
+
+void WaylandPlatform::chooseWindow(std::function<void(ChosenPicture)> done)
+{
+    if (!offersWindowChoice()) {
+        Platform::chooseWindow(std::move(done));
+        return;
+    }
+    if (!portal)
+        portal = std::make_unique<ScreenshotPortal>();
+    appLog(QStringLiteral("grab: asking the Screenshot portal to let the user choose a window"));
+    // The user looks for the window in the desktop's dialog: longer than a plain request.
+    int answerWithinMs = 300000;
+#ifdef TESSEL_TEST_HOOKS
+    if (const int ms = qEnvironmentVariableIntValue("TESSEL_TEST_PORTAL_TIMEOUT_MS"); ms > 0)
+        answerWithinMs = ms;
+#endif
+    QElapsedTimer timer;
+    timer.start();
+    portal->request(
+        [done = std::move(done), timer](ScreenshotPortal::Result result) {
+            if (!result.error.isEmpty()) {
+                appLog(QStringLiteral("grab: ") + result.error);
+                done({QImage(), result.cancelled, result.error});
+                return;
+            }
+            QImage image = result.image.convertToFormat(QImage::Format_RGB32);
+            image.setDevicePixelRatio(1);
+            appLog(QStringLiteral("grab: Screenshot portal, the chosen %1x%2 picture in %3 ms")
+                       .arg(image.width())
+                       .arg(image.height())
+                       .arg(timer.elapsed()));
+            done({image, false, QString()});
+        },
+        answerWithinMs, true);
+}
+
 void WaylandPlatform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
 {
     if (Sandbox::flatpak()) {

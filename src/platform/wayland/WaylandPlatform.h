@@ -33,6 +33,11 @@ public:
     void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
     void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
     GrabAdvice grabFailureAdvice() const override;
+    // Where the grab is the Screenshot portal's, its interactive request: the desktop's dialog
+    // (GNOME, KDE) lets the user pick the window. The wlroots desktops' portal has no such
+    // dialog (it hands back the whole output), so none is offered there.
+    bool offersWindowChoice() const override;
+    void chooseWindow(std::function<void(ChosenPicture)> done) override;
 
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
