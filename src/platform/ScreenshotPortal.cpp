@@ -8,7 +8,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QUrl>
 
 ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QObject *parent) : QObject(parent), bus(bus)
@@ -117,11 +119,20 @@ void ScreenshotPortal::unwatch()
     requestPath.clear();
 }
 
-QList<QImage> ScreenshotPortal::cut(const QImage &layout, const QList<ScreenInfo> &screens)
+QList<ScreenInfo> ScreenshotPortal::sessionScreens()
+{
+    QList<ScreenInfo> all;
+    for (QScreen *s : QGuiApplication::screens())
+        all.append(ScreenInfo::from(s));
+    return all;
+}
+
+QList<QImage> ScreenshotPortal::cut(const QImage &layout, const QList<ScreenInfo> &screens,
+                                    const QList<ScreenInfo> &everyScreen)
 {
     QList<QImage> parts;
     QRect bounds;
-    for (const ScreenInfo &s : screens)
+    for (const ScreenInfo &s : everyScreen.isEmpty() ? screens : everyScreen)
         bounds |= s.geometry;
     if (layout.isNull() || bounds.isEmpty()) {
         for (qsizetype i = 0; i < screens.size(); ++i)

@@ -47,8 +47,13 @@ public:
     void request(Done done, int timeoutMs = 20000, bool interactive = false);
 
     // Each screen's part of the layout image, in the image's own pixels with the matching
-    // device pixel ratio. The image spans the screens' bounding box.
-    static QList<QImage> cut(const QImage &layout, const QList<ScreenInfo> &screens);
+    // device pixel ratio. The image spans the bounding box of `everyScreen` (all the
+    // session's screens: the portal shoots them all, also for one of them); empty: of
+    // `screens` themselves.
+    static QList<QImage> cut(const QImage &layout, const QList<ScreenInfo> &screens,
+                             const QList<ScreenInfo> &everyScreen = {});
+    // The session's screens as they are now, for cut().
+    static QList<ScreenInfo> sessionScreens();
 
 private slots:
     void onResponse(uint code, const QVariantMap &results);

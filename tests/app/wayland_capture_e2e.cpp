@@ -417,6 +417,50 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     }
 }
 
+// On GNOME the capture modes take the same grab as every capture there, the Screenshot
+// portal's: --mode desktop --no-edit --output - is the portal's own shot of the layout (the
+// monitors at scale 1, side by side), --mode screen the primary monitor's part of it (a
+// Wayland client does not know where the pointer is).
+TEST(WaylandCapture, OnGnomeTheDesktopAndScreenModesAreThePortalsShot)
+{
+    if (!onGnome() || qEnvironmentVariable("TESSEL_GNOME_GRANT") != QLatin1String("1"))
+        GTEST_SKIP() << "needs GNOME with the pre-granted Screenshot portal";
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    QList<ScreenInfo> screens;
+    for (QScreen *s : QGuiApplication::screens())
+        screens.append(ScreenInfo::from(s));
+    const QImage layout = portalShot().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(layout.isNull());
+    const qsizetype primary = QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen());
+    ASSERT_GE(primary, 0);
+    QImage primaryShot = ScreenshotPortal::cut(layout, screens)[primary].convertToFormat(QImage::Format_RGB32);
+    primaryShot.setDevicePixelRatio(1);
+
+    const struct {
+        const char *mode;
+        QImage expected;
+    } rows[] = {{"desktop", layout}, {"screen", primaryShot}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        const int before = logCount(QStringLiteral("grab: Screenshot portal, "));
+        QProcess command;
+        command.start(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture"), QStringLiteral("--mode"),
+                                                   QLatin1String(row.mode), QStringLiteral("--no-edit"),
+                                                   QStringLiteral("--output"), QStringLiteral("-")});
+        ASSERT_TRUE(command.waitForFinished(20000));
+        EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+        QImage picture = QImage::fromData(command.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+        picture.setDevicePixelRatio(1);
+        EXPECT_EQ(logCount(QStringLiteral("grab: Screenshot portal, ")), before + 1) << "not the portal's grab";
+        ASSERT_EQ(picture.size(), row.expected.size());
+        EXPECT_TRUE(picture == row.expected) << "not the portal's pixels";
+    }
+    EXPECT_TRUE(tesselWindows().empty()) << "no overlay opens with --no-edit";
+    EXPECT_TRUE(portalFiles().isEmpty()) << "the portal's file is left: " << portalFiles().join(' ').toStdString();
+}
+
 // Two outputs: a drag that starts on one and ends on the other makes one selection over
 // both; the picture holds both outputs' pixels side by side (grim's shot of the layout is
 // the oracle), and every overlay closes. The drag starts the moment the log says shown.

@@ -130,7 +130,7 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
             QList<Grab> grabs;
             if (result.error.isEmpty()) {
                 appLog(QStringLiteral("grab: Screenshot portal, %1 screens in %2 ms").arg(screens.size()).arg(timer.elapsed()));
-                for (const QImage &part : ScreenshotPortal::cut(result.image, screens))
+                for (const QImage &part : ScreenshotPortal::cut(result.image, screens, ScreenshotPortal::sessionScreens()))
                     grabs.append(Grab(part));
             } else {
                 portalRefused = result.refused || result.error.contains(QLatin1String("no answer"));
