@@ -217,6 +217,14 @@
         <source>Cửa sổ đã chụp</source>
         <translation>Captured window</translation>
     </message>
+    <message>
+        <source>Không đọc được ảnh trong bộ nhớ tạm.</source>
+        <translation>The picture on the clipboard could not be read.</translation>
+    </message>
+    <message>
+        <source>Trên desktop này Tessel đọc bộ nhớ tạm bằng wl-paste: hãy cài gói wl-clipboard.</source>
+        <translation>On this desktop Tessel reads the clipboard with wl-paste: install the wl-clipboard package.</translation>
+    </message>
 </context>
 <context>
     <name>Brand</name>

@@ -412,6 +412,26 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     emit closed();
 }
 
+void EditorWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || activeLogged_)
+        return;
+    // The first time the keys come here; the window has its size by then. The canvas is
+    // given in the window's own coordinates too: a Wayland client does not learn where its
+    // window is, so the log's global place is not the screen's there.
+    activeLogged_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!canvas_)
+            return;
+        const QPoint at = canvas_->mapTo(this, QPoint(0, 0));
+        appLog(QStringLiteral("editor has the keys: canvas at %1,%2 in its window, zoom %3%")
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(qRound(zoom_ * 100)));
+    });
+}
+
 bool EditorWindow::zoomKey(const QKeyEvent &key)
 {
     if (!(key.modifiers() & Qt::ControlModifier))

@@ -81,6 +81,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void carryOut(const Effects &effects);
@@ -117,4 +118,5 @@ private:
     double zoom_ = 1;
     int wheelRemainder_ = 0;
     bool closing_ = false;
+    bool activeLogged_ = false;
 };

@@ -7,6 +7,7 @@
 #include "capture/PageScroller.h"
 #include "platform/ScreenInfo.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -163,6 +164,20 @@ public:
 
     // Where exports put the picture. Stays valid for the platform's life.
     virtual Clipboard &clipboard() = 0;
+
+    // The picture on the clipboard, for the tray's item that opens it in an editor: `done`
+    // is called once on the main thread, never before this returns, with the picture as Qt
+    // sees it, or else its encoded bytes read another way (to be checked and decoded by
+    // the caller), or neither: the clipboard holds no picture, and `problem` says why when
+    // it could not be read at all.
+    struct ClipboardPicture {
+        QImage image;
+        QByteArray bytes;
+        QString problem;
+        // The tool that reads it here (wl-paste) is not installed.
+        bool toolMissing = false;
+    };
+    virtual void readClipboardPicture(std::function<void(ClipboardPicture)> done);
 
     // --- The display connection
 

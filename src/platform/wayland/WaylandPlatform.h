@@ -52,6 +52,11 @@ public:
     bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
 
     Clipboard &clipboard() override;
+    // A Wayland client is offered the clipboard only while one of its windows has the
+    // keyboard; a tray item is chosen while none has. Where Qt sees no picture, wl-paste
+    // reads it (through the compositor's data-control protocol on wlroots and KDE, else by
+    // a surface of its own that takes the focus for a moment).
+    void readClipboardPicture(std::function<void(ClipboardPicture)> done) override;
 
     // The grab this session offers, found once (the first call asks the compositor and the
     // session bus).
