@@ -5,7 +5,9 @@
 #   monitors  (two monitors) --mode desktop --no-edit --output - is the root window;
 #             --mode screen is the pointer's monitor; --region is exactly that rectangle,
 #             --mode last takes it again; exit 2 for a region outside every monitor, a bad
-#             mode, --output - to a terminal; the bus method names its errors
+#             mode, --output - to a terminal; the bus method names its errors. With
+#             QT_SCREEN_SCALE_FACTORS="LEFT=1;RIGHT=2" the right monitor is at scale 2: the
+#             desktop and the screen are still native pixels, a region on it twice its size
 #   delay     --delay 2: the screen as it is after 2 s, not at 1 s when it changed; the
 #             countdown is not in the picture; a click on the countdown cancels (exit 5);
 #             a folder removed during the delay fails the write (exit 4)
@@ -70,8 +72,11 @@ monitors)
   convert "$work/root.png" -crop 1280x1024+1440+0 +repage "$work/right.png"
   same_picture "$work/right.png" "$work/out" "the screen is not the monitor under the pointer"
   expect_status 0 --region 300x200+1400+40 --no-edit --output "$work/region.png"
-  # On the monitor holding most of it, cut at its edge.
-  convert "$work/root.png" -crop 260x200+1440+40 +repage "$work/want.png"
+  # On the monitor holding most of it, cut at its edge; at its own scale (Qt keeps a
+  # screen's top-left at its native place, and scales its size).
+  s=1
+  [[ "${QT_SCREEN_SCALE_FACTORS:-}" =~ RIGHT=([0-9]+) ]] && s=${BASH_REMATCH[1]}
+  convert "$work/root.png" -crop $((260 * s))x$((200 * s))+1440+$((40 * s)) +repage "$work/want.png"
   same_picture "$work/want.png" "$work/region.png" "the region is not that rectangle"
   expect_status 0 --region 120x80+10+20 --no-edit --output "$work/"
   [ "$(cat "$work/out")" != "" ] && [ -f "$(cat "$work/out")" ] || tessel_fail "$row: no file named for the folder"
