@@ -417,9 +417,9 @@ void EditorWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || activeLogged_)
         return;
-    // The first time the keys come here; the window has its size by then. The canvas is
-    // given in the window's own coordinates too: a Wayland client does not learn where its
-    // window is, so the log's global place is not the screen's there.
+    // The first time the keys come here; the window has its size by then. The canvas's
+    // place is in the window's own coordinates: a Wayland client does not learn where its
+    // window is, so a global place would not be the screen's there.
     activeLogged_ = true;
     QTimer::singleShot(0, this, [this] {
         if (!canvas_)
