@@ -20,9 +20,11 @@ set(TESSEL_DEB_DEPENDS
   tesseract-ocr-vie
   tesseract-ocr-eng)
 # Recommends, what most installs want: the desktop portal (the grab and the shortcut on GNOME
-# and KDE, files and autostart in a sandbox), grim (the fallback grab on wlroots desktops) and
-# xdg-utils (xdg-open shows the folder of a saved picture).
-set(TESSEL_DEB_RECOMMENDS xdg-desktop-portal grim xdg-utils)
+# and KDE, files and autostart in a sandbox), grim (the fallback grab on wlroots desktops),
+# wl-clipboard (wl-paste reads the clipboard for the tray's editor item on Wayland, where no
+# window of the program has the focus) and xdg-utils (xdg-open shows the folder of a saved
+# picture).
+set(TESSEL_DEB_RECOMMENDS xdg-desktop-portal grim wl-clipboard xdg-utils)
 # Suggests: ImageMagick's import, the fallback grab on X11 when the X server's own grab fails
 # (rare, and it brings some fifty packages); the fcitx input method's Qt 6 frontend (ibus's
 # is part of Qt); Qt's translations of its own dialogs.

@@ -201,6 +201,30 @@
         <source>Không đọc được %1.</source>
         <translation>Could not read %1.</translation>
     </message>
+    <message>
+        <source>Không chụp được một cửa sổ trên desktop này: desktop không cho biết các cửa sổ đang mở, cũng không cho chọn một cửa sổ. Hãy chụp một vùng.</source>
+        <translation>A window cannot be captured on this desktop: it neither tells which windows are open nor lets you choose one. Capture a region instead.</translation>
+    </message>
+    <message>
+        <source>Desktop không đưa ảnh của cửa sổ đã chọn.</source>
+        <translation>The desktop gave no picture of the chosen window.</translation>
+    </message>
+    <message>
+        <source>Không mở được ảnh của cửa sổ đã chọn.</source>
+        <translation>The picture of the chosen window could not be opened.</translation>
+    </message>
+    <message>
+        <source>Cửa sổ đã chụp</source>
+        <translation>Captured window</translation>
+    </message>
+    <message>
+        <source>Không đọc được ảnh trong bộ nhớ tạm.</source>
+        <translation>The picture on the clipboard could not be read.</translation>
+    </message>
+    <message>
+        <source>Trên desktop này Tessel đọc bộ nhớ tạm bằng wl-paste: hãy cài gói wl-clipboard.</source>
+        <translation>On this desktop Tessel reads the clipboard with wl-paste: install the wl-clipboard package.</translation>
+    </message>
 </context>
 <context>
     <name>Brand</name>

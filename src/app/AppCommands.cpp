@@ -132,16 +132,32 @@ void AppDelegate::setupStatusItem()
 
 void AppDelegate::editClipboard()
 {
-    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    const QImage picture = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
-    if (picture.isNull()) {
-        appLog(QStringLiteral("edit clipboard: the clipboard holds no picture"));
-        showPictureProblem(tr("Bộ nhớ tạm không có ảnh nào."),
-                           tr("Sao chép một ảnh (hoặc chụp màn hình) rồi chọn lại mục này."));
-        return;
-    }
-    if (editors_)
-        editors_->open(picture, Editors::clipboardTitle());
+    QPointer<AppDelegate> self(this);
+    platform_.readClipboardPicture([self](Platform::ClipboardPicture seen) {
+        if (!self)
+            return;
+        QImage picture = seen.image;
+        QString error;
+        // Bytes read past Qt (wl-paste) are checked as a file's are before they are decoded.
+        if (picture.isNull() && !seen.bytes.isEmpty())
+            picture = ReadTextCommand::decodeImage(seen.bytes, &error);
+        if (picture.isNull()) {
+            const QString why = !error.isEmpty() ? error : seen.problem;
+            appLog(why.isEmpty() ? QStringLiteral("edit clipboard: the clipboard holds no picture")
+                                 : QStringLiteral("edit clipboard: the clipboard could not be read: ") + why);
+            if (why.isEmpty())
+                self->showPictureProblem(tr("Bộ nhớ tạm không có ảnh nào."),
+                                         tr("Sao chép một ảnh (hoặc chụp màn hình) rồi chọn lại mục này."));
+            else
+                self->showPictureProblem(tr("Không đọc được ảnh trong bộ nhớ tạm."),
+                                         seen.toolMissing ? tr("Trên desktop này Tessel đọc bộ nhớ tạm bằng wl-paste: "
+                                                               "hãy cài gói wl-clipboard.")
+                                                          : why);
+            return;
+        }
+        if (self->editors_)
+            self->editors_->open(picture, Editors::clipboardTitle());
+    });
 }
 
 void AppDelegate::copyAgain(const QString &path)

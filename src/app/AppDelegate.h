@@ -77,6 +77,9 @@ public:
     // its one-line reason, or the file written and/or the PNG (output "-").
     struct CaptureOutcome {
         QString error, message;
+        // What the person reads of a failure nobody waits for, in the program's language;
+        // empty: the message (English) is shown.
+        QString shown;
         QString path;
         QByteArray png;
     };
@@ -164,6 +167,8 @@ private:
     void finishModeCapture(QList<Grab> grabs, QList<ScreenInfo> targets);
     void deliverPicture(const QImage &image);
     void endModeCapture(const CaptureOutcome &outcome);
+    void chooseWindowForMode();
+    void finishChosenWindow(const QImage &image, bool cancelled, const QString &error);
     void rememberRegion(const QRect &layoutRect);
 
     CommandLine commandLine_;

@@ -12,6 +12,8 @@
 #include "capture/CapturePlan.h"
 #include "capture/ScreenChoice.h"
 #include "capture/WindowFrames.h"
+#include "editor/EditorWindow.h"
+#include "editor/Editors.h"
 #include "export/Exporter.h"
 #include "export/ImageFile.h"
 #include "export/ImageMimeData.h"
@@ -63,9 +65,9 @@ QPoint nativePointer(const ScreenInfo &screen)
     return screen.nativeGeometry.topLeft() + local.toPoint();
 }
 
-AppDelegate::CaptureOutcome failure(const char *name, const QString &message)
+AppDelegate::CaptureOutcome failure(const char *name, const QString &message, const QString &shown = {})
 {
-    return {QString::fromLatin1(name), message, {}, {}};
+    return {QString::fromLatin1(name), message, shown, {}, {}};
 }
 
 } // namespace
@@ -99,6 +101,7 @@ void AppDelegate::startCaptureWith(const CaptureOptions &options, OutcomeCallbac
         return;
     }
     QRect region;
+    bool chooseWindow = false;
     switch (options.mode) {
     case Mode::region:
         if (options.region) {
@@ -126,12 +129,18 @@ void AppDelegate::startCaptureWith(const CaptureOptions &options, OutcomeCallbac
         break;
     }
     case Mode::window:
+        // Where the desktop does not list its windows, its own dialog may let the user choose.
         if (platform_.windowFrames({}).isEmpty()) {
-            done(failure(CaptureError::notPossible,
-                         QStringLiteral("this desktop does not tell which windows it shows (%1), so a window "
-                                        "cannot be captured here; use --mode region")
-                             .arg(platform_.name())));
-            return;
+            if (!platform_.offersWindowChoice()) {
+                done(failure(CaptureError::notPossible,
+                             QStringLiteral("a window capture is not possible on this desktop (%1): it neither "
+                                            "tells which windows it shows nor lets the user choose one; use --mode region")
+                                 .arg(platform_.name()),
+                             tr("Không chụp được một cửa sổ trên desktop này: desktop không cho biết các cửa sổ "
+                                "đang mở, cũng không cho chọn một cửa sổ. Hãy chụp một vùng.")));
+                return;
+            }
+            chooseWindow = true;
         }
         break;
     case Mode::desktop:
@@ -154,6 +163,7 @@ void AppDelegate::startCaptureWith(const CaptureOptions &options, OutcomeCallbac
     ModeCapture &m = *modeCapture_;
     m.options = options;
     m.region = region;
+    m.chooseWindow = chooseWindow;
     m.started.start();
     appLog(QStringLiteral("capture: mode %1%2%3%4")
                .arg(CaptureOptions::modeName(options.mode),
@@ -208,6 +218,10 @@ void AppDelegate::countDown()
 void AppDelegate::grabForMode()
 {
     ModeCapture &m = *modeCapture_;
+    if (m.chooseWindow) {
+        chooseWindowForMode();
+        return;
+    }
     const CaptureOptions &o = m.options;
     const QList<QScreen *> screens = QGuiApplication::screens();
     QList<QScreen *> targets;
@@ -293,6 +307,78 @@ void AppDelegate::grabForMode()
                 self->finishModeCapture(std::move(grabs), infos);
             });
         });
+    });
+}
+
+void AppDelegate::chooseWindowForMode()
+{
+    ModeCapture &m = *modeCapture_;
+    // Our windows stay: the user may choose one of them in the desktop's dialog, and any
+    // other window's picture does not hold them.
+    QList<quintptr> hiddenIds;
+    if (m.counter) {
+        m.counter->hide();
+        hiddenIds.append(m.counter->winId());
+    }
+    if (!m.options.noEdit && backend_.closeAlert)
+        backend_.closeAlert();
+    capturing = true;
+    QPointer<AppDelegate> self(this);
+    platform_.whenOffScreen(hiddenIds, [self] {
+        if (!self)
+            return;
+        self->platform_.chooseWindow([self](Platform::ChosenPicture chosen) {
+            if (self)
+                self->finishChosenWindow(chosen.image, chosen.cancelled, chosen.error);
+        });
+    });
+}
+
+void AppDelegate::finishChosenWindow(const QImage &image, bool cancelled, const QString &error)
+{
+    capturing = false;
+    if (!modeCapture_)
+        return;
+    if (cancelled) {
+        endModeCapture(failure(CaptureError::cancelled, QStringLiteral("the choice of a window was cancelled")));
+        return;
+    }
+    if (image.isNull()) {
+        endModeCapture(failure(CaptureError::grabFailed, QStringLiteral("the desktop gave no picture of a window (%1)").arg(error),
+                               tr("Desktop không đưa ảnh của cửa sổ đã chọn.")));
+        return;
+    }
+    const CaptureOptions &o = modeCapture_->options;
+    if (o.noEdit) {
+        deliverPicture(image);
+        return;
+    }
+    // The chosen window's picture is not a screen to freeze under the overlay: it opens in an
+    // editor window, the whole picture the selection, with the overlay's marks and keys.
+    EditorWindow *editor = editors_ ? editors_->open(image, tr("Cửa sổ đã chụp")) : nullptr;
+    if (!editor) {
+        endModeCapture(failure(CaptureError::grabFailed, QStringLiteral("the editor did not open on the chosen window"),
+                               tr("Không mở được ảnh của cửa sổ đã chọn.")));
+        return;
+    }
+    const bool answered = modeCapture_->waited || !o.output.isEmpty() || o.copyOnly;
+    if (!answered) {
+        endModeCapture({});
+        return;
+    }
+    QPointer<AppDelegate> self(this);
+    editor->onPicture = [self](std::optional<Picture> picture) {
+        if (!self || !self->modeCapture_)
+            return;
+        if (!picture) {
+            self->endModeCapture(failure(CaptureError::writeFailed, QStringLiteral("the picture could not be made")));
+            return;
+        }
+        self->deliverPicture(picture->image);
+    };
+    connect(editor, &EditorWindow::closed, this, [self] {
+        if (self && self->modeCapture_)
+            self->endModeCapture(failure(CaptureError::cancelled, QStringLiteral("the capture was cancelled")));
     });
 }
 
@@ -465,10 +551,11 @@ void AppDelegate::endModeCapture(const CaptureOutcome &outcome)
     if (m->done) {
         m->done(outcome);
     } else if (!outcome.error.isEmpty() && outcome.error != QLatin1String(CaptureError::cancelled) &&
-               outcome.error != QLatin1String(CaptureError::grabFailed)) {
-        // Nobody waits for the answer (a delayed capture from the tray): the user is told.
+               (outcome.error != QLatin1String(CaptureError::grabFailed) || !outcome.shown.isEmpty())) {
+        // Nobody waits for the answer (a delayed capture from the tray): the user is told. A
+        // failed grab of the screens has told them already (the permission alert).
         auto *box = new QMessageBox(QMessageBox::Warning, tr("Tessel"), tr("Tessel chưa chụp được ảnh."));
-        box->setInformativeText(outcome.message);
+        box->setInformativeText(outcome.shown.isEmpty() ? outcome.message : outcome.shown);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setObjectName(QStringLiteral("captureFailed"));
         box->show();

@@ -23,5 +23,7 @@ struct AppDelegate::ModeCapture {
     // The region (layout) of region and last; the window's frame (native) of window.
     QRect region;
     QRect frame;
+    // Window mode where the desktop lists no windows: its own dialog lets the user choose.
+    bool chooseWindow = false;
     QElapsedTimer started;
 };

@@ -202,8 +202,24 @@ void EditorWindow::carryOut(const Effects &e)
         requestClose();
 }
 
+bool EditorWindow::handPicture()
+{
+    if (!onPicture)
+        return false;
+    const auto hand = onPicture;
+    std::optional<Picture> picture = session_.renderPicture();
+    syncViews();
+    QPointer<EditorWindow> self(this);
+    hand(std::move(picture));
+    if (self)
+        self->closeNow();
+    return true;
+}
+
 void EditorWindow::exportImage()
 {
+    if (handPicture())
+        return;
     std::optional<Picture> picture = session_.renderPicture();
     syncViews();
     QPointer<EditorWindow> self(this);
@@ -219,6 +235,8 @@ void EditorWindow::exportImage()
 
 void EditorWindow::saveAs()
 {
+    if (handPicture())
+        return;
     // The dialog runs its own event loop; it must not run inside a key handler of this
     // window: the picture is rendered now and the rest follows on the next turn. The window
     // stays open under the dialog and closes once a file is written; a cancelled dialog
@@ -392,6 +410,26 @@ void EditorWindow::closeEvent(QCloseEvent *event)
     }
     event->accept();
     emit closed();
+}
+
+void EditorWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || activeLogged_)
+        return;
+    // The first time the keys come here; the window has its size by then. The canvas's
+    // place is in the window's own coordinates: a Wayland client does not learn where its
+    // window is, so a global place would not be the screen's there.
+    activeLogged_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (!canvas_)
+            return;
+        const QPoint at = canvas_->mapTo(this, QPoint(0, 0));
+        appLog(QStringLiteral("editor has the keys: canvas at %1,%2 in its window, zoom %3%")
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(qRound(zoom_ * 100)));
+    });
 }
 
 bool EditorWindow::zoomKey(const QKeyEvent &key)

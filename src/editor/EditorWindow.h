@@ -26,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 class Platform;
@@ -60,6 +61,9 @@ public:
     // Whether the picture holds marks a close would lose.
     bool hasMarks() const;
 
+    // When set, Space and Return hand the finished picture here instead of to the clipboard
+    // and the files (a capture whose caller said where the picture goes); the window closes.
+    std::function<void(std::optional<Picture> picture)> onPicture;
     // Asked before marks are thrown away; true: close. Unset: a question box that closes the
     // window when its "close without saving" is clicked.
     std::function<bool()> confirmDiscard;
@@ -77,6 +81,7 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void carryOut(const Effects &effects);
@@ -85,6 +90,7 @@ private:
     void wheelZoom(int angleDelta, QPointF at, QWidget *over);
     void logPlacement();
     void exportImage();
+    bool handPicture();
     void saveAs();
     void pin();
     void openColorPanel();
@@ -112,4 +118,5 @@ private:
     double zoom_ = 1;
     int wheelRemainder_ = 0;
     bool closing_ = false;
+    bool activeLogged_ = false;
 };

@@ -4,8 +4,10 @@
 #include "base/Log.h"
 #include "capture/ScreenChoice.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QThreadPool>
 #include <QTimer>
@@ -47,6 +49,24 @@ void Platform::answerLater(qsizetype count, GrabDone done)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [count, done = std::move(done)] { done(QList<Grab>(count)); },
         Qt::QueuedConnection);
+}
+
+void Platform::chooseWindow(std::function<void(ChosenPicture)> done)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [done = std::move(done)] { done({QImage(), false, QStringLiteral("this desktop offers no choice of a window")}); },
+        Qt::QueuedConnection);
+}
+
+void Platform::readClipboardPicture(std::function<void(ClipboardPicture)> done)
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    ClipboardPicture picture;
+    if (data && data->hasImage())
+        picture.image = qvariant_cast<QImage>(data->imageData());
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = std::move(done), picture] { done(picture); }, Qt::QueuedConnection);
 }
 
 void Platform::whenOffScreen(const QList<quintptr> &hidden, std::function<void()> then)

@@ -7,6 +7,8 @@
 #include "capture/PageScroller.h"
 #include "platform/ScreenInfo.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -79,6 +81,20 @@ public:
         return {};
     }
 
+    // Where windowFrames() is empty, the desktop may still let the user choose a window in a
+    // dialog of its own (the Screenshot portal's interactive request, GNOME and KDE): whether
+    // it does in this session, and the choice. `done` is called once on the main thread,
+    // never before chooseWindow() returns, with the picture of what the user chose (at its
+    // own pixels, device pixel ratio 1), or none: cancelled when the user closed the dialog,
+    // else `error` says why, for the log.
+    struct ChosenPicture {
+        QImage image;
+        bool cancelled = false;
+        QString error;
+    };
+    virtual bool offersWindowChoice() const { return false; }
+    virtual void chooseWindow(std::function<void(ChosenPicture)> done);
+
     // --- The long capture
 
     // What scrolls the window under the selection where the session lets a program send
@@ -148,6 +164,20 @@ public:
 
     // Where exports put the picture. Stays valid for the platform's life.
     virtual Clipboard &clipboard() = 0;
+
+    // The picture on the clipboard, for the tray's item that opens it in an editor: `done`
+    // is called once on the main thread, never before this returns, with the picture as Qt
+    // sees it, or else its encoded bytes read another way (to be checked and decoded by
+    // the caller), or neither: the clipboard holds no picture, and `problem` says why when
+    // it could not be read at all.
+    struct ClipboardPicture {
+        QImage image;
+        QByteArray bytes;
+        QString problem;
+        // The tool that reads it here (wl-paste) is not installed.
+        bool toolMissing = false;
+    };
+    virtual void readClipboardPicture(std::function<void(ClipboardPicture)> done);
 
     // --- The display connection
 

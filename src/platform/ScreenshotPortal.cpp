@@ -8,7 +8,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFile>
+#include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QUrl>
 
 ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QObject *parent) : QObject(parent), bus(bus)
@@ -26,7 +28,7 @@ ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, QObject *parent) : QObje
 
 ScreenshotPortal::~ScreenshotPortal() { unwatch(); }
 
-void ScreenshotPortal::request(Done done, int timeoutMs)
+void ScreenshotPortal::request(Done done, int timeoutMs, bool interactive)
 {
     if (pending) {
         QTimer::singleShot(0, this, [done] { done({QImage(), QStringLiteral("a screenshot is already asked for"), false}); });
@@ -45,7 +47,7 @@ void ScreenshotPortal::request(Done done, int timeoutMs)
                                                        QStringLiteral("org.freedesktop.portal.Screenshot"),
                                                        QStringLiteral("Screenshot"));
     const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("interactive"), false},
+                              {QStringLiteral("interactive"), interactive},
                               {QStringLiteral("modal"), false}};
     call << QString() << options;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), this);
@@ -73,7 +75,7 @@ void ScreenshotPortal::onResponse(uint code, const QVariantMap &results)
         finish({QImage(),
                 code == 1 ? QStringLiteral("the Screenshot portal's request was cancelled")
                           : QStringLiteral("the Screenshot portal refused the request (response %1)").arg(code),
-                true});
+                true, code == 1});
         return;
     }
     const QUrl uri(results.value(QStringLiteral("uri")).toString());
@@ -117,11 +119,20 @@ void ScreenshotPortal::unwatch()
     requestPath.clear();
 }
 
-QList<QImage> ScreenshotPortal::cut(const QImage &layout, const QList<ScreenInfo> &screens)
+QList<ScreenInfo> ScreenshotPortal::sessionScreens()
+{
+    QList<ScreenInfo> all;
+    for (QScreen *s : QGuiApplication::screens())
+        all.append(ScreenInfo::from(s));
+    return all;
+}
+
+QList<QImage> ScreenshotPortal::cut(const QImage &layout, const QList<ScreenInfo> &screens,
+                                    const QList<ScreenInfo> &everyScreen)
 {
     QList<QImage> parts;
     QRect bounds;
-    for (const ScreenInfo &s : screens)
+    for (const ScreenInfo &s : everyScreen.isEmpty() ? screens : everyScreen)
         bounds |= s.geometry;
     if (layout.isNull() || bounds.isEmpty()) {
         for (qsizetype i = 0; i < screens.size(); ++i)

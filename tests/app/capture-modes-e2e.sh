@@ -5,13 +5,19 @@
 #   monitors  (two monitors) --mode desktop --no-edit --output - is the root window;
 #             --mode screen is the pointer's monitor; --region is exactly that rectangle,
 #             --mode last takes it again; exit 2 for a region outside every monitor, a bad
-#             mode, --output - to a terminal; the bus method names its errors
+#             mode, --output - to a terminal; the bus method names its errors. With
+#             QT_SCREEN_SCALE_FACTORS="LEFT=1;RIGHT=2" the right monitor is at scale 2: the
+#             desktop and the screen are still native pixels, a region on it twice its size
 #   delay     --delay 2: the screen as it is after 2 s, not at 1 s when it changed; the
 #             countdown is not in the picture; a click on the countdown cancels (exit 5);
 #             a folder removed during the delay fails the write (exit 4)
 #   window    under openbox, --mode window is the window's frame; with no window manager
 #             exit 3 (this desktop lists no windows)
-#   capture-modes-e2e.sh ROW TESSEL_BINARY PAINT_ROOT    (inside xvfb-session.sh or xvfb-monitors.sh)
+#   tray      the tray's "Chụp sau… → 3 giây", clicked through the icon's D-Bus menu (a
+#             stand-in tray host, fake_sni_watcher): the countdown shows, then the overlay;
+#             Esc with the pointer over the countdown cancels: no grab, and the log says so
+#   capture-modes-e2e.sh ROW TESSEL_BINARY PAINT_ROOT|FAKE_WATCHER
+#     (inside xvfb-session.sh or xvfb-monitors.sh)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/tessel-driver.sh"
@@ -21,7 +27,8 @@ binary=$2
 PAINT_ROOT=${3:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-modes-XXXXXX")
 wm_pid=
-trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; rm -rf "$work"' EXIT
+host_pid=
+trap '[ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null; [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$work"' EXIT
 TESSEL_STDERR="$work/stderr"
 export TESSEL_STDERR
 
@@ -65,8 +72,11 @@ monitors)
   convert "$work/root.png" -crop 1280x1024+1440+0 +repage "$work/right.png"
   same_picture "$work/right.png" "$work/out" "the screen is not the monitor under the pointer"
   expect_status 0 --region 300x200+1400+40 --no-edit --output "$work/region.png"
-  # On the monitor holding most of it, cut at its edge.
-  convert "$work/root.png" -crop 260x200+1440+40 +repage "$work/want.png"
+  # On the monitor holding most of it, cut at its edge; at its own scale (Qt keeps a
+  # screen's top-left at its native place, and scales its size).
+  s=1
+  [[ "${QT_SCREEN_SCALE_FACTORS:-}" =~ RIGHT=([0-9]+) ]] && s=${BASH_REMATCH[1]}
+  convert "$work/root.png" -crop $((260 * s))x$((200 * s))+1440+$((40 * s)) +repage "$work/want.png"
   same_picture "$work/want.png" "$work/region.png" "the region is not that rectangle"
   expect_status 0 --region 120x80+10+20 --no-edit --output "$work/"
   [ "$(cat "$work/out")" != "" ] && [ -f "$(cat "$work/out")" ] || tessel_fail "$row: no file named for the folder"
@@ -173,6 +183,60 @@ window)
   sleep 0.3
   [ "$(icon_width)" = "$before" ] || tessel_fail "$row: the tray icon is $(icon_width) pixels wide after a capture, was $before"
   kill "$tray_pid" 2>/dev/null || true
+  ;;
+tray)
+  watcher=$3
+  xsetroot -solid '#204080'
+  coproc HOST { exec "$watcher"; }
+  host_pid=$HOST_PID
+  read -r -t 5 line <&"${HOST[0]}" && [ "$line" = ready ] || tessel_fail "$row: the tray host did not start"
+  tessel_start "$binary"
+  read -r -t 10 line <&"${HOST[0]}" && [[ "$line" == "item "* ]] || tessel_fail "$row: no tray icon registered"
+  item=${line#item }
+  # Clicks the menu item labelled $1 (in a submenu too), as a tray host that draws the menu.
+  tray_click() {
+    local layout id
+    layout=$(gdbus call --session --dest "$item" --object-path /MenuBar --method com.canonical.dbusmenu.GetLayout -- 0 -1 "[]")
+    id=$(python3 -c 'import re, sys
+ids = {label: int(i) for i, label in re.findall(r"\((\d+), \{[^{}]*?'"'"'label'"'"': <'"'"'([^'"'"']*)'"'"'>", sys.stdin.read())}
+print(ids.get(sys.argv[1], -1))' "$1" <<<"$layout")
+    [ "$id" -gt 0 ] || tessel_fail "$row: no tray item '$1' in: $layout"
+    gdbus call --session --dest "$item" --object-path /MenuBar --method com.canonical.dbusmenu.Event \
+      "$id" clicked "<0>" 0 >/dev/null
+  }
+  wait_counter() {
+    counter=
+    for ((i = 0; i < 300; i++)); do
+      counter=$(xdotool search --onlyvisible --name '^Tessel — ' 2>/dev/null | head -n 1 || true)
+      [ -n "$counter" ] && return 0
+      sleep 0.01
+    done
+    tessel_fail "$row: no countdown window"
+  }
+  xdotool mousemove 700 450
+  shown=$(tessel_log_count "overlay on screen after")
+  tray_click "3 giây"
+  wait_counter
+  [ "$(tessel_log_count "overlay on screen after")" = "$shown" ] || tessel_fail "$row: the overlay came before the countdown ended"
+  tessel_wait_log "overlay on screen after" "$shown" 6 || tessel_fail "$row: no overlay after the countdown"
+  xdotool search --onlyvisible --name '^Tessel — ' >/dev/null 2>&1 && tessel_fail "$row: the countdown stayed over the overlay"
+  [ "$(tessel_log_count "capture: mode region after 3 s")" = 1 ] || tessel_fail "$row: the log does not name the delay"
+  xdotool key Escape
+  tessel_wait_closed
+  # Esc with the pointer over the countdown: cancelled, nothing grabbed.
+  grabs=$(grep -c "grab" "$TESSEL_LOG" || true)
+  tray_click "3 giây"
+  wait_counter
+  eval "$(xdotool getwindowgeometry --shell "$counter")"
+  xdotool mousemove $((X + 10)) $((Y + 10))
+  sleep 0.2
+  xdotool key Escape
+  tessel_wait_log "capture: Cancelled: the delayed capture was cancelled" 0 5 || tessel_fail "$row: Esc on the countdown did not cancel"
+  # Past the end of the 3 s: still nothing grabbed, and no overlay.
+  sleep 3.2
+  [ "$(tessel_log_count "overlay on screen after")" = $((shown + 1)) ] || tessel_fail "$row: a cancelled capture showed the overlay"
+  [ "$(grep -c "grab" "$TESSEL_LOG" || true)" = "$grabs" ] || tessel_fail "$row: a cancelled capture grabbed: $(grep grab "$TESSEL_LOG" | tail -n 2)"
+  [ "$(tessel_windows)" = 0 ] || tessel_fail "$row: a window stayed after the cancel"
   ;;
 *)
   tessel_fail "unknown row $row"

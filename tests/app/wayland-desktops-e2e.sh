@@ -2,8 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on desktops without screencopy, inside tests/support/wayland-session.sh.
 #   wayland-desktops-e2e.sh weston|kwin TESSEL_BINARY
+#   wayland-desktops-e2e.sh weston-window TESSEL_BINARY FAKE_PORTAL
 # weston (no screencopy, no Screenshot portal): a capture fails with the Wayland alert and
-# log lines naming each way tried, and the program lives on.
+# log lines naming each way tried, and the program lives on; --mode window is not possible
+# (exit 3, one line on stderr).
+# weston-window: weston with a stand-in Screenshot portal whose dialog picks a window
+# (tests/support/fake_portal.cpp): --mode window asks the portal interactively and the
+# picture is the one picked; a closed dialog is exit 5; without --no-edit the picture opens
+# in an editor window.
 # kwin: the capture shortcut is registered through the GlobalShortcuts portal only when the
 # desktop gives it a key, again at each of three starts, and the desktop's press (KWin's
 # shortcut daemon invoking it) starts a capture each time. A component an older version left
@@ -33,6 +39,46 @@ weston)
   # The log is English whatever the interface language.
   expect_log "alert: This desktop lets no other program take screenshots: it has neither the wlr-screencopy"
   tessel_alive || tessel_fail "the program ended after the failed capture"
+  got=0
+  "$TESSEL_BIN" --capture --mode window --no-edit --output - >/dev/null 2>"$TESSEL_LOG.err" || got=$?
+  [ $got = 3 ] || tessel_fail "--mode window exited $got, not 3"
+  grep -q "^tessel: a window capture is not possible on this desktop (wayland)" "$TESSEL_LOG.err" ||
+    tessel_fail "--mode window said: $(cat "$TESSEL_LOG.err")"
+  [ "$(grep -c '^tessel: ' "$TESSEL_LOG.err")" = 1 ] || tessel_fail "not one line on stderr: $(cat "$TESSEL_LOG.err")"
+  ;;
+weston-window)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-window-XXXXXX")
+  portal_pid=
+  trap '[ -n "$portal_pid" ] && kill "$portal_pid" 2>/dev/null; rm -rf "$work"' EXIT
+  # Random pixels at a size no output has: the picture is the one picked, pixel for pixel.
+  convert -size 321x187 xc: +noise Random -depth 8 "PNG24:$work/picked.png"
+  portal() {
+    [ -n "$portal_pid" ] && { kill "$portal_pid"; wait "$portal_pid" 2>/dev/null || true; }
+    "$3" --pick "$1" >"$work/portal.out" &
+    portal_pid=$!
+    for ((i = 0; i < 500; i++)); do grep -q '^ready$' "$work/portal.out" 2>/dev/null && return 0; sleep 0.01; done
+    tessel_fail "the stand-in portal did not start"
+  }
+  window() {
+    local got=0
+    "$TESSEL_BIN" --capture --mode window "$@" >"$work/out" 2>"$work/err" || got=$?
+    echo $got
+  }
+  portal "$work/picked.png" "" "$3"
+  tessel_start "$2"
+  expect_log "grab path: Screenshot portal"
+  [ "$(window --no-edit --output -)" = 0 ] || tessel_fail "--mode window failed: $(cat "$work/err")"
+  grep -q '^screenshot interactive=true$' "$work/portal.out" || tessel_fail "the portal was not asked to let the user pick"
+  diff=$(compare -metric AE "$work/picked.png" "$work/out" null: 2>&1 || true)
+  [ "$diff" = 0 ] || tessel_fail "the picture is not the window picked ($diff pixels differ)"
+  portal cancel "" "$3"
+  [ "$(window --no-edit --output -)" = 5 ] || tessel_fail "a closed dialog did not exit 5: $(cat "$work/err")"
+  [ "$(grep -c '^tessel: ' "$work/err")" = 1 ] || tessel_fail "not one line on stderr: $(cat "$work/err")"
+  expect_log "capture: Cancelled: the choice of a window was cancelled"
+  portal "$work/picked.png" "" "$3"
+  [ "$(window)" = 0 ] || tessel_fail "--mode window without --no-edit failed: $(cat "$work/err")"
+  tessel_wait_log "editor: 321x187 picture, 1 open" 0 10 || tessel_fail "no editor window on the window picked"
+  tessel_alive || tessel_fail "the program ended"
   ;;
 kwin)
   # Presses the shortcut as KWin's shortcut daemon does: every component holding "capture"

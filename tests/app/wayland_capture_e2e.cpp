@@ -12,11 +12,13 @@
 #include "QtPrinters.h"
 #include "SessionOutputs.h"
 
+#include "editor/Editors.h"
 #include "platform/ScreenInfo.h"
 #include "platform/ScreenshotPortal.h"
 #include "shortcut/ManualBinding.h"
 #include "windows/Legal.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -141,6 +143,8 @@ struct ShownWindow {
     bool fullScreen = false;
     bool focused = false;
     QString title;
+    // sway: where the window's own surface is, in layout coordinates (inside the borders).
+    QRect content;
 };
 
 // The program's windows the compositor shows, with the output each is on.
@@ -170,9 +174,12 @@ std::vector<ShownWindow> tesselWindows()
             output = node.value("name").toString();
         if (node.value("app_id").toString() == QLatin1String("org.merrow.tessel") && node.value("visible").toBool()) {
             const QJsonObject r = node.value("rect").toObject();
+            const QJsonObject w = node.value("window_rect").toObject();
             found.push_back({output, QRect(r["x"].toInt(), r["y"].toInt(), r["width"].toInt(), r["height"].toInt()),
                              node.value("fullscreen_mode").toInt() != 0, node.value("focused").toBool(),
-                             node.value("name").toString()});
+                             node.value("name").toString(),
+                             QRect(r["x"].toInt() + w["x"].toInt(), r["y"].toInt() + w["y"].toInt(), w["width"].toInt(),
+                                   w["height"].toInt())});
         }
         for (const char *key : {"nodes", "floating_nodes"})
             for (const QJsonValue &child : node.value(QLatin1String(key)).toArray())
@@ -436,6 +443,50 @@ TEST(WaylandCapture, DragMarkSpaceOnThePointersOutputGivesItsPixels)
     }
 }
 
+// On GNOME the capture modes take the same grab as every capture there, the Screenshot
+// portal's: --mode desktop --no-edit --output - is the portal's own shot of the layout (the
+// monitors at scale 1, side by side), --mode screen the primary monitor's part of it (a
+// Wayland client does not know where the pointer is).
+TEST(WaylandCapture, OnGnomeTheDesktopAndScreenModesAreThePortalsShot)
+{
+    if (!onGnome() || qEnvironmentVariable("TESSEL_GNOME_GRANT") != QLatin1String("1"))
+        GTEST_SKIP() << "needs GNOME with the pre-granted Screenshot portal";
+    const auto patterns = showPatterns(QGuiApplication::screens());
+    skipTermsNotice();
+    Program tessel;
+    QList<ScreenInfo> screens;
+    for (QScreen *s : QGuiApplication::screens())
+        screens.append(ScreenInfo::from(s));
+    const QImage layout = portalShot().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(layout.isNull());
+    const qsizetype primary = QGuiApplication::screens().indexOf(QGuiApplication::primaryScreen());
+    ASSERT_GE(primary, 0);
+    QImage primaryShot = ScreenshotPortal::cut(layout, screens)[primary].convertToFormat(QImage::Format_RGB32);
+    primaryShot.setDevicePixelRatio(1);
+
+    const struct {
+        const char *mode;
+        QImage expected;
+    } rows[] = {{"desktop", layout}, {"screen", primaryShot}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.mode);
+        const int before = logCount(QStringLiteral("grab: Screenshot portal, "));
+        QProcess command;
+        command.start(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture"), QStringLiteral("--mode"),
+                                                   QLatin1String(row.mode), QStringLiteral("--no-edit"),
+                                                   QStringLiteral("--output"), QStringLiteral("-")});
+        ASSERT_TRUE(command.waitForFinished(20000));
+        EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+        QImage picture = QImage::fromData(command.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+        picture.setDevicePixelRatio(1);
+        EXPECT_EQ(logCount(QStringLiteral("grab: Screenshot portal, ")), before + 1) << "not the portal's grab";
+        ASSERT_EQ(picture.size(), row.expected.size());
+        EXPECT_TRUE(picture == row.expected) << "not the portal's pixels";
+    }
+    EXPECT_TRUE(tesselWindows().empty()) << "no overlay opens with --no-edit";
+    EXPECT_TRUE(portalFiles().isEmpty()) << "the portal's file is left: " << portalFiles().join(' ').toStdString();
+}
+
 // Two outputs: a drag that starts on one and ends on the other makes one selection over
 // both; the picture holds both outputs' pixels side by side (grim's shot of the layout is
 // the oracle), and every overlay closes. The drag starts the moment the log says shown.
@@ -672,6 +723,180 @@ TEST(WaylandCapture, ATrayHostWithoutMenusOpensTheMenuWindowAndItsItemsWork)
         input.send(QStringLiteral("key 1"));
         waitFor([] { return tesselWindows().empty(); }, 3000);
     }
+    host.closeWriteChannel();
+    host.terminate();
+    host.waitForFinished(3000);
+}
+
+// A picture with no red in it (every red pixel of an export is an arrow's), 600x400.
+QImage editorPicture()
+{
+    QImage image(600, 400, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(20 + x / 6, 60 + y / 3, 170));
+    return image;
+}
+
+// The quick saves, newest last.
+QStringList quickSaves()
+{
+    const QDir saved(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + QStringLiteral("/Annotated"));
+    QStringList files;
+    for (const QFileInfo &f : saved.entryInfoList({QStringLiteral("*.png")}, QDir::Files, QDir::Time | QDir::Reversed))
+        files.append(f.filePath());
+    return files;
+}
+
+// An editor window that has the keys: its surface on the layout and the canvas's place in it
+// (the log's line, in the window's coordinates), at 100 %; the pointer draws an arrow from
+// the picture's (100,100) to (300,200) and Space quick-saves: the new file is the picture
+// apart from the arrow, and the window closes.
+void drawArrowAndSpace(Input &input, const QString &title, int activeBefore, const QImage &picture)
+{
+    waitFor([&] { return logCount(QStringLiteral("editor has the keys: ")) > activeBefore; }, 10000);
+    ASSERT_GT(logCount(QStringLiteral("editor has the keys: ")), activeBefore)
+        << "the editor window never had the keys\n" << logText().toStdString();
+    const QString log = logText();
+    const QRegularExpressionMatch placed =
+        QRegularExpression(QStringLiteral("editor has the keys: canvas at (-?\\d+),(-?\\d+) in its window, zoom (\\d+)%"))
+            .match(log.mid(log.lastIndexOf(QStringLiteral("editor has the keys: "))));
+    ASSERT_TRUE(placed.hasMatch());
+    ASSERT_EQ(placed.captured(3).toInt(), 100) << "a 600x400 picture fits at its own size";
+    std::optional<ShownWindow> window;
+    waitFor([&] {
+        for (const ShownWindow &w : tesselWindows())
+            if (w.title == title && w.focused)
+                window = w;
+        return window.has_value();
+    }, 5000);
+    ASSERT_TRUE(window) << "no focused window titled " << title.toStdString();
+    const QPoint canvas = window->content.topLeft() + QPoint(placed.captured(1).toInt(), placed.captured(2).toInt());
+    const qsizetype before = quickSaves().size();
+    input.drag(canvas + QPoint(100, 100), canvas + QPoint(300, 200));
+    input.send(QStringLiteral("key 57"));
+    waitFor([&] { return quickSaves().size() > before; }, 5000);
+    ASSERT_EQ(quickSaves().size(), before + 1) << "Space saved nothing\n" << logText().toStdString();
+    const QImage saved = QImage(quickSaves().last()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(saved.size(), picture.size());
+    const QRect arrow(QPoint(85, 85), QPoint(315, 215));
+    int outside = 0, inside = 0;
+    for (int y = 0; y < saved.height(); ++y)
+        for (int x = 0; x < saved.width(); ++x)
+            if (saved.pixel(x, y) != picture.pixel(x, y))
+                ++(arrow.contains(x, y) ? inside : outside);
+    EXPECT_EQ(outside, 0) << "the export differs from the picture outside the arrow";
+    EXPECT_GT(inside, 500) << "no arrow where the pointer drew it";
+    waitFor([&] { return tesselWindows().empty(); }, 3000);
+    EXPECT_TRUE(tesselWindows().empty()) << "the editor stays after Space";
+}
+
+// `tessel --edit FILE` on sway: the window opens with the keys, an arrow, Space.
+TEST(WaylandCapture, OnSwayTheEditorOfAFileTakesAnArrowAndSpaceSavesIt)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() != 1 || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway, one output at scale 1";
+    const QImage picture = editorPicture();
+    const QString file = QDir::home().filePath(QStringLiteral("edit.png"));
+    ASSERT_TRUE(picture.save(file));
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    input.move(QPoint(700, 450));
+    input.send(QStringLiteral("sleep 100"));
+    const int active = logCount(QStringLiteral("editor has the keys: "));
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--edit"), file});
+    drawArrowAndSpace(input, QStringLiteral("edit.png — Tessel"), active, picture);
+    EXPECT_TRUE(QImage(file).convertToFormat(QImage::Format_RGB32) == picture) << "the original changed";
+}
+
+// One node of the tray icon's exported menu (com.canonical.dbusmenu layout).
+struct TrayMenuNode {
+    int id = 0;
+    QString label;
+    QList<TrayMenuNode> children;
+};
+
+TrayMenuNode readTrayMenuNode(const QDBusArgument &arg)
+{
+    TrayMenuNode n;
+    QVariantMap props;
+    arg.beginStructure();
+    arg >> n.id >> props;
+    n.label = props.value(QStringLiteral("label")).toString();
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        QDBusVariant child;
+        arg >> child;
+        n.children << readTrayMenuNode(qvariant_cast<QDBusArgument>(child.variant()));
+    }
+    arg.endArray();
+    arg.endStructure();
+    return n;
+}
+
+// Clicks the tray menu's item labelled `label` as a tray host that draws the menu does.
+void clickTrayItem(const QString &service, const QString &label)
+{
+    const auto call = [&](const QString &method, const QVariantList &args) {
+        QDBusMessage m = QDBusMessage::createMethodCall(service, QStringLiteral("/MenuBar"),
+                                                        QStringLiteral("com.canonical.dbusmenu"), method);
+        m.setArguments(args);
+        return QDBusConnection::sessionBus().call(m, QDBus::Block, 5000);
+    };
+    const QDBusMessage layout = call(QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    ASSERT_EQ(layout.type(), QDBusMessage::ReplyMessage) << layout.errorMessage().toStdString();
+    std::function<int(const TrayMenuNode &)> find = [&](const TrayMenuNode &n) {
+        if (n.label == label)
+            return n.id;
+        for (const TrayMenuNode &c : n.children)
+            if (const int id = find(c); id > 0)
+                return id;
+        return -1;
+    };
+    const int id = find(readTrayMenuNode(qvariant_cast<QDBusArgument>(layout.arguments().value(1))));
+    ASSERT_GT(id, 0) << "no tray item " << label.toStdString();
+    const QDBusMessage clicked = call(QStringLiteral("Event"), {id, QStringLiteral("clicked"),
+                                                                 QVariant::fromValue(QDBusVariant(0)),
+                                                                 QVariant::fromValue(uint(0))});
+    ASSERT_EQ(clicked.type(), QDBusMessage::ReplyMessage) << clicked.errorMessage().toStdString();
+}
+
+// The tray's "edit the picture on the clipboard" on sway, where no window of the program has
+// the keyboard when the item is clicked: the picture another program copied opens.
+TEST(WaylandCapture, OnSwayTheTraysClipboardItemOpensTheCopiedPicture)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (onGnome() || outputs.size() != 1 || outputs.front().scale != 1)
+        GTEST_SKIP() << "on sway, one output at scale 1";
+    const QImage picture = editorPicture();
+    const QString file = QDir::home().filePath(QStringLiteral("copied.png"));
+    ASSERT_TRUE(picture.save(file));
+    QProcess host;
+    host.start(QStringLiteral(FAKE_WATCHER), {});
+    ASSERT_TRUE(host.waitForReadyRead(5000));
+    ASSERT_EQ(host.readLine().trimmed(), "ready");
+    skipTermsNotice();
+    Program tessel;
+    waitFor([&] { return host.canReadLine() || (host.waitForReadyRead(100) && host.canReadLine()); }, 10000);
+    const QByteArray item = host.readLine().trimmed();
+    ASSERT_TRUE(item.startsWith("item ")) << "no tray icon registered";
+    Input input;
+    input.move(QPoint(700, 450));
+    input.send(QStringLiteral("sleep 100"));
+
+    // Copied by another program, which keeps serving it (wl-copy stays in the background).
+    QProcess copy;
+    copy.setStandardInputFile(file);
+    copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--type"), QStringLiteral("image/png")});
+    ASSERT_TRUE(copy.waitForFinished(5000));
+    waitFor([] { return run(QStringLiteral("wl-paste"), {QStringLiteral("-l")}).contains("image/png"); }, 5000);
+
+    const int active = logCount(QStringLiteral("editor has the keys: "));
+    clickTrayItem(QString::fromUtf8(item.mid(5)), QStringLiteral("Ghi chú lên ảnh trong bộ nhớ tạm"));
+    drawArrowAndSpace(input, Editors::clipboardTitle() + QStringLiteral(" — Tessel"), active, picture);
+    EXPECT_EQ(logCount(QStringLiteral("edit clipboard: the clipboard holds no picture")), 0);
     host.closeWriteChannel();
     host.terminate();
     host.waitForFinished(3000);

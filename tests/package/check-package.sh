@@ -87,8 +87,8 @@ grep -q qt6-wayland <<<"$depends" || fail "Depends lacks qt6-wayland (Wayland se
 grep -q libqt6svg6 <<<"$depends" || fail "Depends lacks libqt6svg6 (the SVG icons' plugins)"
 recommends=$(field Recommends)
 echo "Recommends: $recommends"
-[ "$(tr ',' '\n' <<<"$recommends" | tr -d ' ' | sort | tr '\n' ' ')" = "grim xdg-desktop-portal xdg-utils " ] ||
-  fail "Recommends should be the portal, grim and xdg-utils only: $recommends"
+[ "$(tr ',' '\n' <<<"$recommends" | tr -d ' ' | sort | tr '\n' ' ')" = "grim wl-clipboard xdg-desktop-portal xdg-utils " ] ||
+  fail "Recommends should be the portal, grim, wl-clipboard and xdg-utils only: $recommends"
 suggests=$(field Suggests)
 echo "Suggests: $suggests"
 for pkg in imagemagick fcitx5-frontend-qt6; do

@@ -4,12 +4,16 @@
 // FileChooser interfaces, answers each request by a Response signal on its request object
 // (after a short wait, as a portal that shows a dialog does), and prints one line per call:
 //   ready
-//   screenshot
+//   screenshot interactive=true|false
 //   background autostart=true|false commandline=ARG,ARG
 //   savefile name=NAME
-//   fake_portal [--screenshot IMAGE.png] [--background grant|refuse] [--save-dir DIR]
-// The screenshot is a copy of IMAGE (the portal leaves its file to the program); SaveFile
-// answers DIR/NAME, as the document portal's file of the program's choice.
+//   fake_portal [--screenshot IMAGE.png] [--pick IMAGE.png|cancel] [--background grant|refuse]
+//               [--save-dir DIR]
+// The screenshot is a copy of IMAGE (the portal leaves its file to the program). An
+// interactive one is what the user picked in the desktop's dialog: a copy of the --pick
+// IMAGE, or with --pick cancel the dialog closed (response 1); without --pick the portal has
+// no dialog and answers as to any other request. SaveFile answers DIR/NAME, as the document
+// portal's file of the program's choice.
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -30,6 +34,7 @@ namespace {
 
 struct Settings {
     QString screenshot;
+    QString pick;
     bool grantBackground = true;
     QString saveDir;
 };
@@ -75,12 +80,17 @@ public:
 public slots:
     QDBusObjectPath Screenshot(const QString &, const QVariantMap &options)
     {
-        say(QStringLiteral("screenshot"));
-        if (settings.screenshot.isEmpty())
+        const bool interactive = options.value(QStringLiteral("interactive")).toBool();
+        say(QStringLiteral("screenshot interactive=%1").arg(interactive ? QStringLiteral("true") : QStringLiteral("false")));
+        const bool picked = interactive && !settings.pick.isEmpty();
+        if (picked && settings.pick == QLatin1String("cancel"))
+            return portal->answerLater(options, 1, {});
+        const QString source = picked ? settings.pick : settings.screenshot;
+        if (source.isEmpty())
             return portal->answerLater(options, 2, {});
         const QString copy = QDir::temp().filePath(
             QStringLiteral("fake-portal-%1.png").arg(QRandomGenerator::global()->generate()));
-        QFile::copy(settings.screenshot, copy);
+        QFile::copy(source, copy);
         return portal->answerLater(options, 0, {{QStringLiteral("uri"), QUrl::fromLocalFile(copy).toString()}});
     }
 
@@ -140,6 +150,8 @@ int main(int argc, char **argv)
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--screenshot"))
             settings.screenshot = args[i + 1];
+        else if (args[i] == QLatin1String("--pick"))
+            settings.pick = args[i + 1];
         else if (args[i] == QLatin1String("--background"))
             settings.grantBackground = args[i + 1] == QLatin1String("grant");
         else if (args[i] == QLatin1String("--save-dir"))

@@ -17,6 +17,7 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -26,6 +27,9 @@
 
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -130,7 +134,7 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
             QList<Grab> grabs;
             if (result.error.isEmpty()) {
                 appLog(QStringLiteral("grab: Screenshot portal, %1 screens in %2 ms").arg(screens.size()).arg(timer.elapsed()));
-                for (const QImage &part : ScreenshotPortal::cut(result.image, screens))
+                for (const QImage &part : ScreenshotPortal::cut(result.image, screens, ScreenshotPortal::sessionScreens()))
                     grabs.append(Grab(part));
             } else {
                 portalRefused = result.refused || result.error.contains(QLatin1String("no answer"));
@@ -150,6 +154,48 @@ void WaylandPlatform::grab(const QList<ScreenInfo> &screens, GrabDone done)
         answerLater(screens.size(), std::move(done));
         return;
     }
+}
+
+bool WaylandPlatform::offersWindowChoice() const
+{
+    return grabPath() == GrabPath::portal &&
+           WaylandAdvice::desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), false, true) !=
+               WaylandAdvice::Desktop::wlroots;
+}
+
+void WaylandPlatform::chooseWindow(std::function<void(ChosenPicture)> done)
+{
+    if (!offersWindowChoice()) {
+        Platform::chooseWindow(std::move(done));
+        return;
+    }
+    if (!portal)
+        portal = std::make_unique<ScreenshotPortal>();
+    appLog(QStringLiteral("grab: asking the Screenshot portal to let the user choose a window"));
+    // The user looks for the window in the desktop's dialog: longer than a plain request.
+    int answerWithinMs = 300000;
+#ifdef TESSEL_TEST_HOOKS
+    if (const int ms = qEnvironmentVariableIntValue("TESSEL_TEST_PORTAL_TIMEOUT_MS"); ms > 0)
+        answerWithinMs = ms;
+#endif
+    QElapsedTimer timer;
+    timer.start();
+    portal->request(
+        [done = std::move(done), timer](ScreenshotPortal::Result result) {
+            if (!result.error.isEmpty()) {
+                appLog(QStringLiteral("grab: ") + result.error);
+                done({QImage(), result.cancelled, result.error});
+                return;
+            }
+            QImage image = result.image.convertToFormat(QImage::Format_RGB32);
+            image.setDevicePixelRatio(1);
+            appLog(QStringLiteral("grab: Screenshot portal, the chosen %1x%2 picture in %3 ms")
+                       .arg(image.width())
+                       .arg(image.height())
+                       .arg(timer.elapsed()));
+            done({image, false, QString()});
+        },
+        answerWithinMs, true);
 }
 
 void WaylandPlatform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
@@ -308,6 +354,94 @@ void WaylandPlatform::whenPresented(QWidget &window, std::function<void()> done)
 bool WaylandPlatform::overlayHasKeyboard(const QWidget &window, bool) const
 {
     return window.isActiveWindow();
+}
+
+namespace {
+
+// Runs wl-paste with `args` (fixed by the program, never from outside); `done` gets its
+// standard output, or nothing and why, within three seconds.
+void runWlPaste(const QStringList &args, std::function<void(std::optional<QByteArray>, QString)> done)
+{
+    auto *process = new QProcess(QCoreApplication::instance());
+    auto *limit = new QTimer(process);
+    limit->setSingleShot(true);
+    auto finish = std::make_shared<std::function<void(std::optional<QByteArray>, QString)>>(std::move(done));
+    const auto end = [process, finish](std::optional<QByteArray> out, const QString &why) {
+        if (!*finish)
+            return;
+        const auto call = std::exchange(*finish, nullptr);
+        process->deleteLater();
+        call(std::move(out), why);
+    };
+    QObject::connect(limit, &QTimer::timeout, process, [process, end] {
+        process->kill();
+        end(std::nullopt, QStringLiteral("wl-paste gave no answer in 3 s"));
+    });
+    QObject::connect(process, &QProcess::finished, process, [process, end](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0) {
+            end(std::nullopt, QStringLiteral("wl-paste failed: %1")
+                                  .arg(QString::fromLocal8Bit(process->readAllStandardError()).trimmed()));
+            return;
+        }
+        end(process->readAllStandardOutput(), QString());
+    });
+    // A picture larger than any the editor opens is not read to its end.
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, end] {
+        if (process->bytesAvailable() > (qint64(400) << 20)) {
+            process->kill();
+            end(std::nullopt, QStringLiteral("the clipboard's picture is larger than 400 MB"));
+        }
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, end](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end(std::nullopt, QStringLiteral("wl-paste could not be started: %1").arg(process->errorString()));
+    });
+    limit->start(3000);
+    process->start(QStringLiteral("wl-paste"), args);
+}
+
+} // namespace
+
+void WaylandPlatform::readClipboardPicture(std::function<void(ClipboardPicture)> done)
+{
+    Platform::readClipboardPicture([done = std::move(done)](ClipboardPicture seen) {
+        if (!seen.image.isNull())
+            return done(seen);
+        if (QStandardPaths::findExecutable(QStringLiteral("wl-paste")).isEmpty()) {
+            done({QImage(), QByteArray(),
+                  QStringLiteral("Qt sees no picture without a focused window, and wl-paste (wl-clipboard) "
+                                 "is not installed"),
+                  true});
+            return;
+        }
+        // The types on offer first: a PNG where there is one, else the first picture type.
+        runWlPaste({QStringLiteral("--list-types")}, [done](std::optional<QByteArray> listed, QString why) {
+            if (!listed) {
+                // wl-paste fails when the clipboard is empty.
+                done({QImage(), QByteArray(), why.contains(QLatin1String("No selection")) ? QString() : why});
+                return;
+            }
+            QString type;
+            for (const QByteArray &line : listed->split('\n')) {
+                const QString offered = QString::fromLatin1(line.trimmed());
+                if (offered == QLatin1String("image/png")) {
+                    type = offered;
+                    break;
+                }
+                if (type.isEmpty() && offered.startsWith(QLatin1String("image/")))
+                    type = offered;
+            }
+            if (type.isEmpty()) {
+                done({});
+                return;
+            }
+            appLog(QStringLiteral("edit clipboard: reading the %1 picture with wl-paste").arg(type));
+            runWlPaste({QStringLiteral("--no-newline"), QStringLiteral("--type"), type},
+                       [done](std::optional<QByteArray> bytes, QString why) {
+                           done({QImage(), bytes.value_or(QByteArray()), bytes ? QString() : why});
+                       });
+        });
+    });
 }
 
 Clipboard &WaylandPlatform::clipboard()

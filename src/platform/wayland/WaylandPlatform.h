@@ -33,6 +33,11 @@ public:
     void grab(const QList<ScreenInfo> &screens, GrabDone done) override;
     void fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done) override;
     GrabAdvice grabFailureAdvice() const override;
+    // Where the grab is the Screenshot portal's, its interactive request: the desktop's dialog
+    // (GNOME, KDE) lets the user pick the window. The wlroots desktops' portal has no such
+    // dialog (it hands back the whole output), so none is offered there.
+    bool offersWindowChoice() const override;
+    void chooseWindow(std::function<void(ChosenPicture)> done) override;
 
     std::unique_ptr<HotKeyGrabber> makeHotKeyGrabber() override;
     void installKeyNames() override;
@@ -47,6 +52,11 @@ public:
     bool overlayHasKeyboard(const QWidget &window, bool grabHeld) const override;
 
     Clipboard &clipboard() override;
+    // A Wayland client is offered the clipboard only while one of its windows has the
+    // keyboard; a tray item is chosen while none has. Where Qt sees no picture, wl-paste
+    // reads it (through the compositor's data-control protocol on wlroots and KDE, else by
+    // a surface of its own that takes the focus for a moment).
+    void readClipboardPicture(std::function<void(ClipboardPicture)> done) override;
 
     // The grab this session offers, found once (the first call asks the compositor and the
     // session bus).

@@ -109,7 +109,7 @@ void X11Platform::fallbackGrab(const QList<ScreenInfo> &screens, GrabDone done)
             QList<Grab> grabs;
             if (result.error.isEmpty()) {
                 appLog(QStringLiteral("grab: Screenshot portal, %1 screens").arg(screens.size()));
-                for (const QImage &part : ScreenshotPortal::cut(result.image, screens))
+                for (const QImage &part : ScreenshotPortal::cut(result.image, screens, ScreenshotPortal::sessionScreens()))
                     grabs.append(Grab(part));
             } else {
                 appLog(QStringLiteral("grab: ") + result.error);

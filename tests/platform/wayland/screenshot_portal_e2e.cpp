@@ -98,6 +98,11 @@ TEST(ScreenshotPortal, CutMapsLayoutUnitsToTheImagesPixels)
     EXPECT_EQ(parts[0].pixel(199, 99), qRgb(255, 0, 0));
     EXPECT_EQ(parts[1].pixel(0, 0), qRgb(0, 0, 255));
     EXPECT_TRUE(ScreenshotPortal::cut(QImage(), {left})[0].isNull());
+    // One screen asked for (--mode screen): the portal's image still spans both.
+    const QList<QImage> one = ScreenshotPortal::cut(layout, {right}, {left, right});
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].size(), QSize(120, 160));
+    EXPECT_EQ(one[0].pixel(0, 0), qRgb(0, 0, 255));
 }
 
 } // namespace
