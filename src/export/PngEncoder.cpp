@@ -9,6 +9,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 #include <algorithm>
@@ -36,6 +37,23 @@ struct Layout {
     size_t rowBytes = 0; // without the filter byte
 };
 
+#if defined(__SSE2__)
+// RGB32 pixels (B G R 0xff in memory) as R G B, four pixels per byte shuffle; SSSE3, which
+// x86-64 CPUs of the last fifteen years have, is looked for at run time. Returns the pixels
+// done: every one up to the last six, whose 16-byte store would pass the row's end.
+__attribute__((target("ssse3"))) int rgb32ToRgbShuffled(const QRgb *px, int width, uint8_t *out)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4, out += 12)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(px + x)), order));
+    return x;
+}
+
+const bool cpuHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 // One row of the image as the file's bytes: R G B or R G B A, not premultiplied. out must
 // hold one byte more than the row.
 void rawRow(const QImage &image, const Layout &l, int y, uint8_t *out)
@@ -50,7 +68,14 @@ void rawRow(const QImage &image, const Layout &l, int y, uint8_t *out)
         // Each pixel stored as four bytes R G B 0, the next one overwriting the 0; out has
         // room for one byte past the row.
         const QRgb *px = reinterpret_cast<const QRgb *>(line);
-        for (int x = 0; x < l.width; ++x, out += 3)
+        int x = 0;
+#if defined(__SSE2__)
+        if (cpuHasSsse3) {
+            x = rgb32ToRgbShuffled(px, l.width, out);
+            out += 3 * x;
+        }
+#endif
+        for (; x < l.width; ++x, out += 3)
             qToBigEndian(quint32(px[x] << 8), out);
         return;
     }
