@@ -467,40 +467,42 @@ public:
         size_t end = 0;    // bit after its end-of-block code
     };
 
-    DeflateWalker(const uint8_t *data, size_t n) : m_data(data), m_bits(n * 8) {}
+    DeflateWalker(const uint8_t *data, size_t n) : m_data(data), m_next(data), m_end(data + n), m_bits(n * 8) {}
 
     // Absent when the stream is not one valid stream of exactly `expected` bytes.
     std::optional<Final> walk(size_t expected)
     {
-        Final f;
         size_t produced = 0;
         for (;;) {
-            if (m_pos + 3 > m_bits)
+            refill();
+            const size_t header = position();
+            if (header + 3 > m_bits)
                 return std::nullopt;
-            const size_t header = m_pos;
             const bool last = take(1) != 0;
             const uint32_t type = take(2);
             if (type == 0) {
-                m_pos = (m_pos + 7) & ~size_t(7);
-                if (m_pos + 32 > m_bits)
-                    return std::nullopt;
+                take(m_count & 7); // to the byte boundary
+                refill();
                 const uint32_t len = take(16), nlen = take(16);
                 if ((len ^ 0xffffu) != nlen)
                     return std::nullopt;
-                m_pos += size_t(len) * 8;
-                produced += len;
-                if (m_pos > m_bits)
+                const size_t at = position() / 8 + len;
+                if (position() > m_bits || at > size_t(m_end - m_data))
                     return std::nullopt;
+                // Read on from the byte after the stored bytes.
+                m_next = m_data + at;
+                m_buf = 0;
+                m_count = 0;
+                produced += len;
             } else if (type == 3 || !(type == 1 ? fixedCodes() : dynamicCodes()) || !symbols(produced)) {
                 return std::nullopt;
             }
             if (last) {
-                f.header = header;
-                f.end = m_pos;
+                const size_t end = position();
                 // Nothing but the final byte's padding may follow.
-                if (produced != expected || m_bits - m_pos >= 8)
+                if (produced != expected || end > m_bits || m_bits - end >= 8)
                     return std::nullopt;
-                return f;
+                return Final{header, end};
             }
         }
     }
@@ -552,32 +554,41 @@ private:
         }
     };
 
-    uint64_t peek() const
+    // Bits read so far.
+    size_t position() const { return size_t(m_next - m_data + m_past) * 8 - size_t(m_count); }
+    // At least 56 bits in the buffer; past the end of the stream they are zeros, which the
+    // callers find out by the position.
+    void refill()
     {
-        const size_t at = m_pos >> 3, bytes = m_bits >> 3;
-        uint64_t v = 0;
-        if (at + 8 <= bytes) {
-            std::memcpy(&v, m_data + at, 8);
-            v = qFromLittleEndian(v);
-        } else {
-            for (size_t i = at; i < bytes; ++i)
-                v |= uint64_t(m_data[i]) << (8 * (i - at));
+        if (m_end - m_next >= 8) {
+            uint64_t v;
+            std::memcpy(&v, m_next, 8);
+            m_buf |= qFromLittleEndian(v) << m_count;
+            m_next += (63 - m_count) >> 3;
+            m_count |= 56;
+            return;
         }
-        return v >> (m_pos & 7);
+        for (; m_count <= 56; m_count += 8) {
+            if (m_next < m_end)
+                m_buf |= uint64_t(*m_next++) << m_count;
+            else
+                ++m_past;
+        }
     }
-    // The next n bits (n <= 16), as deflate packs them: first bit lowest. Past the end: zeros,
-    // which the callers find out by the position.
+    // The next n bits (the buffer holding them), as deflate packs them: first bit lowest.
     uint32_t take(int n)
     {
-        const uint32_t v = uint32_t(peek() & ((uint64_t(1) << n) - 1));
-        m_pos += size_t(n);
+        const uint32_t v = uint32_t(m_buf & ((uint64_t(1) << n) - 1));
+        m_buf >>= n;
+        m_count -= n;
         return v;
     }
+    // One symbol of code c; the buffer must hold 15 bits.
     int decode(const Code &c)
     {
-        const uint16_t e = c.fast[peek() & ((1u << Code::fastBits) - 1)];
+        const uint16_t e = c.fast[m_buf & ((1u << Code::fastBits) - 1)];
         if (e != 0) {
-            m_pos += e & 15u;
+            take(e & 15);
             return e >> 4;
         }
         int code = 0, first = 0, index = 0;
@@ -607,18 +618,22 @@ private:
     bool dynamicCodes()
     {
         static constexpr uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        refill();
         const int literals = int(take(5)) + 257, distances = int(take(5)) + 1, lengthCodes = int(take(4)) + 4;
         if (literals > 286 || distances > 30)
             return false;
         uint8_t lengths[286 + 30] = {};
-        for (int i = 0; i < lengthCodes; ++i)
+        for (int i = 0; i < lengthCodes; ++i) {
+            refill();
             lengths[order[i]] = uint8_t(take(3));
+        }
         if (!m_lengths.build(lengths, 19))
             return false;
         std::fill(std::begin(lengths), std::end(lengths), uint8_t(0));
         const int total = literals + distances;
         for (int i = 0; i < total;) {
-            if (m_pos > m_bits)
+            refill();
+            if (position() > m_bits)
                 return false;
             const int sym = decode(m_lengths);
             int repeat = 0;
@@ -657,17 +672,19 @@ private:
         static constexpr uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                     2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
         for (;;) {
-            if (m_pos > m_bits)
-                return false;
+            // 56 bits: a length's code and extra bits and a distance's, 48 at most.
+            refill();
+            if (m_past > 8)
+                return false; // well past the end
             const int sym = decode(m_literals);
-            if (sym < 0)
-                return false;
             if (sym < 256) {
+                if (sym < 0)
+                    return false;
                 ++produced;
                 continue;
             }
             if (sym == 256)
-                return m_pos <= m_bits;
+                return position() <= m_bits;
             const int k = sym - 257;
             if (k >= 29)
                 return false;
@@ -675,13 +692,16 @@ private:
             const int d = decode(m_distances);
             if (d < 0 || d >= 30)
                 return false;
-            m_pos += size_t(d < 4 ? 0 : d / 2 - 1);
+            take(d < 4 ? 0 : d / 2 - 1);
         }
     }
 
     const uint8_t *m_data;
+    const uint8_t *m_next, *m_end;
     size_t m_bits;
-    size_t m_pos = 0;
+    uint64_t m_buf = 0;
+    int m_count = 0;   // bits in m_buf
+    size_t m_past = 0; // zero bytes taken in past the end
     Code m_literals, m_distances, m_lengths;
 };
 
