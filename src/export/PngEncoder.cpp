@@ -368,8 +368,8 @@ double entropyBits(const uint32_t hist[256], uint32_t total)
 }
 
 // The filter (0-4) whose residues of this row an entropy coder codes in the fewest bits,
-// estimated from every fourth byte (every other one made files 0.01-0.04 % smaller, in 6 %
-// more time on photographs). On photographic rows deflate finds few matches, so the
+// estimated from one byte in bpp + 1, so that each channel counts in turn (every other byte
+// made files 0.01-0.04 % smaller, in 6 % more time on photographs). On photographic rows deflate finds few matches, so the
 // size is the Huffman coding of the residues: their spread, not their sum of magnitudes (what
 // `adaptive` goes by), decides it, and this choice gives files a few percent smaller there.
 int leastBits(const uint8_t *raw, const uint8_t *prior, const Layout &l, std::vector<uint8_t> &scratch)
@@ -382,7 +382,7 @@ int leastBits(const uint8_t *raw, const uint8_t *prior, const Layout &l, std::ve
         applyFilter(PngEncoder::Filter(k), raw, prior, n, l.bpp, scratch.data());
         uint32_t hist[256] = {};
         uint32_t total = 0;
-        for (size_t i = 0; i < n; i += 4, ++total)
+        for (size_t i = 0; i < n; i += size_t(l.bpp) + 1, ++total)
             ++hist[scratch[i]];
         const double bits = entropyBits(hist, total);
         if (k == 0 || bits < bestBits) {

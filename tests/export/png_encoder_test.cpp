@@ -361,15 +361,15 @@ std::array<uint64_t, 5> referenceCosts(const std::vector<uint8_t> &raw, const st
     return cost;
 }
 
-// The bits an entropy coder spends on each filter's residues of the row, counted over every
-// other byte (what `chosen` estimates with).
+// The bits an entropy coder spends on each filter's residues of the row, counted over one
+// byte in bpp + 1 (what `chosen` estimates with).
 std::array<double, 5> referenceBits(const std::vector<uint8_t> &raw, const std::vector<uint8_t> &prior, int bpp)
 {
     std::array<double, 5> bits{};
     for (int f = 0; f < 5; ++f) {
         std::array<uint32_t, 256> hist{};
         uint32_t total = 0;
-        for (size_t i = 0; i < raw.size(); i += 2, ++total) {
+        for (size_t i = 0; i < raw.size(); i += size_t(bpp) + 1, ++total) {
             const int x = raw[i], up = prior[i];
             const int a = i >= size_t(bpp) ? raw[i - bpp] : 0, c = i >= size_t(bpp) ? prior[i - bpp] : 0;
             const int p = a + up - c, pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
