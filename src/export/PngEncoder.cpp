@@ -1193,7 +1193,7 @@ std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options 
     if (input.isNull() || input.width() <= 0 || input.height() <= 0)
         return std::nullopt;
     if (options.level < 0 || options.level > 9 || options.libdeflateLevel < 0 || options.libdeflateLevel > 12 ||
-        options.photoLibdeflateLevel < 0 || options.photoLibdeflateLevel > 12)
+        options.photoLibdeflateLevel < PngEncoder::automaticLevel || options.photoLibdeflateLevel > 12)
         return std::nullopt;
 
     QImage image = input;
@@ -1232,7 +1232,11 @@ std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options 
     l.bpp = alpha ? 4 : 3;
     l.rowBytes = size_t(l.width) * size_t(l.bpp);
 
-    const int count = chooseBands(l, options);
+    Options o = options;
+    if (o.photoLibdeflateLevel == automaticLevel)
+        o.photoLibdeflateLevel = size_t(l.height) * (l.rowBytes + 1) <= (size_t(8) << 20) ? 6 : 4;
+
+    const int count = chooseBands(l, o);
     std::vector<Band> bands(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         Band &b = bands[size_t(i)];
@@ -1245,9 +1249,9 @@ std::optional<QByteArray> PngEncoder::encode(const QImage &input, const Options 
         std::vector<std::thread> workers;
         workers.reserve(size_t(count - 1));
         for (int i = 1; i < count; ++i)
-            workers.emplace_back(deflateBand, std::cref(image), std::cref(l), std::cref(options),
+            workers.emplace_back(deflateBand, std::cref(image), std::cref(l), std::cref(o),
                                  std::ref(bands[size_t(i)]));
-        deflateBand(image, l, options, bands[0]);
+        deflateBand(image, l, o, bands[0]);
         for (std::thread &t : workers)
             t.join();
     }

@@ -21,6 +21,11 @@ enum class Filter { none = 0, sub = 1, up = 2, average = 3, paeth = 4, adaptive 
 // photographic (faster and smaller there) and the default matcher elsewhere.
 inline constexpr int automaticStrategy = -1;
 
+// libdeflate's level for smooth photographs chosen by the image's size: 6 up to 8 MB of rows
+// (a window, a 1920x1080 screen), 4 above, where level 6 would cost a 4K screen's export
+// more time than its smaller file saves on the clipboard (bench/canvas, bench/latency).
+inline constexpr int automaticLevel = -1;
+
 struct Options {
     Filter filter = Filter::chosen;
     int level = 3;                    // zlib level 1-9
@@ -29,7 +34,7 @@ struct Options {
     // rows (see `chosen`; with another filter, for all photographic rows); 0 leaves them to
     // zlib at `level` with `strategy`. Noisy photographic rows always go to zlib.
     int libdeflateLevel = 0;
-    int photoLibdeflateLevel = 6;
+    int photoLibdeflateLevel = automaticLevel;
     // Row bands deflated in parallel; 0 chooses from the image size and the cores.
     int bands = 0;
 };

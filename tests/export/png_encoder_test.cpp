@@ -437,9 +437,17 @@ TEST(EncodeTest, FilteredRowsGetTheFilterOfLeastCostOverTheWholeRow)
 TEST(EncodeTest, NullImageOrBadLevelGivesNothing)
 {
     EXPECT_FALSE(PngEncoder::encode(QImage()));
+    const QImage img = mixedPixels(QSize(4, 4), QImage::Format_RGB32);
     PngEncoder::Options o;
     o.level = 12;
-    EXPECT_FALSE(PngEncoder::encode(mixedPixels(QSize(4, 4), QImage::Format_RGB32), o));
+    EXPECT_FALSE(PngEncoder::encode(img, o));
+    for (const int bad : {13, -2}) {
+        PngEncoder::Options flat, photo;
+        flat.libdeflateLevel = bad;
+        photo.photoLibdeflateLevel = bad;
+        EXPECT_FALSE(PngEncoder::encode(img, flat)) << bad;
+        EXPECT_FALSE(PngEncoder::encode(img, photo)) << bad;
+    }
 }
 
 } // namespace
