@@ -51,6 +51,8 @@ void BM_Ours(benchmark::State &state)
     o.level = int(state.range(2));
     o.strategy = int(state.range(3));
     o.bands = int(state.range(4));
+    o.libdeflateLevel = int(state.range(5));
+    o.photoLibdeflateLevel = int(state.range(6));
     QByteArray out;
     for (auto _ : state)
         benchmark::DoNotOptimize(out = *PngEncoder::encode(img, o));
@@ -58,27 +60,37 @@ void BM_Ours(benchmark::State &state)
     state.counters["vsQt"] = double(out.size()) / double(qtPng(img).size());
 }
 
-// The candidates behind the writer's defaults (filter chosen, level 3, automatic strategy,
-// bands by size): fixed filters against the per-row choice, levels 1, 3 and 6, one band
-// against eight. Args: image (see sample()), filter, level, strategy (-1 automatic),
-// bands.
+// The candidates behind the writer's defaults (filter chosen, zlib level 3, automatic
+// strategy, libdeflate level 6 for smooth photographic rows only, bands by size): fixed
+// filters against the per-row choice, zlib levels 1, 3 and 6, one band against eight,
+// libdeflate's levels for the flat rows and for the smooth photographic ones. Args: image
+// (see sample()), filter, level, strategy (-1 automatic), bands, libdeflate level for flat
+// rows and for smooth photographic rows (0: zlib).
 void settings(benchmark::internal::Benchmark *b)
 {
-    b->ArgNames({"img", "filter", "level", "strategy", "bands"});
+    b->ArgNames({"img", "filter", "level", "strategy", "bands", "ldFlat", "ldPhoto"});
+    const int chosen = int(PngEncoder::Filter::chosen), automatic = PngEncoder::automaticStrategy;
     for (int img = 0; img < sampleCount; ++img) {
         for (int filter : {int(PngEncoder::Filter::none), int(PngEncoder::Filter::up),
                            int(PngEncoder::Filter::paeth), int(PngEncoder::Filter::adaptive)})
             for (int level : {1, 3, 6})
-                b->Args({img, filter, level, Z_DEFAULT_STRATEGY, 1});
+                b->Args({img, filter, level, Z_DEFAULT_STRATEGY, 1, 0, 0});
         for (int level : {1, 3, 6}) {
-            b->Args({img, int(PngEncoder::Filter::chosen), level, PngEncoder::automaticStrategy, 1});
-            b->Args({img, int(PngEncoder::Filter::chosen), level, PngEncoder::automaticStrategy, 8});
+            b->Args({img, chosen, level, automatic, 1, 0, 0});
+            b->Args({img, chosen, level, automatic, 8, 0, 0});
         }
-        b->Args({img, int(PngEncoder::Filter::up), 1, Z_RLE, 1});
+        b->Args({img, int(PngEncoder::Filter::up), 1, Z_RLE, 1, 0, 0});
         // Photographs: the per-row filter with each strategy of zlib's.
         for (int strategy : {Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE})
             for (int level : {1, 3, 6})
-                b->Args({img, int(PngEncoder::Filter::adaptive), level, strategy, 1});
+                b->Args({img, int(PngEncoder::Filter::adaptive), level, strategy, 1, 0, 0});
+        // libdeflate: for the smooth photographic rows at levels 4-9, and for the flat rows too.
+        for (int ldPhoto : {4, 5, 6, 7, 9}) {
+            b->Args({img, chosen, 3, automatic, 1, 0, ldPhoto});
+            b->Args({img, chosen, 3, automatic, 8, 0, ldPhoto});
+        }
+        for (int ldFlat : {2, 4, 6, 9})
+            b->Args({img, chosen, 3, automatic, 8, ldFlat, 6});
     }
 }
 

@@ -21,10 +21,20 @@ enum class Filter { none = 0, sub = 1, up = 2, average = 3, paeth = 4, adaptive 
 // photographic (faster and smaller there) and the default matcher elsewhere.
 inline constexpr int automaticStrategy = -1;
 
+// libdeflate's level for smooth photographs chosen by the image's size: 6 up to 8 MB of rows
+// (a window, a 1920x1080 screen), 4 above, where level 6 would cost a 4K screen's export
+// more time than its smaller file saves on the clipboard (bench/canvas, bench/latency).
+inline constexpr int automaticLevel = -1;
+
 struct Options {
     Filter filter = Filter::chosen;
     int level = 3;                    // zlib level 1-9
     int strategy = automaticStrategy; // or a zlib strategy: Z_DEFAULT_STRATEGY, Z_RLE...
+    // libdeflate's level (1-12) for rows that are mostly flat, and for smooth photographic
+    // rows (see `chosen`; with another filter, for all photographic rows); 0 leaves them to
+    // zlib at `level` with `strategy`. Noisy photographic rows always go to zlib.
+    int libdeflateLevel = 0;
+    int photoLibdeflateLevel = automaticLevel;
     // Row bands deflated in parallel; 0 chooses from the image size and the cores.
     int bands = 0;
 };
@@ -33,8 +43,10 @@ struct Options {
 Options defaultOptions();
 
 // The image as PNG: colour type 2 (RGB) when the image has no alpha channel, else 6 (RGBA,
-// not premultiplied). The bands are separate deflate streams joined with sync flushes into
-// one zlib stream, each primed with the 32 KB before it, so any decoder reads one image.
+// not premultiplied). The bands, and within a band the runs of rows that go to libdeflate,
+// are separate deflate streams, each ending on a byte boundary in a block that is not final
+// (but the very last), so that joined they are one zlib stream any decoder reads as one
+// image; zlib's are primed with the 32 KB before them.
 // Absent for a null image or when deflate fails.
 std::optional<QByteArray> encode(const QImage &image, const Options &options = defaultOptions());
 

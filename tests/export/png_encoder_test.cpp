@@ -83,6 +83,10 @@ struct EncodeCase {
     int level;
     int bands;
     int colourType;
+    // libdeflate for flat rows and for photographic ones (with a filter other than `chosen`,
+    // every photographic row counts as smooth).
+    int libdeflateLevel = 0;
+    int photoLibdeflateLevel = 6;
 };
 
 void PrintTo(const EncodeCase &c, std::ostream *os)
@@ -100,6 +104,8 @@ TEST_P(EncodeTest, DecodesToTheSamePixelsWithValidChunksAndStream)
     o.filter = c.filter;
     o.level = c.level;
     o.bands = c.bands;
+    o.libdeflateLevel = c.libdeflateLevel;
+    o.photoLibdeflateLevel = c.photoLibdeflateLevel;
     const std::optional<QByteArray> png = PngEncoder::encode(img, o);
     ASSERT_TRUE(png);
     ASSERT_TRUE(png->startsWith("\x89PNG\r\n\x1a\n"));
@@ -149,7 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"onePixel", {1, 1}, QImage::Format_RGB32, Filter::paeth, 3, 8, 2},
         EncodeCase{"moreBandsThanRows", {50, 3}, QImage::Format_RGB32, Filter::up, 3, 16, 2},
         // Bands shorter than the 32 KB window: each is primed from rows of several bands back.
-        EncodeCase{"thinBandsLongRows", {3000, 24}, QImage::Format_RGB32, Filter::chosen, 3, 12, 2}),
+        EncodeCase{"thinBandsLongRows", {3000, 24}, QImage::Format_RGB32, Filter::chosen, 3, 12, 2},
+        // libdeflate's streams, made continuable and joined to each other and to zlib's: its
+        // stored blocks (the noise), Huffman blocks of its own codes and fixed ones (a few
+        // bytes), at its fastest and strongest levels, as one band and as several.
+        EncodeCase{"libdeflateFastest", {301, 97}, QImage::Format_RGB32, Filter::none, 3, 1, 2, 1, 1},
+        EncodeCase{"libdeflateStrongest5Bands", {301, 97}, QImage::Format_RGB32, Filter::none, 3, 5, 2, 12, 12},
+        EncodeCase{"libdeflateFlatZlibPhoto", {640, 200}, QImage::Format_RGB32, Filter::chosen, 3, 3, 2, 6, 0},
+        EncodeCase{"libdeflateAlpha", {131, 50}, QImage::Format_ARGB32, Filter::sub, 3, 4, 6, 4, 9},
+        EncodeCase{"libdeflateTiny", {5, 3}, QImage::Format_RGB32, Filter::up, 3, 2, 2, 12, 12},
+        EncodeCase{"libdeflateLongRows", {3000, 24}, QImage::Format_RGB32, Filter::paeth, 3, 12, 2, 2, 2}),
     [](const testing::TestParamInfo<EncodeCase> &info) { return std::string(info.param.name); });
 
 TEST(EncodeTest, DefaultsChooseTheirOwnBandsAndDecode)
@@ -226,6 +241,8 @@ TEST(EncodeTest, ChosenFilterFiltersRowsWithAPhotoInThemAndLeavesPanelRowsAlone)
     PngEncoder::Options o;
     o.filter = Filter::chosen;
     o.bands = 1;
+    // String matching throughout: run-length coded rows are filtered even when flat (below).
+    o.strategy = Z_DEFAULT_STRATEGY;
     const std::optional<QByteArray> png = PngEncoder::encode(img, o);
     ASSERT_TRUE(png);
     const qsizetype stride = size.width() * 3 + 1;
@@ -237,6 +254,79 @@ TEST(EncodeTest, ChosenFilterFiltersRowsWithAPhotoInThemAndLeavesPanelRowsAlone)
             EXPECT_NE(type, 0) << "row " << y << " is half photo but was left unfiltered";
         else
             EXPECT_EQ(type, 0) << "row " << y << " is panel and text";
+    }
+}
+
+// Run-length matching repeats one byte back only: a flat row among rows of noise, deflated
+// with them that way, goes out filtered (its residues runs of zeros), not as a pixel pattern
+// of literals; with string matching it stays unfiltered.
+TEST(EncodeTest, FlatRowsAmongNoisyOnesAreFilteredForRunLengthMatching)
+{
+    const QSize size(256, 64); // 49 KB of rows: deflated together
+    QImage img(size, QImage::Format_RGB32);
+    std::mt19937 rng(5);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y,
+                         y < 48             ? qRgb(int(rng() % 200), int(rng() % 200), int(rng() % 200))
+                         : x % 40 == 7      ? qRgb(20, 20, 20)
+                                            : qRgb(45, 48, 56));
+    const qsizetype stride = size.width() * 3 + 1;
+    for (const bool runs : {true, false}) {
+        PngEncoder::Options o;
+        o.bands = 1;
+        o.strategy = runs ? PngEncoder::automaticStrategy : Z_DEFAULT_STRATEGY;
+        const std::optional<QByteArray> png = PngEncoder::encode(img, o);
+        ASSERT_TRUE(png);
+        const std::optional<QByteArray> raw = inflateIdat(chunksOf(*png), size.height() * stride);
+        ASSERT_TRUE(raw);
+        for (int y = 49; y < size.height(); ++y) {
+            const int type = int(uchar(raw->at(y * stride)));
+            if (runs)
+                EXPECT_NE(type, 0) << "flat row " << y << " left unfiltered for run-length matching";
+            else
+                EXPECT_EQ(type, 0) << "flat row " << y << " filtered for string matching";
+        }
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(*png, "PNG"));
+        EXPECT_TRUE(samePixels(back, img)) << runs;
+    }
+}
+
+// Smooth photographic rows go to libdeflate, noisy ones and panels to zlib, in one band and
+// across bands: zlib's stream flushed before libdeflate's, started again after it primed with
+// its last bytes, libdeflate's final block made not final where more follows.
+TEST(EncodeTest, SmoothPhotoRowsBetweenNoiseAndPanelsKeepTheStreamValid)
+{
+    const QSize size(1000, 240); // four stretches of 60 rows, about 180 KB each
+    QImage img(size, QImage::Format_RGB32);
+    std::mt19937 rng(11);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int stretch = y / 60;
+            const int r = int(rng() % 4);
+            img.setPixel(x, y,
+                         stretch % 2 == 0 ? qRgb(60 + x / 8 + r, 90 + y / 4, 200 - x / 10 + (r & 1))
+                         : stretch == 1   ? qRgb(int(rng() % 256), int(rng() % 256), int(rng() % 256))
+                                          : (x % 40 == 7 && y % 8 < 5 ? qRgb(20, 20, 20) : qRgb(236, 238, 242)));
+        }
+    PngEncoder::Options zlibOnly;
+    zlibOnly.photoLibdeflateLevel = 0;
+    zlibOnly.bands = 1;
+    const std::optional<QByteArray> reference = PngEncoder::encode(img, zlibOnly);
+    ASSERT_TRUE(reference);
+    for (int bands : {1, 2, 3, 7}) {
+        PngEncoder::Options o;
+        o.bands = bands;
+        const std::optional<QByteArray> png = PngEncoder::encode(img, o);
+        ASSERT_TRUE(png);
+        if (bands == 1) {
+            EXPECT_NE(*png, *reference) << "the smooth rows did not go to libdeflate";
+        }
+        EXPECT_TRUE(inflateIdat(chunksOf(*png), size.height() * (size.width() * 3 + 1))) << bands;
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(*png, "PNG"));
+        EXPECT_TRUE(samePixels(back, img)) << bands;
     }
 }
 
@@ -288,15 +378,15 @@ std::array<uint64_t, 5> referenceCosts(const std::vector<uint8_t> &raw, const st
     return cost;
 }
 
-// The bits an entropy coder spends on each filter's residues of the row, counted over every
-// other byte (what `chosen` estimates with).
+// The bits an entropy coder spends on each filter's residues of the row, counted over one
+// byte in bpp + 1 (what `chosen` estimates with).
 std::array<double, 5> referenceBits(const std::vector<uint8_t> &raw, const std::vector<uint8_t> &prior, int bpp)
 {
     std::array<double, 5> bits{};
     for (int f = 0; f < 5; ++f) {
         std::array<uint32_t, 256> hist{};
         uint32_t total = 0;
-        for (size_t i = 0; i < raw.size(); i += 2, ++total) {
+        for (size_t i = 0; i < raw.size(); i += size_t(bpp) + 1, ++total) {
             const int x = raw[i], up = prior[i];
             const int a = i >= size_t(bpp) ? raw[i - bpp] : 0, c = i >= size_t(bpp) ? prior[i - bpp] : 0;
             const int p = a + up - c, pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
@@ -364,9 +454,17 @@ TEST(EncodeTest, FilteredRowsGetTheFilterOfLeastCostOverTheWholeRow)
 TEST(EncodeTest, NullImageOrBadLevelGivesNothing)
 {
     EXPECT_FALSE(PngEncoder::encode(QImage()));
+    const QImage img = mixedPixels(QSize(4, 4), QImage::Format_RGB32);
     PngEncoder::Options o;
     o.level = 12;
-    EXPECT_FALSE(PngEncoder::encode(mixedPixels(QSize(4, 4), QImage::Format_RGB32), o));
+    EXPECT_FALSE(PngEncoder::encode(img, o));
+    for (const int bad : {13, -2}) {
+        PngEncoder::Options flat, photo;
+        flat.libdeflateLevel = bad;
+        photo.photoLibdeflateLevel = bad;
+        EXPECT_FALSE(PngEncoder::encode(img, flat)) << bad;
+        EXPECT_FALSE(PngEncoder::encode(img, photo)) << bad;
+    }
 }
 
 } // namespace
