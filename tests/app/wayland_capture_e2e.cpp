@@ -257,9 +257,11 @@ class Program {
 public:
     Program()
     {
+        // The tests before may have left ready lines of their own in the session's log.
+        const int before = logCount(QStringLiteral("ready, screen recording granted="));
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(QStringLiteral(TESSEL_BIN), {});
-        waitFor([] { return logCount(QStringLiteral("ready, screen recording granted=")) > 0; }, 20000);
+        waitFor([before] { return logCount(QStringLiteral("ready, screen recording granted=")) > before; }, 20000);
     }
     ~Program()
     {
@@ -484,6 +486,63 @@ TEST(WaylandCapture, OnGnomeTheDesktopAndScreenModesAreThePortalsShot)
         EXPECT_TRUE(picture == row.expected) << "not the portal's pixels";
     }
     EXPECT_TRUE(tesselWindows().empty()) << "no overlay opens with --no-edit";
+    EXPECT_TRUE(portalFiles().isEmpty()) << "the portal's file is left: " << portalFiles().join(' ').toStdString();
+}
+
+// On GNOME, --mode window asks the Screenshot portal to let the user choose: the portal's
+// dialog (xdg-desktop-portal-gnome 43: "Grab the current window", "Take Screenshot", then
+// "Share", clicked at their places in the dialog) takes the focused window, here the
+// program's About window, and that picture is the capture: the window's size, its pixels
+// below the title bar those of the screen.
+TEST(WaylandCapture, OnGnomeWindowModeIsTheWindowPickedInThePortalsDialog)
+{
+    const std::vector<Output> outputs = sessionOutputs();
+    if (!onGnome() || qEnvironmentVariable("TESSEL_GNOME_GRANT") != QLatin1String("1") || outputs.size() != 1)
+        GTEST_SKIP() << "needs GNOME, one monitor, the pre-granted Screenshot portal";
+    skipTermsNotice();
+    Program tessel;
+    Input input;
+    run(QStringLiteral(TESSEL_BIN), {QStringLiteral("--show"), QStringLiteral("about")});
+    const auto frameOf = [](const QString &wmClass) {
+        const QJsonArray r = shellEval(QStringLiteral(
+            "(() => { const w = global.get_window_actors().map(a => a.meta_window).find(w => w.get_wm_class() === '%1' "
+            "&& w.has_focus()); if (!w) return []; const r = w.get_frame_rect(); return [r.x, r.y, r.width, r.height]; })()")
+                                                 .arg(wmClass)).toArray();
+        return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
+    };
+    waitFor([&] { return !frameOf(QStringLiteral("org.merrow.tessel")).isEmpty(); }, 5000);
+    waitFor([] { return false; }, 800); // the shell places and animates a new window
+    const QRect about = frameOf(QStringLiteral("org.merrow.tessel"));
+    ASSERT_FALSE(about.isEmpty()) << "the About window is not focused";
+    const QImage before = portalShot().convertToFormat(QImage::Format_RGB32);
+
+    QProcess command;
+    command.start(QStringLiteral(TESSEL_BIN), {QStringLiteral("--capture"), QStringLiteral("--mode"), QStringLiteral("window"),
+                                               QStringLiteral("--no-edit"), QStringLiteral("--output"), QStringLiteral("-")});
+    waitFor([&] { return !frameOf(QStringLiteral("xdg-desktop-portal-gnome")).isEmpty(); }, 10000);
+    const QRect dialog = frameOf(QStringLiteral("xdg-desktop-portal-gnome"));
+    ASSERT_FALSE(dialog.isEmpty()) << "the portal's dialog did not open\n" << logText().toStdString();
+    waitFor([] { return false; }, 800);
+    const auto click = [&](QPoint at) {
+        input.move(dialog.topLeft() + at);
+        input.send(QStringLiteral("down"));
+        input.send(QStringLiteral("up"));
+        input.send(QStringLiteral("sleep 300"));
+    };
+    click(QPoint(53, 146)); // Grab the current window
+    click(QPoint(409, 22)); // Take Screenshot (after its one second's delay, the preview)
+    waitFor([] { return false; }, 2500);
+    click(QPoint(452, 22)); // Share
+    ASSERT_TRUE(command.waitForFinished(15000));
+    EXPECT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+    const QImage picture = QImage::fromData(command.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(logCount(QStringLiteral("grab: asking the Screenshot portal to let the user choose a window")), 1);
+    ASSERT_EQ(picture.size(), about.size()) << "not the About window's picture\n" << logText().toStdString();
+    // Inside the window, below the title bar (its colours follow the focus) and off the
+    // edges (rounded corners, blended with what is behind on the screen), its own pixels.
+    const QRect inside(4, 40, about.width() - 8, about.height() - 44);
+    EXPECT_TRUE(picture.copy(inside) == before.copy(inside.translated(about.topLeft())))
+        << "the picture is not the window's pixels";
     EXPECT_TRUE(portalFiles().isEmpty()) << "the portal's file is left: " << portalFiles().join(' ').toStdString();
 }
 
