@@ -162,7 +162,12 @@ kwin)
   done
   components=$(kga /kglobalaccel org.kde.KGlobalAccel.allComponents | grep -o "/component/[A-Za-z0-9_]*" | grep -v -e kwin -e KDE_ -e kcm_ -e squatter -e tessel2024 || true)
   [ "$components" = "/component/org_merrow_tessel" ] || tessel_fail "components of the program: $components"
-  # The desktop lists the shortcut in the person's language.
+  # The desktop lists the shortcut in the person's language (kglobalaccel writes its file a
+  # moment after the change).
+  for ((i = 0; i < 100; i++)); do
+    grep -q "^capture=.*,Capture a region$" "$XDG_CONFIG_HOME/kglobalshortcutsrc" 2>/dev/null && break
+    sleep 0.05
+  done
   grep -q "^capture=.*,Capture a region$" "$XDG_CONFIG_HOME/kglobalshortcutsrc" ||
     tessel_fail "the desktop's description: $(grep '^capture=' "$XDG_CONFIG_HOME/kglobalshortcutsrc")"
   ;;
