@@ -868,7 +868,10 @@ struct ZlibStream {
 struct BandBuffers {
     ZlibStream zlib; // zlib keeps its address: the state points back to it
     Output data; // the deflate bytes of the band's rows (band 0: with the zlib header)
-    std::vector<uint8_t> dict, chunk, raw, prior, scratch;
+    // The filtered rows not yet compressed (see deflateBand): not cleared first either, so
+    // that only the part rows are filtered into is ever faulted in.
+    Output pending;
+    std::vector<uint8_t> dict, raw, prior, scratch;
     std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor; // made for compressorLevel
     int compressorLevel = 0;
 };
@@ -876,22 +879,42 @@ struct BandBuffers {
 // The buffers not in use by an encode; one encode takes as many as it has bands.
 class BufferPool {
 public:
+    // Buffers with a deflate state first.
     std::unique_ptr<BandBuffers> take()
     {
         std::lock_guard lock(m_mutex);
         if (m_free.empty())
             return std::make_unique<BandBuffers>();
-        std::unique_ptr<BandBuffers> b = std::move(m_free.back());
-        m_free.pop_back();
+        auto it = std::find_if(m_free.rbegin(), m_free.rend(),
+                               [](const std::unique_ptr<BandBuffers> &f) { return f->zlib.open || f->compressor; });
+        std::unique_ptr<BandBuffers> b = std::move(it == m_free.rend() ? m_free.back() : *it);
+        m_free.erase(it == m_free.rend() ? m_free.end() - 1 : std::next(it).base());
         return b;
     }
     void give(std::unique_ptr<BandBuffers> b)
     {
         std::lock_guard lock(m_mutex);
+        // The deflate states (zlib's about 260 KB, libdeflate's a megabyte or more) are kept
+        // for the bands a window-sized capture uses, not for every band of a large one: they
+        // would stay resident while the program waits in the tray.
+        size_t withStates = 0;
+        for (const std::unique_ptr<BandBuffers> &f : m_free)
+            withStates += f->zlib.open || f->compressor;
+        if (withStates >= keptStates) {
+            if (b->zlib.open) {
+                deflateEnd(&b->zlib.zs);
+                b->zlib.zs = z_stream{};
+                b->zlib.open = false;
+            }
+            b->compressor.reset();
+            b->compressorLevel = 0;
+        }
         m_free.push_back(std::move(b));
     }
 
 private:
+    static constexpr size_t keptStates = 2;
+
     std::mutex m_mutex;
     std::vector<std::unique_ptr<BandBuffers>> m_free;
 };
@@ -1025,8 +1048,8 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
     // pendingLevel; each new chunk is filtered onto its end.
     const int chunkRows = std::max(1, int(chunkBytes / stride));
     const size_t chunkSize = size_t(chunkRows) * stride;
-    std::vector<uint8_t> &pending = kept.chunk;
-    pending.resize(std::max(segmentBytes, chunkSize) + chunkSize);
+    Output &pending = kept.pending;
+    pending.reserve(std::max(segmentBytes, chunkSize) + chunkSize, 0);
     size_t pendingBytes = 0;
     int pendingLevel = 0;
     uLong adler = adler32(0, nullptr, 0);
