@@ -39,8 +39,8 @@ struct Layout {
 
 #if defined(__SSE2__)
 // RGB32 pixels (B G R 0xff in memory) as R G B, four pixels per byte shuffle; SSSE3, which
-// x86-64 CPUs of the last fifteen years have, is looked for at run time. Returns the pixels
-// done: every one up to the last six, whose 16-byte store would pass the row's end.
+// x86-64 CPUs of the last fifteen years have, is looked for at run time. Returns how many
+// pixels it did: all but the last two to five, where a 16-byte store would pass the row.
 __attribute__((target("ssse3"))) int rgb32ToRgbShuffled(const QRgb *px, int width, uint8_t *out)
 {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -369,9 +369,10 @@ double entropyBits(const uint32_t hist[256], uint32_t total)
 
 // The filter (0-4) whose residues of this row an entropy coder codes in the fewest bits,
 // estimated from one byte in bpp + 1, so that each channel counts in turn (every other byte
-// made files 0.01-0.04 % smaller, in 6 % more time on photographs). On photographic rows deflate finds few matches, so the
-// size is the Huffman coding of the residues: their spread, not their sum of magnitudes (what
-// `adaptive` goes by), decides it, and this choice gives files a few percent smaller there.
+// made files 0.01-0.04 % smaller, in 6 % more time on photographs). On photographic rows
+// deflate finds few matches, so the size is the Huffman coding of the residues: their
+// spread, not their sum of magnitudes (what `adaptive` goes by), decides it, and this choice
+// gives files a few percent smaller there.
 int leastBits(const uint8_t *raw, const uint8_t *prior, const Layout &l, std::vector<uint8_t> &scratch)
 {
     const size_t n = l.rowBytes;
@@ -417,19 +418,24 @@ size_t filterRow(PngEncoder::Filter f, const uint8_t *raw, const uint8_t *prior,
     const size_t n = l.rowBytes;
     const size_t b = size_t(l.bpp);
     const size_t segment = segmentPixels * b;
-    // Which segments are busy: QImage rows are at most 32767 pixels, 1024 segments.
-    bool busySegment[1024];
+    // Which segments are busy, for rows of up to 1024 segments (32768 pixels); longer rows
+    // are not measured.
+    constexpr size_t maxSegments = 1024;
+    bool busySegment[maxSegments];
+    const bool recordSegments = n <= maxSegments * segment;
     size_t busy = 0;
     // A row equal to the one above (a plain area, the space between lines) is flat throughout.
     if ((f == Filter::chosen || measure) && std::memcmp(raw, prior, n) != 0) {
         for (size_t s0 = 0, k = 0; s0 < n; s0 += segment, ++k) {
             const size_t s1 = std::min(n, s0 + segment);
-            busySegment[k] = repeats(raw, prior, s0, s1, b, n) * 4 < s1 - s0;
-            if (busySegment[k])
+            const bool isBusy = repeats(raw, prior, s0, s1, b, n) * 4 < s1 - s0;
+            if (recordSegments)
+                busySegment[k] = isBusy;
+            if (isBusy)
                 busy += s1 - s0;
         }
     }
-    const bool measureBusy = f == Filter::chosen && busy * 8 >= n;
+    const bool measureBusy = f == Filter::chosen && busy * 8 >= n && recordSegments;
     if (f == Filter::chosen) {
         f = busy * 8 < n ? Filter::none : Filter(leastBits(raw, prior, l, scratch));
     } else if (f == Filter::adaptive) {
@@ -494,6 +500,7 @@ public:
                 m_next = m_data + at;
                 m_buf = 0;
                 m_count = 0;
+                m_past = 0;
                 produced += len;
             } else if (type == 3 || !(type == 1 ? fixedCodes() : dynamicCodes()) || !symbols(produced)) {
                 return std::nullopt;
@@ -843,9 +850,6 @@ private:
     size_t m_capacity = 0, m_size = 0;
 };
 
-// What one band is deflated in and into. Kept between the bands and the images encoded, so
-// an export allocates none of it once a picture of its size was encoded: buffers that are
-// made anew come from fresh pages, each one faulted in as it is first written.
 struct FreeCompressor {
     void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
 };
@@ -865,10 +869,16 @@ struct ZlibStream {
     }
 };
 
+// What one band is deflated in and into. Kept between the bands and the images encoded, so
+// an export allocates none of it once a picture of its size was encoded: buffers that are
+// made anew come from fresh pages, each one faulted in as it is first written.
 struct BandBuffers {
     ZlibStream zlib; // zlib keeps its address: the state points back to it
     Output data; // the deflate bytes of the band's rows (band 0: with the zlib header)
-    std::vector<uint8_t> dict, chunk, raw, prior, scratch;
+    // The filtered rows not yet compressed (see deflateBand): not cleared first either, so
+    // that only the part rows are filtered into is ever faulted in.
+    Output pending;
+    std::vector<uint8_t> dict, raw, prior, scratch;
     std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor; // made for compressorLevel
     int compressorLevel = 0;
 };
@@ -876,18 +886,36 @@ struct BandBuffers {
 // The buffers not in use by an encode; one encode takes as many as it has bands.
 class BufferPool {
 public:
+    // Buffers with a deflate state first.
     std::unique_ptr<BandBuffers> take()
     {
         std::lock_guard lock(m_mutex);
         if (m_free.empty())
             return std::make_unique<BandBuffers>();
-        std::unique_ptr<BandBuffers> b = std::move(m_free.back());
-        m_free.pop_back();
+        auto it = std::find_if(m_free.rbegin(), m_free.rend(),
+                               [](const std::unique_ptr<BandBuffers> &f) { return f->zlib.open || f->compressor; });
+        std::unique_ptr<BandBuffers> b = std::move(it == m_free.rend() ? m_free.back() : *it);
+        m_free.erase(it == m_free.rend() ? m_free.end() - 1 : std::next(it).base());
         return b;
     }
     void give(std::unique_ptr<BandBuffers> b)
     {
         std::lock_guard lock(m_mutex);
+        // The deflate states (zlib's about 260 KB, libdeflate's a megabyte or more) are kept
+        // for the bands a window-sized capture uses, not for every band of a large one: they
+        // would stay resident while the program waits in the tray.
+        size_t withStates = 0;
+        for (const std::unique_ptr<BandBuffers> &f : m_free)
+            withStates += f->zlib.open || f->compressor;
+        if (withStates >= keptStates) {
+            if (b->zlib.open) {
+                deflateEnd(&b->zlib.zs);
+                b->zlib.zs = z_stream{};
+                b->zlib.open = false;
+            }
+            b->compressor.reset();
+            b->compressorLevel = 0;
+        }
         m_free.push_back(std::move(b));
     }
     void clear()
@@ -907,6 +935,8 @@ public:
     }
 
 private:
+    static constexpr size_t keptStates = 2;
+
     std::mutex m_mutex;
     std::vector<std::unique_ptr<BandBuffers>> m_free;
 };
@@ -1040,8 +1070,8 @@ void deflateBand(const QImage &image, const Layout &l, const PngEncoder::Options
     // pendingLevel; each new chunk is filtered onto its end.
     const int chunkRows = std::max(1, int(chunkBytes / stride));
     const size_t chunkSize = size_t(chunkRows) * stride;
-    std::vector<uint8_t> &pending = kept.chunk;
-    pending.resize(std::max(segmentBytes, chunkSize) + chunkSize);
+    Output &pending = kept.pending;
+    pending.reserve(std::max(segmentBytes, chunkSize) + chunkSize, 0);
     size_t pendingBytes = 0;
     int pendingLevel = 0;
     uLong adler = adler32(0, nullptr, 0);

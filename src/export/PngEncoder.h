@@ -31,8 +31,9 @@ struct Options {
     int level = 3;                    // zlib level 1-9
     int strategy = automaticStrategy; // or a zlib strategy: Z_DEFAULT_STRATEGY, Z_RLE...
     // libdeflate's level (1-12) for rows that are mostly flat, and for smooth photographic
-    // rows (see `chosen`; with another filter, for all photographic rows); 0 leaves them to
-    // zlib at `level` with `strategy`. Noisy photographic rows always go to zlib.
+    // rows (automaticLevel: by the image's size); 0 leaves them to zlib at `level` with
+    // `strategy`. Under `chosen` noisy photographic rows go to zlib; with another filter
+    // every photographic row goes by photoLibdeflateLevel.
     int libdeflateLevel = 0;
     int photoLibdeflateLevel = automaticLevel;
     // Row bands deflated in parallel; 0 chooses from the image size and the cores.
