@@ -929,7 +929,7 @@ public:
         std::lock_guard lock(m_mutex);
         size_t n = 0;
         for (const std::unique_ptr<BandBuffers> &b : m_free)
-            n += b->data.capacity() + b->dict.capacity() + b->chunk.capacity() + b->raw.capacity() +
+            n += b->data.capacity() + b->pending.capacity() + b->dict.capacity() + b->raw.capacity() +
                  b->prior.capacity() + b->scratch.capacity();
         return n;
     }
