@@ -487,7 +487,19 @@ void GlobalShortcutsPortal::removeLeftOvers(const QString &key, const QString &w
         appLog(QStringLiteral("hotkey: removed the KDE shortcut components older versions left (%1)%2; binding again")
                    .arg(result.removed.join(QStringLiteral(", ")),
                         result.error.isEmpty() ? QString() : QStringLiteral(", not all: ") + result.error));
-        bind(wanted, description);
+        // The new session takes the old one's name: the portal must be done with the old one
+        // first (xdg-desktop-portal 1.16 aborts when a session is freed after another of its
+        // name was made), so it is closed and waited for, and the new one asked a moment later.
+        if (!session.isEmpty()) {
+            bus.call(QDBusMessage::createMethodCall(Portal::service, session, QStringLiteral("org.freedesktop.portal.Session"),
+                                                    QStringLiteral("Close")),
+                     QDBus::Block, 2000);
+            session.clear();
+        }
+        QTimer::singleShot(500, this, [this, generation] {
+            if (generation == watchGeneration)
+                bind(wanted, description);
+        });
     });
     sweep->setFuture(QtConcurrent::run(sweepLeftOvers, bus, sessionToken_, description, descriptions, qtKey));
 }
