@@ -315,24 +315,12 @@ void EditorWindow::showTextResult(const Recognition &result)
     panel_ = new TextResultPanel(result, this);
     connect(panel_, &TextResultPanel::copyRequested, this, &EditorWindow::copyText);
     connect(panel_, &TextResultPanel::backRequested, this, &EditorWindow::closeTextResult);
-    const QRectF picture(scroll_->geometry());
-    panel_->fitWithin(size() - QSize(16, 16));
-    panel_->setGeometry(TextResultPanel::placement(picture, panel_->size(), QRectF(rect())).toRect());
-    panel_->show();
-    panel_->raise();
-    if (!panel_->editor()->isHidden())
-        panel_->editor()->setFocus(Qt::OtherFocusReason);
-    else
-        panel_->backButton()->setFocus(Qt::OtherFocusReason);
+    AnnotationSupport::showTextPanel(*panel_, QRectF(scroll_->geometry()), QRectF(rect()));
 }
 
 void EditorWindow::copyText(const QString &text)
 {
-    auto *data = new QMimeData;
-    data->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
-    data->setText(text);
-    services_.clipboard->setContents(data);
-    services_.sounds->play(Sound::pop);
+    AnnotationSupport::copyText(services_, text);
     // The text is what was wanted; the picture and its marks stay for more.
     closeTextResult();
 }

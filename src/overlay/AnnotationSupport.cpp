@@ -9,11 +9,14 @@
 #include "overlay/CanvasView.h"
 #include "overlay/CaptureSession.h"
 #include "overlay/SaveDialog.h"
+#include "overlay/TextResultPanel.h"
 #include "platform/Platform.h"
 #include "platform/SystemSounds.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
@@ -107,6 +110,27 @@ bool routeKey(QObject *watched, QKeyEvent *key, CaptureSession &session, CanvasV
     if (code)
         carryOut(session.key(*code, key->modifiers(), CanvasView::unmodifiedText(*key)));
     return true;
+}
+
+void copyText(const Exporter::Services &services, const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
+    data->setText(text);
+    services.clipboard->setContents(data);
+    services.sounds->play(Sound::pop);
+}
+
+void showTextPanel(TextResultPanel &panel, const QRectF &near, const QRectF &area)
+{
+    panel.fitWithin(area.size().toSize() - QSize(16, 16));
+    panel.setGeometry(TextResultPanel::placement(near, panel.size(), area).toRect());
+    panel.show();
+    panel.raise();
+    if (!panel.editor()->isHidden())
+        panel.editor()->setFocus(Qt::OtherFocusReason);
+    else
+        panel.backButton()->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace AnnotationSupport

@@ -25,6 +25,9 @@ class QKeyEvent;
 class QObject;
 class QWidget;
 
+class TextResultPanel;
+class QRectF;
+
 namespace AnnotationSupport {
 
 // The mark size chosen last (in any capture or editor), set on the document; medium when
@@ -53,5 +56,12 @@ void showOnToolbar(AnnotationToolbar &bar, const AnnotationDocument &doc, const 
 // carryOut. True when the event was handled here and travels no further.
 bool routeKey(QObject *watched, QKeyEvent *key, CaptureSession &session, CanvasView *canvas, QWidget *window,
               const std::function<void(const Effects &)> &carryOut);
+
+// Read text offered to other programs: UTF-8 plain text on the clipboard, with the copy sound.
+void copyText(const Exporter::Services &services, const QString &text);
+
+// The text reading's panel shown beside `near`, kept inside `area` (the panel's parent's
+// coordinates), the keyboard in its text (or on Back when it shows none).
+void showTextPanel(TextResultPanel &panel, const QRectF &near, const QRectF &area);
 
 } // namespace AnnotationSupport

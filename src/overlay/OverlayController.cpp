@@ -732,23 +732,12 @@ void OverlayController::showTextResult(const Recognition &result)
     connect(panel_, &TextResultPanel::backRequested, this, &OverlayController::closeTextResult);
     const QRectF selection = backdrop_->toView(*session_->selection());
     const QRectF area = backdrop_->toView(hostArea());
-    panel_->fitWithin(area.size().toSize() - QSize(16, 16));
-    panel_->setGeometry(TextResultPanel::placement(selection & area, panel_->size(), area).toRect());
-    panel_->show();
-    panel_->raise();
-    if (!panel_->editor()->isHidden())
-        panel_->editor()->setFocus(Qt::OtherFocusReason);
-    else
-        panel_->backButton()->setFocus(Qt::OtherFocusReason);
+    AnnotationSupport::showTextPanel(*panel_, selection & area, area);
 }
 
 void OverlayController::copyText(const QString &text)
 {
-    auto *data = new QMimeData;
-    data->setData(QStringLiteral("text/plain;charset=utf-8"), text.toUtf8());
-    data->setText(text);
-    services_.clipboard->setContents(data);
-    services_.sounds->play(Sound::pop);
+    AnnotationSupport::copyText(services_, text);
     close();
 }
 
